@@ -1,0 +1,70 @@
+# Build conventions shared by every target of the suite.
+
+# The program folder: executables, shared libraries and the resources they read.
+set(ORVEX_PROGRAM_DIR ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${ORVEX_PROGRAM_DIR})
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${ORVEX_PROGRAM_DIR})
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+set(CMAKE_INSTALL_RPATH "$ORIGIN")
+
+add_compile_options(-Wall -Wextra)
+if(ORVEX_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(ORVEX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+find_package(Threads REQUIRED)
+
+if(ORVEX_BUILD_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+
+if(ORVEX_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+# orvex_add_test(name SOURCES ... [LIBS ...] [ENVIRONMENT VAR=value ...] [TIMEOUT seconds])
+# One GoogleTest executable; every test case becomes a ctest entry so ctest can run them in parallel.
+function(orvex_add_test name)
+  cmake_parse_arguments(arg "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  if(NOT ORVEX_BUILD_TESTS)
+    return()
+  endif()
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    PROPERTIES TIMEOUT ${arg_TIMEOUT} ENVIRONMENT "ORVEX_PROGRAM_DIR=${ORVEX_PROGRAM_DIR};ORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};${arg_ENVIRONMENT}")
+endfunction()
+
+# orvex_add_benchmark(name SOURCES ... [LIBS ...]): built with the tests, run by scripts/bench.
+function(orvex_add_benchmark name)
+  cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT ORVEX_BUILD_BENCH)
+    return()
+  endif()
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# The contents of resources/ (skins, translations, device files, fonts, config template)
+# live beside the executables, where the programs look for them.
+function(orvex_copy_resources)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/resources)
+    add_custom_target(resources ALL
+      COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/resources ${ORVEX_PROGRAM_DIR}
+      COMMENT "Copying resources into the program folder")
+  endif()
+endfunction()
