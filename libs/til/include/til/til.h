@@ -15,6 +15,8 @@
 #include <uchar.h>
 #endif
 
+#define TIL_API __attribute__((visibility("default")))
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -121,87 +123,87 @@ typedef enum til_error {
 // 1 (accelerated back end) by TIL_Startup.
 typedef struct TIL_CONTEXT* TIL_HANDLE;
 
-TIL_HANDLE TIL_Create(void);
-int TIL_Startup(TIL_HANDLE handle);
-int TIL_GetAccMode(TIL_HANDLE handle);
-int TIL_Cleanup(TIL_HANDLE handle);
-int TIL_Delete(TIL_HANDLE handle);
+TIL_API TIL_HANDLE TIL_Create(void);
+TIL_API int TIL_Startup(TIL_HANDLE handle);
+TIL_API int TIL_GetAccMode(TIL_HANDLE handle);
+TIL_API int TIL_Cleanup(TIL_HANDLE handle);
+TIL_API int TIL_Delete(TIL_HANDLE handle);
 // The constant English text of a til_error code, or NULL for a code the table lacks.
-const char16_t* TIL_GetErrorStr(int32_t code);
+TIL_API const char16_t* TIL_GetErrorStr(int32_t code);
 
 // Pixel-format conversions. Outputs are new buffers returned through dst.
 // planes and strides of TIL_DIB_To_NV12 are two-element arrays: 0 luma, 1 interleaved chroma.
-int TIL_DIB_To_NV12(TIL_HANDLE handle, int format, int width, int height, const unsigned char* src,
+TIL_API int TIL_DIB_To_NV12(TIL_HANDLE handle, int format, int width, int height, const unsigned char* src,
                     unsigned char* const* planes, const int* strides);
 // YUY2 rows are exactly width * 2 bytes apart; format is TIL_DIB_RGB or TIL_DIB_BGR.
-int TIL_YUY2_To_DIB(TIL_HANDLE handle, int width, int height, const unsigned char* yuy2, int format,
+TIL_API int TIL_YUY2_To_DIB(TIL_HANDLE handle, int width, int height, const unsigned char* yuy2, int format,
                     unsigned char** dst);
-int TIL_RGBA_To_RGB(TIL_HANDLE handle, int width, int height, int srcStride, const unsigned char* src,
+TIL_API int TIL_RGBA_To_RGB(TIL_HANDLE handle, int width, int height, int srcStride, const unsigned char* src,
                     unsigned char** dst);
-int TIL_BGRA_To_BGR(TIL_HANDLE handle, int width, int height, int srcStride, const unsigned char* src,
+TIL_API int TIL_BGRA_To_BGR(TIL_HANDLE handle, int width, int height, int srcStride, const unsigned char* src,
                     unsigned char** dst);
-int TIL_GRAYA_To_GRAY(TIL_HANDLE handle, int width, int height, int srcStride, const unsigned char* src,
+TIL_API int TIL_GRAYA_To_GRAY(TIL_HANDLE handle, int width, int height, int srcStride, const unsigned char* src,
                       unsigned char** dst);
-int TIL_RGB_To_BGR(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
-int TIL_BGR_To_RGB(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
-int TIL_RGB_To_RGBA(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
-int TIL_BGR_To_BGRA(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
-int TIL_RGBA_To_BGRA(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
-int TIL_BGRA_To_ARGB(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
-int TIL_BGR_To_GRAY(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
-int TIL_RGB_To_GRAY(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
-int TIL_GRAY_To_RGB(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
-int TIL_GRAY_To_BGR(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
-int TIL_BW_To_GRAY(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
-int TIL_BW_To_RGB(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
-int TIL_BW_To_BGR(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
-int TIL_GRAY_To_BW(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
-int TIL_BGR_To_BW(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
-int TIL_RGB_To_BW(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
+TIL_API int TIL_RGB_To_BGR(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
+TIL_API int TIL_BGR_To_RGB(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
+TIL_API int TIL_RGB_To_RGBA(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
+TIL_API int TIL_BGR_To_BGRA(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
+TIL_API int TIL_RGBA_To_BGRA(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
+TIL_API int TIL_BGRA_To_ARGB(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
+TIL_API int TIL_BGR_To_GRAY(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
+TIL_API int TIL_RGB_To_GRAY(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
+TIL_API int TIL_GRAY_To_RGB(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
+TIL_API int TIL_GRAY_To_BGR(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
+TIL_API int TIL_BW_To_GRAY(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
+TIL_API int TIL_BW_To_RGB(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
+TIL_API int TIL_BW_To_BGR(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
+TIL_API int TIL_GRAY_To_BW(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
+TIL_API int TIL_BGR_To_BW(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
+TIL_API int TIL_RGB_To_BW(TIL_HANDLE handle, int width, int height, const unsigned char* src, unsigned char** dst);
 
 // Scaling to exactly dstWidth x dstHeight (the aspect ratio is not kept).
-int TIL_RGB_SCALE(TIL_HANDLE handle, int srcWidth, int srcHeight, const unsigned char* src, int dstWidth,
+TIL_API int TIL_RGB_SCALE(TIL_HANDLE handle, int srcWidth, int srcHeight, const unsigned char* src, int dstWidth,
                   int dstHeight, unsigned char** dst);
-int TIL_BGR_SCALE(TIL_HANDLE handle, int srcWidth, int srcHeight, const unsigned char* src, int dstWidth,
+TIL_API int TIL_BGR_SCALE(TIL_HANDLE handle, int srcWidth, int srcHeight, const unsigned char* src, int dstWidth,
                   int dstHeight, unsigned char** dst);
-int TIL_RGBA_SCALE(TIL_HANDLE handle, int srcWidth, int srcHeight, const unsigned char* src, int dstWidth,
+TIL_API int TIL_RGBA_SCALE(TIL_HANDLE handle, int srcWidth, int srcHeight, const unsigned char* src, int dstWidth,
                    int dstHeight, unsigned char** dst);
-int TIL_BGRA_SCALE(TIL_HANDLE handle, int srcWidth, int srcHeight, const unsigned char* src, int dstWidth,
+TIL_API int TIL_BGRA_SCALE(TIL_HANDLE handle, int srcWidth, int srcHeight, const unsigned char* src, int dstWidth,
                    int dstHeight, unsigned char** dst);
-int TIL_GRAY_SCALE(TIL_HANDLE handle, int srcWidth, int srcHeight, const unsigned char* src, int dstWidth,
+TIL_API int TIL_GRAY_SCALE(TIL_HANDLE handle, int srcWidth, int srcHeight, const unsigned char* src, int dstWidth,
                    int dstHeight, unsigned char** dst);
-int TIL_RGB_AA_SCALE(TIL_HANDLE handle, int srcWidth, int srcHeight, const unsigned char* src, int dstWidth,
+TIL_API int TIL_RGB_AA_SCALE(TIL_HANDLE handle, int srcWidth, int srcHeight, const unsigned char* src, int dstWidth,
                      int dstHeight, unsigned char** dst);
-int TIL_BGR_AA_SCALE(TIL_HANDLE handle, int srcWidth, int srcHeight, const unsigned char* src, int dstWidth,
+TIL_API int TIL_BGR_AA_SCALE(TIL_HANDLE handle, int srcWidth, int srcHeight, const unsigned char* src, int dstWidth,
                      int dstHeight, unsigned char** dst);
-int TIL_GRAY_AA_SCALE(TIL_HANDLE handle, int srcWidth, int srcHeight, const unsigned char* src, int dstWidth,
+TIL_API int TIL_GRAY_AA_SCALE(TIL_HANDLE handle, int srcWidth, int srcHeight, const unsigned char* src, int dstWidth,
                       int dstHeight, unsigned char** dst);
-int TIL_BW_SCALE(TIL_HANDLE handle, int srcWidth, int srcHeight, const unsigned char* src, int dstWidth,
+TIL_API int TIL_BW_SCALE(TIL_HANDLE handle, int srcWidth, int srcHeight, const unsigned char* src, int dstWidth,
                  int dstHeight, unsigned char** dst);
 
 // Quarter turns: angle 0, 90, 180, 270, -90, -180 or -270 (90 is clockwise).
-int TIL_DIB_ROTATE(TIL_HANDLE handle, int format, int width, int height, const unsigned char* src, int angle,
+TIL_API int TIL_DIB_ROTATE(TIL_HANDLE handle, int format, int width, int height, const unsigned char* src, int angle,
                    int32_t* outWidth, int32_t* outHeight, unsigned char** dst);
 // In place on a GRAY image: pixels above threshold become 255, the others 0.
-int TIL_GRAY_Thresh_Binary(TIL_HANDLE handle, int32_t threshold, int width, int height, unsigned char* data);
+TIL_API int TIL_GRAY_Thresh_Binary(TIL_HANDLE handle, int32_t threshold, int width, int height, unsigned char* data);
 // bitsPerPixel is 1, 8, 24 or 32; the rectangle must lie wholly inside the image.
-int TIL_DIB_CLIP(TIL_HANDLE handle, int bitsPerPixel, int width, int height, const unsigned char* src, int x,
+TIL_API int TIL_DIB_CLIP(TIL_HANDLE handle, int bitsPerPixel, int width, int height, const unsigned char* src, int x,
                  int y, int clipWidth, int clipHeight, unsigned char** dst);
 // format is TIL_DIB_RGB, TIL_DIB_BGR or TIL_DIB_GRAY; a source larger than the room
 // right of and below (x, y) is scaled to fill exactly that room.
-int TIL_DIB_PASTE(TIL_HANDLE handle, int format, int dstWidth, int dstHeight, unsigned char* dstImage, int x,
+TIL_API int TIL_DIB_PASTE(TIL_HANDLE handle, int format, int dstWidth, int dstHeight, unsigned char* dstImage, int x,
                   int y, int srcWidth, int srcHeight, const unsigned char* src);
 
 // Path lists: ordered copies of UTF-16 paths. TIL_HLIST (JPEG lists) shares the type.
 typedef struct TIL_POINTER_LIST TIL_LIST;
 typedef struct TIL_POINTER_LIST TIL_HLIST;
 
-TIL_LIST* TIL_List_Create(void);
-TIL_HLIST* TIL_HList_Create(void);
-int TIL_List_Add(TIL_LIST* list, const char16_t* path);
-int TIL_List_Count(TIL_LIST* list, int* count);
-int TIL_List_Clear(TIL_LIST* list);
-int TIL_List_Delete(TIL_LIST* list);
+TIL_API TIL_LIST* TIL_List_Create(void);
+TIL_API TIL_HLIST* TIL_HList_Create(void);
+TIL_API int TIL_List_Add(TIL_LIST* list, const char16_t* path);
+TIL_API int TIL_List_Count(TIL_LIST* list, int* count);
+TIL_API int TIL_List_Clear(TIL_LIST* list);
+TIL_API int TIL_List_Delete(TIL_LIST* list);
 
 #ifdef __cplusplus
 }
