@@ -1,0 +1,42 @@
+// The logger behind TUL_Log_*: one file, lines prefixed with the local time to the
+// millisecond, written whole by any number of threads.
+#pragma once
+
+#include <cstdarg>
+#include <mutex>
+
+namespace tul {
+
+struct LocalTime {
+  int year, month, day, hour, minute, second, millisecond;
+};
+
+using Clock = LocalTime (*)();
+
+LocalTime local_time_now();
+
+}  // namespace tul
+
+// Named as its callers know it; they only hold pointers to it.
+struct CLog {
+ public:
+  enum class Mode { overwrite, append };
+
+  // A file that cannot be opened gives a logger that accepts every line and writes nothing.
+  CLog(const char* path, Mode mode, tul::Clock clock = tul::local_time_now);
+  ~CLog();
+  CLog(const CLog&) = delete;
+  CLog& operator=(const CLog&) = delete;
+
+  bool is_open() const { return fd_ >= 0; }
+
+  // One line from a wide format; 0, or 4 when the buffer for a long text cannot be had.
+  int print(const char16_t* format, va_list args);
+
+ private:
+  void write_line(const char16_t* line, std::size_t length);
+
+  int fd_ = -1;
+  tul::Clock clock_;
+  std::mutex write_mutex_;
+};
