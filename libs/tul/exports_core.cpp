@@ -5,10 +5,10 @@
 #include "bounded_copy.h"
 #include "system_query.h"
 #include "text_blocks.h"
-#include "text_codec.h"
+#include <win/text.h>
 
 #include <cerrno>
-#include <new>
+#include <exception>
 
 namespace {
 
@@ -24,8 +24,8 @@ Output* convert_text(const Input* text, Convert convert, MakeBlock make_block) {
   }
   try {
     return make_block(convert({text, static_cast<std::size_t>(length)}));
-  } catch (const std::bad_alloc&) {
-    return nullptr;
+  } catch (const std::exception&) {
+    return nullptr;  // out of memory, or no converter for the locale's encoding
   }
 }
 
@@ -36,30 +36,27 @@ void* TUL_Alloc(int size) { return size < 0 ? nullptr : tul::allocate_block(stat
 void TUL_Free(void* block) { tul::release_block(block); }
 
 char16_t* TUL_UTF8_To_UNICODE(const char* text) {
-  return convert_text<char16_t>(text, tul::utf8_to_utf16, tul::wide_block);
+  return convert_text<char16_t>(text, win::utf8_to_utf16, tul::wide_block);
 }
 
 char* TUL_UNICODE_To_UTF8(const char16_t* text) {
-  return convert_text<char>(text, tul::utf16_to_utf8, tul::narrow_block);
+  return convert_text<char>(text, win::utf16_to_utf8, tul::narrow_block);
 }
 
 char* TUL_UNICODE_To_ANSI(const char16_t* text) {
-  return convert_text<char>(text, tul::utf16_to_narrow, tul::narrow_block);
+  return convert_text<char>(text, win::utf16_to_narrow, tul::narrow_block);
 }
 
 char16_t* TUL_ANSI_To_UNICODE(const char* text) {
-  return convert_text<char16_t>(text, tul::narrow_to_utf16, tul::wide_block);
+  return convert_text<char16_t>(text, win::narrow_to_utf16, tul::wide_block);
 }
 
 char* TUL_UTF8_To_ANSI(const char* text) {
-  return convert_text<char>(
-      text, [](std::string_view utf8) { return tul::utf16_to_narrow(tul::utf8_to_utf16(utf8)); }, tul::narrow_block);
+  return convert_text<char>(text, win::utf8_to_narrow, tul::narrow_block);
 }
 
 char* TUL_ANSI_To_UTF8(const char* text) {
-  return convert_text<char>(
-      text, [](std::string_view narrow) { return tul::utf16_to_utf8(tul::narrow_to_utf16(narrow)); },
-      tul::narrow_block);
+  return convert_text<char>(text, win::narrow_to_utf8, tul::narrow_block);
 }
 
 void TUL_WCSCOPY(char16_t* dst, int count, const char16_t* src) { tul::bounded_copy(dst, count, src); }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "log_file.h"
-#include "text_codec.h"
+#include <win/text.h>
 
 namespace {
 
@@ -15,7 +15,7 @@ CLog* create_log(const char16_t* path, CLog::Mode mode) {
     return nullptr;
   }
   try {
-    const std::string file_path = tul::utf16_to_utf8(path);
+    const std::string file_path = win::utf16_to_utf8(path);
     return new CLog(file_path.c_str(), mode);
   } catch (const std::bad_alloc&) {
     return nullptr;

@@ -3,27 +3,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <fcntl.h>
+#include <exception>
 #include <string>
 #include <unistd.h>
 
 #include "block_heap.h"
-#include "text_codec.h"
+#include <win/text.h>
 #include "wide_format.h"
 
-namespace tul {
-
-LocalTime local_time_now() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm fields{};
-  localtime_r(&now.tv_sec, &fields);
-  return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
-          fields.tm_min,         fields.tm_sec,     static_cast<int>(now.tv_nsec / 1000000)};
-}
-
-}  // namespace tul
 
 namespace {
 
@@ -56,7 +44,7 @@ struct BlockOwner {
 
 }  // namespace
 
-CLog::CLog(const char* path, Mode mode, tul::Clock clock) : clock_(clock) {
+CLog::CLog(const char* path, Mode mode, Clock clock) : clock_(clock) {
   const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (mode == Mode::overwrite ? O_TRUNC : O_APPEND);
   fd_ = ::open(path, flags, 0644);
 }
@@ -93,7 +81,7 @@ int CLog::print(const char16_t* format, va_list args) {
     return 0;
   }
 
-  const tul::LocalTime time = clock_();
+  const win::LocalTime time = clock_();
   char prefix[128];
   std::snprintf(prefix, sizeof prefix, "[%4d-%02d-%02d %02d:%02d:%02d.%03d] ", time.year, time.month, time.day,
                 time.hour, time.minute, time.second, time.millisecond);
@@ -107,8 +95,8 @@ int CLog::print(const char16_t* format, va_list args) {
 void CLog::write_line(const char16_t* line, std::size_t length) {
   std::string narrow;
   try {
-    narrow = tul::utf16_to_narrow(std::u16string_view(line, length));
-  } catch (const std::bad_alloc&) {
+    narrow = win::utf16_to_narrow(std::u16string_view(line, length));
+  } catch (const std::exception&) {
     return;  // the line is lost, the caller goes on
   }
   std::lock_guard lock(write_mutex_);

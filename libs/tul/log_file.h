@@ -5,25 +5,16 @@
 #include <cstdarg>
 #include <mutex>
 
-namespace tul {
-
-struct LocalTime {
-  int year, month, day, hour, minute, second, millisecond;
-};
-
-using Clock = LocalTime (*)();
-
-LocalTime local_time_now();
-
-}  // namespace tul
+#include <win/clock.h>
 
 // Named as its callers know it; they only hold pointers to it.
 struct CLog {
  public:
   enum class Mode { overwrite, append };
+  using Clock = win::LocalTime (*)();
 
   // A file that cannot be opened gives a logger that accepts every line and writes nothing.
-  CLog(const char* path, Mode mode, tul::Clock clock = tul::local_time_now);
+  CLog(const char* path, Mode mode, Clock clock = win::local_time);
   ~CLog();
   CLog(const CLog&) = delete;
   CLog& operator=(const CLog&) = delete;
@@ -37,6 +28,6 @@ struct CLog {
   void write_line(const char16_t* line, std::size_t length);
 
   int fd_ = -1;
-  tul::Clock clock_;
+  Clock clock_;
   std::mutex write_mutex_;
 };

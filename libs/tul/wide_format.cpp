@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "text_codec.h"
+#include <win/text.h>
 
 namespace tul {
 namespace {
@@ -142,7 +142,7 @@ void put_text(WideSink& sink, const Spec& spec, va_list& args) {
   const bool is_narrow = spec.is_narrow || (spec.conversion == 'S' && !spec.is_wide);
   if (is_narrow) {
     const char* text = va_arg(args, const char*);
-    put_padded(sink, spec, text == nullptr ? u"(null)" : narrow_to_utf16(text));
+    put_padded(sink, spec, text == nullptr ? u"(null)" : win::narrow_to_utf16(text));
   } else {
     const char16_t* text = va_arg(args, const char16_t*);
     put_padded(sink, spec, text == nullptr ? u"(null)" : text);
@@ -154,7 +154,7 @@ void put_character(WideSink& sink, const Spec& spec, va_list& args) {
   const bool is_narrow = spec.is_narrow || (spec.conversion == 'C' && !spec.is_wide);
   if (is_narrow) {
     const char narrow[] = {static_cast<char>(value), 0};
-    put_padded(sink, spec, narrow_to_utf16(std::string_view(narrow, 1)));
+    put_padded(sink, spec, win::narrow_to_utf16(std::string_view(narrow, 1)));
   } else {
     const char16_t wide = static_cast<char16_t>(value);
     put_padded(sink, spec, std::u16string_view(&wide, 1));

@@ -14,7 +14,7 @@
 
 namespace {
 
-tul::LocalTime fixed_time() { return {2024, 3, 2, 9, 5, 3, 42}; }
+win::LocalTime fixed_time() { return {2024, 3, 2, 6, 9, 5, 3, 42}; }
 
 int print(CLog& log, const char16_t* format, ...) {
   va_list args;
