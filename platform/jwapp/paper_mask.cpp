@@ -7,6 +7,14 @@
 namespace jwapp {
 namespace {
 
+// OpenCV fills its Lab tables on first use without a lock; doing it once while the library
+// loads keeps concurrent first calls from racing over them.
+const bool lab_tables_ready = [] {
+  cv::Mat lab;
+  cv::cvtColor(cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(128)), lab, cv::COLOR_BGR2Lab);
+  return true;
+}();
+
 cv::Mat otsu(const cv::Mat& score) {
   cv::Mat mask;
   cv::threshold(score, mask, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
