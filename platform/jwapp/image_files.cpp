@@ -104,8 +104,8 @@ int jpeg_quality(const IMG_PROCESS_PARAM* param) {
   return param->quality;
 }
 
-void write_image(const std::string& path, const cv::Mat& image, int quality) {
-  std::string extension = lower_extension(path);
+void write_image(const std::string& path, const cv::Mat& image, int quality, const std::string& format) {
+  std::string extension = format.empty() ? lower_extension(path) : format;
   if (!is_known_extension(extension)) extension = ".jpg";
   std::vector<int> options;
   if (extension == ".jpg" || extension == ".jpeg") options = {cv::IMWRITE_JPEG_QUALITY, quality};
