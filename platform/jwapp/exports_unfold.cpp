@@ -30,10 +30,6 @@ extern "C" int JW_GetCurveFromCtrlPoints(const JW_Point2f* ctrlPts, int ctrlCoun
 
 namespace {
 
-void require_param(const IMG_PROCESS_PARAM* param) {
-  if (param == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing parameter block");
-}
-
 PageEdgeSet detected_edges(const cv::Mat& picture, const std::string& source) {
   auto edges = find_spread_edges(picture);
   if (!edges) throw Failure(JW_ERR_NOT_FOUND, "no book spread in " + source);

@@ -86,6 +86,10 @@ bool is_truncated_jpeg(const std::vector<uchar>& bytes) {
 
 }  // namespace
 
+void require_param(const IMG_PROCESS_PARAM* param) {
+  if (param == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing parameter block");
+}
+
 cv::Mat read_image(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::vector<uchar> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

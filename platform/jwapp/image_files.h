@@ -26,7 +26,8 @@ int jpeg_quality(const IMG_PROCESS_PARAM* param);
 // throws Failure(JW_ERR_WRITE).
 void write_image(const std::string& path, const cv::Mat& image, int quality, const std::string& format);
 
-// Throws Failure(JW_ERR_ARGUMENT) unless every path is non-NULL and not empty.
+// Throw Failure(JW_ERR_ARGUMENT) for a NULL or empty path or a NULL parameter block.
 void require_paths(std::initializer_list<const char16_t*> paths);
+void require_param(const IMG_PROCESS_PARAM* param);
 
 }  // namespace jwapp

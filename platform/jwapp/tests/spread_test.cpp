@@ -109,3 +109,49 @@ TEST_P(SpreadFlattening, RuledLinesComeOutStraightAndTheSplitIsOnTheGutter) {
 INSTANTIATE_TEST_SUITE_P(Curls, SpreadFlattening,
                          testing::Values(CurlCase{0.04, false, 21}, CurlCase{0.10, false, 22},
                                          CurlCase{0.16, true, 23}));
+
+TEST(SpreadManualEdges, UserEdgesFlattenAndBadEdgesFailWithoutFiles) {
+  TempFolder folder;
+  std::mt19937 random(24);
+  SpreadStyle style;
+  Spread spread = render_spread(style, random);
+  save(folder.file("spread.jpg"), spread.picture, 92);
+  auto source = wide(folder.file("spread.jpg"));
+  auto edges = std::make_unique<PageEdgeSet>();
+  ASSERT_EQ(JW_DetectEdge4UnfoldPage_W(source.c_str(), edges.get()), JW_OK);
+  // The edit view hands back control points only; the library derives the curves itself.
+  auto edited = std::make_unique<PageEdgeSet>(*edges);
+  for (EdgeCurve* curve : {&edited->LT, &edited->LB, &edited->RT, &edited->RB}) curve->CurveCnt = 0;
+  IMG_PROCESS_PARAM param = param_with(JW_COLOR_GRAY);
+  auto base = wide(folder.file("base.png")), target = wide(folder.file("target.jpg"));
+  int unused = 0;
+  ASSERT_EQ(JW_UnfoldPageByEdgeOnManual_W(source.c_str(), base.c_str(), target.c_str(), &param, edited.get(), &unused),
+            JW_OK);
+  cv::Mat whole = cv::imread(folder.file("base.png").string());
+  EXPECT_LT(worst_rule_bend(whole(cv::Rect(0, 0, whole.cols / 2, whole.rows))), 0.01);
+  EXPECT_LT(worst_rule_bend(whole(cv::Rect(whole.cols / 2, 0, whole.cols / 2, whole.rows))), 0.01);
+  EXPECT_NEAR(double(whole.cols) / whole.rows, 2 * 0.76, 0.1);
+
+  TempFolder empty;
+  auto bl = wide(empty.file("bl.jpg")), br = wide(empty.file("br.jpg")), tl = wide(empty.file("tl.jpg")),
+       tr = wide(empty.file("tr.jpg"));
+  auto two_points = std::make_unique<PageEdgeSet>(*edges);
+  two_points->RB.CPCnt = 2;
+  EXPECT_EQ(JW_UnfoldPage2HalfByEdgeOnManual_W(source.c_str(), bl.c_str(), br.c_str(), tl.c_str(), tr.c_str(), &param,
+                                               two_points.get()),
+            JW_ERR_GEOMETRY);
+  auto no_middle = std::make_unique<PageEdgeSet>(*edges);
+  no_middle->MiddleLine[0] = {0, 0};
+  EXPECT_EQ(JW_UnfoldPage2HalfByEdgeOnManual_W(source.c_str(), bl.c_str(), br.c_str(), tl.c_str(), tr.c_str(), &param,
+                                               no_middle.get()),
+            JW_ERR_GEOMETRY);
+  EXPECT_EQ(JW_UnfoldPage2HalfByEdgeOnManual_W(source.c_str(), bl.c_str(), br.c_str(), tl.c_str(), tr.c_str(), &param,
+                                               nullptr),
+            JW_ERR_ARGUMENT);
+  // A bare bed has no book on it.
+  cv::imwrite(empty.file("bed.jpg").string(), cv::Mat(800, 1000, CV_8UC3, cv::Scalar(30, 30, 30)));
+  auto bed = wide(empty.file("bed.jpg"));
+  EXPECT_EQ(JW_UnfoldPage2HalfByEdge_W(bed.c_str(), bl.c_str(), br.c_str(), tl.c_str(), tr.c_str(), &param),
+            JW_ERR_NOT_FOUND);
+  EXPECT_EQ(file_count(empty.path()), 1);
+}
