@@ -50,6 +50,25 @@ Context make_context(const ImageView& source, SwsLayout from, SwsLayout to)
     return context;
 }
 
+size_t bytes_per_pixel(SwsLayout layout)
+{
+    switch (layout) {
+    case SwsLayout::gray:
+    case SwsLayout::nv12:
+        return 1;
+    case SwsLayout::yuyv422:
+    case SwsLayout::gray_alpha:
+        return 2;
+    case SwsLayout::rgb24:
+    case SwsLayout::bgr24:
+        return 3;
+    case SwsLayout::bgra:
+    case SwsLayout::argb:
+        return 4;
+    }
+    return 4;
+}
+
 // libswscale reads and writes whole vector blocks past the end of a row (a
 // tight 4 x 4 gray output corrupts the heap), so it only ever works on planes
 // with room to spare, and rows are copied in and out of them.
@@ -64,10 +83,17 @@ public:
     uint8_t* data() { return bytes_.data(); }
     int stride() const { return static_cast<int>(stride_); }
 
-    void copy_in(const ImageView& source)
+    // Copies the rows in; the pixel after each row repeats the last one, and
+    // the row after the last repeats it, for chroma taken from pairs.
+    void copy_in(const ImageView& source, SwsLayout layout)
     {
-        for (int y = 0; y < source.height; ++y)
-            std::memcpy(bytes_.data() + stride_ * static_cast<size_t>(y), source.row(y), row_bytes_);
+        for (int y = 0; y < source.height; ++y) {
+            uint8_t* row = bytes_.data() + stride_ * static_cast<size_t>(y);
+            std::memcpy(row, source.row(y), row_bytes_);
+            repeat_last_pixel(row, layout);
+        }
+        const size_t last = stride_ * static_cast<size_t>(source.height - 1);
+        std::memcpy(bytes_.data() + last + stride_, bytes_.data() + last, stride_);
     }
 
     void copy_out(uint8_t* out, size_t out_stride, int rows) const
@@ -78,30 +104,33 @@ public:
     }
 
 private:
+    // On an odd width the scaler reads one pixel past the row; it repeats the
+    // last one rather than being black.
+    void repeat_last_pixel(uint8_t* row, SwsLayout layout) const
+    {
+        if (layout != SwsLayout::yuyv422) {
+            const size_t pixel = bytes_per_pixel(layout);
+            std::memcpy(row + row_bytes_, row + row_bytes_ - pixel, pixel);
+            return;
+        }
+        // A YUY2 row of odd width ends in half a pair (Y, Cb): complete it with
+        // the same Y and the Cr of the pair before, or neutral chroma when there is none.
+        if (row_bytes_ % 4 == 0)
+            return;
+        row[row_bytes_] = row[row_bytes_ - 2];
+        row[row_bytes_ + 1] = row_bytes_ >= 4 ? row[row_bytes_ - 3] : 128;
+    }
+
     size_t row_bytes_;
     size_t stride_;
     std::vector<uint8_t> bytes_;
 };
 
-size_t source_row_bytes(const ImageView& source, SwsLayout from)
-{
-    const size_t width = static_cast<size_t>(source.width);
-    switch (from) {
-    case SwsLayout::rgb24:
-    case SwsLayout::bgr24:
-        return width * 3;
-    case SwsLayout::yuyv422:
-    case SwsLayout::gray_alpha:
-        return width * 2;
-    default:
-        return width * 4;
-    }
-}
 
 void scale(SwsContext* context, const ImageView& source, SwsLayout from, uint8_t* const planes[], const int strides[])
 {
-    RoomyPlane input(source_row_bytes(source, from), source.height);
-    input.copy_in(source);
+    RoomyPlane input(static_cast<size_t>(source.width) * bytes_per_pixel(from), source.height);
+    input.copy_in(source, from);
     const uint8_t* const source_planes[4] = {input.data(), nullptr, nullptr, nullptr};
     const int source_steps[4] = {input.stride(), 0, 0, 0};
     const int rows = sws_scale(context, source_planes, source_steps, 0, source.height, planes, strides);
@@ -114,7 +143,7 @@ Dib convert_layout(const ImageView& source, SwsLayout from, SwsLayout to, int ou
 {
     Context context = make_context(source, from, to);
     Dib result = Dib::allocate(source.width, source.height, out_bits);
-    RoomyPlane output(static_cast<size_t>(source.width) * static_cast<size_t>(out_bits / 8), source.height);
+    RoomyPlane output(static_cast<size_t>(source.width) * bytes_per_pixel(to), source.height);
     uint8_t* const planes[4] = {output.data(), nullptr, nullptr, nullptr};
     const int strides[4] = {output.stride(), 0, 0, 0};
     scale(context.get(), source, from, planes, strides);

@@ -44,11 +44,7 @@ cv::Mat reversed_bytes(const cv::Mat& in)
 void expect_same_pixels(const cv::Mat& expected, const cv::Mat& actual, int tolerance, const std::string& name)
 {
     ASSERT_EQ(expected.size(), actual.size()) << name;
-    cv::Mat difference;
-    cv::absdiff(expected, actual, difference);
-    double largest = 0;
-    cv::minMaxLoc(difference.reshape(1), nullptr, &largest);
-    EXPECT_LE(largest, tolerance) << name;
+    EXPECT_LE(largest_difference(expected, actual), tolerance) << name;
 }
 
 }  // namespace
