@@ -1,0 +1,26 @@
+#include "plain_loop_backend.h"
+
+namespace win {
+
+void PlainLoopDriver::wake() {
+  std::lock_guard guard(lock_);
+  woken_ = true;
+  woken_changed_.notify_one();
+}
+
+void PlainLoopDriver::run(const LoopFrame& frame) {
+  while (!loop_ended(frame)) {
+    const auto timer_delay = pump_messages();
+    if (loop_ended(frame)) return;
+    std::unique_lock lock(lock_);
+    const auto is_woken = [this] { return woken_; };
+    if (timer_delay) {
+      woken_changed_.wait_for(lock, *timer_delay, is_woken);
+    } else {
+      woken_changed_.wait(lock, is_woken);
+    }
+    woken_ = false;
+  }
+}
+
+}  // namespace win

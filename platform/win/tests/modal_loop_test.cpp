@@ -1,0 +1,120 @@
+#include <win/messages.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr UINT message_open = WM_USER + 10;
+constexpr UINT message_close = WM_USER + 11;
+
+// Three windows on one thread: each opens the next modally from a posted message, the way
+// the main window opens a tool window that opens a message box.
+class NestedModalLoops : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (int level = 0; level < 3; ++level) {
+      windows_.push_back(win::create_window([this, level](HWND, UINT message, WPARAM wparam, LPARAM) -> LRESULT {
+        if (message == message_open && level < 2) {
+          const int next = level + 1;
+          events_.push_back("open " + std::to_string(next));
+          win::post_message(windows_[next], message_open, 0, 0);
+          ++opened_;
+          const int result = win::run_modal_loop(windows_[next]);
+          events_.push_back("closed " + std::to_string(next) + " with " + std::to_string(result));
+        } else if (message == message_close) {
+          win::end_modal_loop(windows_[wparam], static_cast<int>(wparam) * 10);
+        }
+        return 0;
+      }));
+    }
+  }
+  void TearDown() override {
+    for (HWND window : windows_) win::destroy_window(window);
+  }
+
+  std::vector<HWND> windows_;
+  // Written on the loop thread; the closing thread may only look at opened_.
+  std::vector<std::string> events_;
+  std::atomic<int> opened_{0};
+
+  void wait_until_innermost_runs() const {
+    while (opened_ < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+};
+
+TEST_F(NestedModalLoops, InnermostEndsFirstAndEachReturnsItsResult) {
+  // The innermost window asks for its own end, then for the outer ones in turn.
+  win::post_message(windows_[0], message_open, 0, 0);
+  std::thread closer([&] {
+    wait_until_innermost_runs();
+    win::post_message(windows_[2], message_close, 2, 0);
+    win::post_message(windows_[1], message_close, 1, 0);
+    win::post_message(windows_[0], message_close, 0, 0);
+  });
+  const int outer = win::run_modal_loop(windows_[0]);
+  closer.join();
+  EXPECT_EQ(outer, 0);
+  const std::vector<std::string> expected = {"open 1", "open 2", "closed 2 with 20", "closed 1 with 10"};
+  EXPECT_EQ(events_, expected);
+}
+
+TEST_F(NestedModalLoops, AnOuterLoopEndedEarlyReturnsOnlyAfterTheInnerOnes) {
+  win::post_message(windows_[0], message_open, 0, 0);
+  std::thread closer([&] {
+    wait_until_innermost_runs();
+    // The outermost is ended first, from another thread; the inner two still run.
+    EXPECT_TRUE(win::end_modal_loop(windows_[0], 99));
+    win::post_message(windows_[1], message_close, 1, 0);
+    win::post_message(windows_[2], message_close, 2, 0);
+  });
+  const int outer = win::run_modal_loop(windows_[0]);
+  closer.join();
+  EXPECT_EQ(outer, 99);
+  const std::vector<std::string> expected = {"open 1", "open 2", "closed 2 with 20", "closed 1 with 10"};
+  EXPECT_EQ(events_, expected);
+}
+
+TEST_F(NestedModalLoops, QuitEndsEveryLoopAndDestroyEndsItsOwn) {
+  const HWND quitter = win::create_window([](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+    if (message == message_close) win::post_quit_message(5);
+    return 0;
+  });
+  win::post_message(windows_[0], message_open, 0, 0);
+  std::thread closer([&] {
+    wait_until_innermost_runs();
+    win::post_message(quitter, message_close, 0, 0);
+  });
+  const int outer = win::run_modal_loop(windows_[0]);
+  closer.join();
+  EXPECT_EQ(outer, win::modal_ended_without_result);
+  const std::vector<std::string> expected = {"open 1", "open 2", "closed 2 with -1", "closed 1 with -1"};
+  EXPECT_EQ(events_, expected);
+
+  // A window destroyed while its modal loop runs ends that loop.
+  const HWND doomed = windows_[2];
+  const HWND killer = win::create_window([doomed](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+    win::destroy_window(doomed);
+    return 0;
+  });
+  win::post_message(killer, WM_USER, 0, 0);
+  EXPECT_EQ(win::run_modal_loop(doomed), win::modal_ended_without_result);
+  EXPECT_FALSE(win::is_window(doomed));
+  EXPECT_FALSE(win::end_modal_loop(doomed, 1));
+  win::destroy_window(killer);
+  win::destroy_window(quitter);
+}
+
+TEST(ModalLoop, RefusesWindowsOfOtherThreadsAndUnknownHandles) {
+  EXPECT_EQ(win::run_modal_loop(nullptr), win::modal_ended_without_result);
+  HWND foreign = nullptr;
+  std::thread other([&] { foreign = win::create_window([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; }); });
+  other.join();  // the thread ended, and its window with it
+  EXPECT_EQ(win::run_modal_loop(foreign), win::modal_ended_without_result);
+}
+
+}  // namespace
