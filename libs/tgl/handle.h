@@ -1,0 +1,65 @@
+// What both renderer handles share: the creator thread and the started flag.
+#pragma once
+
+#include <atomic>
+#include <exception>
+#include <thread>
+
+namespace tgl {
+
+class RendererHandle {
+ public:
+  RendererHandle() = default;
+  RendererHandle(const RendererHandle&) = delete;
+  RendererHandle& operator=(const RendererHandle&) = delete;
+  virtual ~RendererHandle() = default;
+
+  bool is_creator_thread() const { return creator_ == std::this_thread::get_id(); }
+
+  bool is_started() const { return not_started_.load() == 0; }
+  // Claims the handle for a start-up; false when it already runs.
+  bool begin_startup() {
+    int expected = 1;
+    return not_started_.compare_exchange_strong(expected, 0);
+  }
+  void mark_not_started() { not_started_.store(1); }
+  // Claims the handle for a clean-up; false when it is not started.
+  bool begin_cleanup() {
+    int expected = 0;
+    return not_started_.compare_exchange_strong(expected, 1);
+  }
+
+ private:
+  const std::thread::id creator_ = std::this_thread::get_id();
+  std::atomic<int> not_started_{1};
+};
+
+// The checks every handle function makes first: 2 for NULL, 3 from another thread.
+inline int check_handle(const RendererHandle* handle) {
+  if (handle == nullptr) return 2;
+  if (!handle->is_creator_thread()) return 3;
+  return 0;
+}
+
+}  // namespace tgl
+
+namespace tgl {
+
+// The one delete of both handles: 2 for NULL, 3 from another thread, else freed.
+inline int delete_handle(RendererHandle* handle) {
+  if (const int code = check_handle(handle)) return code;
+  delete handle;
+  return 0;
+}
+
+// Runs an export's body: a failed allocation inside the library comes back as "out of memory".
+template <class Body>
+int run_guarded(Body&& body) {
+  try {
+    return body();
+  } catch (const std::exception&) {
+    return 11;
+  }
+}
+
+}  // namespace tgl

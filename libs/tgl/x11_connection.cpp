@@ -1,0 +1,81 @@
+#include "x11_connection.h"
+
+#include <mutex>
+#include <set>
+
+namespace tgl {
+
+namespace {
+
+// Xlib's default handler ends the process on any error, and a host's window can vanish at any time,
+// so errors on our own connections are noted and those of other connections go to the previous handler.
+struct ErrorTrap {
+  std::mutex mutex;
+  std::set<Display*> ours;
+  std::set<Display*> failed;
+  XErrorHandler previous = nullptr;
+};
+
+ErrorTrap& trap() {
+  static ErrorTrap instance;
+  return instance;
+}
+
+int on_x_error(Display* display, XErrorEvent* event) {
+  ErrorTrap& errors = trap();
+  XErrorHandler previous = nullptr;
+  {
+    std::lock_guard lock(errors.mutex);
+    if (errors.ours.count(display) != 0) {
+      errors.failed.insert(display);
+      return 0;
+    }
+    previous = errors.previous;
+  }
+  return previous != nullptr ? previous(display, event) : 0;
+}
+
+void install_trap() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    ErrorTrap& errors = trap();
+    std::lock_guard lock(errors.mutex);
+    errors.previous = XSetErrorHandler(&on_x_error);
+  });
+}
+
+}  // namespace
+
+std::unique_ptr<X11Connection> X11Connection::open() {
+  install_trap();
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return nullptr;
+  {
+    ErrorTrap& errors = trap();
+    std::lock_guard lock(errors.mutex);
+    errors.ours.insert(display);
+  }
+  return std::unique_ptr<X11Connection>(new X11Connection(display));
+}
+
+X11Connection::~X11Connection() {
+  XCloseDisplay(display_);
+  ErrorTrap& errors = trap();
+  std::lock_guard lock(errors.mutex);
+  errors.ours.erase(display_);
+  errors.failed.erase(display_);
+}
+
+bool X11Connection::sync() {
+  XSync(display_, False);
+  ErrorTrap& errors = trap();
+  std::lock_guard lock(errors.mutex);
+  return errors.failed.erase(display_) == 0;
+}
+
+bool X11Connection::window_attributes(Window window, XWindowAttributes& attributes) {
+  const Status status = XGetWindowAttributes(display_, window, &attributes);
+  return sync() && status != 0;
+}
+
+}  // namespace tgl

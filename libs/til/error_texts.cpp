@@ -1,0 +1,103 @@
+// The English texts of til_error, one per code in ascending order.
+#include <til/til.h>
+
+#include <array>
+#include <cstddef>
+
+namespace {
+
+constexpr std::array<const char16_t*, 84> error_texts = {
+    u"no error",
+    u"invalid handle",
+    u"width or height or size parameters are invalid",
+    u"quality is out of valid value range",
+    u"null pointer",
+    u"dib format parameter is invalid",
+    u"unknown image format",
+    u"there is no image file",
+    u"no barcode is recognized in the image",
+    u"out of memory",
+    u"convert UNICODE characters to UTF8 characters failure",
+    u"convert UTF8 characters to UNICODE characters failure",
+    u"failed to compute the value of the Otsu threshold failure",
+    u"convert an RGB image to the YCbCr color model failure",
+    u"convert an BGR image to the YCbCr color model failure",
+    u"convert an YCbCr image with the 4:2:2 sampling to the RGB image failure",
+    u"convert an YCbCr image with the 4:2:2 sampling to the BGR image failure",
+    u"convert an RGBA image to the RGB image failure",
+    u"covert a gray scale image to RGB by copying luminance component to color components failure",
+    u"convert an RGB image to gray scale using fixed transform coefficients failure",
+    u"failed to computes the size of the specification structure and the size of the external temporary buffer for the resize transform initialization",
+    u"failed to initialize the specification structure for image resizing with the linear interpolation method",
+    u"compute the size of the external buffer for image resizing failure",
+    u"failed to change an RGBA image size using the linear interpolation method",
+    u"failed to initialize the specification structure for image resizing with antialiasing using linear interpolation",
+    u"failed to change an RGBA image size using the chosen interpolation method with antialiasing",
+    u"failed to change an RGB image size using the linear interpolation method",
+    u"failed to change an RGB image size using the chosen interpolation method with antialiasing",
+    u"failed to change an GRAY image size using the linear interpolation method",
+    u"failed to change an GRAY image size using the chosen interpolation method with antialiasing",
+    u"failed to create a JPEG file",
+    u"write JPEG data failure",
+    u"failed to create an I/O completion port",
+    u"failed to create thread",
+    u"failed to delivery of encoded data packets",
+    u"load a IPP library failure",
+    u"get IPP function address failure",
+    u"allocate an SwsContext failure",
+    u"scale image data failure",
+    u"unable to create a JPEG decompressor instance",
+    u"get JPEG image information failure",
+    u"decode JPEG image data failure",
+    u"unable to create a JPEG compressor instance",
+    u"failed to compress RGB, or grayscale images into JPEG images",
+    u"failed to load TIFF file",
+    u"maximum TIFF file size exceeded",
+    u"TIFF operation failure",
+    u"failed to load a image file",
+    u"allocate memory failure",
+    u"save a BMP or PNG image file failure",
+    u"allocate context containing global state failure",
+    u"failed to create a blank PDF document",
+    u"failed to allocate a block of memory (with scavenging)",
+    u"create a new buffer failure",
+    u"create a new image failure",
+    u"failed to create a blank PDF page",
+    u"failed to create a device that will record the graphical operations given to it into a sequence of pdf operations, together with a set of resources",
+    u"failed to plot images",
+    u"failed to add page in PDF document",
+    u"save a PDF document failure",
+    u"open a PDF document failure",
+    u"failed to get PDF document page",
+    u"there is no page",
+    u"invalid page index",
+    u"load a page and its resources failure",
+    u"failed to create a pixmap of a given size, location and pixel format",
+    u"failed to create a device to draw on a pixmap",
+    u"failed to interpret loaded page and render it on the device",
+    u"failed to create zbar image scanner",
+    u"failed to set zbar image scanner configuration information",
+    u"failed to create zbar image",
+    u"invalid rotate angle",
+    u"PDF document need password",
+    u"create a PDF document failure",
+    u"set a PDF document compression mode failed",
+    u"set a PDF document page mode failed",
+    u"save a PDF document failure",
+    u"convert UNICODE characters to ANSI characters failure",
+    u"color conversion failed",
+    u"reset image size failed",
+    u"unable to load memory image data stream",
+    u"invalid PDFA mode",
+    u"create a new dict failure",
+    u"threshold binary failed",
+};
+
+}  // namespace
+
+extern "C" const char16_t* TIL_GetErrorStr(int32_t code)
+{
+    if (code < 0 || code >= static_cast<int32_t>(error_texts.size()))
+        return nullptr;
+    return error_texts[static_cast<size_t>(code)];
+}

@@ -1,0 +1,162 @@
+#include <tul/tul.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "run_tool.h"
+#include "temp_folder.h"
+
+namespace {
+
+constexpr std::size_t kPiece = 32u << 20;
+
+// Content whose every 8-byte word differs, so that swapped or misplaced pieces show.
+std::string patterned(std::size_t size) {
+  std::string content(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint64_t word = (i / 8) * 0x9E3779B97F4A7C15ull;
+    content[i] = static_cast<char>(word >> (8 * (i % 8)));
+  }
+  return content;
+}
+
+// The digest rule worked out with coreutils alone: md5sum of the content when it is one
+// piece, else md5sum of the pieces' md5sum texts in order.
+std::string digest_by_coreutils(const TempFolder& folder, const std::filesystem::path& content, std::size_t size) {
+  const std::string dir = folder.path().string();
+  if (size <= kPiece) {
+    return run_tool("md5sum " + content.string()).substr(0, 32);
+  }
+  run_tool("split -b " + std::to_string(kPiece) + " -d -a 4 " + content.string() + " " + dir + "/piece.");
+  const std::string result = run_tool("md5sum " + dir +
+                                      "/piece.* | cut -c1-32 | tr -d '\\n' | md5sum")
+                                 .substr(0, 32);
+  run_tool("rm -f " + dir + "/piece.*");
+  return result;
+}
+
+class Trailer : public ::testing::Test {
+ protected:
+  TempFolder folder_;
+  std::filesystem::path file_ = folder_ / "data.bin";
+  std::u16string path_ = to_u16(file_);
+
+  int is_tamper() { return TUL_IsTamper(path_.c_str()); }
+  int append() { return TUL_AppendTamperTag(path_.c_str()); }
+  int clear() { return TUL_ClearTamperTag(path_.c_str()); }
+};
+
+}  // namespace
+
+TEST_F(Trailer, AppendCheckTamperAndClear) {
+  const std::string content = patterned(100);
+  write_file(file_, content);
+  const std::string md5 = run_tool("md5sum " + file_.string()).substr(0, 32);
+
+  EXPECT_EQ(is_tamper(), 27);
+  ASSERT_EQ(append(), 0);
+  EXPECT_EQ(read_file(file_), content + "TAVO" + md5);
+  EXPECT_EQ(is_tamper(), 0);
+
+  ASSERT_EQ(append(), 0);  // a second trailer replaces the first
+  EXPECT_EQ(read_file(file_), content + "TAVO" + md5);
+
+  std::string changed = read_file(file_);
+  changed[57] ^= 1;
+  write_file(file_, changed);
+  EXPECT_EQ(is_tamper(), 28);
+  changed[57] ^= 1;
+  changed[110] = changed[110] == 'f' ? 'e' : 'f';  // inside the stored digest
+  write_file(file_, changed);
+  EXPECT_EQ(is_tamper(), 28);
+
+  ASSERT_EQ(clear(), 0);
+  EXPECT_EQ(read_file(file_), content);
+  EXPECT_EQ(clear(), 27);
+  EXPECT_EQ(read_file(file_), content);
+}
+
+TEST_F(Trailer, ShortAndUntaggedFiles) {
+  const std::string content = patterned(36);
+  write_file(file_, content);
+  EXPECT_EQ(is_tamper(), 27);
+  ASSERT_EQ(append(), 0);  // its 36 bytes are content
+  EXPECT_EQ(read_file(file_).size(), 72u);
+  EXPECT_EQ(is_tamper(), 0);
+
+  std::string lower_case = read_file(file_);
+  lower_case.replace(36, 4, "tavo");
+  write_file(file_, lower_case);
+  EXPECT_EQ(is_tamper(), 27);
+  EXPECT_EQ(clear(), 27);
+  EXPECT_EQ(read_file(file_), lower_case);
+}
+
+TEST_F(Trailer, EmptyMissingAndBadPaths) {
+  write_file(file_, "");
+  EXPECT_EQ(is_tamper(), 26);
+  EXPECT_EQ(append(), 26);
+  EXPECT_EQ(clear(), 26);
+  EXPECT_EQ(read_file(file_), "");
+
+  const std::u16string missing = to_u16(folder_ / "missing.bin");
+  EXPECT_EQ(TUL_IsTamper(missing.c_str()), 9);
+  EXPECT_EQ(TUL_AppendTamperTag(missing.c_str()), 9);
+  EXPECT_EQ(TUL_ClearTamperTag(missing.c_str()), 9);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "missing.bin"));  // checking never creates
+
+  const std::u16string folder = to_u16(folder_.path());
+  EXPECT_EQ(TUL_IsTamper(folder.c_str()), 9);
+  EXPECT_EQ(TUL_IsTamper(nullptr), 2);
+  EXPECT_EQ(TUL_AppendTamperTag(nullptr), 2);
+  EXPECT_EQ(TUL_ClearTamperTag(nullptr), 2);
+}
+
+TEST_F(Trailer, NonAsciiPath) {
+  const auto file = folder_ / "\xE6\x89\xAB\xE6\x8F\x8F.bin";
+  write_file(file, patterned(1000));
+  const std::u16string path = to_u16(folder_.path()) + u"/\u626B\u63CF.bin";
+  ASSERT_EQ(TUL_AppendTamperTag(path.c_str()), 0);
+  EXPECT_EQ(TUL_IsTamper(path.c_str()), 0);
+  EXPECT_EQ(read_file(file).size(), 1036u);
+}
+
+// A file being changed cannot be checked or changed at once; checks may overlap.
+TEST_F(Trailer, LockedFilesAreRefused) {
+  write_file(file_, patterned(1000));
+  ASSERT_EQ(append(), 0);
+  const int other = ::open(file_.c_str(), O_RDONLY);
+  ASSERT_GE(other, 0);
+
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  EXPECT_EQ(is_tamper(), 9);
+  EXPECT_EQ(append(), 9);
+  EXPECT_EQ(clear(), 9);
+
+  ASSERT_EQ(::flock(other, LOCK_SH), 0);
+  EXPECT_EQ(is_tamper(), 0);
+  EXPECT_EQ(append(), 9);
+  ::close(other);
+  EXPECT_EQ(clear(), 0);
+}
+
+TEST_F(Trailer, DigestMatchesCoreutilsAcrossPieceBoundaries) {
+  for (std::size_t size : {std::size_t{1}, kPiece, kPiece + 1, 3 * kPiece + (4u << 20), 10 * kPiece - 7}) {
+    write_file(file_, patterned(size));
+    const std::string expected = digest_by_coreutils(folder_, file_, size);
+    ASSERT_EQ(append(), 0) << size;
+    char stored[37] = {};
+    std::ifstream in(file_, std::ios::binary);
+    in.seekg(-36, std::ios::end);
+    in.read(stored, 36);
+    EXPECT_EQ(std::string(stored), "TAVO" + expected) << size;
+    EXPECT_EQ(std::filesystem::file_size(file_), size + 36) << size;
+    EXPECT_EQ(is_tamper(), 0) << size;
+  }
+}
