@@ -26,7 +26,7 @@ const char* fastCamera = "rate 50\nmjpg 640x480 1280x720 640x480 3264x2448 1920x
 
 }  // namespace
 
-TEST(DeviceList, VirtualCameraIsListedWithSortedDistinctMjpgSizes)
+TEST(TdlDeviceList, VirtualCameraIsListedWithSortedDistinctMjpgSizes)
 {
     VirtualCameraFolder camera(fastCamera);
     StartedHandle device;
@@ -44,7 +44,7 @@ TEST(DeviceList, VirtualCameraIsListedWithSortedDistinctMjpgSizes)
     freeDeviceList(list, count);
 }
 
-TEST(DeviceList, NothingConfiguredGivesNoDevices)
+TEST(TdlDeviceList, NothingConfiguredGivesNoDevices)
 {
     ::unsetenv("ORVEX_VIRTUAL_CAMERA");
     StartedHandle device;
@@ -57,7 +57,7 @@ TEST(DeviceList, NothingConfiguredGivesNoDevices)
     EXPECT_EQ(list, nullptr);
 }
 
-TEST(DeviceList, ArgumentErrors)
+TEST(TdlDeviceList, ArgumentErrors)
 {
     int count = 0;
     TDL_DEVICE* list = nullptr;
@@ -68,7 +68,7 @@ TEST(DeviceList, ArgumentErrors)
     EXPECT_EQ(TDL_GetDeviceList(device.handle, &count, nullptr), 4);
 }
 
-TEST(ErrorTable, TextsAndGaps)
+TEST(TdlErrorTable, TextsAndGaps)
 {
     EXPECT_EQ(std::u16string(TDL_GetErrorStr(0)), u"no error");
     EXPECT_EQ(std::u16string(TDL_GetErrorStr(25)), u"unknown device model");
@@ -78,7 +78,7 @@ TEST(ErrorTable, TextsAndGaps)
     EXPECT_EQ(TDL_GetErrorStr(-1), nullptr);
 }
 
-TEST(Handle, LifeCycleCallsOnNullAndRepeatedCleanup)
+TEST(TdlHandle, LifeCycleCallsOnNullAndRepeatedCleanup)
 {
     EXPECT_EQ(TDL_Delete(nullptr), 2);
     EXPECT_EQ(TDL_Startup(nullptr, nullptr), 2);
@@ -92,7 +92,7 @@ TEST(Handle, LifeCycleCallsOnNullAndRepeatedCleanup)
     EXPECT_EQ(TDL_Delete(handle), 0);
 }
 
-TEST(Capture, EveryListedSizeDeliversFramesOfThatSize)
+TEST(TdlCapture, EveryListedSizeDeliversFramesOfThatSize)
 {
     VirtualCameraFolder camera(fastCamera, 2);
     StartedHandle device;
@@ -127,7 +127,7 @@ TEST(Capture, EveryListedSizeDeliversFramesOfThatSize)
     }
 }
 
-TEST(Capture, Yuy2AndKeptFormat)
+TEST(TdlCapture, Yuy2AndKeptFormat)
 {
     VirtualCameraFolder camera(std::string(fastCamera) + "current YUY2 640x480\n");
     StartedHandle device;
@@ -147,7 +147,7 @@ TEST(Capture, Yuy2AndKeptFormat)
     TDL_CloseDevice(device.handle);
 }
 
-TEST(Capture, OpenFailures)
+TEST(TdlCapture, OpenFailures)
 {
     VirtualCameraFolder camera(std::string(fastCamera) + "current NV12 640x480\n");
     StartedHandle device;
@@ -168,7 +168,7 @@ TEST(Capture, OpenFailures)
     EXPECT_EQ(TDL_StartPreview(device.handle), 1);
 }
 
-TEST(Capture, PreviewCallsWithoutADevice)
+TEST(TdlCapture, PreviewCallsWithoutADevice)
 {
     StartedHandle device;
     EXPECT_EQ(TDL_StartPreview(device.handle), 1);
@@ -180,7 +180,7 @@ TEST(Capture, PreviewCallsWithoutADevice)
     EXPECT_EQ(TDL_CloseDevice(device.handle), 0);
 }
 
-TEST(Capture, PauseHoldsFramesBackAndStopEndsThem)
+TEST(TdlCapture, PauseHoldsFramesBackAndStopEndsThem)
 {
     VirtualCameraFolder camera(fastCamera);
     StartedHandle device;
@@ -199,7 +199,7 @@ TEST(Capture, PauseHoldsFramesBackAndStopEndsThem)
     EXPECT_EQ(TDL_StopPreview(device.handle), 0);
 }
 
-TEST(Capture, StillTriggerDeliversTheNextFrameWithoutSize)
+TEST(TdlCapture, StillTriggerDeliversTheNextFrameWithoutSize)
 {
     VirtualCameraFolder camera(std::string(fastCamera) + "still yes\nstill_at 100\n");
     StartedHandle device;
@@ -223,7 +223,7 @@ TEST(Capture, StillTriggerDeliversTheNextFrameWithoutSize)
     EXPECT_EQ(stills, 1);
 }
 
-TEST(Capture, DeviceLossRaisesTheEventAndLaterCallsFailCleanly)
+TEST(TdlCapture, DeviceLossRaisesTheEventAndLaterCallsFailCleanly)
 {
     VirtualCameraFolder camera(fastCamera);
     StartedHandle device;
@@ -258,7 +258,7 @@ TEST(Capture, DeviceLossRaisesTheEventAndLaterCallsFailCleanly)
     win::destroy_window(window);
 }
 
-TEST(Capture, StalledDeviceGivesAnErrorInsteadOfAHang)
+TEST(TdlCapture, StalledDeviceGivesAnErrorInsteadOfAHang)
 {
     VirtualCameraFolder camera(std::string(fastCamera) + "stall 100 3000\n");
     StartedHandle device;
