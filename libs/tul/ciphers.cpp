@@ -13,6 +13,7 @@
 #include <openssl/rsa.h>
 
 #include "block_heap.h"
+#include "c_deleter.h"
 
 namespace tul {
 namespace {
@@ -20,17 +21,10 @@ namespace {
 constexpr int kAesBlock = 16;
 constexpr int kPkcs1Overhead = 11;
 
-template <auto Free>
-struct OpenSslDeleter {
-  template <typename T>
-  void operator()(T* object) const {
-    Free(object);
-  }
-};
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, OpenSslDeleter<EVP_CIPHER_CTX_free>>;
-using KeyContext = std::unique_ptr<EVP_PKEY_CTX, OpenSslDeleter<EVP_PKEY_CTX_free>>;
-using Key = std::unique_ptr<EVP_PKEY, OpenSslDeleter<EVP_PKEY_free>>;
-using Bio = std::unique_ptr<BIO, OpenSslDeleter<BIO_free_all>>;
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CDeleter<EVP_CIPHER_CTX_free>>;
+using KeyContext = std::unique_ptr<EVP_PKEY_CTX, CDeleter<EVP_PKEY_CTX_free>>;
+using Key = std::unique_ptr<EVP_PKEY, CDeleter<EVP_PKEY_free>>;
+using Bio = std::unique_ptr<BIO, CDeleter<BIO_free_all>>;
 
 // A library block that is freed unless the caller takes it.
 class OutputBlock {

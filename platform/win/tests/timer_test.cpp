@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -33,7 +34,7 @@ TEST(Timer, FiresRepeatedlyAndSettingTheSameIdRestartsIt) {
   win::destroy_window(window);
 }
 
-TEST(Timer, RestartingFromAnotherThreadPostponesTheTick) {
+TEST(Timer, RestartingFromAnotherThreadTakesTheNewPeriodAtOnce) {
   Clock::time_point tick;
   const HWND window = win::create_window([&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
     if (message == WM_TIMER) {
@@ -42,15 +43,18 @@ TEST(Timer, RestartingFromAnotherThreadPostponesTheTick) {
     }
     return 0;
   });
-  win::set_timer(window, 1, 50);
+  const auto start = Clock::now();
+  win::set_timer(window, 1, 5000);
+  Clock::time_point restarted;
   std::thread restarter([&] {
     std::this_thread::sleep_for(milliseconds(30));
-    win::set_timer(window, 1, 200);
+    restarted = Clock::now();
+    win::set_timer(window, 1, 100);  // the sleeping loop must wake up for the nearer time
   });
-  const auto start = Clock::now();
   win::run_message_loop();
   restarter.join();
-  EXPECT_GE(tick - start, milliseconds(230));
+  EXPECT_GE(tick - restarted, milliseconds(100));
+  EXPECT_LT(tick - start, milliseconds(4000));
   win::destroy_window(window);
 }
 

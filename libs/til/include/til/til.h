@@ -209,4 +209,6 @@ TIL_API int TIL_List_Delete(TIL_LIST* list);
 }
 #endif
 
+#include <til/til_files.h>
+
 #endif

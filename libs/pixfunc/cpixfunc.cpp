@@ -1,0 +1,6 @@
+#include <pixfunc/pixfunc.h>
+
+CPixfunc& CPixfunc::operator=(const CPixfunc&)
+{
+    return *this;
+}

@@ -1,0 +1,66 @@
+// BMP, JPEG and PNG files and memory blocks through FreeImage: type detection,
+// loading, the depth-to-format rule, resolution, and BMP and PNG writing.
+#pragma once
+
+#include "raw_image.h"
+
+#include <FreeImage.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace til {
+
+struct FreeImageUnload {
+    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+using Bitmap = std::unique_ptr<FIBITMAP, FreeImageUnload>;
+
+struct MemoryClose {
+    void operator()(FIMEMORY* memory) const { FreeImage_CloseMemory(memory); }
+};
+
+// FreeImage's numbers for the types the loaders accept.
+constexpr int file_type_bmp = FIF_BMP;
+constexpr int file_type_jpeg = FIF_JPEG;
+constexpr int file_type_png = FIF_PNG;
+constexpr int file_type_tiff = FIF_TIFF;
+
+bool is_bmp_jpeg_or_png(int file_type);
+
+// The file's type from its contents (FIF_UNKNOWN, -1, when unrecognised).
+int file_type_of(const std::string& path);
+
+// Loads a file of a known type; raises 47.
+Bitmap load_bitmap(const std::string& path, int file_type);
+
+// How a loaded bitmap's depth maps onto til_dib_format: 1 bit BW, 8 bits GRAY,
+// 24 bits BGR, and 32 bits BGRA only where the caller accepts it.
+enum class Depth32 { accepted, refused };
+int bitmap_format(FIBITMAP* bitmap, Depth32 depth32);
+
+// Resolution in dots per inch from FreeImage's dots per metre (0 when unset).
+int dpi_from_dots_per_metre(unsigned dots_per_metre);
+unsigned dots_per_metre_from_dpi(int dpi);
+
+// The bitmap's rows copied top-down into a new block of the convention.
+Dib top_down_pixels(FIBITMAP* bitmap);
+
+// A file loaded with the depth rule of bitmap_format; resolution as stored
+// (0 when unset).
+struct LoadedImage {
+    int format = -1;
+    int dpi_x = 0;
+    int dpi_y = 0;
+    Dib image;
+};
+// Raises 6 (not BMP, JPEG or PNG), 47 or 5.
+LoadedImage load_image_file(const std::string& path, Depth32 depth32);
+
+// Writes format 0, 1, 3, 4, 6 (and 7 for BMP) as FIF_BMP or FIF_PNG into a
+// temporary file renamed into place; raises 48 or 49.
+void write_bitmap_file(int file_type, int format, int width, int height, const uint8_t* pixels,
+                       const std::string& path, int dpi_x, int dpi_y);
+
+}  // namespace til

@@ -1,0 +1,53 @@
+#pragma once
+// Runtime services for windows: the UI thread, clipboard, fonts, keys and the tray icon.
+#include <dui/messages.h>
+
+#include <QImage>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace dui {
+
+bool IsUiThread();
+// Runs work on the UI thread and waits for it (runs it at once on the UI thread).
+void RunOnUiThread(const std::function<void()>& work);
+// Shows a modal dialog from any thread: showDialog runs on the UI thread (it creates the window,
+// runs ShowModal and returns the result), and the caller gets that result.
+int RunModalOnUiThread(const std::function<int()>& showDialog);
+// Keeps handling the UI thread's messages until isDone() is true or the timeout (ms, -1 none)
+// passes; true when done. Used to wait for a worker that posts or sends to the UI thread.
+bool WaitWhilePumping(const std::function<bool()>& isDone, int timeoutMs = -1);
+
+void SetClipboardText(const QString& text);
+QString GetClipboardText();
+void SetClipboardImage(const QImage& image);
+QImage GetClipboardImage();
+
+// The family that stands in for a requested face: the program folder's "Fonts" first, then a
+// CJK-complete sans from the system.
+QString ResolveFontFamily(const QString& requested);
+
+// Virtual-key code of a Qt key (0 when it has none).
+UINT VirtualKeyFromQt(int qtKey);
+// True while the key (virtual-key code) is held, as far as the UI thread has seen.
+bool IsKeyDown(UINT virtualKey);
+
+// Icon in the notification area with balloon tips; its clicks are posted to a window.
+class CTrayIcon {
+ public:
+  CTrayIcon();
+  ~CTrayIcon();
+  // False when the desktop has no notification area.
+  bool Add(HWND notifyWindow, UINT callbackMessage, const QImage& icon, const QString& tip);
+  // Title up to 63 characters and text up to 255, as the notification area allows.
+  bool ShowBalloon(const QString& title, const QString& text, int timeoutMs = 3000);
+  void Remove();
+  bool IsAdded() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+}  // namespace dui

@@ -1,0 +1,149 @@
+#pragma once
+// Plain window-library values: geometry, message parameters, event and notification records.
+#include <QString>
+#include <algorithm>
+#include <cstdint>
+
+namespace dui {
+
+using UINT = std::uint32_t;
+using DWORD = std::uint32_t;
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+using LONG = std::int32_t;
+
+struct RECT {
+  LONG left = 0;
+  LONG top = 0;
+  LONG right = 0;
+  LONG bottom = 0;
+};
+
+struct POINT {
+  LONG x = 0;
+  LONG y = 0;
+};
+
+struct SIZE {
+  LONG cx = 0;
+  LONG cy = 0;
+};
+
+inline bool PtInRect(const RECT& rc, POINT pt) {
+  return pt.x >= rc.left && pt.x < rc.right && pt.y >= rc.top && pt.y < rc.bottom;
+}
+inline bool EqualRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+inline bool IsRectEmpty(const RECT& rc) { return rc.right <= rc.left || rc.bottom <= rc.top; }
+inline bool IntersectRect(RECT* out, const RECT& a, const RECT& b) {
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  if (IsRectEmpty(r)) r = RECT{};
+  *out = r;
+  return !IsRectEmpty(r);
+}
+
+// Control state bits shared by every clickable control.
+inline constexpr UINT UISTATE_FOCUSED = 0x01;
+inline constexpr UINT UISTATE_SELECTED = 0x02;
+inline constexpr UINT UISTATE_DISABLED = 0x04;
+inline constexpr UINT UISTATE_HOT = 0x08;
+inline constexpr UINT UISTATE_PUSHED = 0x10;
+inline constexpr UINT UISTATE_READONLY = 0x20;
+inline constexpr UINT UISTATE_CAPTURED = 0x40;
+
+// Event numbers handed to CControlUI::DoEvent.
+enum EventTypeUI : int {
+  UIEVENT__FIRST = 1,
+  UIEVENT__KEYBEGIN = 2,
+  UIEVENT_KEYDOWN = 3,
+  UIEVENT_KEYUP = 4,
+  UIEVENT_CHAR = 5,
+  UIEVENT_SYSKEY = 6,
+  UIEVENT__KEYEND = 7,
+  UIEVENT__MOUSEBEGIN = 8,
+  UIEVENT_MOUSEMOVE = 9,
+  UIEVENT_MOUSELEAVE = 10,
+  UIEVENT_MOUSEENTER = 11,
+  UIEVENT_MOUSEHOVER = 12,
+  UIEVENT_BUTTONDOWN = 13,
+  UIEVENT_BUTTONUP = 14,
+  UIEVENT_RBUTTONDOWN = 15,
+  UIEVENT_DBLCLICK = 16,
+  UIEVENT_CONTEXTMENU = 17,
+  UIEVENT_SCROLLWHEEL = 18,
+  UIEVENT__MOUSEEND = 19,
+  UIEVENT_KILLFOCUS = 20,
+  UIEVENT_SETFOCUS = 21,
+  UIEVENT_WINDOWSIZE = 22,
+  UIEVENT_SETCURSOR = 23,
+  UIEVENT_TIMER = 24,
+  UIEVENT__LAST = 25,
+};
+
+// Modifier bits carried in TEventUI::wKeyState.
+inline constexpr UINT MK_LBUTTON = 0x0001;
+inline constexpr UINT MK_RBUTTON = 0x0002;
+inline constexpr UINT MK_SHIFT = 0x0004;
+inline constexpr UINT MK_CONTROL = 0x0008;
+inline constexpr UINT MK_MBUTTON = 0x0010;
+
+class CControlUI;
+
+struct TEventUI {
+  int Type = 0;
+  CControlUI* pSender = nullptr;
+  DWORD dwTimestamp = 0;
+  POINT ptMouse{};
+  QChar chKey;       // virtual-key code for key events (see VirtualKey), character for UIEVENT_CHAR
+  UINT wKeyState = 0;
+  WPARAM wParam = 0;  // key events: virtual-key code; wheel: SB_LINEUP (0) or SB_LINEDOWN (1); timer: id
+  LPARAM lParam = 0;  // wheel: the signed wheel delta
+};
+
+struct TNotifyUI {
+  QString sType;
+  QString sVirtualWnd;
+  CControlUI* pSender = nullptr;
+  DWORD dwTimestamp = 0;
+  POINT ptMouse{};
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+};
+
+class INotifyUI {
+ public:
+  virtual ~INotifyUI() = default;
+  virtual void Notify(TNotifyUI& msg) = 0;
+};
+
+// Sees every window message before the controls do; true in bHandled consumes it.
+class IMessageFilterUI {
+ public:
+  virtual ~IMessageFilterUI() = default;
+  virtual LRESULT MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) = 0;
+};
+
+// Cursor shapes a control can ask for while handling UIEVENT_SETCURSOR.
+enum class UiCursor { Arrow, Hand, Cross, IBeam, SizeWE, SizeNS, SizeNWSE, SizeNESW, SizeAll, Wait };
+
+// Notification type texts.
+inline constexpr const char* DUI_MSGTYPE_WINDOWINIT = "windowinit";
+inline constexpr const char* DUI_MSGTYPE_CLICK = "click";
+inline constexpr const char* DUI_MSGTYPE_SELECTCHANGED = "selectchanged";
+inline constexpr const char* DUI_MSGTYPE_VALUECHANGED = "valuechanged";
+inline constexpr const char* DUI_MSGTYPE_ITEMSELECT = "itemselect";
+inline constexpr const char* DUI_MSGTYPE_ITEMCLICK = "itemclick";
+inline constexpr const char* DUI_MSGTYPE_ITEMDBCLICK = "itemdbclick";
+inline constexpr const char* DUI_MSGTYPE_DROPDOWN = "dropdown";
+inline constexpr const char* DUI_MSGTYPE_TEXTCHANGED = "textchanged";
+inline constexpr const char* DUI_MSGTYPE_RETURN = "return";
+inline constexpr const char* DUI_MSGTYPE_SETFOCUS = "setfocus";
+inline constexpr const char* DUI_MSGTYPE_KILLFOCUS = "killfocus";
+inline constexpr const char* DUI_MSGTYPE_MENU = "menu";
+inline constexpr const char* DUI_MSGTYPE_TIMER = "timer";
+inline constexpr const char* DUI_MSGTYPE_SCROLL = "scroll";
+inline constexpr const char* DUI_MSGTYPE_ITEMEXPAND = "itemexpand";
+
+}  // namespace dui

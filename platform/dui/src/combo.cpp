@@ -1,0 +1,229 @@
+#include <dui/list.h>
+#include <dui/paint_manager.h>
+#include <dui/render.h>
+
+#include "attributes.h"
+
+#include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+namespace dui {
+
+// The dropped-down item list: a popup that closes itself when the user clicks elsewhere.
+class CComboUI::DropDown : public QListWidget {
+ public:
+  explicit DropDown(CComboUI* owner) : QListWidget(owner->GetManager()->GetPaintWidget()), m_owner(owner) {
+    setWindowFlags(Qt::Popup);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setStyleSheet(QStringLiteral(
+        "QListWidget { background: #FFFFFF; border: 1px solid #E0E0E0; outline: 0; color: #202020; }"
+        "QListWidget::item { height: 30px; padding-left: 8px; }"
+        "QListWidget::item:hover { background: #F4F5F7; }"
+        "QListWidget::item:selected { background: rgba(255,163,2,42); color: #202020; }"));
+    setFont(owner->GetManager()->GetFont(owner->m_ListInfo.nFont));
+    connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+      CComboUI* combo = m_owner;
+      const int index = row(item);
+      close();
+      if (combo) combo->SelectItem(index);
+    });
+  }
+  ~DropDown() override { Forget(); }
+  // Hidden means closed: the combo no longer refers to the popup, which deletes itself later.
+  void Forget() {
+    if (m_owner) m_owner->m_pDropDown = nullptr;
+    m_owner = nullptr;
+  }
+
+ protected:
+  void hideEvent(QHideEvent* event) override {
+    Forget();
+    QListWidget::hideEvent(event);
+  }
+
+ private:
+  CComboUI* m_owner;
+};
+
+CComboUI::CComboUI() {
+  m_dwBackColor = 0xFFFFFFFF;
+  m_dwBorderColor = 0xFFE0E0E0;
+  m_dwFocusBorderColor = 0xFFFFA302;
+  m_nBorderSize = 1;
+  m_cxyBorderRound = SIZE{8, 8};
+  m_cursor = UiCursor::Hand;
+}
+
+CComboUI::~CComboUI() {
+  if (DropDown* dropDown = m_pDropDown) {
+    dropDown->Forget();
+    dropDown->close();
+  }
+}
+
+QString CComboUI::GetClass() const { return QStringLiteral("ComboUI"); }
+
+void* CComboUI::GetInterface(const QString& name) {
+  if (name == u"Combo") return this;
+  if (name == u"IListOwner") return static_cast<IListOwnerUI*>(this);
+  return CContainerUI::GetInterface(name);
+}
+
+UINT CComboUI::GetControlFlags() const { return UIFLAG_TABSTOP; }
+
+QString CComboUI::GetText() const {
+  CControlUI* item = GetItemAt(m_iCurSel);
+  return item ? item->GetText() : QString();
+}
+
+bool CComboUI::Add(CControlUI* control) { return AddAt(control, GetCount()); }
+
+bool CComboUI::AddAt(CControlUI* control, int index) {
+  if (!CContainerUI::AddAt(control, index)) return false;
+  IListItemUI* item = ListItemOf(control);
+  if (item) item->SetOwner(this);
+  if (m_iCurSel >= index) ++m_iCurSel;
+  // An item written as selected in the skin becomes the combo's choice.
+  if (item && item->IsSelected() && m_iCurSel < 0) m_iCurSel = index;
+  Reindex();
+  return true;
+}
+
+bool CComboUI::Remove(CControlUI* control, bool doNotDestroy) {
+  const int index = GetItemIndex(control);
+  if (index < 0 || !CContainerUI::Remove(control, doNotDestroy)) return false;
+  if (m_iCurSel == index) m_iCurSel = -1;
+  else if (m_iCurSel > index) --m_iCurSel;
+  Reindex();
+  return true;
+}
+
+void CComboUI::RemoveAll() {
+  m_iCurSel = -1;
+  CContainerUI::RemoveAll();
+}
+
+void CComboUI::Reindex() {
+  for (int i = 0; i < GetCount(); ++i)
+    if (IListItemUI* item = ListItemOf(GetItemAt(i))) item->SetIndex(i);
+}
+
+TListInfoUI* CComboUI::GetListInfo() { return &m_ListInfo; }
+int CComboUI::GetCurSel() const { return m_iCurSel; }
+
+bool CComboUI::SelectItem(int index, bool, bool triggerEvent) {
+  if (index == m_iCurSel) return true;
+  const int old = m_iCurSel;
+  if (IListItemUI* previous = ListItemOf(GetItemAt(old))) previous->Select(false, false);
+  m_iCurSel = -1;
+  IListItemUI* item = ListItemOf(GetItemAt(index));
+  if (!item) return false;
+  item->Select(true, false);
+  m_iCurSel = index;
+  Invalidate();
+  if (triggerEvent) SendNotify(QString::fromLatin1(DUI_MSGTYPE_ITEMSELECT), index, old);
+  return true;
+}
+
+bool CComboUI::Activate() {
+  if (!CControlUI::Activate() || !m_pManager || !m_pManager->GetPaintWidget()) return false;
+  if (m_pDropDown) return true;
+  auto* dropDown = new DropDown(this);
+  for (int i = 0; i < GetCount(); ++i) dropDown->addItem(GetItemAt(i)->GetText());
+  dropDown->setCurrentRow(m_iCurSel);
+  const int rows = std::clamp(GetCount(), 1, 8);
+  QWidget* host = m_pManager->GetPaintWidget();
+  dropDown->setGeometry(QRect(host->mapToGlobal(QPoint(m_rcItem.left, m_rcItem.bottom + 2)),
+                              QSize(m_rcItem.right - m_rcItem.left, rows * 30 + 2)));
+  m_pDropDown = dropDown;
+  SendNotify(QString::fromLatin1(DUI_MSGTYPE_DROPDOWN));
+  if (m_pDropDown) m_pDropDown->show();
+  return true;
+}
+
+bool CComboUI::IsDroppedDown() const { return m_pDropDown != nullptr; }
+
+void CComboUI::CloseDropDown() {
+  if (m_pDropDown) m_pDropDown->close();
+}
+
+void CComboUI::SetPos(RECT rc, bool needInvalidate) {
+  // The items live in the drop-down; only the closed box takes space.
+  CControlUI::SetPos(rc, needInvalidate);
+}
+
+void CComboUI::DoEvent(TEventUI& event) {
+  switch (event.Type) {
+    case UIEVENT_BUTTONDOWN:
+      if (IsEnabled()) {
+        m_uButtonState |= UISTATE_PUSHED;
+        Activate();
+        Invalidate();
+      }
+      return;
+    case UIEVENT_BUTTONUP:
+      m_uButtonState &= ~UISTATE_PUSHED;
+      Invalidate();
+      return;
+    case UIEVENT_KEYDOWN:
+      if (event.wParam == 0x26) SelectItem(std::max(0, m_iCurSel - 1));
+      else if (event.wParam == 0x28) SelectItem(std::min(GetCount() - 1, m_iCurSel + 1));
+      else if (event.wParam == 0x20 || event.wParam == 0x0D) Activate();
+      return;
+    case UIEVENT_SCROLLWHEEL:
+      SelectItem(event.wParam == 0 ? std::max(0, m_iCurSel - 1) : std::min(GetCount() - 1, m_iCurSel + 1));
+      return;
+    case UIEVENT_MOUSEENTER:
+      if (IsEnabled()) m_uButtonState |= UISTATE_HOT, Invalidate();
+      return;
+    case UIEVENT_MOUSELEAVE:
+      m_uButtonState &= ~UISTATE_HOT, Invalidate();
+      return;
+    case UIEVENT_SETCURSOR:
+      if (m_pManager) m_pManager->SetCursor(IsEnabled() ? UiCursor::Hand : UiCursor::Arrow);
+      return;
+    default:
+      CControlUI::DoEvent(event);
+  }
+}
+
+void CComboUI::SetAttribute(const QString& name, const QString& value) {
+  if (name == u"textpadding") m_rcTextPadding = attr::Rect(name, value);
+  else if (name == u"textcolor") m_dwTextColor = attr::Color(name, value);
+  else if (name == u"font") m_iFont = attr::Int(name, value);
+  else if (name == u"itemfont") m_ListInfo.nFont = attr::Int(name, value);
+  else if (name == u"itemtextcolor") m_ListInfo.dwTextColor = attr::Color(name, value);
+  else if (name == u"selectedid") SelectItem(attr::Int(name, value), false, false);
+  else CContainerUI::SetAttribute(name, value);
+}
+
+void CComboUI::DoPaint(QPainter& painter, const RECT& rcPaint) {
+  if (!IntersectRect(&m_rcPaint, rcPaint, m_rcItem)) return;
+  PaintBkColor(painter);
+  PaintBkImage(painter);
+  const RECT text{m_rcItem.left + m_rcTextPadding.left, m_rcItem.top + m_rcTextPadding.top,
+                  m_rcItem.right - m_rcTextPadding.right, m_rcItem.bottom - m_rcTextPadding.bottom};
+  CRenderEngine::DrawText(painter, m_pManager, text, GetText(), IsEnabled() ? m_dwTextColor : 0xFFA0A0A0, m_iFont,
+                          DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+  // A chevron at the right end.
+  const qreal cx = m_rcItem.right - 14.0, cy = (m_rcItem.top + m_rcItem.bottom) / 2.0;
+  QPainterPath chevron;
+  chevron.moveTo(cx - 4, cy - 2);
+  chevron.lineTo(cx, cy + 2);
+  chevron.lineTo(cx + 4, cy - 2);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(ToQColor(IsEnabled() ? 0xFF808080 : 0xFFA0A0A0), 1.5));
+  painter.drawPath(chevron);
+  painter.restore();
+  const DWORD border = (m_uButtonState & UISTATE_HOT) || IsFocused() || m_pDropDown ? 0xFFFF973A : m_dwBorderColor;
+  PaintBorderIn(painter, border);
+}
+
+CControlUI* CComboUI::FindControlAt(POINT pt, bool mouseEnabledOnly) {
+  return CControlUI::FindControlAt(pt, mouseEnabledOnly);
+}
+
+}  // namespace dui

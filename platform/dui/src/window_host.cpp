@@ -1,0 +1,182 @@
+#include "window_host.h"
+
+#include <dui/runtime.h>
+#include <dui/window.h>
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWindow>
+
+namespace dui {
+
+namespace {
+WPARAM MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+  WPARAM keys = 0;
+  if (buttons & Qt::LeftButton) keys |= MK_LBUTTON;
+  if (buttons & Qt::RightButton) keys |= MK_RBUTTON;
+  if (buttons & Qt::MiddleButton) keys |= MK_MBUTTON;
+  if (modifiers & Qt::ShiftModifier) keys |= MK_SHIFT;
+  if (modifiers & Qt::ControlModifier) keys |= MK_CONTROL;
+  return keys;
+}
+
+LPARAM PointParam(QPoint p) { return MAKELPARAM(p.x(), p.y()); }
+
+Qt::Edges EdgesOfHit(LRESULT hit) {
+  switch (hit) {
+    case HTLEFT: return Qt::LeftEdge;
+    case HTRIGHT: return Qt::RightEdge;
+    case HTTOP: return Qt::TopEdge;
+    case HTBOTTOM: return Qt::BottomEdge;
+    case HTTOPLEFT: return Qt::TopEdge | Qt::LeftEdge;
+    case HTTOPRIGHT: return Qt::TopEdge | Qt::RightEdge;
+    case HTBOTTOMLEFT: return Qt::BottomEdge | Qt::LeftEdge;
+    case HTBOTTOMRIGHT: return Qt::BottomEdge | Qt::RightEdge;
+    default: return {};
+  }
+}
+}  // namespace
+
+WindowHost::WindowHost(CWindowWnd* window, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), m_window(window) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+WindowHost::~WindowHost() {
+  for (auto& [id, timer] : m_timers) delete timer;
+}
+
+void WindowHost::Detach() {
+  m_window = nullptr;
+  for (auto& [id, timer] : m_timers) timer->deleteLater();
+  m_timers.clear();
+}
+
+CWindowWnd* WindowHost::Window() const { return m_window; }
+QPainter* WindowHost::CurrentPainter() const { return m_painter; }
+QRect WindowHost::CurrentPaintRect() const { return m_paintRect; }
+
+bool WindowHost::SetTimer(UINT id, UINT elapseMs) {
+  QTimer*& timer = m_timers[id];
+  if (!timer) {
+    timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this, id] { Send(WM_TIMER, id, 0); });
+  }
+  timer->start(static_cast<int>(elapseMs));
+  return true;
+}
+
+bool WindowHost::KillTimer(UINT id) {
+  const auto it = m_timers.find(id);
+  if (it == m_timers.end()) return false;
+  it->second->stop();
+  it->second->deleteLater();
+  m_timers.erase(it);
+  return true;
+}
+
+LRESULT WindowHost::Send(UINT msg, WPARAM wParam, LPARAM lParam) {
+  return m_window ? m_window->Dispatch(msg, wParam, lParam) : 0;
+}
+
+bool WindowHost::event(QEvent* event) {
+  if (event->type() == detail::MessageEvent::EventType()) {
+    auto* message = static_cast<detail::MessageEvent*>(event);
+    const LRESULT result = Send(message->msg, message->wParam, message->lParam);
+    if (message->reply) message->reply->Complete(result);
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void WindowHost::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.fillRect(event->rect(), Qt::white);
+  m_painter = &painter;
+  m_paintRect = event->rect();
+  Send(WM_PAINT);
+  m_painter = nullptr;
+}
+
+void WindowHost::resizeEvent(QResizeEvent*) {
+  const WPARAM kind = isMinimized() ? SIZE_MINIMIZED : isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
+  Send(WM_SIZE, kind, MAKELPARAM(width(), height()));
+}
+
+void WindowHost::mousePressEvent(QMouseEvent* event) {
+  const QPoint local = event->position().toPoint();
+  if (event->button() == Qt::LeftButton && isWindow()) {
+    const LRESULT hit = Send(WM_NCHITTEST, 0, PointParam(mapToGlobal(local)));
+    if (hit == HTCAPTION && windowHandle() && windowHandle()->startSystemMove()) return;
+    const Qt::Edges edges = EdgesOfHit(hit);
+    if (edges && windowHandle() && windowHandle()->startSystemResize(edges)) return;
+  }
+  const WPARAM keys = MouseKeys(event->buttons(), event->modifiers());
+  if (event->button() == Qt::LeftButton) Send(WM_LBUTTONDOWN, keys, PointParam(local));
+  else if (event->button() == Qt::RightButton) Send(WM_RBUTTONDOWN, keys, PointParam(local));
+}
+
+void WindowHost::mouseReleaseEvent(QMouseEvent* event) {
+  const WPARAM keys = MouseKeys(event->buttons(), event->modifiers());
+  const QPoint local = event->position().toPoint();
+  if (event->button() == Qt::LeftButton) Send(WM_LBUTTONUP, keys, PointParam(local));
+  else if (event->button() == Qt::RightButton) Send(WM_RBUTTONUP, keys, PointParam(local));
+}
+
+void WindowHost::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return mousePressEvent(event);
+  Send(WM_LBUTTONDBLCLK, MouseKeys(event->buttons(), event->modifiers()), PointParam(event->position().toPoint()));
+}
+
+void WindowHost::mouseMoveEvent(QMouseEvent* event) {
+  Send(WM_MOUSEMOVE, MouseKeys(event->buttons(), event->modifiers()), PointParam(event->position().toPoint()));
+}
+
+void WindowHost::wheelEvent(QWheelEvent* event) {
+  const int delta = event->angleDelta().y();
+  if (delta == 0) return;
+  const WPARAM keys = MouseKeys(event->buttons(), event->modifiers());
+  const WPARAM wParam = (static_cast<WPARAM>(static_cast<std::uint16_t>(delta)) << 16) | keys;
+  Send(WM_MOUSEWHEEL, wParam, PointParam(event->globalPosition().toPoint()));
+}
+
+void WindowHost::leaveEvent(QEvent*) { Send(WM_MOUSELEAVE); }
+
+void WindowHost::keyPressEvent(QKeyEvent* event) {
+  const UINT vk = VirtualKeyFromQt(event->key());
+  if (vk) Send(WM_KEYDOWN, vk, 0);
+  for (const QChar ch : event->text())
+    if (ch.isPrint()) Send(WM_CHAR, ch.unicode(), 0);
+}
+
+void WindowHost::keyReleaseEvent(QKeyEvent* event) {
+  const UINT vk = VirtualKeyFromQt(event->key());
+  if (vk) Send(WM_KEYUP, vk, 0);
+}
+
+void WindowHost::focusInEvent(QFocusEvent*) { Send(WM_SETFOCUS); }
+void WindowHost::focusOutEvent(QFocusEvent*) { Send(WM_KILLFOCUS); }
+
+// The desktop's close request is the system menu's Close.
+void WindowHost::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  Send(WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void WindowHost::contextMenuEvent(QContextMenuEvent* event) {
+  Send(WM_CONTEXTMENU, 0, PointParam(event->globalPos()));
+}
+
+void WindowHost::showEvent(QShowEvent*) { Send(WM_SHOWWINDOW, 1, 0); }
+void WindowHost::hideEvent(QHideEvent*) { Send(WM_SHOWWINDOW, 0, 0); }
+
+// Tab moves between the window's controls, not between Qt widgets.
+bool WindowHost::focusNextPrevChild(bool) { return false; }
+
+}  // namespace dui

@@ -1,0 +1,270 @@
+// Messages, timers, modal loops and workers talking to windows.
+#include "test_support.h"
+
+#include <QTest>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace dui::test {
+namespace {
+
+const char* const kSimple = "<Window size=\"200,100\"><VerticalLayout><Button name=\"b\"/></VerticalLayout></Window>";
+constexpr UINT kPing = WM_USER + 1;
+
+TEST(WindowMessages, PostsKeepTheirOrderAndFailOnceTheWindowIsGone) {
+  SkinWindow window(QString::fromLatin1(kSimple));
+  std::vector<WPARAM> received;
+  window.onMessage = [&](UINT msg, WPARAM w, LPARAM, bool& handled) -> LRESULT {
+    handled = msg == kPing;
+    if (handled) received.push_back(w);
+    return 0;
+  };
+  ASSERT_TRUE(window.Open());
+  const HWND hWnd = window.GetHWND();
+  std::thread worker([hWnd] {
+    for (WPARAM i = 0; i < 100; ++i) PostMessage(hWnd, kPing, i, 0);
+  });
+  worker.join();
+  ASSERT_TRUE(WaitUntil([&] { return received.size() == 100; }));
+  for (WPARAM i = 0; i < 100; ++i) EXPECT_EQ(received[i], i);
+
+  window.SendMessage(WM_CLOSE);
+  EXPECT_TRUE(window.finalMessageSeen);
+  EXPECT_FALSE(IsWindow(hWnd));
+  EXPECT_FALSE(PostMessage(hWnd, kPing, 1, 0));
+  EXPECT_EQ(SendMessage(hWnd, kPing, 1, 0), 0);
+}
+
+TEST(WindowMessages, SendFromAWorkerBlocksUntilTheUiThreadHandledIt) {
+  SkinWindow window(QString::fromLatin1(kSimple));
+  std::atomic<bool> handledOnUiThread{false};
+  window.onMessage = [&](UINT msg, WPARAM w, LPARAM l, bool& handled) -> LRESULT {
+    handled = msg == kPing;
+    if (handled) handledOnUiThread = IsUiThread();
+    return static_cast<LRESULT>(w + static_cast<WPARAM>(l));
+  };
+  ASSERT_TRUE(window.Open());
+  std::atomic<LRESULT> result{0};
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    result = SendMessage(window.GetHWND(), kPing, 40, 2);
+    done = true;
+  });
+  ASSERT_TRUE(WaitWhilePumping([&] { return done.load(); }, 5000));
+  worker.join();
+  EXPECT_EQ(result.load(), 42);
+  EXPECT_TRUE(handledOnUiThread.load());
+}
+
+TEST(WindowMessages, ASendToAWindowThatCloses) {
+  auto window = std::make_unique<SkinWindow>(QString::fromLatin1(kSimple));
+  ASSERT_TRUE(window->Open());
+  const HWND hWnd = window->GetHWND();
+  std::atomic<LRESULT> result{-1};
+  std::thread worker([&] { result = SendMessage(hWnd, kPing, 1, 0); });
+  // Closed before the UI thread looks at the queue: the sender is released with 0.
+  window->Close();
+  window.reset();
+  worker.join();
+  EXPECT_EQ(result.load(), 0);
+  QTest::qWait(10);
+}
+
+class ModalWindow : public SkinWindow {
+ public:
+  using SkinWindow::SkinWindow;
+  std::function<void()> onInit;
+  void InitWindow() override {
+    if (onInit) PostMessage(kPing);
+  }
+};
+
+TEST(WindowMessages, NestedModalLoopsReturnTheirCloseCodes) {
+  ModalWindow outer(QString::fromLatin1(kSimple));
+  ModalWindow inner(QString::fromLatin1(kSimple));
+  UINT innerResult = 0;
+  std::vector<QString> order;
+  inner.onInit = [] {};
+  inner.onMessage = [&](UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+    handled = msg == kPing;
+    if (handled) {
+      order.push_back(QStringLiteral("inner shown"));
+      inner.Close(7);
+    }
+    return 0;
+  };
+  outer.onInit = [] {};
+  outer.onMessage = [&](UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+    handled = msg == kPing;
+    if (handled) {
+      EXPECT_NE(inner.Create(outer.GetHWND(), QStringLiteral("inner"), UI_WNDSTYLE_DIALOG, 0), nullptr);
+      inner.CenterWindow();
+      innerResult = inner.ShowModal();
+      order.push_back(QStringLiteral("inner returned"));
+      outer.Close(IDCANCEL);
+    }
+    return 0;
+  };
+  ASSERT_NE(outer.Create(nullptr, QStringLiteral("outer"), UI_WNDSTYLE_DIALOG, 0), nullptr);
+  EXPECT_EQ(outer.ShowModal(), static_cast<UINT>(IDCANCEL));
+  EXPECT_EQ(innerResult, 7u);
+  EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("inner shown"), QStringLiteral("inner returned")}));
+  EXPECT_TRUE(inner.finalMessageSeen);
+}
+
+TEST(WindowMessages, AWindowThatRefusesToCloseKeepsItsLoop) {
+  ModalWindow window(QString::fromLatin1(kSimple));
+  int closeRequests = 0;
+  window.onInit = [] {};
+  window.onMessage = [&](UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+    if (msg == kPing) {
+      window.Close(3);  // refused below
+      window.PostMessage(kPing + 1);
+    } else if (msg == kPing + 1) {
+      window.Close(4);  // accepted
+    }
+    handled = msg == kPing || msg == kPing + 1 || (msg == WM_CLOSE && ++closeRequests == 1);
+    return 0;
+  };
+  ASSERT_NE(window.Create(nullptr, QString(), UI_WNDSTYLE_DIALOG, 0), nullptr);
+  EXPECT_EQ(window.ShowModal(), 4u);
+  EXPECT_EQ(closeRequests, 2);
+}
+
+TEST(WindowMessages, AWorkerAsksForAModalDialogOnTheUiThread) {
+  std::atomic<int> result{0};
+  std::atomic<bool> ranOnUiThread{false};
+  std::thread worker([&] {
+    result = RunModalOnUiThread([&] {
+      ranOnUiThread = IsUiThread();
+      ModalWindow dialog(QString::fromLatin1(kSimple));
+      dialog.onInit = [] {};
+      dialog.onMessage = [&](UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+        handled = msg == kPing;
+        if (handled) dialog.Close(IDOK);
+        return 0;
+      };
+      if (!dialog.Create(nullptr, QStringLiteral("question"), UI_WNDSTYLE_DIALOG, 0)) return -1;
+      return static_cast<int>(dialog.ShowModal());
+    });
+  });
+  ASSERT_TRUE(WaitWhilePumping([&] { return result.load() != 0; }, 5000));
+  worker.join();
+  EXPECT_EQ(result.load(), static_cast<int>(IDOK));
+  EXPECT_TRUE(ranOnUiThread.load());
+}
+
+TEST(WindowMessages, QuitEndsEveryModalLoop) {
+  ModalWindow outer(QString::fromLatin1(kSimple));
+  ModalWindow inner(QString::fromLatin1(kSimple));
+  bool innerReturned = false;
+  inner.onInit = [] {};
+  inner.onMessage = [&](UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+    handled = msg == kPing;
+    if (handled) PostQuitMessage(0);
+    return 0;
+  };
+  outer.onInit = [] {};
+  outer.onMessage = [&](UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+    handled = msg == kPing;
+    if (handled && inner.Create(outer.GetHWND(), QString(), UI_WNDSTYLE_DIALOG, 0)) {
+      inner.ShowModal();
+      innerReturned = true;
+    }
+    return 0;
+  };
+  ASSERT_NE(outer.Create(nullptr, QString(), UI_WNDSTYLE_DIALOG, 0), nullptr);
+  outer.ShowModal();
+  EXPECT_TRUE(innerReturned);
+  EXPECT_TRUE(IsWindow(outer.GetHWND()));  // a quit ends loops, it does not destroy windows
+}
+
+TEST(WindowMessages, WindowTimersTickUntilKilled) {
+  SkinWindow window(QString::fromLatin1(kSimple));
+  int ticks = 0;
+  window.onMessage = [&](UINT msg, WPARAM w, LPARAM, bool& handled) -> LRESULT {
+    handled = msg == WM_TIMER && w == 9526;
+    if (handled && ++ticks == 3) KillTimer(window.GetHWND(), 9526);
+    return 0;
+  };
+  ASSERT_TRUE(window.Open());
+  ASSERT_TRUE(SetTimer(window.GetHWND(), 9526, 10));
+  ASSERT_TRUE(WaitUntil([&] { return ticks == 3; }));
+  QTest::qWait(60);
+  EXPECT_EQ(ticks, 3);
+  EXPECT_FALSE(KillTimer(window.GetHWND(), 9526));
+  EXPECT_FALSE(SetTimer(nullptr, 1, 10));
+}
+
+class TimerControl : public CControlUI {
+ public:
+  void DoEvent(TEventUI& event) override {
+    if (event.Type == UIEVENT_TIMER) {
+      ids.push_back(event.wParam);
+      if (ids.size() == 2) m_pManager->KillTimer(this, 1500);
+      return;
+    }
+    CControlUI::DoEvent(event);
+  }
+  std::vector<WPARAM> ids;
+};
+
+TEST(WindowMessages, ControlTimersReachTheirControlAndDieWithIt) {
+  SkinWindow window(QStringLiteral("<Window size=\"100,100\"><VerticalLayout name=\"host\"><Ticker name=\"t\"/></VerticalLayout></Window>"));
+  window.factory = [](const QString& name) -> CControlUI* { return name == u"Ticker" ? new TimerControl : nullptr; };
+  ASSERT_TRUE(window.Open());
+  auto* ticker = static_cast<TimerControl*>(window.Find(QStringLiteral("t")));
+  CPaintManagerUI& pm = window.GetPaintManager();
+  ASSERT_TRUE(pm.SetTimer(ticker, 1500, 5));
+  ASSERT_TRUE(WaitUntil([&] { return ticker->ids.size() == 2; }));
+  QTest::qWait(30);
+  EXPECT_EQ(ticker->ids, (std::vector<WPARAM>{1500, 1500}));
+
+  // Removing a control with a running timer stops the timer.
+  ASSERT_TRUE(pm.SetTimer(ticker, 7, 5));
+  static_cast<CContainerUI*>(window.Find(QStringLiteral("host")))->Remove(ticker);
+  QTest::qWait(30);
+  EXPECT_FALSE(pm.KillTimer(ticker, 7));
+}
+
+TEST(WindowMessages, WaitingForAThreadKeepsTheWindowResponsive) {
+  SkinWindow window(QString::fromLatin1(kSimple));
+  std::atomic<int> pings{0};
+  window.onMessage = [&](UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+    handled = msg == kPing;
+    if (handled) ++pings;
+    return 0;
+  };
+  ASSERT_TRUE(window.Open());
+  std::atomic<bool> finished{false};
+  std::thread worker([&] {
+    // The worker needs the UI thread twice before it can finish.
+    SendMessage(window.GetHWND(), kPing, 0, 0);
+    SendMessage(window.GetHWND(), kPing, 0, 0);
+    finished = true;
+  });
+  EXPECT_TRUE(WaitWhilePumping([&] { return finished.load(); }, 5000));
+  worker.join();
+  EXPECT_EQ(pings.load(), 2);
+  EXPECT_FALSE(WaitWhilePumping([] { return false; }, 20));
+}
+
+TEST(WindowMessages, SystemCloseAndCloseButtonEndInWmClose) {
+  SkinWindow window(QStringLiteral("<Window size=\"200,100\"><VerticalLayout><Button name=\"closebtn\"/></VerticalLayout></Window>"));
+  int closes = 0;
+  window.onMessage = [&](UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+    handled = msg == WM_CLOSE && ++closes == 1;
+    return 0;
+  };
+  ASSERT_TRUE(window.Open());
+  window.GetWidget()->close();  // the desktop's close request: handled (kept open) the first time
+  EXPECT_EQ(closes, 1);
+  EXPECT_TRUE(IsWindow(window.GetHWND()));
+  Click(window, window.Find(QStringLiteral("closebtn")));
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window.GetHWND()); }));
+  EXPECT_EQ(closes, 2);
+}
+
+}  // namespace
+}  // namespace dui::test

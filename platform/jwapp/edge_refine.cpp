@@ -1,0 +1,152 @@
+#include "edge_refine.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace jwapp {
+namespace {
+
+cv::Vec3f sample(const cv::Mat& picture, cv::Point2f p) {
+  float x = std::clamp(p.x, 0.f, float(picture.cols - 1.001f));
+  float y = std::clamp(p.y, 0.f, float(picture.rows - 1.001f));
+  int x0 = int(x), y0 = int(y);
+  float fx = x - x0, fy = y - y0;
+  const cv::Vec3b* r0 = picture.ptr<cv::Vec3b>(y0);
+  const cv::Vec3b* r1 = picture.ptr<cv::Vec3b>(y0 + 1);
+  cv::Vec3f out;
+  for (int c = 0; c < 3; ++c)
+    out[c] = (r0[x0][c] * (1 - fx) + r0[x0 + 1][c] * fx) * (1 - fy) +
+             (r1[x0][c] * (1 - fx) + r1[x0 + 1][c] * fx) * fy;
+  return out;
+}
+
+bool inside_picture(const cv::Mat& picture, cv::Point2f p) {
+  return p.x >= 0 && p.y >= 0 && p.x <= picture.cols - 1 && p.y <= picture.rows - 1;
+}
+
+float step_l1(cv::Vec3f a, cv::Vec3f b) {
+  return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+}
+
+cv::Point2f inward_normal(const Quad& quad, int side) {
+  cv::Point2f a = quad[side], b = quad[(side + 1) % 4];
+  cv::Point2f d = b - a;
+  float len = std::hypot(d.x, d.y);
+  cv::Point2f n(-d.y / len, d.x / len);
+  cv::Point2f centre = (quad[0] + quad[1] + quad[2] + quad[3]) * 0.25f;
+  if ((centre - a).dot(n) < 0) n = -n;
+  return n;
+}
+
+// Position of the strongest step along the normal through p, averaged over a few pixels
+// on either side so that thin print near the edge does not win over the paper border.
+std::optional<cv::Point2f> strongest_step(const cv::Mat& picture, cv::Point2f p, cv::Point2f n,
+                                          float radius) {
+  const float step = 0.5f, window = 3.0f;
+  std::vector<cv::Vec3f> profile;
+  std::vector<float> offsets;
+  for (float s = -radius - window; s <= radius + window + 1e-3f; s += step) {
+    cv::Point2f q = p + n * s;
+    if (!inside_picture(picture, q)) return std::nullopt;
+    profile.push_back(sample(picture, q));
+    offsets.push_back(s);
+  }
+  int w = int(window / step);
+  std::vector<float> strength(profile.size(), 0.f);
+  float best = 0;
+  int best_index = -1;
+  for (int i = w; i + w < int(profile.size()); ++i) {
+    cv::Vec3f in(0, 0, 0), out(0, 0, 0);
+    for (int k = 1; k <= w; ++k) {
+      in += profile[i + k];
+      out += profile[i - k];
+    }
+    strength[i] = step_l1(in, out) / w;
+    if (strength[i] > best) {
+      best = strength[i];
+      best_index = i;
+    }
+  }
+  if (best_index <= w || best_index + 1 >= int(profile.size()) - w || best < 24) return std::nullopt;
+  float left = strength[best_index - 1], right = strength[best_index + 1];
+  float denominator = left - 2 * best + right;
+  float shift = std::abs(denominator) > 1e-6f ? 0.5f * (left - right) / denominator : 0.f;
+  return p + n * (offsets[best_index] + std::clamp(shift, -0.5f, 0.5f) * step);
+}
+
+}  // namespace
+
+std::optional<Line> fit_line_robust(const std::vector<cv::Point2f>& points, float inlier_distance) {
+  if (points.size() < 6) return std::nullopt;
+  cv::Vec4f fitted;
+  cv::fitLine(points, fitted, cv::DIST_HUBER, 0, 0.01, 0.01);
+  Line line{{fitted[2], fitted[3]}, {fitted[0], fitted[1]}};
+  std::vector<cv::Point2f> inliers;
+  for (auto p : points) {
+    cv::Point2f d = p - line.point;
+    if (std::abs(d.x * line.direction.y - d.y * line.direction.x) <= inlier_distance)
+      inliers.push_back(p);
+  }
+  if (inliers.size() < std::max<std::size_t>(6, points.size() / 4)) return std::nullopt;
+  cv::fitLine(inliers, fitted, cv::DIST_L2, 0, 0.01, 0.01);
+  return Line{{fitted[2], fitted[3]}, {fitted[0], fitted[1]}};
+}
+
+std::optional<cv::Point2f> intersect(const Line& a, const Line& b) {
+  float det = a.direction.x * b.direction.y - a.direction.y * b.direction.x;
+  if (std::abs(det) < 1e-6f) return std::nullopt;
+  cv::Point2f d = b.point - a.point;
+  float t = (d.x * b.direction.y - d.y * b.direction.x) / det;
+  return a.point + a.direction * t;
+}
+
+Quad refine_quad(const cv::Mat& picture, const Quad& coarse, float search_radius) {
+  std::array<std::optional<Line>, 4> lines;
+  for (int side = 0; side < 4; ++side) {
+    cv::Point2f a = coarse[side], b = coarse[(side + 1) % 4];
+    cv::Point2f n = inward_normal(coarse, side);
+    std::vector<cv::Point2f> found;
+    const int samples = 80;
+    for (int i = 0; i < samples; ++i) {
+      float t = 0.06f + 0.88f * i / (samples - 1);
+      if (auto edge = strongest_step(picture, a + (b - a) * t, n, search_radius)) found.push_back(*edge);
+    }
+    lines[side] = fit_line_robust(found, std::max(1.5f, search_radius * 0.08f));
+  }
+  Quad refined = coarse;
+  for (int corner = 0; corner < 4; ++corner) {
+    const auto& before = lines[(corner + 3) % 4];
+    const auto& after = lines[corner];
+    if (!before || !after) continue;
+    if (auto p = intersect(*before, *after)) {
+      cv::Point2f moved = *p - coarse[corner];
+      // A corner that jumps further than the search allows was pulled by something else.
+      if (std::hypot(moved.x, moved.y) <= 3 * search_radius) refined[corner] = *p;
+    }
+  }
+  return is_usable_quad(refined) ? refined : coarse;
+}
+
+double side_contrast(const cv::Mat& picture, const Quad& quad, float offset) {
+  std::vector<float> sides;
+  for (int side = 0; side < 4; ++side) {
+    cv::Point2f a = quad[side], b = quad[(side + 1) % 4];
+    cv::Point2f n = inward_normal(quad, side);
+    std::vector<float> steps;
+    for (int i = 0; i < 32; ++i) {
+      cv::Point2f p = a + (b - a) * (0.1f + 0.8f * i / 31);
+      cv::Point2f in = p + n * offset, out = p - n * offset;
+      if (!inside_picture(picture, in) || !inside_picture(picture, out)) continue;
+      steps.push_back(step_l1(sample(picture, in), sample(picture, out)));
+    }
+    if (steps.size() < 8) continue;
+    std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+    sides.push_back(steps[steps.size() / 2]);
+  }
+  if (sides.empty()) return 0;
+  return *std::min_element(sides.begin(), sides.end());
+}
+
+}  // namespace jwapp

@@ -1,0 +1,96 @@
+// Cutting flat pages out of camera pictures and converting colour modes.
+#include <jwapp/jwapp.h>
+
+#include "colour_modes.h"
+#include "failure.h"
+#include "guarded.h"
+#include "image_files.h"
+#include "outputs.h"
+#include "page_cleanup.h"
+#include "page_detect.h"
+#include "quad.h"
+
+#include <algorithm>
+
+using namespace jwapp;
+
+namespace {
+
+void require_param(const IMG_PROCESS_PARAM* param) {
+  if (param == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing parameter block");
+}
+
+// Base and processed result of one cut page.
+void write_page(const char16_t* base, const char16_t* target, const cv::Mat& page,
+                const IMG_PROCESS_PARAM& param) {
+  write_outputs({{utf8_path(base), page}, {utf8_path(target), finish_page(page, param)}},
+                jpeg_quality(&param));
+}
+
+void require_quad_in(const Quad& quad, const cv::Mat& picture) {
+  // Corners may lie a little outside when the page did not fit the frame.
+  const float slack = 0.25f * std::max(picture.cols, picture.rows);
+  for (auto p : quad)
+    if (p.x < -slack || p.y < -slack || p.x > picture.cols + slack || p.y > picture.rows + slack)
+      throw Failure(JW_ERR_GEOMETRY, "corner outside the picture");
+  if (!is_usable_quad(quad)) throw Failure(JW_ERR_GEOMETRY, "corners do not form a page");
+}
+
+}  // namespace
+
+extern "C" int JW_CutSinglePageWithBase(const char16_t* source, const char16_t* base,
+                                        const char16_t* target, const IMG_PROCESS_PARAM* param,
+                                        PageCorners* corners) {
+  return run_guarded("JW_CutSinglePageWithBase", [&] {
+    require_paths({source, base, target});
+    require_param(param);
+    if (corners == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing corner block");
+    cv::Mat picture = read_image(utf8_path(source));
+    auto quad = find_page(picture);
+    if (!quad) throw Failure(JW_ERR_NOT_FOUND, "no page in " + utf8_path(source));
+    write_page(base, target, cut_quad(picture, *quad), *param);
+    *corners = corners_from_quad(*quad);
+    return int(JW_OK);
+  });
+}
+
+extern "C" int JW_CutSinglePageByPoints_W(const char16_t* source, const char16_t* base,
+                                          const char16_t* target, PageCorners corners,
+                                          const IMG_PROCESS_PARAM* param) {
+  return run_guarded("JW_CutSinglePageByPoints_W", [&] {
+    require_paths({source, base, target});
+    require_param(param);
+    cv::Mat picture = read_image(utf8_path(source));
+    Quad quad = quad_from_corners(corners);
+    require_quad_in(quad, picture);
+    write_page(base, target, cut_quad(picture, order_clockwise(quad)), *param);
+    return int(JW_OK);
+  });
+}
+
+extern "C" int JW_CutImageByRect_W(const char16_t* source, const char16_t* base, const char16_t* target,
+                                   const int32_t* rect, const IMG_PROCESS_PARAM* param) {
+  return run_guarded("JW_CutImageByRect_W", [&] {
+    require_paths({source, base, target});
+    require_param(param);
+    if (rect == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing rectangle");
+    cv::Mat picture = read_image(utf8_path(source));
+    cv::Rect wanted(cv::Point(rect[0], rect[1]), cv::Point(rect[2], rect[3]));
+    cv::Rect inside = wanted & cv::Rect(0, 0, picture.cols, picture.rows);
+    if (rect[2] <= rect[0] || rect[3] <= rect[1] || inside.width < 2 || inside.height < 2)
+      throw Failure(JW_ERR_GEOMETRY, "empty rectangle");
+    write_page(base, target, picture(inside).clone(), *param);
+    return int(JW_OK);
+  });
+}
+
+extern "C" int JW_ColorConvert(const char16_t* source, const char16_t* target,
+                               const IMG_PROCESS_PARAM* param) {
+  return run_guarded("JW_ColorConvert", [&] {
+    require_paths({source, target});
+    require_param(param);
+    cv::Mat picture = read_image(utf8_path(source));
+    write_outputs({{utf8_path(target), apply_colour_mode(picture, *param)}}, jpeg_quality(param));
+    return int(JW_OK);
+  });
+}

@@ -1,0 +1,134 @@
+#include "image_files.h"
+
+#include "failure.h"
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+#include <unistd.h>
+
+namespace jwapp {
+namespace {
+
+std::string lower_extension(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+bool is_known_extension(const std::string& extension) {
+  static constexpr std::string_view known[] = {".jpg", ".jpeg", ".png", ".bmp", ".tif", ".tiff"};
+  for (auto k : known)
+    if (extension == k) return true;
+  return false;
+}
+
+std::string temporary_name(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  std::filesystem::path p(path);
+  return (p.parent_path() / ("." + p.filename().string() + "." + std::to_string(getpid()) + "." +
+                             std::to_string(counter++) + ".tmp"))
+      .string();
+}
+
+}  // namespace
+
+std::string utf8_path(const char16_t* path) {
+  std::u16string_view text(path);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      throw Failure(JW_ERR_ARGUMENT, "path holds a lone surrogate");
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+void require_paths(std::initializer_list<const char16_t*> paths) {
+  for (const char16_t* path : paths)
+    if (path == nullptr || path[0] == u'\0') throw Failure(JW_ERR_ARGUMENT, "missing path");
+}
+
+namespace {
+
+// A JPEG cut short still decodes (the rest comes out gray), so its end marker is checked.
+bool is_truncated_jpeg(const std::vector<uchar>& bytes) {
+  if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return false;
+  std::size_t from = bytes.size() > 64 ? bytes.size() - 64 : 2;
+  for (std::size_t i = bytes.size() - 1; i > from; --i)
+    if (bytes[i - 1] == 0xFF && bytes[i] == 0xD9) return false;
+  return true;
+}
+
+}  // namespace
+
+cv::Mat read_image(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<uchar> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (!file.good() && !file.eof()) throw Failure(JW_ERR_READ, "cannot read " + path);
+  if (bytes.empty()) throw Failure(JW_ERR_READ, "cannot read " + path);
+  if (is_truncated_jpeg(bytes)) throw Failure(JW_ERR_READ, "truncated JPEG " + path);
+  cv::Mat image = cv::imdecode(bytes, cv::IMREAD_COLOR);
+  if (image.empty()) throw Failure(JW_ERR_READ, "cannot decode image " + path);
+  if (image.cols < kMinimumImageSide || image.rows < kMinimumImageSide)
+    throw Failure(JW_ERR_READ, "image too small " + path);
+  return image;
+}
+
+int jpeg_quality(const IMG_PROCESS_PARAM* param) {
+  if (param == nullptr || param->quality <= 0 || param->quality > 100) return 80;
+  return param->quality;
+}
+
+void write_image(const std::string& path, const cv::Mat& image, int quality) {
+  std::string extension = lower_extension(path);
+  if (!is_known_extension(extension)) extension = ".jpg";
+  std::vector<int> options;
+  if (extension == ".jpg" || extension == ".jpeg") options = {cv::IMWRITE_JPEG_QUALITY, quality};
+  std::vector<uchar> bytes;
+  if (!cv::imencode(extension, image, bytes, options) || bytes.empty())
+    throw Failure(JW_ERR_WRITE, "cannot encode " + path);
+  std::string temporary = temporary_name(path);
+  {
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    if (!file) {
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+      throw Failure(JW_ERR_WRITE, "cannot write " + path);
+    }
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, path, error);
+  if (error) {
+    std::filesystem::remove(temporary, error);
+    throw Failure(JW_ERR_WRITE, "cannot rename into " + path);
+  }
+}
+
+}  // namespace jwapp

@@ -1,0 +1,31 @@
+// Reading sources and writing results: UTF-16 paths, JPEG quality from the parameter
+// block, outputs written to a temporary name and renamed into place.
+#pragma once
+
+#include <jwapp/jwapp.h>
+
+#include <opencv2/core.hpp>
+
+#include <string>
+
+namespace jwapp {
+
+std::string utf8_path(const char16_t* path);
+
+// Smallest picture the algorithms accept on either side.
+constexpr int kMinimumImageSide = 32;
+
+// Three-channel BGR; throws Failure(JW_ERR_READ) for a missing, unreadable or tiny file.
+cv::Mat read_image(const std::string& path);
+
+// JPEG quality of the parameter block: 0 (or out of range) means 80.
+int jpeg_quality(const IMG_PROCESS_PARAM* param);
+
+// Encodes by the path's extension (JPEG when it has none the codecs know) and renames
+// the finished file into place; throws Failure(JW_ERR_WRITE).
+void write_image(const std::string& path, const cv::Mat& image, int quality);
+
+// Throws Failure(JW_ERR_ARGUMENT) unless every path is non-NULL and not empty.
+void require_paths(std::initializer_list<const char16_t*> paths);
+
+}  // namespace jwapp

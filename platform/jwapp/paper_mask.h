@@ -1,0 +1,20 @@
+// Separating paper from the bed at a small working resolution.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include <vector>
+
+namespace jwapp {
+
+// Candidate masks (255 = paper) of a small BGR picture, one per cue: brightness against
+// colourfulness, distance from the bed colour seen at the picture border, plain gray.
+std::vector<cv::Mat> paper_masks(const cv::Mat& small);
+
+// Fills the holes (text, pictures) of every component of a mask.
+cv::Mat fill_holes(const cv::Mat& mask);
+
+// The picture scaled so that its longer side is at most max_side (never enlarged).
+cv::Mat working_copy(const cv::Mat& picture, int max_side, double& scale);
+
+}  // namespace jwapp

@@ -1,0 +1,79 @@
+// Generated camera pictures with known ground truth: pages of known text and ruled lines
+// placed on varied beds with perspective, uneven light, noise, a hand and JPEG loss, and
+// book spreads bent by a known curl model.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace jwapp_test {
+
+struct Page {
+  cv::Mat image;          // BGR
+  std::string text;       // the printed words, lines separated by '\n'
+  std::vector<int> rules; // y of the blue ruled lines (rows of image)
+};
+
+struct PageStyle {
+  cv::Size size{850, 1100};
+  int font_height = 26;
+  bool ruled = false;       // blue lines between the text lines
+  bool colour_picture = false;
+};
+
+// A page of English words in a free font.
+Page render_page(const PageStyle& style, std::mt19937& random);
+
+enum class Bed { dark, gray, wood, checker, green };
+
+struct SceneStyle {
+  cv::Size frame{1600, 1200};
+  Bed bed = Bed::dark;
+  double page_share = 0.55;     // of the frame area
+  double tilt_degrees = 0;      // rotation of the page on the bed
+  double perspective = 0;       // largest tilt of the page out of the bed plane, degrees
+  bool uneven_light = false;
+  bool hand = false;            // a hand over one side of the page
+  double noise = 0;             // sigma of added sensor noise
+  int jpeg_quality = 0;         // 0: no JPEG round trip
+};
+
+struct Scene {
+  cv::Mat picture;
+  std::array<cv::Point2f, 4> corners;  // clockwise from top-left
+};
+
+Scene place_page(const cv::Mat& page, const SceneStyle& style, std::mt19937& random);
+
+// A scene style drawn at random for case number i of a study.
+SceneStyle varied_style(int i, std::mt19937& random);
+
+struct SpreadStyle {
+  cv::Size frame{2000, 1400};
+  double curl = 0.10;        // page height above the bed near the gutter, share of page width
+  double camera_height = 2.2;// camera distance, in page widths
+  bool uneven_light = false;
+};
+
+struct Spread {
+  cv::Mat picture;
+  Page left, right;
+  float gutter_x;          // gutter in the picture at mid height
+};
+
+Spread render_spread(const SpreadStyle& style, std::mt19937& random);
+
+// Writes and compresses like a camera would.
+cv::Mat jpeg_round_trip(const cv::Mat& picture, int quality);
+
+// Text read by the tesseract command (English), or empty when it fails.
+std::string ocr(const cv::Mat& image, const std::string& scratch_folder);
+
+// Character error rate of recognised against truth, whitespace runs counted as one space.
+double character_error_rate(const std::string& truth, const std::string& recognised);
+
+}  // namespace jwapp_test

@@ -1,0 +1,46 @@
+#include "test_support.h"
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <atomic>
+#include <unistd.h>
+
+namespace jwapp_test {
+
+TempFolder::TempFolder() {
+  static std::atomic<int> counter{0};
+  path_ = std::filesystem::temp_directory_path() /
+          ("jwapp_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+  std::filesystem::create_directories(path_);
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::u16string wide(const std::filesystem::path& path) {
+  std::u16string out;
+  for (char8_t c : path.u8string()) out += char16_t(c);  // test paths are ASCII
+  return out;
+}
+
+IMG_PROCESS_PARAM param_with(int colour_mode) {
+  IMG_PROCESS_PARAM param{};
+  param.ColorMode = colour_mode;
+  param.quality = 90;
+  param.mode = 2;
+  return param;
+}
+
+void save(const std::filesystem::path& path, const cv::Mat& image, int quality) {
+  cv::imwrite(path.string(), image, {cv::IMWRITE_JPEG_QUALITY, quality});
+}
+
+int file_count(const std::filesystem::path& folder) {
+  int count = 0;
+  for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder)) ++count;
+  return count;
+}
+
+}  // namespace jwapp_test

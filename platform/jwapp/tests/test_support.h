@@ -1,0 +1,36 @@
+// Temporary folders, UTF-16 paths and parameter blocks for the tests.
+#pragma once
+
+#include <jwapp/jwapp.h>
+
+#include <opencv2/core.hpp>
+
+#include <filesystem>
+#include <string>
+
+namespace jwapp_test {
+
+// A fresh folder under the system temp folder, removed with the object.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  std::filesystem::path file(const std::string& name) const { return path_ / name; }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::u16string wide(const std::filesystem::path& path);
+
+// The block the camera engine sends: mode 2, the given colour mode, quality 90.
+IMG_PROCESS_PARAM param_with(int colour_mode);
+
+void save(const std::filesystem::path& path, const cv::Mat& image, int quality = 92);
+
+int file_count(const std::filesystem::path& folder);
+
+}  // namespace jwapp_test

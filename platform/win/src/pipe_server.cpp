@@ -1,0 +1,200 @@
+#include <win/message_pipe.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <list>
+#include <mutex>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+#include "pipe_socket.h"
+
+namespace win {
+namespace {
+
+bool is_server_alive(const sockaddr_un& address) {
+  const int probe = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (probe < 0) return false;
+  const bool alive = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(probe);
+  return alive;
+}
+
+// Binds the listening socket. A socket file left by a server that died is replaced; one
+// that a live server answers on is not taken over.
+int bind_listener(const sockaddr_un& address, std::string& error) {
+  const int descriptor = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (descriptor < 0) {
+    error = "cannot make a socket: " + describe_error(errno);
+    return -1;
+  }
+  const auto bind_to_address = [&] {
+    return bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  };
+  bool bound = bind_to_address();
+  if (!bound && errno == EADDRINUSE && !is_server_alive(address)) {
+    unlink(address.sun_path);
+    bound = bind_to_address();
+  }
+  if (!bound || listen(descriptor, SOMAXCONN) != 0) {
+    error = errno == EADDRINUSE ? std::string("another server listens on ") + address.sun_path
+                                : std::string("cannot listen on ") + address.sun_path + ": " + describe_error(errno);
+    close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
+bool peer_is_same_user(int descriptor) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
+  return is_peer_allowed(peer.uid, getuid());
+}
+
+}  // namespace
+
+struct MessagePipeServer::State {
+  struct Worker {
+    std::thread thread;
+    // A duplicate, so stopping can cut the connection whatever the handler did with its
+    // own descriptor; closed by the worker when it is done.
+    int cut_descriptor;
+    bool done = false;
+  };
+
+  ConnectionHandler handler;
+  sockaddr_un address{};
+  int listener = -1;
+  int stop_signal = -1;
+  std::string error;
+  std::thread acceptor;
+
+  std::mutex lock;
+  std::condition_variable stop_changed;
+  bool stop_requested = false;
+  std::list<Worker> workers;
+
+  void accept_connections();
+  void start_worker(int descriptor);
+  void join_finished_workers();
+};
+
+MessagePipeServer::MessagePipeServer(std::string_view name, ConnectionHandler handler)
+    : state_(std::make_unique<State>()) {
+  state_->handler = std::move(handler);
+  try {
+    state_->address = pipe_address(name);
+  } catch (const std::exception& failure) {
+    state_->error = failure.what();
+    return;
+  }
+  state_->listener = bind_listener(state_->address, state_->error);
+  if (state_->listener < 0) return;
+  state_->stop_signal = eventfd(0, EFD_CLOEXEC);
+  if (state_->stop_signal < 0) {
+    state_->error = "cannot make the stop signal: " + describe_error(errno);
+    close(state_->listener);
+    state_->listener = -1;
+    return;
+  }
+  state_->acceptor = std::thread([state = state_.get()] { state->accept_connections(); });
+}
+
+MessagePipeServer::~MessagePipeServer() {
+  request_stop();
+  if (state_->acceptor.joinable()) state_->acceptor.join();
+  {
+    std::lock_guard guard(state_->lock);
+    for (State::Worker& worker : state_->workers) {
+      if (!worker.done) shutdown(worker.cut_descriptor, SHUT_RDWR);
+    }
+  }
+  for (State::Worker& worker : state_->workers) worker.thread.join();
+  if (state_->stop_signal >= 0) close(state_->stop_signal);
+}
+
+bool MessagePipeServer::is_listening() const { return state_->error.empty(); }
+
+const std::string& MessagePipeServer::error() const { return state_->error; }
+
+void MessagePipeServer::request_stop() {
+  std::lock_guard guard(state_->lock);
+  if (state_->stop_requested) return;
+  state_->stop_requested = true;
+  if (state_->stop_signal >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(state_->stop_signal, &one, sizeof one);
+  }
+  state_->stop_changed.notify_all();
+}
+
+void MessagePipeServer::wait_until_stopped() {
+  std::unique_lock lock(state_->lock);
+  state_->stop_changed.wait(lock, [this] { return state_->stop_requested; });
+}
+
+void MessagePipeServer::State::accept_connections() {
+  for (;;) {
+    pollfd waits[2] = {{listener, POLLIN, 0}, {stop_signal, POLLIN, 0}};
+    if (poll(waits, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (waits[1].revents != 0) break;
+    const int descriptor = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (descriptor < 0) continue;
+    if (!peer_is_same_user(descriptor)) {
+      close(descriptor);
+      continue;
+    }
+    setsockopt(descriptor, SOL_SOCKET, SO_SNDBUF, &pipe_socket_buffer, sizeof pipe_socket_buffer);
+    join_finished_workers();
+    start_worker(descriptor);
+  }
+  // Later clients find no pipe rather than a socket nobody accepts on.
+  close(listener);
+  unlink(address.sun_path);
+}
+
+void MessagePipeServer::State::start_worker(int descriptor) {
+  const int cut_descriptor = dup(descriptor);
+  if (cut_descriptor < 0) {
+    close(descriptor);
+    return;
+  }
+  std::lock_guard guard(lock);
+  Worker& worker = workers.emplace_back(Worker{{}, cut_descriptor});
+  worker.thread = std::thread([this, &worker, descriptor] {
+    try {
+      PipeConnection connection(descriptor);
+      handler(connection);
+    } catch (...) {
+      // A handler that throws loses its connection, not the whole server.
+    }
+    // The duplicate goes too, or the client would not see the connection end.
+    std::lock_guard done_guard(lock);
+    close(worker.cut_descriptor);
+    worker.done = true;
+  });
+}
+
+void MessagePipeServer::State::join_finished_workers() {
+  std::list<Worker> finished;
+  {
+    std::lock_guard guard(lock);
+    for (auto worker = workers.begin(); worker != workers.end();) {
+      const auto next = std::next(worker);
+      if (worker->done) finished.splice(finished.end(), workers, worker);
+      worker = next;
+    }
+  }
+  for (Worker& worker : finished) worker.thread.join();
+}
+
+}  // namespace win
