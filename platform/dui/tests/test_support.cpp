@@ -15,6 +15,7 @@ class QtEnvironment : public ::testing::Environment {
     static char name[] = "dui_tests";
     static char* argv[] = {name, nullptr};
     m_app = new QApplication(argc, argv);
+    InstallMessageBackend();
   }
   void TearDown() override { delete m_app; }
 
