@@ -16,6 +16,7 @@ bool innermost_loop_ended(const ThreadQueue& queue) { return !queue.frames.empty
 // A quit ends every loop of the thread; the outermost reports the exit code.
 void end_all_loops(ThreadQueue& queue, int exit_code) {
   std::lock_guard guard(queue.lock);
+  if (queue.frames.empty()) queue.pending_quit = exit_code;
   for (LoopFrame* frame : queue.frames) {
     if (frame->ended) continue;
     frame->quit_code = exit_code;
@@ -69,17 +70,24 @@ std::optional<std::chrono::milliseconds> next_timer_delay(ThreadQueue& queue) {
   return std::max(delay, std::chrono::milliseconds(0));
 }
 
+void ensure_driver(ThreadQueue& queue) {
+  if (queue.driver) return;
+  auto driver = current_loop_backend()->make_driver();
+  std::lock_guard guard(queue.lock);
+  queue.driver = std::move(driver);
+}
+
 void run_loop(ThreadQueue& queue, LoopFrame& frame) {
-  if (!queue.driver) {
-    auto driver = current_loop_backend()->make_driver();
-    std::lock_guard guard(queue.lock);
-    queue.driver = std::move(driver);
-  }
+  ensure_driver(queue);
   {
     std::lock_guard guard(queue.lock);
     queue.frames.push_back(&frame);
+    if (queue.pending_quit) {
+      frame.quit_code = *std::exchange(queue.pending_quit, std::nullopt);
+      frame.ended = true;
+    }
   }
-  queue.driver->run(frame);
+  if (!frame.ended) queue.driver->run(frame);
   std::lock_guard guard(queue.lock);
   std::erase(queue.frames, &frame);
   // The loop around this one picks up whatever is still queued.
@@ -100,6 +108,16 @@ std::shared_ptr<LoopBackend> current_loop_backend() {
   if (!installed_backend) installed_backend = std::make_shared<PlainLoopBackend>();
   return installed_backend;
 }
+
+void attach_loop_driver() {
+  ThreadQueue& queue = this_thread_queue();
+  ensure_driver(queue);
+  // Work queued before the driver existed woke nobody.
+  std::lock_guard guard(queue.lock);
+  if (!queue.posted.empty() || !queue.sent.empty() || !queue.timers.empty()) notify_work(queue);
+}
+
+std::unique_ptr<LoopDriver> make_plain_loop_driver() { return std::make_unique<PlainLoopDriver>(); }
 
 std::optional<std::chrono::milliseconds> pump_messages() {
   ThreadQueue& queue = this_thread_queue();

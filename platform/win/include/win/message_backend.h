@@ -9,6 +9,8 @@
 //   - run(frame): called on the owning thread for every loop, nested ones included. It keeps
 //     calling pump_messages() after each wake() and when the delay pump_messages() returned
 //     has passed, and returns as soon as loop_ended(frame) is true after a pump or a wake.
+// wake() is called with the layer's queue lock held: it must only signal, never call back
+// into the message layer. A driver is destroyed on its own thread when that thread ends.
 // The plain backend waits on a condition variable; the window library's backend runs a
 // QEventLoop per frame, turns wake() into a posted Qt event and arms a single-shot QTimer
 // with the returned delay.
@@ -39,8 +41,16 @@ class LoopBackend {
 };
 
 // Installs the backend for threads that have not run a loop yet. The GUI programs install
-// theirs first thing in main(); without one, the plain backend serves.
+// theirs first thing in main(); without one, or after installing nullptr, the plain
+// backend serves.
 void install_loop_backend(std::shared_ptr<LoopBackend> backend);
+
+// Gives the calling thread its driver now, for a thread whose loop also runs outside
+// run_message_loop() and run_modal_loop() (the GUI thread's Qt event loop): posts, sends and
+// timers then wake it from the start, not only once it first runs one of ours.
+void attach_loop_driver();
+// The plain backend's driver, for a backend that serves some threads (the GUI thread) itself.
+std::unique_ptr<LoopDriver> make_plain_loop_driver();
 
 // Handles the calling thread's pending work: sent messages, then the messages posted before
 // the call, then due timers; it stops early when the innermost loop has ended. Returns the
