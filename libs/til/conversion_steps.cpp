@@ -2,7 +2,8 @@
 
 #include "ipp_steps.h"
 #include "opencv_steps.h"
-#include "swscale_steps.h"
+#include "row_loop.h"
+#include "yuv_steps.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -43,12 +44,12 @@ Dib expand_bw(const uint8_t* bw, int width, int height)
 {
     Dib gray = Dib::allocate(width, height, 8);
     const ImageView in = dib_view(bw, width, height, 1);
-    for (int y = 0; y < height; ++y) {
+    for_each_row(height, [&](int y) {
         const uint8_t* bits = in.row(y);
         uint8_t* pixels = gray.row(y);
         for (int x = 0; x < width; ++x)
             pixels[x] = (bits[x / 8] & (0x80 >> (x % 8))) != 0 ? 255 : 0;
-    }
+    });
     return gray;
 }
 
@@ -57,8 +58,7 @@ Dib pack_otsu(const TIL_CONTEXT& handle, const uint8_t* gray, int width, int hei
     const ImageView in = dib_view(gray, width, height, 8);
     const int threshold = threshold_for_packing(handle, in);
     Dib bw = Dib::allocate(width, height, 1);
-    for (int y = 0; y < height; ++y)
-        pack_row(in.row(y), width, threshold, bw.row(y));
+    for_each_row(height, [&](int y) { pack_row(in.row(y), width, threshold, bw.row(y)); });
     return bw;
 }
 
@@ -79,7 +79,20 @@ Dib append_opaque_alpha(const uint8_t* src, int width, int height)
 
 Dib bgra_to_argb(const uint8_t* src, int width, int height)
 {
-    return convert_layout(dib_view(src, width, height, 32), SwsLayout::bgra, SwsLayout::argb, 32);
+    // B, G, R, A to A, R, G, B reverses the four bytes of each pixel.
+    const ImageView in = dib_view(src, width, height, 32);
+    Dib result = Dib::allocate(width, height, 32);
+    for_each_row(height, [&](int y) {
+        const uint8_t* from = in.row(y);
+        uint8_t* to = result.row(y);
+        for (int x = 0; x < width * 4; x += 4) {
+            to[x] = from[x + 3];
+            to[x + 1] = from[x + 2];
+            to[x + 2] = from[x + 1];
+            to[x + 3] = from[x];
+        }
+    });
+    return result;
 }
 
 Dib drop_fourth_byte(const uint8_t* src, int width, int height, size_t src_step)
@@ -103,7 +116,15 @@ Dib drop_fourth_byte(const TIL_CONTEXT& handle, const uint8_t* src, int width, i
 
 Dib graya_to_gray(const uint8_t* src, int width, int height, size_t src_step)
 {
-    return convert_layout(ImageView{src, width, height, src_step}, SwsLayout::gray_alpha, SwsLayout::gray, 8);
+    const ImageView in{src, width, height, src_step};
+    Dib result = Dib::allocate(width, height, 8);
+    for_each_row(height, [&](int y) {
+        const uint8_t* from = in.row(y);
+        uint8_t* to = result.row(y);
+        for (int x = 0; x < width; ++x)
+            to[x] = from[x * 2];
+    });
+    return result;
 }
 
 Dib bgr_to_gray(const uint8_t* src, int width, int height)
@@ -175,7 +196,7 @@ Dib yuy2_to_24(const TIL_CONTEXT& handle, const uint8_t* yuy2, int width, int he
     const bool rgb = format == TIL_DIB_RGB;
     switch (backend_of(handle)) {
     case Backend::generic:
-        return convert_layout(in, SwsLayout::yuyv422, rgb ? SwsLayout::rgb24 : SwsLayout::bgr24, 24);
+        return yuy2_to_24_generic(in, rgb);
     case Backend::ipp:
         return rgb ? ipp_convert(handle.ipp.ycbcr422_to_rgb, in, 24, TIL_ERROR_YCBCR422_TO_RGB)
                    : ipp_convert(handle.ipp.ycbcr422_to_bgr, in, 24, TIL_ERROR_YCBCR422_TO_BGR);
@@ -192,7 +213,7 @@ void dib_to_nv12(const TIL_CONTEXT& handle, til_dib_format format, const uint8_t
     const bool rgb = format == TIL_DIB_RGB;
     switch (backend_of(handle)) {
     case Backend::generic:
-        convert_to_nv12(in, rgb ? SwsLayout::rgb24 : SwsLayout::bgr24, planes, strides);
+        to_nv12(in, rgb, planes, strides);
         break;
     case Backend::ipp:
         ipp_to_nv12(rgb ? handle.ipp.rgb_to_ycbcr420 : handle.ipp.bgr_to_ycbcr420, in, planes, strides,

@@ -3,13 +3,34 @@
 #include <til/til.h>
 
 #include <gtest/gtest.h>
-#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace til_test;
 
 namespace {
 
-// A smooth picture, so that chroma subsampling choices stay within a level or two.
+// ITU-R BT.601 studio range, computed in floating point as the reference.
+struct Ycbcr {
+    double y, cb, cr;
+};
+
+Ycbcr ycbcr_of(double r, double g, double b)
+{
+    return {16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255, 128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255,
+            128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255};
+}
+
+cv::Vec3d rgb_of(double y, double cb, double cr)
+{
+    const double luma = 1.164383 * (y - 16);
+    auto clamp = [](double v) { return std::clamp(v, 0.0, 255.0); };
+    return {clamp(luma + 1.596027 * (cr - 128)), clamp(luma - 0.391762 * (cb - 128) - 0.812968 * (cr - 128)),
+            clamp(luma + 2.017232 * (cb - 128))};
+}
+
+// A smooth picture, so that where a chroma sample is taken matters little.
 cv::Mat smooth_bgr(int width, int height)
 {
     cv::Mat image(height, width, CV_8UC3);
@@ -30,67 +51,76 @@ std::vector<uint8_t> as_dib(const cv::Mat& image)
 
 }  // namespace
 
-TEST(ColourPlanes, Nv12MatchesStudioRangeBt601)
+TEST(ColourPlanes, Nv12IsStudioRangeBt601WithChromaOfEachPixelPair)
 {
     const Handle handle = started_handle();
     for (const auto& [width, height] : {std::pair{32, 16}, std::pair{17, 9}}) {
         const cv::Mat bgr = smooth_bgr(width, height);
-        const auto source = as_dib(bgr);
-
-        // OpenCV's I420 is the same BT.601 studio range, with the chroma planes apart.
-        const int even_width = width + width % 2;
-        const int even_height = height + height % 2;
-        cv::Mat padded;
-        cv::copyMakeBorder(bgr, padded, 0, even_height - height, 0, even_width - width, cv::BORDER_REPLICATE);
-        cv::Mat i420;
-        cv::cvtColor(padded, i420, cv::COLOR_BGR2YUV_I420);
-        const cv::Mat expected_luma = i420.rowRange(0, even_height).colRange(0, width);
-        const int chroma_width = even_width / 2;
-        const int chroma_height = even_height / 2;
-        uint8_t* const u_plane = i420.ptr(even_height);
-        const cv::Mat u(chroma_height, chroma_width, CV_8UC1, u_plane);
-        const cv::Mat v(chroma_height, chroma_width, CV_8UC1, u_plane + chroma_width * chroma_height);
-
-        const int luma_stride = width + 5;  // planes with strides of the caller's own
-        const int chroma_stride = even_width + 3;
-        std::vector<uint8_t> luma(static_cast<size_t>(luma_stride) * height, 0);
-        std::vector<uint8_t> chroma(static_cast<size_t>(chroma_stride) * chroma_height, 0);
-        unsigned char* const planes[2] = {luma.data(), chroma.data()};
-        const int strides[2] = {luma_stride, chroma_stride};
+        const int chroma_width = (width + 1) / 2;
+        const int chroma_height = (height + 1) / 2;
+        // Planes with strides of the caller's own, wider than the rows.
+        const int luma_stride = width + 5;
+        const int chroma_stride = chroma_width * 2 + 3;
         for (int format : {TIL_DIB_BGR, TIL_DIB_RGB}) {
-            std::vector<uint8_t> input = source;
+            cv::Mat input = bgr.clone();
             if (format == TIL_DIB_RGB)
-                cv::cvtColor(view(source, width, height, 24), view(input, width, height, 24), cv::COLOR_BGR2RGB);
-            ASSERT_EQ(TIL_DIB_To_NV12(handle.get(), format, width, height, input.data(), planes, strides), 0);
-            const cv::Mat actual_luma(height, width, CV_8UC1, luma.data(), static_cast<size_t>(luma_stride));
-            EXPECT_LE(largest_difference(expected_luma(cv::Rect(0, 0, width, height)), actual_luma), 1) << width;
-            const cv::Mat actual_chroma(chroma_height, chroma_width, CV_8UC2, chroma.data(),
-                                        static_cast<size_t>(chroma_stride));
-            cv::Mat expected_chroma;
-            cv::merge(std::vector<cv::Mat>{u, v}, expected_chroma);
-            EXPECT_LE(largest_difference(expected_chroma, actual_chroma), 3) << width;
-            // Bytes past each row of the caller's planes are left alone.
-            EXPECT_EQ(luma[width], 0);
-            EXPECT_EQ(chroma[even_width], 0);
+                cv::cvtColor(bgr, input, cv::COLOR_BGR2RGB);
+            const auto source = as_dib(input);
+            std::vector<uint8_t> luma(static_cast<size_t>(luma_stride) * height, 0);
+            std::vector<uint8_t> chroma(static_cast<size_t>(chroma_stride) * chroma_height, 0);
+            unsigned char* const planes[2] = {luma.data(), chroma.data()};
+            const int strides[2] = {luma_stride, chroma_stride};
+            ASSERT_EQ(TIL_DIB_To_NV12(handle.get(), format, width, height, source.data(), planes, strides), 0);
+
+            int worst_luma = 0;
+            int worst_chroma = 0;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const cv::Vec3b p = bgr.at<cv::Vec3b>(y, x);
+                    const Ycbcr expected = ycbcr_of(p[2], p[1], p[0]);
+                    worst_luma = std::max(worst_luma, static_cast<int>(std::lround(std::abs(
+                                                          luma[y * luma_stride + x] - expected.y))));
+                    if (x % 2 == 0 && y % 2 == 0) {
+                        const uint8_t* pair = &chroma[(y / 2) * chroma_stride + x];
+                        worst_chroma = std::max({worst_chroma, static_cast<int>(std::abs(pair[0] - expected.cb)),
+                                                 static_cast<int>(std::abs(pair[1] - expected.cr))});
+                    }
+                }
+                EXPECT_EQ(luma[y * luma_stride + width], 0) << "nothing is written past a row";
+            }
+            EXPECT_LE(worst_luma, 1) << width << " x " << height << " format " << format;
+            EXPECT_LE(worst_chroma, 3) << width << " x " << height;  // the mean of a 2 x 2 block
         }
     }
 }
 
-TEST(ColourPlanes, Yuy2MatchesOpenCv)
+TEST(ColourPlanes, Yuy2IsStudioRangeBt601OnEvenAndOddWidths)
 {
     const Handle handle = started_handle();
-    for (const auto& [width, height] : {std::pair{16, 4}, std::pair{10, 3}}) {
+    for (const auto& [width, height] : {std::pair{16, 4}, std::pair{9, 3}, std::pair{1, 2}}) {
         cv::Mat yuy2(height, width, CV_8UC2);
-        cv::randu(yuy2, cv::Scalar(16, 16), cv::Scalar(235, 240));
-        for (const auto& [format, code] : {std::pair{TIL_DIB_BGR, cv::COLOR_YUV2BGR_YUY2},
-                                           std::pair{TIL_DIB_RGB, cv::COLOR_YUV2RGB_YUY2}}) {
-            cv::Mat expected;
-            cv::cvtColor(yuy2, expected, code);
+        cv::randu(yuy2, cv::Scalar(16, 16), cv::Scalar(236, 241));
+        for (int format : {TIL_DIB_BGR, TIL_DIB_RGB}) {
             unsigned char* raw = nullptr;
             ASSERT_EQ(TIL_YUY2_To_DIB(handle.get(), width, height, yuy2.data, format, &raw), 0);
             const Block output{raw};
-            // Both are BT.601 studio range; their fixed-point roundings differ by a few levels.
-            EXPECT_LE(largest_difference(expected, view(output.get(), width, height, 24)), 4) << width;
+            const cv::Mat actual = view(output.get(), width, height, 24);
+            int worst = 0;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const uint8_t* pair = yuy2.ptr(y) + (x / 2) * 4;
+                    // The half pair at the end of an odd row takes the Cr of the pair before.
+                    const bool whole = (x / 2) * 2 + 1 < width;
+                    const double cr = whole ? pair[3] : width >= 2 ? pair[-1] : 128;
+                    const cv::Vec3d rgb = rgb_of(yuy2.ptr(y)[x * 2], pair[1], cr);
+                    const cv::Vec3b got = actual.at<cv::Vec3b>(y, x);
+                    for (int c = 0; c < 3; ++c) {
+                        const int channel = format == TIL_DIB_RGB ? c : 2 - c;
+                        worst = std::max(worst, static_cast<int>(std::lround(std::abs(got[channel] - rgb[c]))));
+                    }
+                }
+            }
+            EXPECT_LE(worst, 2) << width << " x " << height << " format " << format;
             EXPECT_TRUE(padding_is_zero(output.get(), width, height, 24));
         }
     }

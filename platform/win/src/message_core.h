@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct Window {
   WindowProcedure procedure;
   std::shared_ptr<ThreadQueue> owner;
   bool alive = true;  // guarded by owner->lock; written only on the owning thread
+  bool destroying = false;  // owning thread only: WM_DESTROY is being handled
 };
 
 struct PostedMessage {
@@ -74,6 +76,8 @@ struct ThreadQueue {
   std::vector<LoopFrame*> frames;       // innermost last; changed only by the owning thread
   std::unique_ptr<LoopDriver> driver;   // made when the thread first runs a loop
   bool closed = false;                  // the thread has ended
+  // A quit that came while no loop ran ends the next loop at once.
+  std::optional<int> pending_quit;      // owning thread only
 
   // Used by the owning thread alone.
   ThreadMessageHandler thread_message_handler;

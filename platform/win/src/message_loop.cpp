@@ -16,6 +16,7 @@ bool innermost_loop_ended(const ThreadQueue& queue) { return !queue.frames.empty
 // A quit ends every loop of the thread; the outermost reports the exit code.
 void end_all_loops(ThreadQueue& queue, int exit_code) {
   std::lock_guard guard(queue.lock);
+  if (queue.frames.empty()) queue.pending_quit = exit_code;
   for (LoopFrame* frame : queue.frames) {
     if (frame->ended) continue;
     frame->quit_code = exit_code;
@@ -78,8 +79,12 @@ void run_loop(ThreadQueue& queue, LoopFrame& frame) {
   {
     std::lock_guard guard(queue.lock);
     queue.frames.push_back(&frame);
+    if (queue.pending_quit) {
+      frame.quit_code = *std::exchange(queue.pending_quit, std::nullopt);
+      frame.ended = true;
+    }
   }
-  queue.driver->run(frame);
+  if (!frame.ended) queue.driver->run(frame);
   std::lock_guard guard(queue.lock);
   std::erase(queue.frames, &frame);
   // The loop around this one picks up whatever is still queued.

@@ -82,6 +82,7 @@ struct MessagePipeServer::State {
 
   void accept_connections();
   void start_worker(int descriptor);
+  void serve(Worker& worker, int descriptor);
   void join_finished_workers();
 };
 
@@ -148,7 +149,14 @@ void MessagePipeServer::State::accept_connections() {
     }
     if (waits[1].revents != 0) break;
     const int descriptor = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (descriptor < 0) continue;
+    if (descriptor < 0) {
+      // Out of descriptors or memory: give the workers time to finish instead of spinning.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        join_finished_workers();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      continue;
+    }
     if (!peer_is_same_user(descriptor)) {
       close(descriptor);
       continue;
@@ -170,18 +178,27 @@ void MessagePipeServer::State::start_worker(int descriptor) {
   }
   std::lock_guard guard(lock);
   Worker& worker = workers.emplace_back(Worker{{}, cut_descriptor});
-  worker.thread = std::thread([this, &worker, descriptor] {
-    try {
-      PipeConnection connection(descriptor);
-      handler(connection);
-    } catch (...) {
-      // A handler that throws loses its connection, not the whole server.
-    }
-    // The duplicate goes too, or the client would not see the connection end.
-    std::lock_guard done_guard(lock);
-    close(worker.cut_descriptor);
-    worker.done = true;
-  });
+  try {
+    worker.thread = std::thread([this, &worker, descriptor] { serve(worker, descriptor); });
+  } catch (const std::system_error&) {
+    // No thread to be had: this client is turned away, the server goes on.
+    close(descriptor);
+    close(cut_descriptor);
+    workers.pop_back();
+  }
+}
+
+void MessagePipeServer::State::serve(Worker& worker, int descriptor) {
+  try {
+    PipeConnection connection(descriptor);
+    handler(connection);
+  } catch (...) {
+    // A handler that throws loses its connection, not the whole server.
+  }
+  // The duplicate goes too, or the client would not see the connection end.
+  std::lock_guard guard(lock);
+  close(worker.cut_descriptor);
+  worker.done = true;
 }
 
 void MessagePipeServer::State::join_finished_workers() {

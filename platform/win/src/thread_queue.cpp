@@ -24,9 +24,11 @@ void close_thread_queue(const std::shared_ptr<ThreadQueue>& queue) {
   }
   const auto windows = remove_windows_of(*queue);
   std::deque<SentMessage*> unanswered;
+  std::unique_ptr<LoopDriver> driver;
   {
     std::lock_guard guard(queue->lock);
     queue->closed = true;
+    driver = std::move(queue->driver);  // destroyed here, on its own thread
     for (const auto& window : windows) window->alive = false;
     queue->posted.clear();
     queue->timers.clear();

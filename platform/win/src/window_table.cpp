@@ -114,7 +114,8 @@ LRESULT send_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 
 bool destroy_window(HWND window) {
   const auto target = find_window(window);
-  if (!target || target->owner.get() != this_thread_queue_if_any()) return false;
+  if (!target || target->owner.get() != this_thread_queue_if_any() || target->destroying) return false;
+  target->destroying = true;
   target->procedure(window, WM_DESTROY, 0, 0);
   remove_window(window);
 

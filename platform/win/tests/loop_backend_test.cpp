@@ -49,10 +49,7 @@ class CountingBackend final : public win::LoopBackend {
   std::atomic<int> frames{0};
 };
 
-TEST(LoopBackend, AnInstalledBackendRunsEveryLoopOfTheThreadAndIsWokenByPostsFromOthers) {
-  const auto backend = std::make_shared<CountingBackend>();
-  win::install_loop_backend(backend);
-
+void run_main_and_modal_loop(const CountingBackend& backend) {
   int nested_result = 0;
   int timer_ticks = 0;
   HWND dialog = nullptr;
@@ -79,10 +76,19 @@ TEST(LoopBackend, AnInstalledBackendRunsEveryLoopOfTheThreadAndIsWokenByPostsFro
 
   EXPECT_EQ(nested_result, 8);
   EXPECT_EQ(timer_ticks, 2);
-  EXPECT_EQ(backend->frames, 2);  // the main loop and the modal one
-  EXPECT_GE(backend->wakes, 3);
+  EXPECT_EQ(backend.frames, 2);  // the main loop and the modal one
+  EXPECT_GE(backend.wakes, 3);
   win::destroy_window(dialog);
   win::destroy_window(main_window);
+}
+
+TEST(LoopBackend, AnInstalledBackendRunsEveryLoopOfTheThreadAndIsWokenByPostsFromOthers) {
+  const auto backend = std::make_shared<CountingBackend>();
+  win::install_loop_backend(backend);
+  // A fresh thread: a backend serves threads that have not run a loop yet.
+  std::thread ui_thread([&] { run_main_and_modal_loop(*backend); });
+  ui_thread.join();
+  win::install_loop_backend(nullptr);
 }
 
 }  // namespace

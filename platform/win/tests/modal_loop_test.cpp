@@ -1,3 +1,4 @@
+#include <win/message_backend.h>
 #include <win/messages.h>
 
 #include <gtest/gtest.h>
@@ -107,6 +108,21 @@ TEST_F(NestedModalLoops, QuitEndsEveryLoopAndDestroyEndsItsOwn) {
   EXPECT_FALSE(win::end_modal_loop(doomed, 1));
   win::destroy_window(killer);
   win::destroy_window(quitter);
+}
+
+TEST(ModalLoop, AQuitHandledWhileNoLoopRunsEndsTheNextLoop) {
+  win::post_quit_message(4);
+  win::pump_messages();
+  EXPECT_EQ(win::run_message_loop(), 4);
+
+  // A window that destroys itself again from its WM_DESTROY is destroyed once.
+  int destroy_messages = 0;
+  const HWND window = win::create_window([&](HWND self, UINT message, WPARAM, LPARAM) -> LRESULT {
+    if (message == WM_DESTROY && ++destroy_messages == 1) win::destroy_window(self);
+    return 0;
+  });
+  EXPECT_TRUE(win::destroy_window(window));
+  EXPECT_EQ(destroy_messages, 1);
 }
 
 TEST(ModalLoop, RefusesWindowsOfOtherThreadsAndUnknownHandles) {

@@ -9,6 +9,8 @@
 //   - run(frame): called on the owning thread for every loop, nested ones included. It keeps
 //     calling pump_messages() after each wake() and when the delay pump_messages() returned
 //     has passed, and returns as soon as loop_ended(frame) is true after a pump or a wake.
+// wake() is called with the layer's queue lock held: it must only signal, never call back
+// into the message layer. A driver is destroyed on its own thread when that thread ends.
 // The plain backend waits on a condition variable; the window library's backend runs a
 // QEventLoop per frame, turns wake() into a posted Qt event and arms a single-shot QTimer
 // with the returned delay.
@@ -39,7 +41,8 @@ class LoopBackend {
 };
 
 // Installs the backend for threads that have not run a loop yet. The GUI programs install
-// theirs first thing in main(); without one, the plain backend serves.
+// theirs first thing in main(); without one, or after installing nullptr, the plain
+// backend serves.
 void install_loop_backend(std::shared_ptr<LoopBackend> backend);
 
 // Handles the calling thread's pending work: sent messages, then the messages posted before

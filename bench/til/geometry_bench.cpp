@@ -1,0 +1,92 @@
+// Scaling, rotation and clipping through LibTIL and directly with OpenCV, on
+// one camera-sized frame, in the same run.
+#include "camera_frame.h"
+
+#include <opencv2/imgproc.hpp>
+
+using namespace til_bench;
+
+namespace {
+
+using ScaleExport = int (*)(TIL_HANDLE, int, int, const unsigned char*, int, int, unsigned char**);
+
+// Preview size of the live path, and a capture size below the full frame.
+constexpr int preview_width = 1280;
+constexpr int preview_height = 960;
+
+void til_scale(benchmark::State& state, ScaleExport scale, int type)
+{
+    const cv::Mat source = frame(type);
+    const int out_width = static_cast<int>(state.range(0));
+    const int out_height = static_cast<int>(state.range(1));
+    run_til(state, [&](unsigned char** out) {
+        return scale(handle(), width, height, source.data, out_width, out_height, out);
+    });
+}
+
+void opencv_scale(benchmark::State& state, int type)
+{
+    const cv::Mat source = frame(type);
+    const cv::Size size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        cv::Mat out;
+        cv::resize(source, out, size, 0, 0, cv::INTER_LINEAR);
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+
+void til_rotate(benchmark::State& state)
+{
+    const cv::Mat source = frame(CV_8UC3);
+    run_til(state, [&](unsigned char** out) {
+        int out_width = 0;
+        int out_height = 0;
+        return TIL_DIB_ROTATE(handle(), TIL_DIB_BGR, width, height, source.data, 90, &out_width, &out_height, out);
+    });
+}
+
+void opencv_rotate(benchmark::State& state)
+{
+    const cv::Mat source = frame(CV_8UC3);
+    for (auto _ : state) {
+        cv::Mat out;
+        cv::rotate(source, out, cv::ROTATE_90_CLOCKWISE);
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+
+void til_clip(benchmark::State& state)
+{
+    const cv::Mat source = frame(CV_8UC3);
+    run_til(state, [&](unsigned char** out) {
+        return TIL_DIB_CLIP(handle(), 24, width, height, source.data, 301, 203, 3001, 2203, out);
+    });
+}
+
+void opencv_clip(benchmark::State& state)
+{
+    const cv::Mat source = frame(CV_8UC3);
+    for (auto _ : state) {
+        cv::Mat out = source(cv::Rect(301, 203, 3001, 2203)).clone();
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+
+void sizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Args({preview_width, preview_height})->Args({3264, 2448})->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(til_scale, RGB, TIL_RGB_SCALE, CV_8UC3)->Apply(sizes);
+BENCHMARK_CAPTURE(opencv_scale, RGB, CV_8UC3)->Apply(sizes);
+BENCHMARK_CAPTURE(til_scale, RGB_AA, TIL_RGB_AA_SCALE, CV_8UC3)->Apply(sizes);
+BENCHMARK_CAPTURE(til_scale, BGRA, TIL_BGRA_SCALE, CV_8UC4)->Apply(sizes);
+BENCHMARK_CAPTURE(opencv_scale, BGRA, CV_8UC4)->Apply(sizes);
+BENCHMARK_CAPTURE(til_scale, GRAY, TIL_GRAY_SCALE, CV_8UC1)->Apply(sizes);
+BENCHMARK_CAPTURE(opencv_scale, GRAY, CV_8UC1)->Apply(sizes);
+BENCHMARK(til_rotate)->Unit(benchmark::kMillisecond);
+BENCHMARK(opencv_rotate)->Unit(benchmark::kMillisecond);
+BENCHMARK(til_clip)->Unit(benchmark::kMillisecond);
+BENCHMARK(opencv_clip)->Unit(benchmark::kMillisecond);

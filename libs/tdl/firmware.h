@@ -1,0 +1,35 @@
+// The camera's firmware command channel and its controller's register-and-flash window.
+#pragma once
+
+#include "backend.h"
+
+#include <cstdint>
+#include <string>
+
+struct CLog;
+
+namespace tdl {
+
+// Channel requests: 0, or 14 after logging the failed request under the operation's name.
+int sendInstruct(CLog* log, Camera& camera, int command, const uint8_t* data, int length);
+int recvInstruct(CLog* log, Camera& camera, int command, uint8_t* data, int length);
+
+// Register read (value = reply byte 2) and 8-byte flash read; 0 or 14, logged under `operation`.
+int readRegister(CLog* log, Camera& camera, const char* operation, int address, uint8_t& value);
+int readFlash(CLog* log, Camera& camera, const char* operation, int address, uint8_t (&bytes)[8]);
+
+// Exposure and gain of the firmware models (5 to 8); the camera's raw exposure runs opposite to the value.
+constexpr int firmwareExposureMaximum = 4000;
+int setFirmwareExposure(CLog* log, Camera& camera, int value);
+int setFirmwareAutoExposure(CLog* log, Camera& camera);
+int getFirmwareExposure(CLog* log, Camera& camera, int& value);
+int getFirmwareGain(CLog* log, Camera& camera, int& gain);
+
+// Serial numbers: 16 bytes through commands 29 and 14, or at most 24 bytes from flash.
+// 1 when the camera gives no serial number (16 letters "F", all zero, or nothing in flash).
+int serialFromFirmware(CLog* log, Camera& camera, uint8_t* out);
+int serialFromFlash(CLog* log, Camera& camera, uint8_t* out);
+bool isFirmwareSerialModel(int model);
+bool isFlashSerialModel(int model);
+
+}  // namespace tdl

@@ -1,0 +1,130 @@
+#include "v4l2/stream.h"
+
+#include <linux/videodev2.h>
+
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+namespace tdl::v4l2 {
+namespace {
+
+constexpr int waitStepMs = 100;
+
+struct MappedBuffer {
+    void* start = nullptr;
+    size_t length = 0;
+};
+
+// The mapped buffers belong to the delivery loop, so they stay valid for as long as the loop runs,
+// also when a stalled device made the owner give up waiting for it.
+struct StreamLoop {
+    DeviceIo& io;
+    int fd;
+    std::vector<MappedBuffer> buffers;
+    SampleSink samples;
+    LossSink lost;
+
+    ~StreamLoop()
+    {
+        for (const MappedBuffer& buffer : buffers)
+            io.munmap(buffer.start, buffer.length);
+    }
+
+    bool deviceGone(const std::atomic<bool>& stopping)
+    {
+        if (!stopping)
+            lost();
+        return false;
+    }
+
+    bool step(const std::atomic<bool>& stopping)
+    {
+        int ready = io.waitReadable(fd, waitStepMs);
+        if (ready == 0)
+            return true;
+        if (ready < 0)
+            return errno == ENODEV ? deviceGone(stopping) : true;
+        v4l2_buffer buffer{};
+        buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        buffer.memory = V4L2_MEMORY_MMAP;
+        if (io.ioctl(fd, VIDIOC_DQBUF, &buffer) != 0)
+            return errno == ENODEV ? deviceGone(stopping) : true;
+        if (buffer.index < buffers.size() && !(buffer.flags & V4L2_BUF_FLAG_ERROR) && !stopping)
+            samples(static_cast<const uint8_t*>(buffers[buffer.index].start), int(buffer.bytesused));
+        if (io.ioctl(fd, VIDIOC_QBUF, &buffer) != 0 && errno == ENODEV)
+            return deviceGone(stopping);
+        return true;
+    }
+};
+
+Status requestBuffers(DeviceIo& io, int fd, uint32_t count)
+{
+    v4l2_requestbuffers request{};
+    request.count = count;
+    request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    request.memory = V4L2_MEMORY_MMAP;
+    return io.ioctl(fd, VIDIOC_REQBUFS, &request) == 0 ? 0 : errno;
+}
+
+Status mapAndQueue(DeviceIo& io, int fd, StreamLoop& loop)
+{
+    v4l2_requestbuffers request{};
+    request.count = Stream::bufferCount;
+    request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    request.memory = V4L2_MEMORY_MMAP;
+    if (io.ioctl(fd, VIDIOC_REQBUFS, &request) != 0)
+        return errno;
+    if (request.count == 0)
+        return ENOMEM;
+    for (uint32_t index = 0; index < request.count; ++index) {
+        v4l2_buffer buffer{};
+        buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        buffer.memory = V4L2_MEMORY_MMAP;
+        buffer.index = index;
+        if (io.ioctl(fd, VIDIOC_QUERYBUF, &buffer) != 0)
+            return errno;
+        void* start = io.mmap(buffer.length, fd, long(buffer.m.offset));
+        if (!start)
+            return errno ? errno : ENOMEM;
+        loop.buffers.push_back({start, buffer.length});
+        if (io.ioctl(fd, VIDIOC_QBUF, &buffer) != 0)
+            return errno;
+    }
+    return 0;
+}
+
+}  // namespace
+
+Status Stream::start(SampleSink samples, LossSink lost)
+{
+    stop();
+    auto loop = std::make_shared<StreamLoop>(StreamLoop{io_, fd_, {}, std::move(samples), std::move(lost)});
+    Status status = mapAndQueue(io_, fd_, *loop);
+    v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (status == 0 && io_.ioctl(fd_, VIDIOC_STREAMON, &type) != 0)
+        status = errno;
+    if (status != 0) {
+        loop.reset();
+        requestBuffers(io_, fd_, 0);
+        return status;
+    }
+    streaming_ = true;
+    thread_.start([loop](const std::atomic<bool>& stopping) { return loop->step(stopping); });
+    return 0;
+}
+
+Status Stream::stop()
+{
+    if (!streaming_)
+        return 0;
+    streaming_ = false;
+    Status status = thread_.stop();
+    v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    io_.ioctl(fd_, VIDIOC_STREAMOFF, &type);
+    if (status == 0)
+        requestBuffers(io_, fd_, 0);
+    return status;
+}
+
+}  // namespace tdl::v4l2

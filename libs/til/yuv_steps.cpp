@@ -1,0 +1,109 @@
+#include "yuv_steps.h"
+
+#include "failure.h"
+#include "opencv_steps.h"
+#include "row_loop.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cstring>
+
+namespace til {
+
+namespace {
+
+// OpenCV converts YUY2 in whole pixel pairs. A row of odd width ends in half a
+// pair (Y, Cb); it is completed with the same Y and the Cr of the pair before,
+// or neutral chroma when there is none.
+cv::Mat whole_pairs(const ImageView& yuy2)
+{
+    const cv::Mat rows = as_mat(yuy2, 2);
+    if (yuy2.width % 2 == 0)
+        return rows;
+    cv::Mat padded(yuy2.height, yuy2.width + 1, CV_8UC2);
+    const size_t row_bytes = static_cast<size_t>(yuy2.width) * 2;
+    for (int y = 0; y < yuy2.height; ++y) {
+        uint8_t* row = padded.ptr(y);
+        std::memcpy(row, yuy2.row(y), row_bytes);
+        row[row_bytes] = row[row_bytes - 2];
+        row[row_bytes + 1] = row_bytes >= 4 ? row[row_bytes - 3] : 128;
+    }
+    return padded;
+}
+
+// BT.601 studio range in 8-bit fixed point.
+uint8_t luma_of(int r, int g, int b)
+{
+    return static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+}
+
+uint8_t cb_of(int r, int g, int b)
+{
+    return static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+}
+
+uint8_t cr_of(int r, int g, int b)
+{
+    return static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+}
+
+// One pair of rows: the luma of each pixel and one Cb, Cr pair for each 2 x 2
+// block, from the block's mean colour. On an odd edge the block is the pixels there are.
+void nv12_row_pair(const ImageView& source, bool rgb, int pair, uint8_t* const planes[2], const int strides[2])
+{
+    const int red = rgb ? 0 : 2;
+    const int blue = 2 - red;
+    const int top = pair * 2;
+    const int rows = std::min(2, source.height - top);
+    for (int x = 0; x < source.width; x += 2) {
+        const int columns = std::min(2, source.width - x);
+        int sum[3] = {0, 0, 0};
+        for (int dy = 0; dy < rows; ++dy) {
+            const uint8_t* pixel = source.row(top + dy) + static_cast<size_t>(x) * 3;
+            uint8_t* luma = planes[0] + static_cast<size_t>(top + dy) * static_cast<size_t>(strides[0]) + x;
+            for (int dx = 0; dx < columns; ++dx, pixel += 3) {
+                luma[dx] = luma_of(pixel[red], pixel[1], pixel[blue]);
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += pixel[c];
+            }
+        }
+        const int count = rows * columns;
+        const int r = (sum[red] + count / 2) / count;
+        const int g = (sum[1] + count / 2) / count;
+        const int b = (sum[blue] + count / 2) / count;
+        uint8_t* chroma = planes[1] + static_cast<size_t>(pair) * static_cast<size_t>(strides[1]) + x;
+        chroma[0] = cb_of(r, g, b);
+        chroma[1] = cr_of(r, g, b);
+    }
+}
+
+}  // namespace
+
+Dib yuy2_to_24_generic(const ImageView& yuy2, bool rgb)
+{
+    Dib result = Dib::allocate(yuy2.width, yuy2.height, 24);
+    mapping_exceptions<cv::Exception>(TIL_ERROR_COLOR_CONVERSION, [&] {
+        const int code = rgb ? cv::COLOR_YUV2RGB_YUY2 : cv::COLOR_YUV2BGR_YUY2;
+        const cv::Mat pairs = whole_pairs(yuy2);
+        cv::Mat out = as_mat(result);
+        if (pairs.cols == yuy2.width) {
+            cv::cvtColor(pairs, out, code);
+            require(out.data == result.pixels.data(), TIL_ERROR_COLOR_CONVERSION);
+            return;
+        }
+        cv::Mat converted;
+        cv::cvtColor(pairs, converted, code);
+        converted.colRange(0, yuy2.width).copyTo(out);
+    });
+    return result;
+}
+
+void to_nv12(const ImageView& source, bool rgb, uint8_t* const planes[2], const int strides[2])
+{
+    // Written straight into the caller's planes: the encoder converts every frame.
+    for_each_row((source.height + 1) / 2, [&](int pair) { nv12_row_pair(source, rgb, pair, planes, strides); });
+}
+
+}  // namespace til
