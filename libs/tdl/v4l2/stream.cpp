@@ -42,19 +42,19 @@ struct StreamLoop {
     }
 
     // A press of the still button asks for the next frame as a still.
-    void takeButtonPresses()
+    void takeButtonPresses(const std::atomic<bool>& stopping)
     {
         input_event events[8];
         long length = 0;
         while (buttonFd >= 0 && (length = io.read(buttonFd, events, sizeof events)) > 0)
             for (size_t i = 0; i < size_t(length) / sizeof(input_event); ++i)
-                if (events[i].type == EV_KEY && events[i].code == KEY_CAMERA && events[i].value == 1)
+                if (events[i].type == EV_KEY && events[i].code == KEY_CAMERA && events[i].value == 1 && !stopping)
                     still();
     }
 
     bool step(const std::atomic<bool>& stopping)
     {
-        takeButtonPresses();
+        takeButtonPresses(stopping);
         int ready = io.waitReadable(fd, waitStepMs);
         if (ready == 0)
             return true;
