@@ -5,12 +5,14 @@
 
 #include <cerrno>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace tdl::v4l2 {
 namespace {
 
 constexpr int waitStepMs = 100;
+constexpr int failurePauseMs = 10;
 
 struct MappedBuffer {
     void* start = nullptr;
@@ -41,6 +43,17 @@ struct StreamLoop {
         return false;
     }
 
+    // poll() and DQBUF fail both when the camera is unplugged and for passing reasons; only the driver's
+    // answer to a plain query tells them apart.
+    bool failed(const std::atomic<bool>& stopping)
+    {
+        v4l2_capability capability{};
+        if (io.ioctl(fd, VIDIOC_QUERYCAP, &capability) != 0 && errno == ENODEV)
+            return deviceGone(stopping);
+        std::this_thread::sleep_for(std::chrono::milliseconds(failurePauseMs));
+        return true;
+    }
+
     // A press of the still button asks for the next frame as a still.
     void takeButtonPresses(const std::atomic<bool>& stopping)
     {
@@ -59,16 +72,18 @@ struct StreamLoop {
         if (ready == 0)
             return true;
         if (ready < 0)
-            return errno == ENODEV ? deviceGone(stopping) : true;
+            return failed(stopping);
         v4l2_buffer buffer{};
         buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         buffer.memory = V4L2_MEMORY_MMAP;
         if (io.ioctl(fd, VIDIOC_DQBUF, &buffer) != 0)
-            return errno == ENODEV ? deviceGone(stopping) : true;
-        if (buffer.index < buffers.size() && !(buffer.flags & V4L2_BUF_FLAG_ERROR) && !stopping)
+            return errno == EAGAIN || failed(stopping);
+        // A buffer the driver marks as damaged, or one left empty, carries no frame.
+        bool isFrame = buffer.index < buffers.size() && !(buffer.flags & V4L2_BUF_FLAG_ERROR) && buffer.bytesused > 0;
+        if (isFrame && !stopping)
             samples(static_cast<const uint8_t*>(buffers[buffer.index].start), int(buffer.bytesused));
-        if (io.ioctl(fd, VIDIOC_QBUF, &buffer) != 0 && errno == ENODEV)
-            return deviceGone(stopping);
+        if (io.ioctl(fd, VIDIOC_QBUF, &buffer) != 0)
+            return failed(stopping);
         return true;
     }
 };
