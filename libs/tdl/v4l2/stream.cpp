@@ -88,26 +88,33 @@ struct StreamLoop {
     }
 };
 
-Status requestBuffers(DeviceIo& io, int fd, uint32_t count)
+// Asks the driver for `count` buffers; `count` becomes what it granted. 0 frees them.
+Status requestBuffers(DeviceIo& io, int fd, uint32_t& count)
 {
     v4l2_requestbuffers request{};
     request.count = count;
     request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     request.memory = V4L2_MEMORY_MMAP;
-    return io.ioctl(fd, VIDIOC_REQBUFS, &request) == 0 ? 0 : errno;
+    if (io.ioctl(fd, VIDIOC_REQBUFS, &request) != 0)
+        return errno;
+    count = request.count;
+    return 0;
+}
+
+Status freeBuffers(DeviceIo& io, int fd)
+{
+    uint32_t none = 0;
+    return requestBuffers(io, fd, none);
 }
 
 Status mapAndQueue(DeviceIo& io, int fd, StreamLoop& loop)
 {
-    v4l2_requestbuffers request{};
-    request.count = Stream::bufferCount;
-    request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    request.memory = V4L2_MEMORY_MMAP;
-    if (io.ioctl(fd, VIDIOC_REQBUFS, &request) != 0)
-        return errno;
-    if (request.count == 0)
+    uint32_t count = Stream::bufferCount;
+    if (Status status = requestBuffers(io, fd, count))
+        return status;
+    if (count == 0)
         return ENOMEM;
-    for (uint32_t index = 0; index < request.count; ++index) {
+    for (uint32_t index = 0; index < count; ++index) {
         v4l2_buffer buffer{};
         buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         buffer.memory = V4L2_MEMORY_MMAP;
@@ -136,7 +143,7 @@ Status Stream::start(SampleSink samples, LossSink lost, TriggerSink still)
         status = errno;
     if (status != 0) {
         loop.reset();
-        requestBuffers(io_, fd_, 0);
+        freeBuffers(io_, fd_);
         return status;
     }
     streaming_ = true;
@@ -153,7 +160,7 @@ Status Stream::stop()
     v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     io_.ioctl(fd_, VIDIOC_STREAMOFF, &type);
     if (status == 0)
-        requestBuffers(io_, fd_, 0);
+        freeBuffers(io_, fd_);
     return status;
 }
 
