@@ -15,7 +15,7 @@ struct ImageRelease {
     void operator()(IplImage* image) const { cvReleaseImage(&image); }
 };
 
-}  // namespace
+} // namespace
 
 PIXFUNC_API IplImage* RotateBasic(IplImage* src, int mode)
 {
@@ -25,7 +25,9 @@ PIXFUNC_API IplImage* RotateBasic(IplImage* src, int mode)
     const CvSize size = quarter ? cvSize(src->height, src->width) : cvSize(src->width, src->height);
     std::unique_ptr<IplImage, ImageRelease> turned{cvCreateImage(size, src->depth, src->nChannels)};
     cv::Mat out = cv::cvarrToMat(turned.get());
-    const int rotation = mode == 0 ? cv::ROTATE_90_CLOCKWISE : mode == 1 ? cv::ROTATE_180 : cv::ROTATE_90_COUNTERCLOCKWISE;
+    const int rotation = mode == 0   ? cv::ROTATE_90_CLOCKWISE
+                         : mode == 1 ? cv::ROTATE_180
+                                     : cv::ROTATE_90_COUNTERCLOCKWISE;
     cv::rotate(cv::cvarrToMat(src), out, rotation);
     CV_Assert(out.data == reinterpret_cast<uchar*>(turned->imageData));
     return turned.release();

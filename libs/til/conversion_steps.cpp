@@ -213,7 +213,7 @@ void dib_to_nv12(const TIL_CONTEXT& handle, til_dib_format format, const uint8_t
     const bool rgb = format == TIL_DIB_RGB;
     switch (backend_of(handle)) {
     case Backend::generic:
-        to_nv12_generic(in, rgb, planes, strides);
+        to_nv12(in, rgb, planes, strides);
         break;
     case Backend::ipp:
         ipp_to_nv12(rgb ? handle.ipp.rgb_to_ycbcr420 : handle.ipp.bgr_to_ycbcr420, in, planes, strides,

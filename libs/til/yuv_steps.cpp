@@ -2,10 +2,12 @@
 
 #include "failure.h"
 #include "opencv_steps.h"
+#include "row_loop.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstring>
 
 namespace til {
@@ -31,15 +33,50 @@ cv::Mat whole_pairs(const ImageView& yuy2)
     return padded;
 }
 
-// OpenCV's I420 needs an even size; an odd edge repeats its last row or column.
-cv::Mat even_sized(const ImageView& source)
+// BT.601 studio range in 8-bit fixed point.
+uint8_t luma_of(int r, int g, int b)
 {
-    const cv::Mat picture = as_mat(source, 3);
-    if (source.width % 2 == 0 && source.height % 2 == 0)
-        return picture;
-    cv::Mat padded;
-    cv::copyMakeBorder(picture, padded, 0, source.height % 2, 0, source.width % 2, cv::BORDER_REPLICATE);
-    return padded;
+    return static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+}
+
+uint8_t cb_of(int r, int g, int b)
+{
+    return static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+}
+
+uint8_t cr_of(int r, int g, int b)
+{
+    return static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+}
+
+// One pair of rows: the luma of each pixel and one Cb, Cr pair for each 2 x 2
+// block, from the block's mean colour. On an odd edge the block is the pixels there are.
+void nv12_row_pair(const ImageView& source, bool rgb, int pair, uint8_t* const planes[2], const int strides[2])
+{
+    const int red = rgb ? 0 : 2;
+    const int blue = 2 - red;
+    const int top = pair * 2;
+    const int rows = std::min(2, source.height - top);
+    for (int x = 0; x < source.width; x += 2) {
+        const int columns = std::min(2, source.width - x);
+        int sum[3] = {0, 0, 0};
+        for (int dy = 0; dy < rows; ++dy) {
+            const uint8_t* pixel = source.row(top + dy) + static_cast<size_t>(x) * 3;
+            uint8_t* luma = planes[0] + static_cast<size_t>(top + dy) * static_cast<size_t>(strides[0]) + x;
+            for (int dx = 0; dx < columns; ++dx, pixel += 3) {
+                luma[dx] = luma_of(pixel[red], pixel[1], pixel[blue]);
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += pixel[c];
+            }
+        }
+        const int count = rows * columns;
+        const int r = (sum[red] + count / 2) / count;
+        const int g = (sum[1] + count / 2) / count;
+        const int b = (sum[blue] + count / 2) / count;
+        uint8_t* chroma = planes[1] + static_cast<size_t>(pair) * static_cast<size_t>(strides[1]) + x;
+        chroma[0] = cb_of(r, g, b);
+        chroma[1] = cr_of(r, g, b);
+    }
 }
 
 }  // namespace
@@ -63,25 +100,10 @@ Dib yuy2_to_24_generic(const ImageView& yuy2, bool rgb)
     return result;
 }
 
-void to_nv12_generic(const ImageView& source, bool rgb, uint8_t* const planes[2], const int strides[2])
+void to_nv12(const ImageView& source, bool rgb, uint8_t* const planes[2], const int strides[2])
 {
-    mapping_exceptions<cv::Exception>(TIL_ERROR_COLOR_CONVERSION, [&] {
-        const cv::Mat picture = even_sized(source);
-        cv::Mat i420;
-        cv::cvtColor(picture, i420, rgb ? cv::COLOR_RGB2YUV_I420 : cv::COLOR_BGR2YUV_I420);
-        const int chroma_width = picture.cols / 2;
-        const int chroma_height = picture.rows / 2;
-        cv::Mat luma(source.height, source.width, CV_8UC1, planes[0], static_cast<size_t>(strides[0]));
-        i420(cv::Rect(0, 0, source.width, source.height)).copyTo(luma);
-        // I420 keeps Cb and Cr in planes of their own; NV12 interleaves them.
-        const uint8_t* cb = i420.ptr(picture.rows);
-        const uint8_t* cr = cb + static_cast<size_t>(chroma_width) * chroma_height;
-        const cv::Mat planes_apart[2] = {cv::Mat(chroma_height, chroma_width, CV_8UC1, const_cast<uint8_t*>(cb)),
-                                         cv::Mat(chroma_height, chroma_width, CV_8UC1, const_cast<uint8_t*>(cr))};
-        cv::Mat chroma(chroma_height, chroma_width, CV_8UC2, planes[1], static_cast<size_t>(strides[1]));
-        cv::merge(planes_apart, 2, chroma);
-        require(chroma.data == planes[1] && luma.data == planes[0], TIL_ERROR_COLOR_CONVERSION);
-    });
+    // Written straight into the caller's planes: the encoder converts every frame.
+    for_each_row((source.height + 1) / 2, [&](int pair) { nv12_row_pair(source, rgb, pair, planes, strides); });
 }
 
 }  // namespace til

@@ -1,14 +1,20 @@
 // Library blocks, text conversions, bounded copies and system queries.
 #include <tul/tul.h>
 
+#include <win/guid.h>
+#include <win/processor.h>
+#include <win/text.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <optional>
+#include <string>
+
 #include "block_heap.h"
 #include "bounded_copy.h"
 #include "system_query.h"
 #include "text_blocks.h"
-#include <win/text.h>
-
-#include <cerrno>
-#include <exception>
 
 namespace {
 
@@ -64,7 +70,7 @@ void TUL_STRCOPY(char* dst, int count, const char* src) { tul::bounded_copy(dst,
 void TUL_WCSCAT(char16_t* dst, int count, const char16_t* src) { tul::bounded_append(dst, count, src); }
 void TUL_STRCAT(char* dst, int count, const char* src) { tul::bounded_append(dst, count, src); }
 
-int TUL_GetCPUType() { return tul::cpu_type_from_brand(tul::cpu_brand()); }
+int TUL_GetCPUType() { return tul::cpu_type_from_brand(win::processor_brand()); }
 
 // Callers pick older interfaces only for the oldest Windows releases; report the newest
 // class so that no caller ever takes such a path here.
@@ -74,5 +80,12 @@ int TUL_GenerateGUID(char16_t* buf) {
   if (buf == nullptr) {
     return -EFAULT;
   }
-  return tul::generate_guid_text(buf);
+  const std::optional<GUID> guid = win::new_guid();
+  if (!guid) {
+    return errno > 0 ? -errno : -EIO;  // buf stays as it was
+  }
+  const std::string text = win::guid_to_text(*guid);
+  std::copy(text.begin(), text.end(), buf);
+  buf[text.size()] = 0;
+  return static_cast<int>(text.size());
 }

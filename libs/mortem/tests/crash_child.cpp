@@ -13,6 +13,27 @@
 #include <string>
 #include <thread>
 
+// Outside the anonymous namespace, so that the optimiser cannot know every page type and
+// drop the call. The constructor calls the pure function through Page's own vtable.
+struct Page;
+void start_processing(Page* page);
+
+struct Page {
+  Page() { start_processing(this); }
+  virtual ~Page() = default;
+  virtual void process() = 0;
+};
+
+[[gnu::noinline]] void start_processing(Page* page) {
+  asm volatile("" : "+r"(page));  // hide the dynamic type from the optimiser
+  page->process();
+}
+
+struct ScannedPage : Page {
+  void process() override { processed = true; }
+  bool processed = false;
+};
+
 namespace {
 
 const char* marker_path = nullptr;
@@ -52,16 +73,6 @@ void breakpoint() { asm volatile("int3"); }
 
 [[gnu::noinline]] void throw_error() { throw std::runtime_error("unhandled"); }
 void call_without_exceptions(void (*function)()) noexcept { function(); }
-
-struct Page {
-  Page() { start(); }
-  virtual ~Page() = default;
-  void start() { process(); }
-  virtual void process() = 0;
-};
-struct ScannedPage : Page {
-  void process() override {}
-};
 
 [[gnu::noinline]] int recurse(int depth, int limit) {
   volatile char frame[4096];

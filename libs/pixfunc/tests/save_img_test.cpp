@@ -54,7 +54,7 @@ protected:
     const Ipl image = ipl_of(picture);
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SaveImgTest, WritesThePathGivenByTheFormatOfItsExtension)
 {
@@ -78,7 +78,8 @@ TEST_F(SaveImgTest, AsksTheInstalledDialogWithTheFilter)
         return chosen.string();
     });
     EXPECT_EQ(SaveImg(image.get(), 1, nullptr), 1);
-    EXPECT_EQ(filter_seen, "BMP(*.bmp)|*.bmp|JPEG(*.jpg)|*.jpg|PNG(*.png)|*.png|GIF(*.gif)|*.gif|(*.tif)|*.tif|(*.*)|*.*||");
+    EXPECT_EQ(filter_seen,
+              "BMP(*.bmp)|*.bmp|JPEG(*.jpg)|*.jpg|PNG(*.png)|*.png|GIF(*.gif)|*.gif|(*.tif)|*.tif|(*.*)|*.*||");
     EXPECT_EQ(described(chosen), "PNG 9 5");
 }
 
@@ -87,7 +88,7 @@ TEST_F(SaveImgTest, NothingToSaveOrNoFileChosenWritesNothing)
     bool asked = false;
     SetSaveImgDialog([&](const std::string&) {
         asked = true;
-        return std::string();  // cancelled
+        return std::string(); // cancelled
     });
     const Ipl header{cvCreateImageHeader(cvSize(4, 2), IPL_DEPTH_8U, 3)};
     EXPECT_EQ(SaveImg(header.get(), 1, nullptr), 1);

@@ -9,7 +9,7 @@ using namespace til_test;
 TEST(BwConversions, ExpansionReadsTheMostSignificantBitFirst)
 {
     const Handle handle = started_handle();
-    const uint8_t bw[4] = {128, 128, 0, 0};  // 9 pixels: only pixels 0 and 8 set
+    const uint8_t bw[4] = {128, 128, 0, 0}; // 9 pixels: only pixels 0 and 8 set
     unsigned char* raw = nullptr;
     ASSERT_EQ(TIL_BW_To_GRAY(handle.get(), 9, 1, bw, &raw), 0);
     const Block gray{raw};
@@ -45,7 +45,8 @@ TEST(BwConversions, ColourToBwIsGrayThenOtsu)
         int (*convert)(TIL_HANDLE, int, int, const unsigned char*, unsigned char**);
         int code;
     };
-    for (const Case& c : {Case{"BGR", TIL_BGR_To_BW, cv::COLOR_BGR2GRAY}, Case{"RGB", TIL_RGB_To_BW, cv::COLOR_RGB2GRAY}}) {
+    for (const Case& c :
+         {Case{"BGR", TIL_BGR_To_BW, cv::COLOR_BGR2GRAY}, Case{"RGB", TIL_RGB_To_BW, cv::COLOR_RGB2GRAY}}) {
         cv::Mat gray;
         cv::cvtColor(view(colour, width, height, 24), gray, c.code);
         unsigned char* raw = nullptr;

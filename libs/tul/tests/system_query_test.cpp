@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include <win/processor.h>
+
 #include "system_query.h"
 
 TEST(ErrorTexts, EveryCodeHasItsTextAndOthersNone) {
@@ -37,7 +39,7 @@ TEST(SystemQuery, ProcessorMakerFromBrand) {
   for (const auto& c : cases) {
     EXPECT_EQ(tul::cpu_type_from_brand(c.brand), c.type) << c.brand;
   }
-  EXPECT_EQ(TUL_GetCPUType(), tul::cpu_type_from_brand(tul::cpu_brand()));
+  EXPECT_EQ(TUL_GetCPUType(), tul::cpu_type_from_brand(win::processor_brand()));
 }
 
 TEST(SystemQuery, WindowsClassIsTheNewest) { EXPECT_EQ(TUL_GetWINType(), 7); }
