@@ -67,6 +67,18 @@ CurvedPageMarks curved_page_marks(const Quad& q) {
   return marks;
 }
 
+std::array<BarRect, 12> handle_bars(double l, double t, double r, double b) {
+  const double mx = l + (r - l) / 2, my = t + (b - t) / 2;
+  return {{
+      {l - 2, t - 2, 4, 10}, {l - 2, t - 2, 10, 4},  // top left
+      {r - 2, t - 2, 4, 10}, {r - 8, t - 2, 10, 4},  // top right
+      {r - 2, b - 8, 4, 10}, {r - 8, b - 2, 10, 4},  // bottom right
+      {l - 2, b - 8, 4, 10}, {l - 2, b - 2, 10, 4},  // bottom left
+      {mx - 5, t - 2, 10, 4}, {mx - 5, b - 2, 10, 4},  // top and bottom middles
+      {l - 2, my - 5, 4, 10}, {r - 2, my - 5, 4, 10},  // left and right middles
+  }};
+}
+
 double edge_slope_degrees(PointF left, PointF right) {
   const double dx = right.x - left.x;
   const double dy = right.y - left.y;

@@ -38,6 +38,12 @@ struct CurvedPageMarks {
 };
 CurvedPageMarks curved_page_marks(const Quad& q);
 
+// Twelve handle bars around a box: an L at each corner and one bar in the middle of each edge.
+struct BarRect {
+  double x, y, width, height;
+};
+std::array<BarRect, 12> handle_bars(double left, double top, double right, double bottom);
+
 // The slope of an edge in degrees, positive when its right end lies lower.
 double edge_slope_degrees(PointF left, PointF right);
 

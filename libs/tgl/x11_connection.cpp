@@ -1,7 +1,10 @@
 #include "x11_connection.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <set>
+#include <thread>
 
 namespace tgl {
 
@@ -44,11 +47,22 @@ void install_trap() {
   });
 }
 
+// A server whose last client just left resets itself and refuses connections for a moment.
+Display* open_display() {
+  constexpr int kAttempts = 10;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (Display* display = XOpenDisplay(nullptr)) return display;
+    if (std::getenv("DISPLAY") == nullptr) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<X11Connection> X11Connection::open() {
   install_trap();
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = open_display();
   if (display == nullptr) return nullptr;
   {
     ErrorTrap& errors = trap();

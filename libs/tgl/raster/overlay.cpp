@@ -155,18 +155,6 @@ void draw_text_line(Painter& painter, cairo_font_face_t* face, const TGL_TEXT& t
 
 }  // namespace
 
-std::array<BarRect, 12> handle_bars(double l, double t, double r, double b) {
-  const double mx = l + (r - l) / 2, my = t + (b - t) / 2;
-  return {{
-      {l - 2, t - 2, 4, 10}, {l - 2, t - 2, 10, 4},  // top left
-      {r - 2, t - 2, 4, 10}, {r - 8, t - 2, 10, 4},  // top right
-      {r - 2, b - 8, 4, 10}, {r - 8, b - 2, 10, 4},  // bottom right
-      {l - 2, b - 8, 4, 10}, {l - 2, b - 2, 10, 4},  // bottom left
-      {mx - 5, t - 2, 10, 4}, {mx - 5, b - 2, 10, 4},  // top and bottom middles
-      {l - 2, my - 5, 4, 10}, {r - 2, my - 5, 4, 10},  // left and right middles
-  }};
-}
-
 void draw_turning_outlines(Painter& painter, const RasterScene& scene, int ox, int oy) {
   if (scene.outline_mode != 2 || scene.outlines == nullptr) return;
   painter.set_colour(outline_colour(scene.frame_format));

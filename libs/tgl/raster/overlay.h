@@ -30,10 +30,4 @@ void draw_turning_outlines(Painter& painter, const RasterScene& scene, int ox, i
 void draw_overlays(Painter& painter, cairo_font_face_t* face, const RasterScene& scene, const TGL_TEXT* text1,
                    const TGL_TEXT* text2);
 
-// Twelve handle bars around a box: an L at each corner and one bar in the middle of each edge.
-struct BarRect {
-  double x, y, width, height;
-};
-std::array<BarRect, 12> handle_bars(double left, double top, double right, double bottom);
-
 }  // namespace tgl

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+#include <tgl/tgl.h>
+// After gtest: Xlib's macros (None, Bool, Status) would clash with it.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <unistd.h>
+
+#include "golden.h"
+
+namespace {
+
+using tgl_test::Picture;
+
+// A real X11 window as a host would hand over (what a Qt widget's winId() is on X11).
+class TglX11Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    // The server resets itself when the test before closed its last client; it takes connections again shortly.
+    for (int attempt = 0; attempt < 50 && display_ == nullptr; ++attempt) {
+      display_ = XOpenDisplay(nullptr);
+      if (display_ == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(display_, nullptr);
+    // Tests run in parallel on one screen: each process takes its own place, so no window hides another.
+    const int slot = int(::getpid() % 40);
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), slot % 8 * 220, slot / 8 * 170, 200, 150,
+                                  0, 0, 0);
+    XSelectInput(display_, window_, ExposureMask);
+    XMapWindow(display_, window_);
+    XEvent event;
+    XWindowEvent(display_, window_, ExposureMask, &event);
+  }
+  void TearDown() override {
+    if (display_ == nullptr) return;
+    if (window_ != 0) XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+  }
+
+  HWND target() const { return reinterpret_cast<HWND>(uintptr_t(window_)); }
+
+  Picture grab(int width, int height) {
+    XSync(display_, False);
+    XImage* image = XGetImage(display_, window_, 0, 0, width, height, AllPlanes, ZPixmap);
+    Picture picture{width, height, {}};
+    picture.rows.assign(std::size_t(picture.stride()) * height, 0);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const unsigned long pixel = XGetPixel(image, x, y);
+        uint8_t* p = &picture.rows[std::size_t(y) * picture.stride() + 3 * x];
+        p[0] = uint8_t(pixel);
+        p[1] = uint8_t(pixel >> 8);
+        p[2] = uint8_t(pixel >> 16);
+      }
+    }
+    XDestroyImage(image);
+    return picture;
+  }
+
+  void destroy_window() {
+    XDestroyWindow(display_, window_);
+    XSync(display_, False);
+    window_ = 0;
+  }
+
+  Display* display_ = nullptr;
+  Window window_ = 0;
+};
+
+bool near(const Picture& a, const Picture& b, int x, int y) {
+  for (int c = 0; c < 3; ++c) {
+    if (std::abs(int(a.pixel(x, y)[c]) - int(b.pixel(x, y)[c])) > 8) return false;
+  }
+  return true;
+}
+
+TEST_F(TglX11Window, RasterRendererShowsTheFrameFollowsResizeAndSurvivesTheWindowGoing) {
+  GDI_HANDLE gdi = GDI_Create();
+  ASSERT_EQ(GDI_Startup(gdi, 1, 1, target()), 0);
+  Picture frame = tgl_test::test_frame(200, 150);
+  const Picture original = frame;
+  TGL_TEXT label{};
+  TGL_Text_Add(&label, 3, 12, u"X11 窗口", 0, 0, 0, 255, 255, 255, 255);
+  TGL_IMAGE image{0, 0, 24, 200, 150, 3, frame.rows.data()};
+  ASSERT_EQ(GDI_Render(gdi, nullptr, &label, 0, 0, 0, nullptr, 0, 0, 100, &image), 0);
+  const Picture shown = grab(200, 150);
+  tgl_test::save_screenshot("raster_x11_window", shown);
+  for (const auto& [x, y] : {std::pair{5, 5}, {150, 20}, {20, 120}, {17, 14}}) EXPECT_TRUE(near(shown, original, x, y)) << x << "," << y;
+
+  XResizeWindow(display_, window_, 100, 75);
+  XSync(display_, False);
+  ASSERT_EQ(GDI_Update(gdi), 0);
+  const Picture halved = grab(100, 75);
+  EXPECT_EQ(halved.pixel(7, 5)[1], 255);  // the white marker, halved
+
+  destroy_window();
+  EXPECT_EQ(GDI_Render(gdi, nullptr, &label, 0, 0, 0, nullptr, 0, 0, 100, &image), 13);
+  EXPECT_EQ(GDI_Update(gdi), 13);
+  EXPECT_EQ(GDI_Cleanup(gdi), 0);
+  EXPECT_EQ(GDI_Delete(gdi), 0);
+}
+
+TEST_F(TglX11Window, OpenGlRendererShowsTheFrameAndSurvivesTheWindowGoing) {
+  TGL_HANDLE gl = TGL_Create();
+  ASSERT_EQ(TGL_Startup(gl, 1, 200, 150, target()), 0);
+  Picture frame = tgl_test::test_frame(200, 150);
+  const Picture original = frame;
+  TGL_TEXT label{};
+  TGL_Text_Add(&label, 3, 12, u"X11 窗口", 0, 0, 0, 255, 255, 255, 255);
+  TGL_IMAGE image{0, 0, 24, 200, 150, 3, frame.rows.data()};
+  ASSERT_EQ(TGL_Render(gl, nullptr, &label, 0, 0, 0, nullptr, 0, 0, 100, &image), 0);
+  EXPECT_EQ(frame.rows, original.rows);
+  const Picture shown = grab(200, 150);
+  tgl_test::save_screenshot("gl_x11_window", shown);
+  for (const auto& [x, y] : {std::pair{5, 5}, {150, 20}, {20, 120}, {17, 14}}) EXPECT_TRUE(near(shown, original, x, y)) << x << "," << y;
+  EXPECT_EQ(TGL_Update(gl), 0);
+
+  destroy_window();
+  EXPECT_EQ(TGL_Render(gl, nullptr, &label, 0, 0, 0, nullptr, 0, 0, 100, &image), 13);
+  EXPECT_EQ(TGL_Update(gl), 13);
+  EXPECT_EQ(TGL_Cleanup(gl), 0);
+  EXPECT_EQ(TGL_Delete(gl), 0);
+}
+
+TEST_F(TglX11Window, WindowsThatAreNotThereGiveThirteen) {
+  const HWND missing = target();
+  destroy_window();
+  GDI_HANDLE gdi = GDI_Create();
+  EXPECT_EQ(GDI_Startup(gdi, 10, 10, missing), 13);
+  EXPECT_EQ(GDI_Delete(gdi), 0);
+  TGL_HANDLE gl = TGL_Create();
+  EXPECT_EQ(TGL_Startup(gl, 1, 10, 10, missing), 13);
+  EXPECT_EQ(TGL_Delete(gl), 0);
+}
+
+}  // namespace
