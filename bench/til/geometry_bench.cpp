@@ -35,6 +35,49 @@ void opencv_scale(benchmark::State& state, int type)
     }
 }
 
+// The live path's digital zoom: the middle of the frame cut out and scaled back
+// up to the whole frame (divisor 4).
+constexpr int zoom_left = width / 4;
+constexpr int zoom_top = height / 4;
+constexpr int zoom_width = width / 2;
+constexpr int zoom_height = height / 2;
+
+void til_zoom_scale(benchmark::State& state)
+{
+    const cv::Mat cut = frame(CV_8UC3)(cv::Rect(zoom_left, zoom_top, zoom_width, zoom_height)).clone();
+    run_til(state, [&](unsigned char** out) {
+        return TIL_RGB_AA_SCALE(handle(), zoom_width, zoom_height, cut.data, width, height, out);
+    });
+}
+
+void opencv_zoom_scale(benchmark::State& state)
+{
+    const cv::Mat cut = frame(CV_8UC3)(cv::Rect(zoom_left, zoom_top, zoom_width, zoom_height)).clone();
+    for (auto _ : state) {
+        cv::Mat out;
+        cv::resize(cut, out, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+
+void til_zoom_clip(benchmark::State& state)
+{
+    const cv::Mat source = frame(CV_8UC3);
+    run_til(state, [&](unsigned char** out) {
+        return TIL_DIB_CLIP(handle(), 24, width, height, source.data, zoom_left, zoom_top, zoom_width, zoom_height,
+                            out);
+    });
+}
+
+void opencv_zoom_clip(benchmark::State& state)
+{
+    const cv::Mat source = frame(CV_8UC3);
+    for (auto _ : state) {
+        cv::Mat out = source(cv::Rect(zoom_left, zoom_top, zoom_width, zoom_height)).clone();
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+
 void til_rotate(benchmark::State& state)
 {
     const cv::Mat source = frame(CV_8UC3);
@@ -55,23 +98,6 @@ void opencv_rotate(benchmark::State& state)
     }
 }
 
-void til_clip(benchmark::State& state)
-{
-    const cv::Mat source = frame(CV_8UC3);
-    run_til(state, [&](unsigned char** out) {
-        return TIL_DIB_CLIP(handle(), 24, width, height, source.data, 301, 203, 3001, 2203, out);
-    });
-}
-
-void opencv_clip(benchmark::State& state)
-{
-    const cv::Mat source = frame(CV_8UC3);
-    for (auto _ : state) {
-        cv::Mat out = source(cv::Rect(301, 203, 3001, 2203)).clone();
-        benchmark::DoNotOptimize(out.data);
-    }
-}
-
 void sizes(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->Args({preview_width, preview_height})->Args({3264, 2448})->Unit(benchmark::kMillisecond);
@@ -88,5 +114,7 @@ BENCHMARK_CAPTURE(til_scale, GRAY, TIL_GRAY_SCALE, CV_8UC1)->Apply(sizes);
 BENCHMARK_CAPTURE(opencv_scale, GRAY, CV_8UC1)->Apply(sizes);
 BENCHMARK(til_rotate)->Unit(benchmark::kMillisecond);
 BENCHMARK(opencv_rotate)->Unit(benchmark::kMillisecond);
-BENCHMARK(til_clip)->Unit(benchmark::kMillisecond);
-BENCHMARK(opencv_clip)->Unit(benchmark::kMillisecond);
+BENCHMARK(til_zoom_clip)->Unit(benchmark::kMillisecond);
+BENCHMARK(opencv_zoom_clip)->Unit(benchmark::kMillisecond);
+BENCHMARK(til_zoom_scale)->Unit(benchmark::kMillisecond);
+BENCHMARK(opencv_zoom_scale)->Unit(benchmark::kMillisecond);

@@ -21,48 +21,55 @@ int exposureBlock(CLog* log, Camera& camera, int raw)
 }
 
 // Writes the request bytes to the controller window, then reads the reply into a zeroed buffer.
+int failed(Status status, Status* cause)
+{
+    if (cause)
+        *cause = status;
+    return TDL_ERROR_PROPERTY;
+}
+
 int controllerExchange(CLog* log, Camera& camera, const char* operation, int selector, std::vector<uint8_t>& request,
-                       std::vector<uint8_t>& reply)
+                       std::vector<uint8_t>& reply, Status* cause = nullptr)
 {
     if (Status status = camera.vendorRequest(VendorUnit::controller, true, selector, request.data(), int(request.size()))) {
         logLine(log, "TDL::%s::KsProperty(KSPROPERTY_TYPE_SET) error: 0x%0x", operation, status);
-        return TDL_ERROR_PROPERTY;
+        return failed(status, cause);
     }
     std::fill(reply.begin(), reply.end(), 0);
     if (Status status = camera.vendorRequest(VendorUnit::controller, false, selector, reply.data(), int(reply.size()))) {
         logLine(log, "TDL::%s::KsProperty(KSPROPERTY_TYPE_GET) error: 0x%0x", operation, status);
-        return TDL_ERROR_PROPERTY;
+        return failed(status, cause);
     }
     return 0;
 }
 
 }  // namespace
 
-int sendInstruct(CLog* log, Camera& camera, int command, const uint8_t* data, int length)
+int sendInstruct(CLog* log, Camera& camera, int command, const uint8_t* data, int length, Status* cause)
 {
     // The back end writes from its own buffer; the host's bytes stay untouched.
     std::vector<uint8_t> bytes(data, data + length);
     if (Status status = camera.vendorRequest(VendorUnit::firmware, true, command, bytes.data(), length)) {
         logLine(log, "TDL::SendInstruct::KsProperty(0x%0x) error: 0x%0x", command, status);
-        return TDL_ERROR_PROPERTY;
+        return failed(status, cause);
     }
     return 0;
 }
 
-int recvInstruct(CLog* log, Camera& camera, int command, uint8_t* data, int length)
+int recvInstruct(CLog* log, Camera& camera, int command, uint8_t* data, int length, Status* cause)
 {
     if (Status status = camera.vendorRequest(VendorUnit::firmware, false, command, data, length)) {
         logLine(log, "TDL::RecvInstruct::KsProperty(%0x) error: 0x%0x", command, status);
-        return TDL_ERROR_PROPERTY;
+        return failed(status, cause);
     }
     return 0;
 }
 
-int readRegister(CLog* log, Camera& camera, const char* operation, int address, uint8_t& value)
+int readRegister(CLog* log, Camera& camera, const char* operation, int address, uint8_t& value, Status* cause)
 {
     std::vector<uint8_t> request{uint8_t(address & 0xFF), uint8_t((address >> 8) & 0xFF), 0x00, 0xFF};
     std::vector<uint8_t> reply(4);
-    if (int code = controllerExchange(log, camera, operation, registerSelector, request, reply))
+    if (int code = controllerExchange(log, camera, operation, registerSelector, request, reply, cause))
         return code;
     value = reply[2];
     return 0;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <system_error>
 
 namespace tdl {
 namespace {
@@ -72,7 +73,10 @@ void ScanWatch::run()
     bool failing = false;
     while (pollFlag_.load() != 0) {
         bool pressed = false;
-        int code = poll(pressed);
+        Status cause = 0;
+        int code = poll(pressed, cause);
+        if (cause == ENODEV)
+            break;  // the camera has gone away and will not answer again
         if (code == 0) {
             if (failing)
                 logLine(log_, "TDL::DetectHardwareScan() polling again after a failure");
@@ -87,29 +91,23 @@ void ScanWatch::run()
         auto time = failing ? failedPollPause : isCommandModel(model_) ? commandPollPause : registerPollPause;
         if (!pause(std::chrono::duration_cast<std::chrono::milliseconds>(time)))
             break;
-        if (failing) {
-            // A camera that has gone away answers no more: the watch ends.
-            uint8_t probe = 0;
-            if (camera_->vendorRequest(VendorUnit::firmware, false, commandButton, &probe, 1) == ENODEV)
-                break;
-        }
     }
 }
 
-int ScanWatch::poll(bool& pressed)
+int ScanWatch::poll(bool& pressed, Status& cause)
 {
     if (isCommandModel(model_)) {
         auto frame = buttonFrame();
-        if (int code = recvInstruct(log_, *camera_, commandButton, frame.data(), int(frame.size())))
+        if (int code = recvInstruct(log_, *camera_, commandButton, frame.data(), int(frame.size()), &cause))
             return code;
         if (frame[2] == 0)
             return 0;
         pressed = true;
         auto clear = buttonFrame();
-        return sendInstruct(log_, *camera_, commandButton, clear.data(), int(clear.size()));
+        return sendInstruct(log_, *camera_, commandButton, clear.data(), int(clear.size()), &cause);
     }
     uint8_t value = 0;
-    if (int code = readRegister(log_, *camera_, "DetectHardwareScan", buttonRegister, value))
+    if (int code = readRegister(log_, *camera_, "DetectHardwareScan", buttonRegister, value, &cause))
         return code;
     uint8_t bit = model_ == 1 || model_ == 9 ? 0x01 : 0x08;
     if (!(value & bit)) {

@@ -29,8 +29,8 @@ public:
 
 private:
     void run();
-    // One poll: 0, or the failing request's code.
-    int poll(bool& pressed);
+    // One poll: 0, or the failing request's code with the back end's status in `cause`.
+    int poll(bool& pressed, Status& cause);
     bool pause(std::chrono::milliseconds time);
 
     CLog* log_ = nullptr;

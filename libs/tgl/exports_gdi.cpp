@@ -14,11 +14,9 @@ struct tgl_raster_renderer : tgl::RendererHandle {
 
 namespace {
 
-// Rows must be there for the frame's size: a record claiming fewer bytes than its rows need is refused.
-bool frame_fits(const TGL_IMAGE& frame, int bits_per_pixel) {
-  if (frame.width <= 0 || frame.height <= 0) return false;
-  const int64_t needed = int64_t(tgl::padded_stride(frame.width, bits_per_pixel)) * frame.height;
-  return needed <= INT32_MAX && (frame.size == 0 || frame.size >= needed);
+// A frame of the raw image formats the renderer knows, drawn as 24-bit rows.
+bool is_drawable(const TGL_IMAGE& frame) {
+  return frame.format >= 0 && frame.format <= 7 && tgl::frame_fits(frame, 24);
 }
 
 }  // namespace
@@ -52,7 +50,7 @@ int GDI_Render(GDI_HANDLE handle, const TGL_TEXT* text1, const TGL_TEXT* text2, 
                TGL_IMAGE* frame) {
   if (const int code = tgl::check_handle(handle)) return code;
   if (frame == nullptr || frame->pixels == nullptr) return TGL_ERROR_NULL_POINTER;
-  if (!frame_fits(*frame, 24)) return TGL_ERROR_INVALID_SIZE;
+  if (!is_drawable(*frame)) return TGL_ERROR_INVALID_SIZE;
   if (!handle->is_started()) return TGL_OK;
   const tgl::RenderRequest request{text1, text2, panX, panY, outlineCount, outlines, outlineMode, rotation,
                                    scalePercent};
@@ -63,7 +61,7 @@ int GDI_Render2(GDI_HANDLE handle, int outlineCount, const TGL_OUTLINE* outlines
                 int scalePercent, TGL_IMAGE** frame) {
   if (const int code = tgl::check_handle(handle)) return code;
   if (frame == nullptr || *frame == nullptr || (*frame)->pixels == nullptr) return TGL_ERROR_NULL_POINTER;
-  if (!frame_fits(**frame, 24)) return TGL_ERROR_INVALID_SIZE;
+  if (!is_drawable(**frame)) return TGL_ERROR_INVALID_SIZE;
   if (!handle->is_started()) return TGL_OK;
   const tgl::RenderRequest request{nullptr, nullptr, 0, 0, outlineCount, outlines, outlineMode, rotation,
                                    scalePercent};
@@ -97,7 +95,7 @@ int GDI_AddSeal(GDI_HANDLE handle, TGL_IMAGE* frame, int xPercent, int yPercent,
       static_cast<unsigned>(yPercent) >= 100u) {
     return TGL_ERROR_INVALID_SIZE;
   }
-  if ((frame->bits != 1 && frame->bits != 8 && frame->bits != 24) || !frame_fits(*frame, frame->bits)) {
+  if ((frame->bits != 1 && frame->bits != 8 && frame->bits != 24) || !tgl::frame_fits(*frame, frame->bits)) {
     return TGL_ERROR_INVALID_SIZE;
   }
   if (!handle->is_started()) return TGL_OK;

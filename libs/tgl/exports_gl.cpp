@@ -100,7 +100,8 @@ int TGL_Render(TGL_HANDLE handle, const TGL_TEXT* text1, const TGL_TEXT* text2, 
   if (const int code = tgl::check_handle(handle)) return code;
   if (frame == nullptr || frame->pixels == nullptr) return TGL_ERROR_NULL_POINTER;
   if (!handle->is_started()) return TGL_OK;
-  if (frame->width != handle->renderer->frame_width() || frame->height != handle->renderer->frame_height()) {
+  if (frame->width != handle->renderer->frame_width() || frame->height != handle->renderer->frame_height() ||
+      !tgl::frame_fits(*frame, 24)) {
     return TGL_ERROR_INVALID_SIZE;
   }
   const tgl::RenderRequest request{text1, text2, panX, panY, outlineCount, outlines, outlineMode, rotation,

@@ -1,7 +1,10 @@
 // What both renderer handles share: the creator thread and the started flag.
 #pragma once
 
+#include <tgl/tgl.h>
+
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <thread>
 
@@ -44,6 +47,15 @@ inline int check_handle(const RendererHandle* handle) {
 }  // namespace tgl
 
 namespace tgl {
+
+// Rows must be there for the frame's size and depth: a record that claims another depth (24 or unset
+// for the renderers) or fewer bytes than its rows need is refused.
+inline bool frame_fits(const TGL_IMAGE& frame, int bits_per_pixel) {
+  if (frame.width <= 0 || frame.height <= 0) return false;
+  if (bits_per_pixel == 24 && frame.bits != 0 && frame.bits != 24) return false;
+  const int64_t needed = (int64_t(frame.width) * bits_per_pixel + 31) / 32 * 4 * frame.height;
+  return needed <= INT32_MAX && (frame.size == 0 || frame.size >= needed);
+}
 
 // The one delete of both handles: 2 for NULL, 3 from another thread, else freed.
 inline int delete_handle(RendererHandle* handle) {

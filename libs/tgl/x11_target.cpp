@@ -118,7 +118,11 @@ class X11Target final : public WindowTarget {
     for (int y = 0; y < image_->height; ++y) {
       const auto* src = reinterpret_cast<const uint32_t*>(source.pixels + std::size_t(y) * source.stride);
       auto* out = reinterpret_cast<uint32_t*>(image_->data + std::size_t(y) * image_->bytes_per_line);
-      // Opaque also on 32-bit visuals, where a compositor would honour the top byte.
+      if (image_->depth == 24) {
+        std::memcpy(out, src, std::size_t(image_->width) * 4);
+        continue;
+      }
+      // Opaque on 32-bit visuals, where a compositor honours the top byte.
       for (int x = 0; x < image_->width; ++x) out[x] = src[x] | 0xFF000000u;
     }
   }

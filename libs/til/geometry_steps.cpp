@@ -4,6 +4,7 @@
 #include "failure.h"
 #include "ipp_steps.h"
 #include "opencv_steps.h"
+#include "row_loop.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -116,13 +117,13 @@ Dib clip_image(int bits, const uint8_t* src, int width, int height, int x, int y
     const ImageView source = dib_view(src, width, height, bits);
     Dib result = Dib::allocate(clip_width, clip_height, bits);
     const size_t row_bytes = static_cast<size_t>(clip_width) * static_cast<size_t>(bits) / 8;
-    for (int i = 0; i < clip_height; ++i) {
+    for_each_row(clip_height, [&](int i) {
         const uint8_t* from = source.row(y + i);
         if (bits == 1)
             copy_bits(from, x, clip_width, result.row(i));
         else
             std::memcpy(result.row(i), from + static_cast<size_t>(x) * static_cast<size_t>(bits) / 8, row_bytes);
-    }
+    });
     return result;
 }
 

@@ -40,6 +40,8 @@ cv::Point2f inward_normal(const Quad& quad, int side) {
   return n;
 }
 
+}  // namespace
+
 // Position of the strongest step along the normal through p, averaged over a few pixels
 // on either side so that thin print near the edge does not win over the paper border.
 std::optional<cv::Point2f> strongest_step(const cv::Mat& picture, cv::Point2f p, cv::Point2f n,
@@ -75,8 +77,6 @@ std::optional<cv::Point2f> strongest_step(const cv::Mat& picture, cv::Point2f p,
   float shift = std::abs(denominator) > 1e-6f ? 0.5f * (left - right) / denominator : 0.f;
   return p + n * (offsets[best_index] + std::clamp(shift, -0.5f, 0.5f) * step);
 }
-
-}  // namespace
 
 std::optional<Line> fit_line_robust(const std::vector<cv::Point2f>& points, float inlier_distance) {
   if (points.size() < 6) return std::nullopt;

@@ -21,6 +21,9 @@ std::optional<Line> fit_line_robust(const std::vector<cv::Point2f>& points, floa
 
 std::optional<cv::Point2f> intersect(const Line& a, const Line& b);
 
+// Position of the strongest colour step within radius of p along the unit direction n.
+std::optional<cv::Point2f> strongest_step(const cv::Mat& picture, cv::Point2f p, cv::Point2f n, float radius);
+
 // search_radius: how far (full-resolution pixels) a side may move.
 Quad refine_quad(const cv::Mat& picture, const Quad& coarse, float search_radius);
 

@@ -16,10 +16,6 @@ using namespace jwapp;
 
 namespace {
 
-void require_param(const IMG_PROCESS_PARAM* param) {
-  if (param == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing parameter block");
-}
-
 // Base and processed result of one cut page.
 void write_page(const char16_t* base, const char16_t* target, const cv::Mat& page,
                 const IMG_PROCESS_PARAM& param) {

@@ -4,6 +4,11 @@
 #include "curve.h"
 #include "failure.h"
 #include "guarded.h"
+#include "image_files.h"
+#include "outputs.h"
+#include "page_cleanup.h"
+#include "spread_edges.h"
+#include "unfold.h"
 
 using namespace jwapp;
 
@@ -20,5 +25,87 @@ extern "C" int JW_GetCurveFromCtrlPoints(const JW_Point2f* ctrlPts, int ctrlCoun
     for (std::size_t i = 0; i < curve.size(); ++i) curvePts[i] = {curve[i].x, curve[i].y};
     *curveCount = int(curve.size());
     return int(JW_OK);
+  });
+}
+
+namespace {
+
+PageEdgeSet detected_edges(const cv::Mat& picture, const std::string& source) {
+  auto edges = find_spread_edges(picture);
+  if (!edges) throw Failure(JW_ERR_NOT_FOUND, "no book spread in " + source);
+  return *edges;
+}
+
+// The spread flattened as one picture: base as it is, target processed.
+int unfold_whole(const char16_t* source, const char16_t* base, const char16_t* target,
+                 const IMG_PROCESS_PARAM* param, const PageEdgeSet* given) {
+  require_paths({source, base, target});
+  require_param(param);
+  std::string path = utf8_path(source);
+  cv::Mat picture = read_image(path);
+  PageEdgeSet edges = given ? *given : detected_edges(picture, path);
+  cv::Mat flat = join_pages(flatten_spread(picture, edges));
+  write_outputs({{utf8_path(base), flat}, {utf8_path(target), finish_page(flat, *param)}}, jpeg_quality(param));
+  return int(JW_OK);
+}
+
+int unfold_halves(const char16_t* source, const char16_t* base_left, const char16_t* base_right,
+                  const char16_t* target_left, const char16_t* target_right, const IMG_PROCESS_PARAM* param,
+                  const PageEdgeSet* given) {
+  require_paths({source, base_left, base_right, target_left, target_right});
+  require_param(param);
+  std::string path = utf8_path(source);
+  cv::Mat picture = read_image(path);
+  PageEdgeSet edges = given ? *given : detected_edges(picture, path);
+  FlatSpread pages = flatten_spread(picture, edges);
+  write_outputs({{utf8_path(base_left), pages.left},
+                 {utf8_path(base_right), pages.right},
+                 {utf8_path(target_left), finish_page(pages.left, *param)},
+                 {utf8_path(target_right), finish_page(pages.right, *param)}},
+                jpeg_quality(param));
+  return int(JW_OK);
+}
+
+}  // namespace
+
+extern "C" int JW_DetectEdge4UnfoldPage_W(const char16_t* source, PageEdgeSet* edges) {
+  return run_guarded("JW_DetectEdge4UnfoldPage_W", [&] {
+    require_paths({source});
+    if (edges == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing edge record");
+    std::string path = utf8_path(source);
+    *edges = detected_edges(read_image(path), path);
+    return int(JW_OK);
+  });
+}
+
+extern "C" int JW_UnfoldPageByEdge_W(const char16_t* source, const char16_t* base, const char16_t* target,
+                                     const IMG_PROCESS_PARAM* param) {
+  return run_guarded("JW_UnfoldPageByEdge_W", [&] { return unfold_whole(source, base, target, param, nullptr); });
+}
+
+extern "C" int JW_UnfoldPage2HalfByEdge_W(const char16_t* source, const char16_t* base1, const char16_t* base2,
+                                          const char16_t* target1, const char16_t* target2,
+                                          const IMG_PROCESS_PARAM* param) {
+  return run_guarded("JW_UnfoldPage2HalfByEdge_W",
+                     [&] { return unfold_halves(source, base1, base2, target1, target2, param, nullptr); });
+}
+
+extern "C" int JW_UnfoldPageByEdgeOnManual_W(const char16_t* source, const char16_t* base, const char16_t* target,
+                                             const IMG_PROCESS_PARAM* param, const PageEdgeSet* edges,
+                                             int* reserved) {
+  (void)reserved;  // always 0 and never read
+  return run_guarded("JW_UnfoldPageByEdgeOnManual_W", [&] {
+    if (edges == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing edge record");
+    return unfold_whole(source, base, target, param, edges);
+  });
+}
+
+extern "C" int JW_UnfoldPage2HalfByEdgeOnManual_W(const char16_t* source, const char16_t* baseLeft,
+                                                  const char16_t* baseRight, const char16_t* targetLeft,
+                                                  const char16_t* targetRight, const IMG_PROCESS_PARAM* param,
+                                                  const PageEdgeSet* edges) {
+  return run_guarded("JW_UnfoldPage2HalfByEdgeOnManual_W", [&] {
+    if (edges == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing edge record");
+    return unfold_halves(source, baseLeft, baseRight, targetLeft, targetRight, param, edges);
   });
 }

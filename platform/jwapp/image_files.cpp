@@ -86,6 +86,10 @@ bool is_truncated_jpeg(const std::vector<uchar>& bytes) {
 
 }  // namespace
 
+void require_param(const IMG_PROCESS_PARAM* param) {
+  if (param == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing parameter block");
+}
+
 cv::Mat read_image(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::vector<uchar> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -104,8 +108,8 @@ int jpeg_quality(const IMG_PROCESS_PARAM* param) {
   return param->quality;
 }
 
-void write_image(const std::string& path, const cv::Mat& image, int quality) {
-  std::string extension = lower_extension(path);
+void write_image(const std::string& path, const cv::Mat& image, int quality, const std::string& format) {
+  std::string extension = format.empty() ? lower_extension(path) : format;
   if (!is_known_extension(extension)) extension = ".jpg";
   std::vector<int> options;
   if (extension == ".jpg" || extension == ".jpeg") options = {cv::IMWRITE_JPEG_QUALITY, quality};

@@ -21,11 +21,13 @@ cv::Mat read_image(const std::string& path);
 // JPEG quality of the parameter block: 0 (or out of range) means 80.
 int jpeg_quality(const IMG_PROCESS_PARAM* param);
 
-// Encodes by the path's extension (JPEG when it has none the codecs know) and renames
-// the finished file into place; throws Failure(JW_ERR_WRITE).
-void write_image(const std::string& path, const cv::Mat& image, int quality);
+// Encodes by format (".jpg", ".png"...), or when it is empty by the path's extension
+// (JPEG when it has none the codecs know), and renames the finished file into place;
+// throws Failure(JW_ERR_WRITE).
+void write_image(const std::string& path, const cv::Mat& image, int quality, const std::string& format);
 
-// Throws Failure(JW_ERR_ARGUMENT) unless every path is non-NULL and not empty.
+// Throw Failure(JW_ERR_ARGUMENT) for a NULL or empty path or a NULL parameter block.
 void require_paths(std::initializer_list<const char16_t*> paths);
+void require_param(const IMG_PROCESS_PARAM* param);
 
 }  // namespace jwapp

@@ -10,7 +10,7 @@ void write_outputs(const std::vector<Output>& outputs, int quality) {
   std::vector<std::string> written;
   try {
     for (const Output& output : outputs) {
-      write_image(output.path, output.image, quality);
+      write_image(output.path, output.image, quality, output.format);
       written.push_back(output.path);
     }
   } catch (...) {

@@ -13,6 +13,7 @@ namespace jwapp {
 struct Output {
   std::string path;
   cv::Mat image;
+  std::string format = {};  // extension of the encoding; empty: by the path's extension
 };
 
 void write_outputs(const std::vector<Output>& outputs, int quality);

@@ -30,28 +30,38 @@ cv::Mat skin(const cv::Mat& page) {
   return mask;
 }
 
-// Keeps the components of mask that touch one of the chosen borders (left, top, right,
-// bottom) and whose extent inward stays within the limit.
-cv::Mat touching_border(const cv::Mat& mask, std::array<bool, 4> borders, int max_depth,
-                        int min_area) {
-  cv::Mat labels, stats, centroids;
-  int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
-  std::vector<uchar> keep(count, 0);
-  for (int i = 1; i < count; ++i) {
-    int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
-    int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
-    if (stats.at<int>(i, cv::CC_STAT_AREA) < min_area) continue;
-    bool left = borders[0] && x == 0 && w <= max_depth;
-    bool top = borders[1] && y == 0 && h <= max_depth;
-    bool right = borders[2] && x + w == mask.cols && w <= max_depth;
-    bool bottom = borders[3] && y + h == mask.rows && h <= max_depth;
-    keep[i] = left || top || right || bottom;
-  }
+// Blobs of mask lying along the chosen sides (left, top, right, bottom): within a band of
+// the given depth, touching the page edge and ending before the band's inner edge (what
+// goes deeper is part of the page, not something lying over its border).
+cv::Mat border_blobs(const cv::Mat& mask, std::array<bool, 4> sides, int depth, int min_area) {
   cv::Mat out = cv::Mat::zeros(mask.size(), CV_8U);
-  for (int y = 0; y < mask.rows; ++y) {
-    const int* label = labels.ptr<int>(y);
-    uchar* o = out.ptr<uchar>(y);
-    for (int x = 0; x < mask.cols; ++x) o[x] = keep[label[x]] ? 255 : 0;
+  depth = std::min({depth, mask.cols - 1, mask.rows - 1});
+  const cv::Rect bands[4] = {{0, 0, depth, mask.rows},
+                             {0, 0, mask.cols, depth},
+                             {mask.cols - depth, 0, depth, mask.rows},
+                             {0, mask.rows - depth, mask.cols, depth}};
+  for (int side = 0; side < 4; ++side) {
+    if (!sides[side] || depth < 2) continue;
+    cv::Mat band = mask(bands[side]);
+    cv::Mat labels, stats, centroids;
+    int count = cv::connectedComponentsWithStats(band, labels, stats, centroids, 8, CV_32S);
+    std::vector<uchar> keep(count, 0);
+    for (int i = 1; i < count; ++i) {
+      int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
+      int right = x + stats.at<int>(i, cv::CC_STAT_WIDTH), bottom = y + stats.at<int>(i, cv::CC_STAT_HEIGHT);
+      bool outer = (side == 0 && x == 0) || (side == 1 && y == 0) || (side == 2 && right == band.cols) ||
+                   (side == 3 && bottom == band.rows);
+      bool inner = (side == 0 && right == band.cols) || (side == 1 && bottom == band.rows) ||
+                   (side == 2 && x == 0) || (side == 3 && y == 0);
+      keep[i] = outer && !inner && stats.at<int>(i, cv::CC_STAT_AREA) >= min_area;
+    }
+    cv::Mat part = out(bands[side]);
+    for (int y = 0; y < band.rows; ++y) {
+      const int* label = labels.ptr<int>(y);
+      uchar* o = part.ptr<uchar>(y);
+      for (int x = 0; x < band.cols; ++x)
+        if (keep[label[x]]) o[x] = 255;
+    }
   }
   return out;
 }
@@ -76,19 +86,19 @@ cv::Mat remove_fingers(const cv::Mat& page, const cv::Mat& background, bool glov
   int k = std::max(3, shorter_side(page) / 150) | 1;
   cv::morphologyEx(foreign, foreign, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, {k, k}));
   int depth = int(0.22 * page.cols);
-  cv::Mat fingers = touching_border(foreign, {true, false, true, true}, depth, k * k * 4);
+  cv::Mat fingers = border_blobs(foreign, {true, false, true, true}, depth, k * k * 4);
   return paint(page, background, fingers, k);
 }
 
 cv::Mat fill_border_regions(const cv::Mat& page, const cv::Mat& background, double depth) {
   cv::Mat dark = unlike_paper(page, background, 60);
   int max_depth = std::max(2, int(depth * shorter_side(page)));
-  cv::Mat border = touching_border(dark, {true, true, true, true}, max_depth, 1);
+  cv::Mat border = border_blobs(dark, {true, true, true, true}, max_depth, 1);
   return paint(page, background, border, 2);
 }
 
 cv::Mat whiten_corners(const cv::Mat& page, const cv::Mat& background) {
-  int size = std::max(4, shorter_side(page) / 12);
+  int size = std::max(4, shorter_side(page) / 8);
   cv::Mat foreign = unlike_paper(page, background, 50);
   cv::Mat out = page.clone();
   const cv::Point origins[4] = {{0, 0}, {page.cols - size, 0}, {page.cols - size, page.rows - size},
@@ -113,9 +123,10 @@ cv::Mat finish_page(const cv::Mat& page, const IMG_PROCESS_PARAM& param) {
   if (fingers || borders || param.nCornerWhite != 0) {
     cv::Mat background = paper_background(page);
     if (fingers) out = remove_fingers(out, background, param.TypeFGlove != 0);
+    // Corners first: a rounded corner reaches deeper than a dark border strip.
+    if (param.nCornerWhite != 0) out = whiten_corners(out, background);
     if (param.bPFil != 0) out = fill_border_regions(out, background, 0.25);
     else if (param.isRepairBlackEdge != 0) out = fill_border_regions(out, background, 0.03);
-    if (param.nCornerWhite != 0) out = whiten_corners(out, background);
   }
   if (param.isRotateByOri != 0) out = turn_upright(out);
   return apply_colour_mode(out, param);

@@ -9,15 +9,18 @@
 namespace jwapp {
 namespace {
 
-// Fractions of the small frame that count as motion, as a changed page and as a hand.
+// Fractions of the small frame that count as motion and as a hand; blocks of the finer
+// frame whose mean difference shows new print, and how many of them make a new page.
 constexpr double kMotionShare = 0.004;
-constexpr double kChangeShare = 0.02;
 constexpr double kHandShare = 0.004;
+constexpr int kBlock = 16;
+constexpr double kBlockDifference = 6.0;
+constexpr int kChangedBlocks = 4;
 
 struct Tracker {
   bool started = false;
-  cv::Mat reference;  // the settled scene after the last turn
-  cv::Mat previous;
+  cv::Mat reference;  // the settled scene after the last turn, fine resolution
+  cv::Mat previous;   // the last frame, coarse resolution
   bool moving = false;
   int still_frames = 0;
 };
@@ -26,14 +29,18 @@ std::mutex tracker_mutex;
 Tracker tracker;
 
 struct Small {
-  cv::Mat gray;
+  cv::Mat gray;  // coarse, for motion
+  cv::Mat fine;  // for comparing pages: print must still be visible
   double hand_share;
 };
 
 Small shrink(const cv::Mat& frame) {
-  cv::Mat colour;
-  cv::resize(frame, colour, {160, 120}, 0, 0, cv::INTER_AREA);
   Small small;
+  cv::Mat fine_colour, colour;
+  cv::resize(frame, fine_colour, {320, 240}, 0, 0, cv::INTER_AREA);
+  cv::cvtColor(fine_colour, small.fine, cv::COLOR_BGR2GRAY);
+  cv::GaussianBlur(small.fine, small.fine, {3, 3}, 0);
+  cv::resize(fine_colour, colour, {160, 120}, 0, 0, cv::INTER_AREA);
   cv::cvtColor(colour, small.gray, cv::COLOR_BGR2GRAY);
   cv::GaussianBlur(small.gray, small.gray, {3, 3}, 0);
   cv::Mat ycrcb, skin;
@@ -49,12 +56,21 @@ double changed_share(const cv::Mat& a, const cv::Mat& b, int tolerance) {
   return double(cv::countNonZero(difference > tolerance)) / double(difference.total());
 }
 
+// Blocks whose mean difference is above sensor noise: a new page changes the print in
+// many of them, a small shift of the book or flicker of the light in none.
+int changed_blocks(const cv::Mat& a, const cv::Mat& b) {
+  cv::Mat difference, means;
+  cv::absdiff(a, b, difference);
+  cv::resize(difference, means, {a.cols / kBlock, a.rows / kBlock}, 0, 0, cv::INTER_AREA);
+  return cv::countNonZero(means > kBlockDifference);
+}
+
 }  // namespace
 
 void start_page_turn(const cv::Mat& frame) {
   Small small = shrink(frame);
   std::lock_guard lock(tracker_mutex);
-  tracker = Tracker{true, small.gray, small.gray, false, 0};
+  tracker = Tracker{true, small.fine, small.gray, false, 0};
 }
 
 bool update_page_turn(const cv::Mat& frame) {
@@ -72,8 +88,8 @@ bool update_page_turn(const cv::Mat& frame) {
   // Settled. A hand resting on the book is not a turn yet: wait for it to leave.
   if (small.hand_share > kHandShare) return false;
   tracker.moving = false;
-  bool turned = changed_share(small.gray, tracker.reference, 25) > kChangeShare;
-  tracker.reference = small.gray;
+  bool turned = changed_blocks(small.fine, tracker.reference) >= kChangedBlocks;
+  tracker.reference = small.fine;
   return turned;
 }
 

@@ -97,7 +97,13 @@ cv::Mat cut_quad(const cv::Mat& picture, const Quad& quad) {
   int w = std::max(1, static_cast<int>(std::lround(width)));
   int h = std::max(1, static_cast<int>(std::lround(height)));
   cv::Point2f target[4] = {{0, 0}, {float(w), 0}, {float(w), float(h)}, {0, float(h)}};
-  cv::Point2f source[4] = {quad[0], quad[1], quad[2], quad[3]};
+  // A pixel inside the found edge, so no sliver of the bed shows along the cut.
+  cv::Point2f centre = (quad[0] + quad[1] + quad[2] + quad[3]) * 0.25f;
+  cv::Point2f source[4];
+  for (int i = 0; i < 4; ++i) {
+    cv::Point2f inward = centre - quad[i];
+    source[i] = quad[i] + inward * (1.4f / std::max(1.f, std::hypot(inward.x, inward.y)));
+  }
   cv::Mat transform = cv::getPerspectiveTransform(source, target);
   cv::Mat page;
   cv::warpPerspective(picture, page, transform, cv::Size(w, h), cv::INTER_LINEAR,

@@ -333,8 +333,9 @@ Status VirtualDevice::setControl(ControlGroup group, int property, int value, in
     const ControlSpec* spec = specOf(group, property);
     if (!spec)
         return ENOTSUP;
-    bool automatic = flags & controlAuto;
-    if ((automatic && !(spec->range.flags & controlAuto)) || (!automatic && (value < spec->range.minimum || value > spec->range.maximum)))
+    // A control without an automatic mode takes the value it is given, as V4L2 cameras do.
+    bool automatic = (flags & controlAuto) && (spec->range.flags & controlAuto);
+    if (!automatic && (value < spec->range.minimum || value > spec->range.maximum))
         return ERANGE;
     std::lock_guard lock(mutex_);
     auto& stored = controls_[{int(group), property}];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace tgl {
@@ -83,46 +84,111 @@ Taps make_taps(int source_n, int zoomed_n, int offset, int out_n) {
   return taps;
 }
 
+// One source row into the vertical sums: weights add up to 256, so 255 x 256 still fits 16 bits.
+// Wider vector units, where the processor has them, halve the time of this pass.
+__attribute__((target_clones("avx2", "default"))) void vertical_tap(const uint8_t* __restrict src, uint16_t weight,
+                                                                    bool first, uint16_t* __restrict sum, int span) {
+  if (first) {
+    for (int j = 0; j < span; ++j) sum[j] = uint16_t(weight * src[j]);
+  } else {
+    for (int j = 0; j < span; ++j) sum[j] = uint16_t(sum[j] + weight * src[j]);
+  }
+}
+
+uint32_t pack(uint32_t b, uint32_t g, uint32_t r) {
+  return 0xFF000000u | (((r + 32768) >> 16) << 16) | (((g + 32768) >> 16) << 8) | ((b + 32768) >> 16);
+}
+
+// One output row from the vertical sums. The vertical sums keep their 8 extra bits, so the picture is
+// rounded once, here. A fixed tap count (weights padded with zeros) lets the compiler unroll the taps.
+template <int N>
+__attribute__((target_clones("avx2", "default"))) void horizontal_fixed(const Taps& columns, const uint16_t* sum, int bpp, uint32_t* out, int width) {
+  for (int x = 0; x < width; ++x) {
+    if (columns.count[x] == 0) continue;
+    const uint16_t* w = &columns.weights[std::size_t(x) * columns.max_taps];
+    const uint16_t* px = sum + (columns.first[x] - columns.lowest) * bpp;
+    uint32_t b = 0, g = 0, r = 0;
+    for (int k = 0; k < N; ++k) {
+      b += uint32_t(w[k]) * px[k * bpp];
+      g += uint32_t(w[k]) * px[k * bpp + 1];
+      r += uint32_t(w[k]) * px[k * bpp + 2];
+    }
+    out[x] = pack(b, g, r);
+  }
+}
+
+void horizontal_any(const Taps& columns, const uint16_t* sum, int bpp, uint32_t* out, int width) {
+  for (int x = 0; x < width; ++x) {
+    const uint16_t* w = &columns.weights[std::size_t(x) * columns.max_taps];
+    const uint16_t* px = sum + (columns.first[x] - columns.lowest) * bpp;
+    uint32_t b = 0, g = 0, r = 0;
+    for (int k = 0; k < columns.count[x]; ++k, px += bpp) {
+      b += uint32_t(w[k]) * px[0];
+      g += uint32_t(w[k]) * px[1];
+      r += uint32_t(w[k]) * px[2];
+    }
+    if (columns.count[x] != 0) out[x] = pack(b, g, r);
+  }
+}
+
+void horizontal_pass(const Taps& columns, const uint16_t* sum, int bpp, uint32_t* out, int width) {
+  switch (columns.max_taps) {
+    case 1: horizontal_fixed<1>(columns, sum, bpp, out, width); break;
+    case 2: horizontal_fixed<2>(columns, sum, bpp, out, width); break;
+    case 3: horizontal_fixed<3>(columns, sum, bpp, out, width); break;
+    case 4: horizontal_fixed<4>(columns, sum, bpp, out, width); break;
+    case 5: horizontal_fixed<5>(columns, sum, bpp, out, width); break;
+    default: horizontal_any(columns, sum, bpp, out, width); break;
+  }
+}
+
+// Unscaled: each output pixel is one source pixel.
+void copy_window(const PixelRows& source, int ox, int oy, Bitmap& dst) {
+  const int x0 = std::max(0, -ox), x1 = std::min(dst.width(), source.width - ox);
+  for (int y = std::max(0, -oy); y < std::min(dst.height(), source.height - oy); ++y) {
+    const uint8_t* src = source.pixels + std::size_t(y + oy) * source.stride + std::size_t(x0 + ox) * source.bytes_per_pixel;
+    uint32_t* out = dst.row(y);
+    if (source.bytes_per_pixel == 4) {
+      std::memcpy(out + x0, src, std::size_t(std::max(0, x1 - x0)) * 4);
+      continue;
+    }
+    for (int x = x0; x < x1; ++x, src += 3) out[x] = 0xFF000000u | uint32_t(src[2]) << 16 | uint32_t(src[1]) << 8 | src[0];
+  }
+}
+
+bool covers(const Taps& taps) {
+  return std::find(taps.count.begin(), taps.count.end(), 0) == taps.count.end();
+}
+
 void stretch(const PixelRows& source, int zoomed_width, int zoomed_height, int ox, int oy, Bitmap& dst) {
-  dst.fill(0);
-  if (source.width <= 0 || source.height <= 0 || zoomed_width <= 0 || zoomed_height <= 0) return;
+  if (source.width <= 0 || source.height <= 0 || zoomed_width <= 0 || zoomed_height <= 0) {
+    dst.fill(0);
+    return;
+  }
+  if (zoomed_width == source.width && zoomed_height == source.height) {
+    dst.fill(0);
+    copy_window(source, ox, oy, dst);
+    return;
+  }
   const Taps columns = make_taps(source.width, zoomed_width, ox, dst.width());
   const Taps rows = make_taps(source.height, zoomed_height, oy, dst.height());
+  // Black where the picture does not reach; a picture that fills the window overwrites every pixel.
+  if (!covers(columns) || !covers(rows)) dst.fill(0);
   if (columns.highest <= columns.lowest) return;
 
   const int bpp = source.bytes_per_pixel;
   const int span = (columns.highest - columns.lowest) * bpp;
-  std::vector<uint16_t> sum(span);
+  // Room for the zero-weighted taps that pad the last columns.
+  std::vector<uint16_t> sum(span + columns.max_taps * bpp, 0);
   for (int y = 0; y < dst.height(); ++y) {
     const int n = rows.count[y];
     if (n == 0) continue;
     const uint16_t* wy = &rows.weights[std::size_t(y) * rows.max_taps];
-    // Vertical pass: weights add up to 256, so 255 x 256 still fits 16 bits.
     for (int k = 0; k < n; ++k) {
       const uint8_t* src = source.pixels + std::size_t(rows.first[y] + k) * source.stride + columns.lowest * bpp;
-      const uint16_t w = wy[k];
-      if (k == 0) {
-        for (int j = 0; j < span; ++j) sum[j] = uint16_t(w * src[j]);
-      } else {
-        for (int j = 0; j < span; ++j) sum[j] = uint16_t(sum[j] + w * src[j]);
-      }
+      vertical_tap(src, wy[k], k == 0, sum.data(), span);
     }
-
-    uint32_t* out = dst.row(y);
-    for (int x = 0; x < dst.width(); ++x) {
-      const int m = columns.count[x];
-      if (m == 0) continue;
-      const uint16_t* wx = &columns.weights[std::size_t(x) * columns.max_taps];
-      // The vertical sums keep their 8 extra bits, so the picture is rounded once, here.
-      const uint16_t* px = sum.data() + (columns.first[x] - columns.lowest) * bpp;
-      uint32_t b = 0, g = 0, r = 0;
-      for (int k = 0; k < m; ++k, px += bpp) {
-        b += wx[k] * px[0];
-        g += wx[k] * px[1];
-        r += wx[k] * px[2];
-      }
-      out[x] = 0xFF000000u | (((r + 32768) >> 16) << 16) | (((g + 32768) >> 16) << 8) | ((b + 32768) >> 16);
-    }
+    horizontal_pass(columns, sum.data(), bpp, dst.row(y), dst.width());
   }
 }
 

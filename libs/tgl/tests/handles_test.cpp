@@ -126,14 +126,27 @@ TEST(TglRasterLifecycle, BadFramesGiveCodesAndIdleHandlesDrawNothing) {
   no_pixels.pixels = nullptr;
   EXPECT_EQ(GDI_Render(gdi, nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 100, &no_pixels), 6);
   struct Case {
-    int width, height, size;
+    int width, height, size, bits, format;
   };
-  for (const Case c : {Case{0, 30, 0}, Case{40, -2, 0}, Case{40, 30, 100}, Case{1 << 20, 1 << 20, 0}}) {
+  const Case cases[] = {
+      {0, 30, 0, 24, 3},       {40, -2, 0, 24, 3},  {40, 30, 100, 24, 3}, {1 << 20, 1 << 20, 0, 24, 3},
+      {40, 30, 0, 8, 3},       {40, 30, 0, 32, 3},  // rows of another depth than the 24 bits drawn
+      {40, 30, 0, 24, 8},      {40, 30, 0, 24, -1},  // unknown raw image formats
+  };
+  for (const Case c : cases) {
     TGL_IMAGE bad = image;
     bad.width = c.width;
     bad.height = c.height;
     bad.size = c.size;
-    EXPECT_EQ(GDI_Render(gdi, &text, nullptr, 0, 0, 0, nullptr, 0, 0, 100, &bad), 4) << c.width << "x" << c.height;
+    bad.bits = c.bits;
+    bad.format = c.format;
+    EXPECT_EQ(GDI_Render(gdi, &text, nullptr, 0, 0, 0, nullptr, 0, 0, 100, &bad), 4)
+        << c.width << "x" << c.height << " size " << c.size << " bits " << c.bits << " format " << c.format;
+  }
+  for (const int bits : {0, 24}) {
+    TGL_IMAGE good = image;
+    good.bits = bits;
+    EXPECT_EQ(GDI_Render(gdi, nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 100, &good), 0) << bits;
   }
   // Outline modes that draw one outline with no array, and unknown modes, draw nothing and do not fail.
   for (int mode : {1, 2, 3, 6, 9, -5}) {

@@ -82,11 +82,8 @@ bool CComboUI::Add(CControlUI* control) { return AddAt(control, GetCount()); }
 
 bool CComboUI::AddAt(CControlUI* control, int index) {
   if (!CContainerUI::AddAt(control, index)) return false;
-  IListItemUI* item = ListItemOf(control);
-  if (item) item->SetOwner(this);
+  if (IListItemUI* item = ListItemOf(control)) item->SetOwner(this);
   if (m_iCurSel >= index) ++m_iCurSel;
-  // An item written as selected in the skin becomes the combo's choice.
-  if (item && item->IsSelected() && m_iCurSel < 0) m_iCurSel = index;
   Reindex();
   return true;
 }

@@ -204,9 +204,14 @@ class SkinParser {
       const QString defaults = m_manager->GetDefaultAttributeList(tag);
       if (!defaults.isEmpty()) control->ApplyAttributeList(defaults);
     }
+    // The named style first, so that the control's own attributes override it.
+    const QXmlStreamAttributes attributes = reader.attributes();
+    if (attributes.hasAttribute(QLatin1String("style")))
+      control->SetAttribute(QStringLiteral("style"), attributes.value(QLatin1String("style")).toString());
     QString controlName;
-    for (const QXmlStreamAttribute& a : reader.attributes()) {
+    for (const QXmlStreamAttribute& a : attributes) {
       const QString name = a.name().toString();
+      if (name == u"style") continue;
       QString value = a.value().toString();
       if (name == u"name") controlName = value;
       if (IsTranslatedAttribute(name)) value = CPaintManagerUI::TranslateText(value);

@@ -78,6 +78,8 @@ void CEditUI::CreateNativeEdit() {
   auto* edit = new NativeEdit(this, m_pManager->GetPaintWidget());
   m_pEdit = edit;
   edit->setFrame(false);
+  // Focus comes from clicks and from the window's own Tab order, never from the window being activated.
+  edit->setFocusPolicy(Qt::ClickFocus);
   edit->setText(m_sText);
   QObject::connect(edit, &QLineEdit::textEdited, [this](const QString& text) {
     m_sText = text;

@@ -85,8 +85,13 @@ void CListElementUI::PaintBkColor(QPainter& painter) {
   PaintItemBk(painter, this, m_bSelected, m_uButtonState, m_pOwner ? m_pOwner->GetListInfo() : nullptr);
 }
 void CListElementUI::SetAttribute(const QString& name, const QString& value) {
-  if (name == u"selected") Select(attr::Bool(name, value));
-  else CControlUI::SetAttribute(name, value);
+  if (name != u"selected") return CControlUI::SetAttribute(name, value);
+  // Selected in the skin: the list (or combo) it sits in makes it its choice.
+  const bool selected = attr::Bool(name, value);
+  if (m_pOwner && selected)
+    m_pOwner->SelectItem(m_iIndex, false, false);
+  else
+    Select(selected);
 }
 SIZE CListElementUI::EstimateSize(SIZE) { return ItemSize(m_pOwner, m_cxyFixed); }
 
@@ -151,7 +156,7 @@ bool CListUI::AddAt(CControlUI* control, int index) {
 
 bool CListUI::Remove(CControlUI* control, bool doNotDestroy) {
   const int index = GetItemIndex(control);
-  return index >= 0 && RemoveAt(index, doNotDestroy);
+  return index >= 0 && CListUI::RemoveAt(index, doNotDestroy);
 }
 
 bool CListUI::RemoveAt(int index, bool doNotDestroy) {

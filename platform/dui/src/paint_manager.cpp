@@ -89,6 +89,7 @@ struct CPaintManagerUI::Impl {
   QTimer hoverTimer;
   POINT mouse{};
   bool needUpdate = true;
+  bool layoutScheduled = false;
   bool laidOut = false;
   bool windowInitSent = false;
   SIZE initSize{};
@@ -630,6 +631,18 @@ void CPaintManagerUI::Invalidate(const RECT& rc) {
 void CPaintManagerUI::NeedUpdate() {
   d->needUpdate = true;
   Invalidate();
+  // Laid out soon even when no paint comes (a window not yet exposed still gets "windowinit").
+  if (d->layoutScheduled || !d->widget || !d->widget->isVisible()) return;
+  d->layoutScheduled = true;
+  std::weak_ptr<int> alive = d->alive;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [this, alive] {
+        if (alive.expired()) return;
+        d->layoutScheduled = false;
+        UpdateLayout();
+      },
+      Qt::QueuedConnection);
 }
 
 bool CPaintManagerUI::IsUpdateNeeded() const { return d->needUpdate; }

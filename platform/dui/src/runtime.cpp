@@ -105,10 +105,10 @@ QString ResolveFontFamily(const QString& requested) {
   return family;
 }
 
-UINT VirtualKeyFromQt(int key) {
-  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<UINT>('A' + (key - Qt::Key_A));
-  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<UINT>('0' + (key - Qt::Key_0));
-  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VK_F1 + static_cast<UINT>(key - Qt::Key_F1);
+WPARAM VirtualKeyFromQt(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<WPARAM>('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<WPARAM>('0' + (key - Qt::Key_0));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VK_F1 + static_cast<WPARAM>(key - Qt::Key_F1);
   switch (key) {
     case Qt::Key_Backspace: return VK_BACK;
     case Qt::Key_Tab:
@@ -134,7 +134,7 @@ UINT VirtualKeyFromQt(int key) {
   }
 }
 
-bool IsKeyDown(UINT virtualKey) {
+bool IsKeyDown(WPARAM virtualKey) {
   const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
   switch (virtualKey) {
     case VK_SHIFT: return modifiers & Qt::ShiftModifier;

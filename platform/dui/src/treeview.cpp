@@ -186,7 +186,9 @@ void CTreeNodeUI::SetTreeView(CTreeViewUI* treeView) {
 
 void CTreeNodeUI::UpdateIndent() {
   const int indent = m_pTreeView ? m_pTreeView->GetIndent() : 16;
+  // A width of 0 would mean "share the free space": top-level nodes hide the indent instead.
   m_pIndent->SetFixedWidth(GetTreeLevel() * indent);
+  m_pIndent->SetVisible(GetTreeLevel() > 0);
   for (CTreeNodeUI* child : m_children) child->UpdateIndent();
 }
 

@@ -1,6 +1,7 @@
 #include <dui/window.h>
 
-#include "modal_loops.h"
+#include <dui/runtime.h>
+
 #include "window_host.h"
 #include "window_registry.h"
 
@@ -22,28 +23,24 @@ Qt::WindowFlags FlagsOf(DWORD style, DWORD exStyle) {
 }
 }  // namespace
 
-// Where ShowModal waits: its loop and the code Close gave.
-struct ModalState {
-  QEventLoop loop;
-  UINT result = IDCANCEL;
-  bool windowGone = false;
-};
-
 CWindowWnd::CWindowWnd() = default;
 
 CWindowWnd::~CWindowWnd() {
+  if (m_procedureTarget) *m_procedureTarget = nullptr;
   if (!m_hWnd) return;
-  // Destroyed without closing: the window goes without running its own handlers any more.
-  detail::WindowRegistry::Instance().Unregister(m_hWnd);
-  if (auto* host = static_cast<WindowHost*>(m_widget)) {
-    host->Detach();
-    host->hide();
-    host->deleteLater();
-  }
-  if (m_modal) {
-    m_modal->windowGone = true;
-    m_modal->loop.exit();
-  }
+  // Deleted without closing: the window goes away without running this object's handlers.
+  const HWND hWnd = std::exchange(m_hWnd, nullptr);
+  ReleaseWidget();
+  detail::WindowRegistry::Instance().Remove(hWnd);
+  win::destroy_window(hWnd);
+}
+
+void CWindowWnd::ReleaseWidget() {
+  auto* host = static_cast<WindowHost*>(std::exchange(m_widget, nullptr));
+  if (!host) return;
+  host->Detach();
+  host->hide();
+  host->deleteLater();
 }
 
 HWND CWindowWnd::GetHWND() const { return m_hWnd; }
@@ -56,6 +53,7 @@ HWND CWindowWnd::Create(HWND parent, const QString& name, DWORD style, DWORD exS
 
 HWND CWindowWnd::Create(HWND parent, const QString& name, DWORD style, DWORD exStyle, int x, int y, int cx, int cy) {
   if (m_hWnd) return nullptr;
+  InstallMessageBackend();
   QWidget* parentWidget = detail::WindowRegistry::Instance().Host(parent);
   auto* host = new WindowHost(this, parentWidget, FlagsOf(style, exStyle));
   if (exStyle & WS_EX_NOACTIVATE) host->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -64,13 +62,19 @@ HWND CWindowWnd::Create(HWND parent, const QString& name, DWORD style, DWORD exS
   if (cx != CW_USEDEFAULT && cy != CW_USEDEFAULT && cx > 0 && cy > 0) host->resize(cx, cy);
   if (x != CW_USEDEFAULT && y != CW_USEDEFAULT) host->move(x, y);
   m_widget = host;
-  m_hWnd = detail::WindowRegistry::Instance().Register(this, host);
+  m_procedureTarget = std::make_shared<CWindowWnd*>(this);
+  m_hWnd = win::create_window([target = m_procedureTarget](HWND, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    return *target ? (*target)->Dispatch(msg, wParam, lParam) : 0;
+  });
+  detail::WindowRegistry::Instance().Add(m_hWnd, host);
   if (Dispatch(WM_CREATE, 0, 0) == -1) {
-    detail::WindowRegistry::Instance().Unregister(m_hWnd);
+    const HWND hWnd = std::exchange(m_hWnd, nullptr);
+    *m_procedureTarget = nullptr;
+    detail::WindowRegistry::Instance().Remove(hWnd);
+    win::destroy_window(hWnd);
     host->Detach();
     delete host;
     m_widget = nullptr;
-    m_hWnd = nullptr;
     return nullptr;
   }
   if (style & WS_VISIBLE) host->show();
@@ -88,16 +92,10 @@ void CWindowWnd::ShowWindow(bool show, bool takeFocus) {
 
 UINT CWindowWnd::ShowModal() {
   if (!m_widget) return static_cast<UINT>(-1);
-  ModalState state;
-  m_modal = &state;
   m_widget->setWindowModality(Qt::ApplicationModal);
   ShowWindow(true, true);
-  detail::ModalLoops::Instance().Push(&state.loop);
-  state.loop.exec();
-  detail::ModalLoops::Instance().Pop(&state.loop);
-  // The window may have been destroyed (and this object deleted) while the loop ran.
-  if (!state.windowGone) m_modal = nullptr;
-  return state.result;
+  // The window may be destroyed, and this object deleted, before the loop returns.
+  return static_cast<UINT>(win::run_modal_loop(m_hWnd));
 }
 
 void CWindowWnd::Close(UINT ret) {
@@ -191,8 +189,7 @@ LRESULT CWindowWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) { ret
 LRESULT CWindowWnd::DefWindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   switch (uMsg) {
     case WM_CLOSE:
-      m_closeCode = static_cast<UINT>(wParam);
-      DestroyWindow();
+      DestroyWindow(static_cast<UINT>(wParam));
       return 0;
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
@@ -212,22 +209,14 @@ LRESULT CWindowWnd::DefWindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
 
 void CWindowWnd::OnFinalMessage(HWND) {}
 
-void CWindowWnd::DestroyWindow() {
+void CWindowWnd::DestroyWindow(UINT closeCode) {
   if (!m_hWnd) return;
   const HWND hWnd = m_hWnd;
-  Dispatch(WM_DESTROY, 0, 0);
-  detail::WindowRegistry::Instance().Unregister(hWnd);
-  auto* host = static_cast<WindowHost*>(m_widget);
-  host->Detach();
-  host->hide();
-  host->deleteLater();
-  m_widget = nullptr;
+  win::end_modal_loop(hWnd, static_cast<int>(closeCode));
+  ReleaseWidget();
+  detail::WindowRegistry::Instance().Remove(hWnd);
+  win::destroy_window(hWnd);  // the window sees WM_DESTROY
   m_hWnd = nullptr;
-  if (ModalState* modal = std::exchange(m_modal, nullptr)) {
-    modal->result = m_closeCode;
-    modal->windowGone = true;
-    modal->loop.exit();
-  }
   OnFinalMessage(hWnd);  // may delete this
 }
 

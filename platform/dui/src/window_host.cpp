@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -48,51 +47,16 @@ WindowHost::WindowHost(CWindowWnd* window, QWidget* parent, Qt::WindowFlags flag
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-WindowHost::~WindowHost() {
-  for (auto& [id, timer] : m_timers) delete timer;
-}
+WindowHost::~WindowHost() = default;
 
-void WindowHost::Detach() {
-  m_window = nullptr;
-  for (auto& [id, timer] : m_timers) timer->deleteLater();
-  m_timers.clear();
-}
+void WindowHost::Detach() { m_window = nullptr; }
 
 CWindowWnd* WindowHost::Window() const { return m_window; }
 QPainter* WindowHost::CurrentPainter() const { return m_painter; }
 QRect WindowHost::CurrentPaintRect() const { return m_paintRect; }
 
-bool WindowHost::SetTimer(UINT id, UINT elapseMs) {
-  QTimer*& timer = m_timers[id];
-  if (!timer) {
-    timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, [this, id] { Send(WM_TIMER, id, 0); });
-  }
-  timer->start(static_cast<int>(elapseMs));
-  return true;
-}
-
-bool WindowHost::KillTimer(UINT id) {
-  const auto it = m_timers.find(id);
-  if (it == m_timers.end()) return false;
-  it->second->stop();
-  it->second->deleteLater();
-  m_timers.erase(it);
-  return true;
-}
-
 LRESULT WindowHost::Send(UINT msg, WPARAM wParam, LPARAM lParam) {
   return m_window ? m_window->Dispatch(msg, wParam, lParam) : 0;
-}
-
-bool WindowHost::event(QEvent* event) {
-  if (event->type() == detail::MessageEvent::EventType()) {
-    auto* message = static_cast<detail::MessageEvent*>(event);
-    const LRESULT result = Send(message->msg, message->wParam, message->lParam);
-    if (message->reply) message->reply->Complete(result);
-    return true;
-  }
-  return QWidget::event(event);
 }
 
 void WindowHost::paintEvent(QPaintEvent* event) {
@@ -149,14 +113,14 @@ void WindowHost::wheelEvent(QWheelEvent* event) {
 void WindowHost::leaveEvent(QEvent*) { Send(WM_MOUSELEAVE); }
 
 void WindowHost::keyPressEvent(QKeyEvent* event) {
-  const UINT vk = VirtualKeyFromQt(event->key());
+  const WPARAM vk = VirtualKeyFromQt(event->key());
   if (vk) Send(WM_KEYDOWN, vk, 0);
   for (const QChar ch : event->text())
     if (ch.isPrint()) Send(WM_CHAR, ch.unicode(), 0);
 }
 
 void WindowHost::keyReleaseEvent(QKeyEvent* event) {
-  const UINT vk = VirtualKeyFromQt(event->key());
+  const WPARAM vk = VirtualKeyFromQt(event->key());
   if (vk) Send(WM_KEYUP, vk, 0);
 }
 

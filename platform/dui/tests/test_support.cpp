@@ -15,6 +15,7 @@ class QtEnvironment : public ::testing::Environment {
     static char name[] = "dui_tests";
     static char* argv[] = {name, nullptr};
     m_app = new QApplication(argc, argv);
+    InstallMessageBackend();
   }
   void TearDown() override { delete m_app; }
 
@@ -25,7 +26,7 @@ class QtEnvironment : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 }  // namespace
 
-QString SkinFolder() { return qEnvironmentVariable("ORVEX_SOURCE_DIR") + QStringLiteral("/platform/dui/tests/skin/"); }
+QString SkinFolder() { return QStringLiteral(DUI_TEST_SKIN_DIR); }
 
 SkinWindow::SkinWindow(QString skin, QString folder) : m_skin(std::move(skin)), m_folder(std::move(folder)) {}
 

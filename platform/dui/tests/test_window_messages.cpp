@@ -2,6 +2,8 @@
 #include "test_support.h"
 
 #include <QTest>
+#include <QWidget>
+#include <QWindow>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -264,6 +266,28 @@ TEST(WindowMessages, SystemCloseAndCloseButtonEndInWmClose) {
   Click(window, window.Find(QStringLiteral("closebtn")));
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window.GetHWND()); }));
   EXPECT_EQ(closes, 2);
+}
+
+TEST(WindowMessages, KeyboardFiltersSeeKeysBeforeTheWindow) {
+  SkinWindow window(QString::fromLatin1(kSimple));
+  std::vector<WPARAM> windowKeys;
+  window.onMessage = [&](UINT msg, WPARAM w, LPARAM, bool& handled) -> LRESULT {
+    if (msg == WM_KEYDOWN) windowKeys.push_back(w);
+    handled = false;
+    return 0;
+  };
+  ASSERT_TRUE(window.Open());
+  std::vector<WPARAM> filtered;
+  const auto id = win::install_keyboard_filter([&](UINT msg, WPARAM key, LPARAM) {
+    if (msg == WM_KEYDOWN) filtered.push_back(key);
+    return key == 'A';  // swallowed
+  });
+  QTest::keyClick(window.GetWidget()->windowHandle(), Qt::Key_A);
+  QTest::keyClick(window.GetWidget()->windowHandle(), Qt::Key_B);
+  win::remove_keyboard_filter(id);
+  QTest::keyClick(window.GetWidget()->windowHandle(), Qt::Key_C);
+  EXPECT_EQ(filtered, (std::vector<WPARAM>{'A', 'B'}));
+  EXPECT_EQ(windowKeys, (std::vector<WPARAM>{'B', 'C'}));
 }
 
 }  // namespace

@@ -70,12 +70,15 @@ std::optional<std::chrono::milliseconds> next_timer_delay(ThreadQueue& queue) {
   return std::max(delay, std::chrono::milliseconds(0));
 }
 
+void ensure_driver(ThreadQueue& queue) {
+  if (queue.driver) return;
+  auto driver = current_loop_backend()->make_driver();
+  std::lock_guard guard(queue.lock);
+  queue.driver = std::move(driver);
+}
+
 void run_loop(ThreadQueue& queue, LoopFrame& frame) {
-  if (!queue.driver) {
-    auto driver = current_loop_backend()->make_driver();
-    std::lock_guard guard(queue.lock);
-    queue.driver = std::move(driver);
-  }
+  ensure_driver(queue);
   {
     std::lock_guard guard(queue.lock);
     queue.frames.push_back(&frame);
@@ -105,6 +108,16 @@ std::shared_ptr<LoopBackend> current_loop_backend() {
   if (!installed_backend) installed_backend = std::make_shared<PlainLoopBackend>();
   return installed_backend;
 }
+
+void attach_loop_driver() {
+  ThreadQueue& queue = this_thread_queue();
+  ensure_driver(queue);
+  // Work queued before the driver existed woke nobody.
+  std::lock_guard guard(queue.lock);
+  if (!queue.posted.empty() || !queue.sent.empty() || !queue.timers.empty()) notify_work(queue);
+}
+
+std::unique_ptr<LoopDriver> make_plain_loop_driver() { return std::make_unique<PlainLoopDriver>(); }
 
 std::optional<std::chrono::milliseconds> pump_messages() {
   ThreadQueue& queue = this_thread_queue();

@@ -9,6 +9,12 @@
 
 namespace dui {
 
+// Runs platform/win's message layer on Qt's event loop for the GUI thread (the calling one):
+// posts, sends, timers and modal loops of win/messages.h then work inside Qt's loop, and the
+// keyboard filters see every key of the application. Call it once, right after the
+// QApplication is made; creating the first window calls it too.
+void InstallMessageBackend();
+
 bool IsUiThread();
 // Runs work on the UI thread and waits for it (runs it at once on the UI thread).
 void RunOnUiThread(const std::function<void()>& work);
@@ -29,9 +35,9 @@ QImage GetClipboardImage();
 QString ResolveFontFamily(const QString& requested);
 
 // Virtual-key code of a Qt key (0 when it has none).
-UINT VirtualKeyFromQt(int qtKey);
+WPARAM VirtualKeyFromQt(int qtKey);
 // True while the key (virtual-key code) is held, as far as the UI thread has seen.
-bool IsKeyDown(UINT virtualKey);
+bool IsKeyDown(WPARAM virtualKey);
 
 // Icon in the notification area with balloon tips; its clicks are posted to a window.
 class CTrayIcon {

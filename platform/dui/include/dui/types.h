@@ -1,34 +1,23 @@
 #pragma once
 // Plain window-library values: geometry, message parameters, event and notification records.
+#include <win/types.h>
+
 #include <QString>
 #include <algorithm>
 #include <cstdint>
 
 namespace dui {
 
-using UINT = std::uint32_t;
-using DWORD = std::uint32_t;
-using WPARAM = std::uintptr_t;
-using LPARAM = std::intptr_t;
-using LRESULT = std::intptr_t;
-using LONG = std::int32_t;
-
-struct RECT {
-  LONG left = 0;
-  LONG top = 0;
-  LONG right = 0;
-  LONG bottom = 0;
-};
-
-struct POINT {
-  LONG x = 0;
-  LONG y = 0;
-};
-
-struct SIZE {
-  LONG cx = 0;
-  LONG cy = 0;
-};
+// The Windows value types come from the platform layer, so that dui and win agree on them.
+using ::DWORD;
+using ::LONG;
+using ::LPARAM;
+using ::LRESULT;
+using ::POINT;
+using ::RECT;
+using ::SIZE;
+using ::UINT;
+using ::WPARAM;
 
 inline bool PtInRect(const RECT& rc, POINT pt) {
   return pt.x >= rc.left && pt.x < rc.right && pt.y >= rc.top && pt.y < rc.bottom;
@@ -82,12 +71,12 @@ enum EventTypeUI : int {
   UIEVENT__LAST = 25,
 };
 
-// Modifier bits carried in TEventUI::wKeyState.
-inline constexpr UINT MK_LBUTTON = 0x0001;
-inline constexpr UINT MK_RBUTTON = 0x0002;
-inline constexpr UINT MK_SHIFT = 0x0004;
-inline constexpr UINT MK_CONTROL = 0x0008;
-inline constexpr UINT MK_MBUTTON = 0x0010;
+// Modifier bits carried in TEventUI::wKeyState (the MK_ values of win/types.h, and the middle button).
+using ::MK_CONTROL;
+using ::MK_LBUTTON;
+using ::MK_RBUTTON;
+using ::MK_SHIFT;
+inline constexpr WPARAM MK_MBUTTON = 0x0010;
 
 class CControlUI;
 

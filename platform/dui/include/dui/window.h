@@ -26,8 +26,6 @@ inline constexpr DWORD UI_WNDSTYLE_EX_FRAME = 0x00000100;
 inline constexpr DWORD UI_WNDSTYLE_EX_DIALOG = WS_EX_TOOLWINDOW;
 inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 
-struct ModalState;
-
 class CWindowWnd {
  public:
   CWindowWnd();
@@ -44,7 +42,8 @@ class CWindowWnd {
               int y = CW_USEDEFAULT, int cx = CW_USEDEFAULT, int cy = CW_USEDEFAULT);
   HWND Create(HWND parent, const QString& name, DWORD style, DWORD exStyle, const RECT& rc);
   void ShowWindow(bool show = true, bool takeFocus = true);
-  // Runs a nested loop until the window is destroyed; returns the code given to Close.
+  // Runs a nested loop until the window is destroyed; returns the code given to Close
+  // (UINT(-1) when the loop ended otherwise, by a quit).
   UINT ShowModal();
   // Asks the window to close (posts WM_CLOSE with the code in wParam).
   void Close(UINT ret = IDOK);
@@ -74,11 +73,12 @@ class CWindowWnd {
   virtual void OnFinalMessage(HWND hWnd);
 
  private:
-  void DestroyWindow();
+  void DestroyWindow(UINT closeCode);
+  void ReleaseWidget();
   HWND m_hWnd = nullptr;
   QWidget* m_widget = nullptr;
-  struct ModalState* m_modal = nullptr;
-  UINT m_closeCode = IDOK;
+  // What the message layer calls; cleared when this object goes away before its window.
+  std::shared_ptr<CWindowWnd*> m_procedureTarget;
 };
 
 class WindowImplBase : public CWindowWnd, public INotifyUI, public IMessageFilterUI, public IDialogBuilderCallback {

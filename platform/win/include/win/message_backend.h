@@ -45,6 +45,13 @@ class LoopBackend {
 // backend serves.
 void install_loop_backend(std::shared_ptr<LoopBackend> backend);
 
+// Gives the calling thread its driver now, for a thread whose loop also runs outside
+// run_message_loop() and run_modal_loop() (the GUI thread's Qt event loop): posts, sends and
+// timers then wake it from the start, not only once it first runs one of ours.
+void attach_loop_driver();
+// The plain backend's driver, for a backend that serves some threads (the GUI thread) itself.
+std::unique_ptr<LoopDriver> make_plain_loop_driver();
+
 // Handles the calling thread's pending work: sent messages, then the messages posted before
 // the call, then due timers; it stops early when the innermost loop has ended. Returns the
 // time until the next timer is due, or nothing when the thread has no timers.

@@ -1,0 +1,217 @@
+#include "spread_edges.h"
+
+#include "curve.h"
+#include "edge_refine.h"
+#include "paper_mask.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace jwapp {
+namespace {
+
+constexpr int kWorkingSide = 800;
+constexpr int kControlPoints = 12;
+
+// The book: the largest paper region, with the gutter's dark valley bridged.
+cv::Mat book_mask(const cv::Mat& small) {
+  cv::Mat best;
+  double best_area = 0;
+  for (cv::Mat mask : paper_masks(small)) {
+    cv::morphologyEx(mask, mask, cv::MORPH_CLOSE,
+                     cv::getStructuringElement(cv::MORPH_RECT, {std::max(3, small.cols / 30), 3}));
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(fill_holes(mask), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    for (const auto& c : contours) {
+      double area = cv::contourArea(c);
+      cv::Rect box = cv::boundingRect(c);
+      // A book is wider than tall and does not fill the whole frame.
+      if (area > best_area && box.width > box.height * 0.9 && area < 0.97 * small.total()) {
+        best_area = area;
+        best = cv::Mat::zeros(small.size(), CV_8U);
+        cv::drawContours(best, std::vector<std::vector<cv::Point>>{c}, -1, 255, cv::FILLED);
+      }
+    }
+  }
+  if (best_area < 0.08 * small.total()) return {};
+  return best;
+}
+
+struct Profile {
+  std::vector<float> top, bottom;  // per column; -1 where the book is absent
+  int first = 0, last = -1;        // columns of the book
+};
+
+Profile column_profile(const cv::Mat& mask) {
+  Profile profile;
+  profile.top.assign(mask.cols, -1);
+  profile.bottom.assign(mask.cols, -1);
+  for (int x = 0; x < mask.cols; ++x) {
+    int top = -1, bottom = -1;
+    for (int y = 0; y < mask.rows; ++y)
+      if (mask.at<uchar>(y, x)) {
+        if (top < 0) top = y;
+        bottom = y;
+      }
+    if (top >= 0 && bottom - top > mask.rows / 10) {
+      profile.top[x] = float(top);
+      profile.bottom[x] = float(bottom);
+      if (profile.last < 0) profile.first = x;
+      profile.last = x;
+    }
+  }
+  return profile;
+}
+
+float median_around(const std::vector<float>& values, int at, int half) {
+  std::vector<float> window;
+  for (int i = std::max(0, at - half); i <= std::min(int(values.size()) - 1, at + half); ++i)
+    if (values[i] >= 0) window.push_back(values[i]);
+  if (window.empty()) return -1;
+  std::nth_element(window.begin(), window.begin() + window.size() / 2, window.end());
+  return window[window.size() / 2];
+}
+
+// The gutter: in the middle of the book, where the paper is darkest (it bends away from
+// the light) and the pages are lowest (their apparent height dips).
+int find_gutter(const cv::Mat& small, const cv::Mat& mask, const Profile& profile) {
+  cv::Mat gray;
+  cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
+  int width = profile.last - profile.first;
+  int from = profile.first + int(0.3 * width), to = profile.first + int(0.7 * width);
+  std::vector<double> gray_level, height;
+  for (int x = from; x <= to; ++x) {
+    int top = int(profile.top[x]), bottom = int(profile.bottom[x]);
+    int a = top + (bottom - top) / 5, b = bottom - (bottom - top) / 5;
+    double sum = 0;
+    int count = 0;
+    for (int y = a; y <= b; ++y)
+      if (mask.at<uchar>(y, x)) sum += gray.at<uchar>(y, x), ++count;
+    gray_level.push_back(count ? sum / count : 255);
+    height.push_back(profile.bottom[x] - profile.top[x]);
+  }
+  // Both cues are local dips: how far a column lies below the median of its neighbourhood.
+  const int reach = std::max(3, width / 20);
+  auto dip = [&](const std::vector<double>& v) {
+    std::vector<double> out(v.size());
+    for (int i = 0; i < int(v.size()); ++i) {
+      std::vector<double> window(v.begin() + std::max(0, i - reach), v.begin() + std::min(int(v.size()), i + reach + 1));
+      std::nth_element(window.begin(), window.begin() + window.size() / 2, window.end());
+      out[i] = std::max(0.0, window[window.size() / 2] - v[i]);
+    }
+    double top = *std::max_element(out.begin(), out.end());
+    if (top > 0)
+      for (double& d : out) d /= top;
+    return out;
+  };
+  std::vector<double> darkness = dip(gray_level), lowness = dip(height);
+  int best = from;
+  double best_score = -1;
+  for (int i = 0; i < int(darkness.size()); ++i) {
+    double score = 2 * darkness[i] + lowness[i];
+    if (score > best_score) best_score = score, best = from + i;
+  }
+  return best;
+}
+
+// One outer edge: the book's first (or last) columns row by row, fitted as a line.
+std::optional<Line> outer_edge(const cv::Mat& mask, const Profile& profile, bool left) {
+  int top = int(median_around(profile.top, (profile.first + profile.last) / 2, 5));
+  int bottom = int(median_around(profile.bottom, (profile.first + profile.last) / 2, 5));
+  std::vector<cv::Point2f> points;
+  for (int y = top + (bottom - top) / 5; y <= bottom - (bottom - top) / 5; ++y) {
+    const uchar* row = mask.ptr<uchar>(y);
+    int x = -1;
+    if (left) {
+      for (int i = 0; i < mask.cols; ++i)
+        if (row[i]) { x = i; break; }
+    } else {
+      for (int i = mask.cols - 1; i >= 0; --i)
+        if (row[i]) { x = i; break; }
+    }
+    if (x >= 0) points.emplace_back(float(x), float(y));
+  }
+  return fit_line_robust(points, 2.0f);
+}
+
+float x_on_line(const Line& line, float y) {
+  if (std::abs(line.direction.y) < 1e-6f) return line.point.x;
+  return line.point.x + (y - line.point.y) * line.direction.x / line.direction.y;
+}
+
+// Control points of one edge between two columns, moved onto the strongest step of the
+// full picture near where the small mask puts them.
+void fill_curve(EdgeCurve& curve, const cv::Mat& picture, const std::vector<float>& edge, float x0, float x1,
+                cv::Point2f start, cv::Point2f end, double scale, bool top) {
+  curve = EdgeCurve{};
+  std::vector<cv::Point2f> control{start};
+  for (int i = 1; i < kControlPoints - 1; ++i) {
+    float x = x0 + (x1 - x0) * i / (kControlPoints - 1);
+    float y = median_around(edge, int(std::lround(x)), 3);
+    if (y < 0) continue;
+    cv::Point2f p(float(x / scale), float(y / scale));
+    float radius = float(2.5 / scale);
+    if (auto refined = strongest_step(picture, p, {0, top ? 1.f : -1.f}, radius)) p = *refined;
+    control.push_back(p);
+  }
+  control.push_back(end);
+  curve.CPCnt = int32_t(control.size());
+  for (std::size_t i = 0; i < control.size(); ++i) curve.CtrlPts[i] = {control[i].x, control[i].y};
+  derive_curve(curve);
+}
+
+}  // namespace
+
+void derive_curve(EdgeCurve& curve) {
+  std::vector<cv::Point2f> control;
+  for (int i = 0; i < std::clamp(int(curve.CPCnt), 0, kMaxControlPoints); ++i)
+    control.emplace_back(curve.CtrlPts[i].x, curve.CtrlPts[i].y);
+  std::vector<cv::Point2f> points = curve_through(control);
+  curve.CurveCnt = int32_t(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) curve.CurvePts[i] = {points[i].x, points[i].y};
+}
+
+std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture) {
+  double scale = 1;
+  cv::Mat small = working_copy(picture, kWorkingSide, scale);
+  cv::Mat mask = book_mask(small);
+  if (mask.empty()) return std::nullopt;
+  Profile profile = column_profile(mask);
+  if (profile.last - profile.first < small.cols / 5) return std::nullopt;
+  auto left = outer_edge(mask, profile, true), right = outer_edge(mask, profile, false);
+  if (!left || !right) return std::nullopt;
+  int gutter = find_gutter(small, mask, profile);
+  const int half = 2;
+  const float middle_row = (profile.top[gutter] + profile.bottom[gutter]) / 2;
+  // A corner: where the outer edge meets the page edge, read a few columns inside the book
+  // where the mask is reliable.
+  auto corner = [&](const Line& line, const std::vector<float>& edge, bool is_left) {
+    int inside = int(std::lround(x_on_line(line, middle_row))) + (is_left ? 6 : -6);
+    float y = median_around(edge, std::clamp(inside, 0, int(edge.size()) - 1), 4);
+    return cv::Point2f(float(x_on_line(line, y) / scale), float(y / scale));
+  };
+  cv::Point2f left_top = corner(*left, profile.top, true), left_bottom = corner(*left, profile.bottom, true);
+  cv::Point2f right_top = corner(*right, profile.top, false), right_bottom = corner(*right, profile.bottom, false);
+  cv::Point2f gutter_top(float(gutter / scale), median_around(profile.top, gutter, half) / float(scale));
+  cv::Point2f gutter_bottom(float(gutter / scale), median_around(profile.bottom, gutter, half) / float(scale));
+  PageEdgeSet edges{};
+  edges.LeftLine[0] = {left_top.x, left_top.y};
+  edges.LeftLine[1] = {left_bottom.x, left_bottom.y};
+  edges.MiddleLine[0] = {gutter_top.x, gutter_top.y};
+  edges.MiddleLine[1] = {gutter_bottom.x, gutter_bottom.y};
+  edges.RightLine[0] = {right_top.x, right_top.y};
+  edges.RightLine[1] = {right_bottom.x, right_bottom.y};
+  float lx = float(left_top.x * scale), gx = float(gutter), rx = float(right_top.x * scale);
+  fill_curve(edges.LT, picture, profile.top, lx, gx, left_top, gutter_top, scale, true);
+  fill_curve(edges.LB, picture, profile.bottom, float(left_bottom.x * scale), gx, left_bottom, gutter_bottom,
+             scale, false);
+  fill_curve(edges.RT, picture, profile.top, gx, rx, gutter_top, right_top, scale, true);
+  fill_curve(edges.RB, picture, profile.bottom, gx, float(right_bottom.x * scale), gutter_bottom, right_bottom,
+             scale, false);
+  return edges;
+}
+
+}  // namespace jwapp

@@ -1,0 +1,155 @@
+#include "unfold.h"
+
+#include "failure.h"
+#include "spread_edges.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace jwapp {
+namespace {
+
+// Samples along the page used to build the surface; the pixel maps are interpolated.
+constexpr int kSamples = 512;
+constexpr int kMapStep = 4;
+
+std::vector<cv::Point2f> curve_points(const EdgeCurve& curve) {
+  std::vector<cv::Point2f> points;
+  for (int i = 0; i < std::clamp(int(curve.CurveCnt), 0, 2500); ++i)
+    points.emplace_back(curve.CurvePts[i].x, curve.CurvePts[i].y);
+  return points;
+}
+
+// The curve resampled at kSamples equal steps of x between its ends (page edges run
+// from the outer edge to the gutter and never turn back).
+std::vector<cv::Point2f> resample_by_x(std::vector<cv::Point2f> points) {
+  std::sort(points.begin(), points.end(), [](auto a, auto b) { return a.x < b.x; });
+  std::vector<cv::Point2f> out(kSamples);
+  const float x0 = points.front().x, x1 = points.back().x;
+  std::size_t j = 0;
+  for (int i = 0; i < kSamples; ++i) {
+    float x = x0 + (x1 - x0) * i / (kSamples - 1);
+    while (j + 2 < points.size() && points[j + 1].x < x) ++j;
+    cv::Point2f a = points[j], b = points[std::min(j + 1, points.size() - 1)];
+    float t = b.x - a.x > 1e-6f ? std::clamp((x - a.x) / (b.x - a.x), 0.f, 1.f) : 0.f;
+    out[i] = a + (b - a) * t;
+  }
+  return out;
+}
+
+// One page between its top and bottom edge. The page is modelled as a cylinder whose
+// rulings join the top and bottom edge at the same share of the way along; where the
+// page is raised it looks taller, which gives its height above the bed and so the true
+// distance along the paper, undoing the squeeze towards the gutter.
+cv::Mat flatten_page(const cv::Mat& picture, const EdgeCurve& top_curve, const EdgeCurve& bottom_curve,
+                     bool gutter_on_right) {
+  auto top = resample_by_x(curve_points(top_curve));
+  auto bottom = resample_by_x(curve_points(bottom_curve));
+  // Work from the outer edge (flat) to the gutter.
+  if (!gutter_on_right) {
+    std::reverse(top.begin(), top.end());
+    std::reverse(bottom.begin(), bottom.end());
+  }
+  std::vector<double> height(kSamples);
+  for (int i = 0; i < kSamples; ++i) height[i] = cv::norm(bottom[i] - top[i]);
+  std::vector<double> sorted = height;
+  std::nth_element(sorted.begin(), sorted.begin() + kSamples / 50, sorted.end());
+  const double flat_height = std::max(8.0, sorted[kSamples / 50]);
+  // A document camera sees the bed from about one picture width away.
+  const double focal = std::max(picture.cols, picture.rows);
+  const cv::Point2d centre(picture.cols / 2.0, picture.rows / 2.0);
+  std::vector<double> along(kSamples, 0.0);
+  cv::Point3d previous;
+  for (int i = 0; i < kSamples; ++i) {
+    double z = std::max(0.0, focal * (1 - flat_height / height[i]));
+    cv::Point2d middle = (cv::Point2d(top[i]) + cv::Point2d(bottom[i])) * 0.5;
+    cv::Point2d on_bed = centre + (middle - centre) * ((focal - z) / focal);
+    cv::Point3d here(on_bed.x, on_bed.y, z);
+    if (i > 0) along[i] = along[i - 1] + cv::norm(here - previous);
+    previous = here;
+  }
+  const int width = std::max(8, int(std::lround(along.back())));
+  const int rows = std::max(8, int(std::lround(flat_height)));
+  if (double(width) * rows > 4.0 * picture.total())
+    throw Failure(JW_ERR_GEOMETRY, "page edges give an implausible page size");
+  const int map_w = width / kMapStep + 2, map_h = rows / kMapStep + 2;
+  cv::Mat small_x(map_h, map_w, CV_32F), small_y(map_h, map_w, CV_32F);
+  std::size_t k = 0;
+  for (int j = 0; j < map_w; ++j) {
+    double s = std::min(double(j * kMapStep), along.back());
+    while (k + 2 < along.size() && along[k + 1] < s) ++k;
+    double t = along[k + 1] > along[k] ? std::clamp((s - along[k]) / (along[k + 1] - along[k]), 0.0, 1.0) : 0.0;
+    cv::Point2f a = top[k] + (top[k + 1] - top[k]) * float(t);
+    cv::Point2f b = bottom[k] + (bottom[k + 1] - bottom[k]) * float(t);
+    // The output runs left to right; on the left page that is from the outer edge.
+    int column = gutter_on_right ? j : map_w - 1 - j;
+    for (int i = 0; i < map_h; ++i) {
+      float v = std::min(1.f, float(i * kMapStep) / rows);
+      cv::Point2f p = a + (b - a) * v;
+      small_x.at<float>(i, column) = p.x;
+      small_y.at<float>(i, column) = p.y;
+    }
+  }
+  cv::Mat map_x, map_y;
+  // The small maps hold samples at multiples of kMapStep; scaling them by kMapStep with
+  // corner alignment puts each sample back on its pixel.
+  cv::Mat to_full = (cv::Mat_<double>(2, 3) << kMapStep, 0, 0, 0, kMapStep, 0);
+  if (!gutter_on_right) to_full.at<double>(0, 2) = width - (map_w - 1) * kMapStep;
+  cv::warpAffine(small_x, map_x, to_full, cv::Size(width, rows), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  cv::warpAffine(small_y, map_y, to_full, cv::Size(width, rows), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  cv::Mat page;
+  cv::remap(picture, page, map_x, map_y, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  return page;
+}
+
+bool line_missing(const JW_Point2f (&line)[2]) {
+  auto unset = [](JW_Point2f p) { return p.x == 0 && p.y == 0; };
+  return unset(line[0]) || unset(line[1]);
+}
+
+bool curve_usable(const EdgeCurve& curve) {
+  if (curve.CPCnt < 3 || curve.CPCnt > 40) return false;
+  for (int i = 0; i < curve.CPCnt; ++i)
+    if (!std::isfinite(curve.CtrlPts[i].x) || !std::isfinite(curve.CtrlPts[i].y)) return false;
+  return true;
+}
+
+float span_x(const EdgeCurve& curve) {
+  auto [lo, hi] = std::minmax_element(curve.CtrlPts, curve.CtrlPts + curve.CPCnt,
+                                      [](JW_Point2f a, JW_Point2f b) { return a.x < b.x; });
+  return hi->x - lo->x;
+}
+
+}  // namespace
+
+void require_usable_edges(const PageEdgeSet& edges) {
+  for (const EdgeCurve* curve : {&edges.LT, &edges.LB, &edges.RT, &edges.RB})
+    if (!curve_usable(*curve)) throw Failure(JW_ERR_GEOMETRY, "an edge curve has fewer than 3 control points");
+  if (line_missing(edges.MiddleLine)) throw Failure(JW_ERR_GEOMETRY, "the middle line is missing");
+  for (const EdgeCurve* curve : {&edges.LT, &edges.LB, &edges.RT, &edges.RB})
+    if (span_x(*curve) < 8) throw Failure(JW_ERR_GEOMETRY, "an edge curve has no width");
+}
+
+FlatSpread flatten_spread(const cv::Mat& picture, const PageEdgeSet& given) {
+  require_usable_edges(given);
+  // The curves are derived again from the control points so that a caller's stale or
+  // empty polyline cannot disagree with them.
+  PageEdgeSet edges = given;
+  for (EdgeCurve* curve : {&edges.LT, &edges.LB, &edges.RT, &edges.RB}) derive_curve(*curve);
+  FlatSpread pages{flatten_page(picture, edges.LT, edges.LB, true), flatten_page(picture, edges.RT, edges.RB, false)};
+  // Both halves of one spread have one height.
+  int rows = (pages.left.rows + pages.right.rows) / 2;
+  for (cv::Mat* page : {&pages.left, &pages.right})
+    if (page->rows != rows) cv::resize(*page, *page, cv::Size(page->cols, rows), 0, 0, cv::INTER_LINEAR);
+  return pages;
+}
+
+cv::Mat join_pages(const FlatSpread& pages) {
+  cv::Mat joined;
+  cv::hconcat(pages.left, pages.right, joined);
+  return joined;
+}
+
+}  // namespace jwapp

@@ -1,0 +1,24 @@
+// Flattening curled book pages from their edge curves.
+#pragma once
+
+#include <jwapp/jwapp.h>
+
+#include <opencv2/core.hpp>
+
+namespace jwapp {
+
+// Throws Failure(JW_ERR_GEOMETRY) unless every curve has at least 3 control points and
+// the edges enclose two pages.
+void require_usable_edges(const PageEdgeSet& edges);
+
+struct FlatSpread {
+  cv::Mat left, right;
+};
+
+// Both pages flattened, each at its true width and the spread's flat height.
+FlatSpread flatten_spread(const cv::Mat& picture, const PageEdgeSet& edges);
+
+// Both pages side by side.
+cv::Mat join_pages(const FlatSpread& pages);
+
+}  // namespace jwapp
