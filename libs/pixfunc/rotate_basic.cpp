@@ -15,7 +15,7 @@ struct ImageRelease {
     void operator()(IplImage* image) const { cvReleaseImage(&image); }
 };
 
-} // namespace
+}  // namespace
 
 PIXFUNC_API IplImage* RotateBasic(IplImage* src, int mode)
 {

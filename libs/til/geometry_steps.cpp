@@ -15,24 +15,33 @@ namespace til {
 
 namespace {
 
+// Where the rows [top, bottom) of the source land in the turned image.
+cv::Mat landing_of(cv::Mat& out, int source_rows, int top, int bottom, int rotation)
+{
+    switch (rotation) {
+    case cv::ROTATE_90_CLOCKWISE:
+        return out.colRange(source_rows - bottom, source_rows - top);
+    case cv::ROTATE_90_COUNTERCLOCKWISE:
+        return out.colRange(top, bottom);
+    default:
+        return out.rowRange(source_rows - bottom, source_rows - top);
+    }
+}
+
+// Turns stripes of rows on OpenCV's worker threads: a whole-image turn runs on
+// one thread and walks memory across the cache.
 void rotate_into(const ImageView& source, int channels, int angle, Dib& result)
 {
     const cv::Mat in = as_mat(source, channels);
     cv::Mat out = as_mat(result);
-    switch (angle) {
-    case 90:
-    case -270:
-        cv::rotate(in, out, cv::ROTATE_90_CLOCKWISE);
-        break;
-    case 180:
-    case -180:
-        cv::rotate(in, out, cv::ROTATE_180);
-        break;
-    default:
-        cv::rotate(in, out, cv::ROTATE_90_COUNTERCLOCKWISE);
-        break;
-    }
-    require(out.data == result.pixels.data(), TIL_ERROR_OUT_OF_MEMORY);
+    const int rotation = angle == 90 || angle == -270   ? cv::ROTATE_90_CLOCKWISE
+                         : angle == 180 || angle == -180 ? cv::ROTATE_180
+                                                         : cv::ROTATE_90_COUNTERCLOCKWISE;
+    cv::parallel_for_(cv::Range(0, source.height), [&](const cv::Range& rows) {
+        // The landing has the turned stripe's size and type, so OpenCV writes into it.
+        cv::Mat landing = landing_of(out, source.height, rows.start, rows.end, rotation);
+        cv::rotate(in.rowRange(rows.start, rows.end), landing, rotation);
+    }, source.height / 64.0);
 }
 
 Dib rotate_bytes(const ImageView& source, int bits, int angle)
@@ -45,8 +54,7 @@ Dib rotate_bytes(const ImageView& source, int bits, int angle)
     const bool quarter = angle == 90 || angle == -90 || angle == 270 || angle == -270;
     Dib result = quarter ? Dib::allocate(source.height, source.width, bits)
                          : Dib::allocate(source.width, source.height, bits);
-    mapping_exceptions<cv::Exception>(TIL_ERROR_OUT_OF_MEMORY,
-                                      [&] { rotate_into(source, bits / 8, angle, result); });
+    mapping_exceptions<cv::Exception>(TIL_ERROR_OUT_OF_MEMORY, [&] { rotate_into(source, bits / 8, angle, result); });
     return result;
 }
 

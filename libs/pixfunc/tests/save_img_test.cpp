@@ -54,7 +54,7 @@ protected:
     const Ipl image = ipl_of(picture);
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SaveImgTest, WritesThePathGivenByTheFormatOfItsExtension)
 {
@@ -88,7 +88,7 @@ TEST_F(SaveImgTest, NothingToSaveOrNoFileChosenWritesNothing)
     bool asked = false;
     SetSaveImgDialog([&](const std::string&) {
         asked = true;
-        return std::string(); // cancelled
+        return std::string();  // cancelled
     });
     const Ipl header{cvCreateImageHeader(cvSize(4, 2), IPL_DEPTH_8U, 3)};
     EXPECT_EQ(SaveImg(header.get(), 1, nullptr), 1);

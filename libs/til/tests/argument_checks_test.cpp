@@ -31,7 +31,7 @@ void expect_refused(TIL_HANDLE handle, const std::vector<Case>& cases)
 const std::vector<uint8_t> pixels(4096, 128);
 const unsigned char* const src = pixels.data();
 
-} // namespace
+}  // namespace
 
 TEST(ArgumentChecks, ConversionsCheckHandleSizesPointersThenFormats)
 {

@@ -9,7 +9,7 @@ using namespace til_test;
 TEST(BwConversions, ExpansionReadsTheMostSignificantBitFirst)
 {
     const Handle handle = started_handle();
-    const uint8_t bw[4] = {128, 128, 0, 0}; // 9 pixels: only pixels 0 and 8 set
+    const uint8_t bw[4] = {128, 128, 0, 0};  // 9 pixels: only pixels 0 and 8 set
     unsigned char* raw = nullptr;
     ASSERT_EQ(TIL_BW_To_GRAY(handle.get(), 9, 1, bw, &raw), 0);
     const Block gray{raw};

@@ -85,32 +85,33 @@ TEST(Rotation, QuarterTurnsOfEveryLayout)
                           {-180, cv::ROTATE_180},
                           {270, cv::ROTATE_90_COUNTERCLOCKWISE},
                           {-90, cv::ROTATE_90_COUNTERCLOCKWISE}};
-    const int width = 7;
-    const int height = 3;
-    for (int format = TIL_DIB_RGB; format <= TIL_DIB_BW; ++format) {
-        const int bits = format == TIL_DIB_BW     ? 1
-                         : format == TIL_DIB_GRAY ? 8
-                         : format == TIL_DIB_RGB || format == TIL_DIB_BGR ? 24
-                                                                          : 32;
-        const auto source = random_dib(width, height, bits, static_cast<unsigned>(format));
-        const cv::Mat picture = bits == 1 ? expanded(source, width, height) : view(source, width, height, bits);
-        for (const Case& turn : turns) {
-            int out_width = 0;
-            int out_height = 0;
-            unsigned char* raw = nullptr;
-            ASSERT_EQ(TIL_DIB_ROTATE(handle.get(), format, width, height, source.data(), turn.angle, &out_width,
-                                     &out_height, &raw),
-                      0);
-            const Block output{raw};
-            cv::Mat expected = picture.clone();
-            if (turn.code >= 0)
-                cv::rotate(picture, expected = cv::Mat(), turn.code);
-            ASSERT_EQ(out_width, expected.cols);
-            ASSERT_EQ(out_height, expected.rows);
-            const std::vector<uint8_t> turned = bytes(output.get(), stride(out_width, bits) * out_height);
-            const cv::Mat actual = bits == 1 ? expanded(turned, out_width, out_height)
-                                             : view(turned, out_width, out_height, bits);
-            EXPECT_EQ(largest_difference(expected, actual), 0) << "format " << format << " angle " << turn.angle;
+    // A large image is turned in stripes on several threads.
+    for (const auto& [width, height] : {std::pair{7, 3}, std::pair{301, 257}}) {
+        for (int format = TIL_DIB_RGB; format <= TIL_DIB_BW; ++format) {
+            const int bits = format == TIL_DIB_BW                             ? 1
+                             : format == TIL_DIB_GRAY                         ? 8
+                             : format == TIL_DIB_RGB || format == TIL_DIB_BGR ? 24
+                                                                              : 32;
+            const auto source = random_dib(width, height, bits, static_cast<unsigned>(format));
+            const cv::Mat picture = bits == 1 ? expanded(source, width, height) : view(source, width, height, bits);
+            for (const Case& turn : turns) {
+                int out_width = 0;
+                int out_height = 0;
+                unsigned char* raw = nullptr;
+                ASSERT_EQ(TIL_DIB_ROTATE(handle.get(), format, width, height, source.data(), turn.angle, &out_width,
+                                         &out_height, &raw),
+                          0);
+                const Block output{raw};
+                cv::Mat expected = picture.clone();
+                if (turn.code >= 0)
+                    cv::rotate(picture, expected = cv::Mat(), turn.code);
+                ASSERT_EQ(out_width, expected.cols);
+                ASSERT_EQ(out_height, expected.rows);
+                const std::vector<uint8_t> turned = bytes(output.get(), stride(out_width, bits) * out_height);
+                const cv::Mat actual =
+                    bits == 1 ? expanded(turned, out_width, out_height) : view(turned, out_width, out_height, bits);
+                EXPECT_EQ(largest_difference(expected, actual), 0) << "format " << format << " angle " << turn.angle;
+            }
         }
     }
 }
