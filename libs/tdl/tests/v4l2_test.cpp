@@ -297,6 +297,7 @@ TEST(TdlV4l2Stream, DriverBuffersReachTheSinkInPlaceAndLossIsReported)
     FakeIo io;
     FakeNode node = documentCamera();
     node.frames = {"first", "second frame", "third"};
+    node.passingErrors = 2;  // an error that passes is no loss
     io.addUsbCamera(0, node, "1bcf", "2c9a", "sn0001", uvcDescriptors({}));
     auto camera = bindFirst(io);
     ASSERT_TRUE(camera);
