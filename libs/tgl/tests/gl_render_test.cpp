@@ -154,6 +154,11 @@ TEST_F(TglOpenGl, GoldenOverlays) {
   TGL_TEXT stamped{};
   TGL_Text_Add(&stamped, 3, 14, u"扫描 Scan", 1, 0, 0, 255, 255, 0, 220);
   stamped.stamp = SYSTEMTIME{2024, 3, 6, 9, 14, 5, 7, 0};
+  TGL_TEXT right_caption{};
+  TGL_Text_Add(&right_caption, 1, 16, u"右 Right", 0, 0, 0, 255, 255, 0, 255);
+  TGL_TEXT left_stamp = stamped;
+  left_stamp.pos = 2;
+  left_stamp.timestampFormat = 2;
   TGL_TEXT centred{};
   TGL_Text_Add(&centred, 4, 18, u"中心 centre", 0, 0, 30, 255, 255, 0, 160);
   struct Case {
@@ -174,6 +179,7 @@ TEST_F(TglOpenGl, GoldenOverlays) {
       {"gl_mode8", nullptr, nullptr, {kBook}, 8, 0, 100},
       {"gl_text1_centre_angle", &centred, nullptr, {}, 0, 0, 100},
       {"gl_rotate90_text1_top_left", &caption, &stamped, {kBook}, 2, 90, 80},
+      {"gl_text_positions_1_2", &right_caption, &left_stamp, {kTiltedPage}, 2, 0, 100},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(TGL_Startup(gl_, 1, 320, 240, nullptr), 0);

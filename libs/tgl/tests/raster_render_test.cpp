@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <tgl/memory_surface.h>
 #include <tgl/tgl.h>
 
 #include <cstring>
@@ -53,6 +54,10 @@ TEST_F(TglRasterRender, GoldenOverlays) {
   stamped.stamp = SYSTEMTIME{2024, 3, 6, 9, 14, 5, 7, 0};
   const TGL_TEXT caption = text(0, 16, u"页 Page");
   const TGL_TEXT centred = text(4, 18, u"中心 centre", 30, 160);
+  const TGL_TEXT right_caption = text(1, 16, u"右 Right");
+  TGL_TEXT left_stamp = stamped;
+  left_stamp.pos = 2;
+  left_stamp.timestampFormat = 2;
   struct Case {
     std::string name;
     const TGL_TEXT* text1;
@@ -74,6 +79,7 @@ TEST_F(TglRasterRender, GoldenOverlays) {
       {"raster_rotate90_mode1", &caption, &stamped, {kSmallPage}, 1, 90, 100, 0, 0},
       {"raster_rotate270_mode2", &caption, nullptr, {kSmallPage}, 2, 270, 100, 0, 0},
       {"raster_zoom200_pan", &caption, &stamped, {}, 0, 180, 200, 30, 10},
+      {"raster_text_positions_1_2", &right_caption, &left_stamp, {kTiltedPage}, 2, 0, 100, 0, 0},
   };
   for (const Case& c : cases) {
     std::vector<TGL_OUTLINE> outlines = c.outlines;
@@ -86,6 +92,17 @@ TEST_F(TglRasterRender, GoldenOverlays) {
               0);
     GDI_Cleanup(gdi_);
     EXPECT_TRUE(tgl_test::matches_golden(c.name, frame));
+
+    // The same picture is what a window shows.
+    tgl::MemorySurface surface(320, 240);
+    Picture again = tgl_test::test_frame(320, 240);
+    image.pixels = again.rows.data();
+    EXPECT_EQ(GDI_Startup(gdi_, 320, 240, surface.window()), 0);
+    EXPECT_EQ(GDI_Render(gdi_, c.text1, c.text2, c.pan_x, c.pan_y, count_zero ? 0 : int(outlines.size()),
+                         outlines.data(), c.mode, c.rotation, c.zoom, &image),
+              0);
+    GDI_Cleanup(gdi_);
+    EXPECT_EQ(surface.pixels(), frame.rows) << c.name;
   }
 }
 
@@ -128,6 +145,22 @@ TEST_F(TglRasterRender, QuarterTurnsFillTheFrameWithThePictureTurnedAboutItsCent
   }
   for (const auto& [x, y] : {std::pair{0, 0}, {39, 100}, {280, 10}, {319, 239}}) {
     EXPECT_EQ(0, std::memcmp(cw.pixel(x, y), "\0\0\0", 3)) << x << "," << y;
+  }
+}
+
+TEST_F(TglRasterRender, BurnedInTextStaysInTheFrameAtQuarterTurns) {
+  const TGL_TEXT label = text(3, 20, u"REC 录像");
+  for (const int rotation : {90, 270}) {
+    const Picture frame = render(1280, 720, nullptr, &label, {}, 0, rotation, 100);
+    // Only the recorded picture's own bottom right corner takes ink; the black bars beside the turned
+    // picture stay black.
+    int ink_near = 0;
+    for (int y = 720 - 40; y < 720; ++y) {
+      for (int x = 1280 - 200; x < 1280; ++x) ink_near += frame.pixel(x, y)[1] > 200 ? 1 : 0;
+    }
+    EXPECT_GT(ink_near, 50) << rotation;
+    EXPECT_EQ(0, std::memcmp(frame.pixel(100, 100), "\0\0\0", 3)) << rotation;
+    tgl_test::save_screenshot("raster_burned_in_rotate" + std::to_string(rotation), frame);
   }
 }
 

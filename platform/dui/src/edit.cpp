@@ -7,19 +7,12 @@
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPalette>
 #include <QRegularExpressionValidator>
 
 namespace dui {
 
 namespace {
-QString CssColor(DWORD argb) {
-  return QStringLiteral("rgba(%1,%2,%3,%4)")
-      .arg((argb >> 16) & 0xFF)
-      .arg((argb >> 8) & 0xFF)
-      .arg(argb & 0xFF)
-      .arg((argb >> 24) & 0xFF);
-}
-
 // Tab from the native field moves between the window's controls; focus changes reach the control.
 class NativeEdit : public QLineEdit {
  public:
@@ -93,10 +86,16 @@ void CEditUI::CreateNativeEdit() {
 void CEditUI::ApplyNativeLook() {
   if (!m_pEdit) return;
   m_pEdit->setFont(m_pManager->GetFont(m_iFont));
+  // A palette rather than a style sheet: style sheets cost a parse and a style per field.
   const DWORD text = m_dwTextColor ? m_dwTextColor : m_pManager->GetDefaultFontColor();
-  m_pEdit->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: none; selection-background-color: "
-                                        "rgba(255,163,2,90); } QLineEdit:disabled { color: #A0A0A0; }")
-                             .arg(CssColor(m_dwNativeBkColor), CssColor(text)));
+  QPalette palette = m_pEdit->palette();
+  palette.setColor(QPalette::Base, ToQColor(m_dwNativeBkColor));
+  palette.setColor(QPalette::Text, ToQColor(text));
+  palette.setColor(QPalette::Disabled, QPalette::Text, ToQColor(0xFFA0A0A0));
+  palette.setColor(QPalette::PlaceholderText, ToQColor(m_dwPromptTextColor));
+  palette.setColor(QPalette::Highlight, ToQColor(0x5AFFA302));
+  palette.setColor(QPalette::HighlightedText, ToQColor(text));
+  m_pEdit->setPalette(palette);
   m_pEdit->setPlaceholderText(m_sPromptText);
   m_pEdit->setReadOnly(m_bReadOnly);
   m_pEdit->setEchoMode(m_bPassword ? QLineEdit::Password : QLineEdit::Normal);
@@ -186,7 +185,7 @@ void CEditUI::SetAttribute(const QString& name, const QString& value) {
   else if (name == u"maxchar") SetMaxChar(attr::Int(name, value));
   else if (name == u"numberonly") SetNumberOnly(attr::Bool(name, value));
   else if (name == u"prompttext") SetPromptText(value);
-  else if (name == u"prompttextcolor") m_dwPromptTextColor = attr::Color(name, value);
+  else if (name == u"prompttextcolor") m_dwPromptTextColor = attr::Color(name, value), ApplyNativeLook();
   else if (name == u"nativebkcolor") m_dwNativeBkColor = attr::Color(name, value), ApplyNativeLook();
   else {
     CLabelUI::SetAttribute(name, value);
