@@ -8,9 +8,7 @@ namespace tgl {
 // Turns source by 90 (clockwise), 180 or 270 degrees into dst, which gets the turned size.
 void turn(const Bitmap& source, int degrees, Bitmap& dst);
 
-// Copies the part of source that starts at (x, y) and has dst's size into 24-bit rows.
+X
 void copy_to_rows24(const Bitmap& source, int x, int y, uint8_t* rows, int width, int height, int stride);
-// Copies a part of source into dst (same sizes as dst).
-void copy_part(const Bitmap& source, int x, int y, Bitmap& dst);
 
 }  // namespace tgl
