@@ -179,6 +179,16 @@ TEST_F(TglOpenGl, OddWidthsShowNoRowSkewAfterText) {
   }
 }
 
+TEST_F(TglOpenGl, TextWiderThanTheAtlasDrawsWhatFits) {
+  ASSERT_EQ(TGL_Startup(gl_, 1, 64, 40, nullptr), 0);
+  TGL_TEXT wide{};
+  TGL_Text_Add(&wide, 0, 30, u"一二三四五六七八九十 ABCDEFGHIJKLMNOPQRSTUVWXYZ", 1, 0, 0, 255, 255, 255, 255);
+  Picture frame = tgl_test::test_frame(64, 40);
+  EXPECT_EQ(render(frame, nullptr, &wide), 0);
+  EXPECT_EQ(render(frame, &wide, &wide), 0);
+  tgl_test::save_screenshot("gl_text_wider_than_atlas", frame);
+}
+
 const TGL_OUTLINE kTiltedPage{12, 0.15f, 0.2f, 0.8f, 0.3f, 0.85f, 0.85f, 0.1f, 0.75f};
 const TGL_OUTLINE kBook{0, 0.1f, 0.1f, 0.9f, 0.1f, 0.9f, 0.9f, 0.1f, 0.9f};
 
