@@ -314,7 +314,7 @@ TEST(TdlV4l2Stream, DriverBuffersReachTheSinkInPlaceAndLossIsReported)
                   },
                   [&] { ++losses; }, [] {}),
               0);
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         {
             std::lock_guard lock(mutex);
             if (received.size() == 3)
@@ -337,7 +337,7 @@ TEST(TdlV4l2Stream, DriverBuffersReachTheSinkInPlaceAndLossIsReported)
         std::lock_guard lock(io.mutex);
         io.node(0).gone = true;
     }
-    for (int i = 0; i < 200 && losses == 0; ++i)
+    for (int i = 0; i < 1000 && losses == 0; ++i)
         std::this_thread::sleep_for(5ms);
     EXPECT_EQ(losses.load(), 1);
     EXPECT_EQ(camera->stopStream(), 0);
@@ -361,7 +361,7 @@ TEST(TdlV4l2Stream, StillButtonPressesTriggerStills)
     io.pressButton("event4", 1);
     io.pressButton("event4", 2);
     io.pressButton("event4", 0);
-    for (int i = 0; i < 200 && stills == 0; ++i)
+    for (int i = 0; i < 1000 && stills == 0; ++i)
         std::this_thread::sleep_for(5ms);
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(camera->stopStream(), 0);

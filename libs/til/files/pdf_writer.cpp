@@ -4,6 +4,7 @@
 #include "pdfa_identity.h"
 
 #include <climits>
+#include <memory>
 #include <sys/stat.h>
 
 namespace til {
@@ -15,6 +16,11 @@ bool is_regular_file(const std::string& path)
     struct stat info{};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
+
+struct BufferDrop {
+    fz_context* context;
+    void operator()(fz_buffer* buffer) const { fz_drop_buffer(context, buffer); }
+};
 
 // What one page's construction holds; released on every path.
 struct PageParts {
@@ -50,7 +56,7 @@ bool is_cmyk(const PageJpeg& page)
     return page.colour_space == jpeg_cmyk || page.colour_space == jpeg_ycck;
 }
 
-fz_image* jpeg_image(fz_context* context, const PageJpeg& page)
+fz_image* jpeg_image(fz_context* context, const PageJpeg& page, fz_buffer* bytes)
 {
     fz_compressed_buffer* compressed = nullptr;
     mupdf_run(context, TIL_ERROR_PDF_MALLOC,
@@ -58,7 +64,9 @@ fz_image* jpeg_image(fz_context* context, const PageJpeg& page)
     compressed->params.type = FZ_IMAGE_JPEG;
     compressed->params.u.jpeg.color_transform = -1;
     if (!mupdf_succeeds(context, [&] {
-            compressed->buffer = fz_new_buffer_from_copied_data(context, page.bytes, static_cast<size_t>(page.length));
+            compressed->buffer = bytes != nullptr ? fz_keep_buffer(context, bytes)
+                                                  : fz_new_buffer_from_copied_data(context, page.bytes,
+                                                                                   static_cast<size_t>(page.length));
         })) {
         fz_drop_compressed_buffer(context, compressed);
         fail(TIL_ERROR_PDF_NEW_BUFFER);
@@ -117,10 +125,27 @@ PdfWriter::PdfWriter(const std::string& path, int pdfa_mode) : file_(path), pdfa
 
 void PdfWriter::add_page(const PageJpeg& page)
 {
+    add_page(page, nullptr);
+}
+
+void PdfWriter::add_jpeg_file(const std::string& path)
+{
+    fz_context* context = context_.get();
+    fz_buffer* bytes = nullptr;
+    mupdf_run(context, TIL_ERROR_CREATE_JPEG_FILE, [&] { bytes = fz_read_file(context, path.c_str()); });
+    const std::unique_ptr<fz_buffer, BufferDrop> owned(bytes, BufferDrop{context});
+    unsigned char* data = nullptr;
+    const size_t length = fz_buffer_storage(context, bytes, &data);
+    require(length <= INT32_MAX, TIL_ERROR_OUT_OF_MEMORY);
+    add_page(page_jpeg_from_bytes(data, static_cast<int>(length)), bytes);
+}
+
+void PdfWriter::add_page(const PageJpeg& page, fz_buffer* bytes)
+{
     fz_context* context = context_.get();
     pdf_document* document = owned_.document;
     PageParts parts{context};
-    parts.image = jpeg_image(context, page);
+    parts.image = jpeg_image(context, page, bytes);
     mupdf_run(context, TIL_ERROR_PDF_NEW_IMAGE,
               [&] { parts.image_object = pdf_add_image(context, document, parts.image); });
     if (is_cmyk(page) && page.adobe_inverted)
