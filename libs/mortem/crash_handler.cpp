@@ -79,8 +79,10 @@ void handle_crash(int signal_number, int signal_code, std::uint64_t fault_addres
   if (registers->uc_mcontext.fpregs != nullptr) {
     std::memcpy(crash.float_state, registers->uc_mcontext.fpregs, sizeof crash.float_state);
   }
-  // The handler thread is gone in a forked child: handle the crash right here then.
-  if (getpid() != handler->installed_in_process() || !handler->ask_handler_thread()) {
+  // Handled right here when the handler thread itself crashed, or is gone (in a forked
+  // child) or cannot be reached.
+  const bool is_handler_thread = thread == handler_thread.load();
+  if (is_handler_thread || getpid() != handler->installed_in_process() || !handler->ask_handler_thread()) {
     handler->write_and_call_back();
   }
 }
@@ -101,7 +103,7 @@ void on_crash_signal(int signal_number, siginfo_t* info, void* context) {
 
 // std::terminate, also reached from a call of a pure virtual function.
 [[noreturn]] void on_terminate() {
-  static ucontext_t registers;
+  ucontext_t registers;
   getcontext(&registers);
   handle_crash(SIGABRT, SI_USER, 0, &registers);
   end_by_signal(SIGABRT);

@@ -167,10 +167,9 @@ struct Layout {
       stack, end;
 };
 
-ProcessMaps& maps_storage() {
-  static ProcessMaps maps;  // large; static so that a crashing stack does not hold it
-  return maps;
-}
+// Large, and made when the library loads: neither a crashing stack nor a first-use guard
+// is needed to reach it during a crash.
+ProcessMaps process_maps;
 
 }  // namespace
 
@@ -225,7 +224,7 @@ SystemDescription describe_system() {
 
 bool write_minidump(const char* path, const CrashContext& crash, const SystemDescription& system) {
   const ContextAmd64 context = context_of(crash);
-  ProcessMaps& maps = maps_storage();
+  ProcessMaps& maps = process_maps;
   maps.load(context.rsp);
 
   std::uint64_t stack_start = 0, stack_size = 0;

@@ -59,7 +59,7 @@ private:
     std::unique_ptr<Microphone> microphone_;
     Branch video_;
     Branch second_;  // still or audio
-    bool hasStill_ = false;
+    std::atomic<bool> hasStill_{false};
     std::atomic<bool> stillRequested_{false};
     std::atomic<bool> delivering_{false};
     bool streaming_ = false;

@@ -1,6 +1,7 @@
 #include "colour_modes.h"
 
 #include "paper_background.h"
+#include "paper_mask.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -20,99 +21,109 @@ cv::Mat document_curve(double white_point, double gamma) {
   return lut;
 }
 
-cv::Mat enhanced_colour(const cv::Mat& flat) {
-  cv::Mat out;
-  cv::LUT(flat, document_curve(235.0, 1.25), out);
-  return out;
-}
+cv::Mat colour_curve() { return document_curve(235.0, 1.25); }
 
-cv::Mat gray_of(const cv::Mat& bgr) {
-  cv::Mat gray;
-  cv::cvtColor(bgr, gray, cv::COLOR_BGR2GRAY);
-  return gray;
-}
-
-// Levels -4 (lightest) to 5 (darkest) move the curve; 3 is the middle used by most callers.
-cv::Mat shading(const cv::Mat& flat, int level) {
-  double gamma = 1.0 + 0.1 * std::clamp(level, -4, 5);
-  cv::Mat out;
-  cv::LUT(gray_of(flat), document_curve(230.0, gamma), out);
-  return out;
-}
+// Levels -4 (lightest) to 5 (darkest) move the curve; 3 is the middle most callers use.
+cv::Mat shading_curve(int level) { return document_curve(230.0, 1.0 + 0.1 * std::clamp(level, -4, 5)); }
 
 // Black where print is, white elsewhere. The page is already divided by its paper colour,
 // so one threshold works for the whole page and keeps strokes one pixel wide.
-cv::Mat black_white(const cv::Mat& flat, int level) {
-  int threshold = 160 + 12 * (std::clamp(level, 1, 5) - 1);
-  cv::Mat out;
-  cv::threshold(gray_of(flat), out, threshold, 255, cv::THRESH_BINARY);
+int black_white_threshold(int level) { return 160 + 12 * (std::clamp(level == 0 ? 3 : level, 1, 5) - 1); }
+
+cv::Mat threshold_curve(int level) {
+  cv::Mat lut(1, 256, CV_8U);
+  const int threshold = black_white_threshold(level);
+  for (int i = 0; i < 256; ++i) lut.at<uchar>(i) = i > threshold ? 255 : 0;
+  return lut;
+}
+
+bool is_stamp_ink(const uchar* bgr, bool blue) {
+  int b = bgr[0], g = bgr[1], r = bgr[2];
+  return blue ? b > 70 && b - std::max(g, r) > 40 : r > 70 && r - std::max(g, b) > 45;
+}
+
+// Stamps in their colour (red, or blue for stamp colour 2) on a black and white page.
+cv::Mat seal(const cv::Mat& page, const PaperLight& light, int level, int stamp_colour) {
+  cv::Mat flat = flatten_light(page, light, identity_curve(), false);
+  const bool blue = stamp_colour == 2;
+  cv::Mat stamp(flat.size(), CV_8U);
+  cv::parallel_for_(cv::Range(0, flat.rows), [&](const cv::Range& rows) {
+    for (int y = rows.start; y < rows.end; ++y) {
+      const uchar* p = flat.ptr<uchar>(y);
+      uchar* s = stamp.ptr<uchar>(y);
+      for (int x = 0; x < flat.cols; ++x) s[x] = is_stamp_ink(p + 3 * x, blue) ? 255 : 0;
+    }
+  });
+  // The paler rim of the stamp's strokes belongs to it too.
+  cv::dilate(stamp, stamp, cv::getStructuringElement(cv::MORPH_ELLIPSE, {3, 3}));
+  const cv::Mat colour = colour_curve();
+  const uchar* enhance = colour.ptr<uchar>();
+  const int threshold = black_white_threshold(level);
+  cv::Mat out(flat.size(), CV_8UC3);
+  cv::parallel_for_(cv::Range(0, flat.rows), [&](const cv::Range& rows) {
+    for (int y = rows.start; y < rows.end; ++y) {
+      const uchar* p = flat.ptr<uchar>(y);
+      const uchar* s = stamp.ptr<uchar>(y);
+      uchar* o = out.ptr<uchar>(y);
+      for (int x = 0; x < flat.cols; ++x) {
+        const uchar* q = p + 3 * x;
+        if (s[x]) {
+          for (int c = 0; c < 3; ++c) o[3 * x + c] = enhance[q[c]];
+        } else {
+          uchar v = ((q[0] * 29 + q[1] * 150 + q[2] * 77) >> 8) > threshold ? 255 : 0;
+          o[3 * x] = o[3 * x + 1] = o[3 * x + 2] = v;
+        }
+      }
+    }
+  });
   return out;
 }
 
-cv::Mat stamp_mask(const cv::Mat& flat, int stamp_colour) {
+// Auto looks at a small copy: share of clearly coloured pixels among the printed ones,
+// and of mid-tones (photographs have many, text pages few).
+enum class Content { colour, photo, text };
+
+Content classify(const cv::Mat& page, const PaperLight& light) {
+  double scale = 1;
+  cv::Mat small = working_copy(page, 400, scale);
+  cv::Mat flat = flatten_light(small, {light.small, small.size()}, identity_curve(), false);
   cv::Mat hsv;
   cv::cvtColor(flat, hsv, cv::COLOR_BGR2HSV);
-  cv::Mat mask;
-  if (stamp_colour == 2) {
-    cv::inRange(hsv, cv::Scalar(95, 60, 40), cv::Scalar(135, 255, 255), mask);
-  } else {
-    cv::Mat high;
-    cv::inRange(hsv, cv::Scalar(0, 60, 40), cv::Scalar(12, 255, 255), mask);
-    cv::inRange(hsv, cv::Scalar(160, 60, 40), cv::Scalar(180, 255, 255), high);
-    mask |= high;
-  }
-  cv::dilate(mask, mask, cv::getStructuringElement(cv::MORPH_ELLIPSE, {3, 3}));
-  return mask;
-}
-
-cv::Mat seal(const cv::Mat& flat, int level, int stamp_colour) {
-  cv::Mat bw = black_white(flat, level == 0 ? 3 : level);
-  cv::Mat out;
-  cv::cvtColor(bw, out, cv::COLOR_GRAY2BGR);
-  enhanced_colour(flat).copyTo(out, stamp_mask(flat, stamp_colour));
-  return out;
-}
-
-// Share of clearly coloured pixels among the printed ones.
-double colour_share(const cv::Mat& flat) {
-  cv::Mat small;
-  double scale = std::min(1.0, 400.0 / std::max(flat.cols, flat.rows));
-  cv::resize(flat, small, {}, scale, scale, cv::INTER_AREA);
-  cv::Mat hsv;
-  cv::cvtColor(small, hsv, cv::COLOR_BGR2HSV);
-  int printed = 0, coloured = 0;
+  int printed = 0, coloured = 0, midtone = 0;
   for (int y = 0; y < hsv.rows; ++y)
     for (int x = 0; x < hsv.cols; ++x) {
       cv::Vec3b p = hsv.at<cv::Vec3b>(y, x);
       if (p[2] < 215 || p[1] > 70) ++printed;
       if (p[1] > 70 && p[2] > 50) ++coloured;
+      if (p[2] >= 70 && p[2] <= 200) ++midtone;
     }
-  return printed == 0 ? 0.0 : double(coloured) / printed;
-}
-
-// Share of mid-tone pixels: photographs have many, text pages few.
-double midtone_share(const cv::Mat& flat) {
-  cv::Mat gray = gray_of(flat);
-  cv::Mat mid;
-  cv::inRange(gray, 70, 200, mid);
-  return double(cv::countNonZero(mid)) / double(gray.total());
+  if (printed > 0 && double(coloured) / printed > 0.05) return Content::colour;
+  if (double(midtone) / double(hsv.total()) > 0.15) return Content::photo;
+  return Content::text;
 }
 
 }  // namespace
 
 cv::Mat apply_colour_mode(const cv::Mat& page, const IMG_PROCESS_PARAM& param) {
   if (param.ColorMode == JW_COLOR_UNCHANGED) return page;
-  if (param.ColorMode == JW_COLOR_GRAY) return gray_of(page);
-  cv::Mat flat = flatten_light(page, paper_background(page));
+  if (param.ColorMode == JW_COLOR_GRAY) {
+    cv::Mat gray;
+    cv::cvtColor(page, gray, cv::COLOR_BGR2GRAY);
+    return gray;
+  }
+  PaperLight light = estimate_paper(page);
   switch (param.ColorMode) {
-    case JW_COLOR_SHADING: return shading(flat, param.nIntensity);
-    case JW_COLOR_SEAL: return seal(flat, param.nIntensity, param.nStampColor);
-    case JW_COLOR_BLACK_WHITE: return black_white(flat, param.nIntensity == 0 ? 3 : param.nIntensity);
+    case JW_COLOR_SHADING: return flatten_light(page, light, shading_curve(param.nIntensity), true);
+    case JW_COLOR_SEAL: return seal(page, light, param.nIntensity, param.nStampColor);
+    case JW_COLOR_BLACK_WHITE: return flatten_light(page, light, threshold_curve(param.nIntensity), true);
     case JW_COLOR_AUTO:
-      if (colour_share(flat) > 0.05) return enhanced_colour(flat);
-      if (midtone_share(flat) > 0.15) return shading(flat, 3);
-      return black_white(flat, 3);
-    default: return enhanced_colour(flat);
+      switch (classify(page, light)) {
+        case Content::colour: return flatten_light(page, light, colour_curve(), false);
+        case Content::photo: return flatten_light(page, light, shading_curve(3), true);
+        case Content::text: return flatten_light(page, light, threshold_curve(3), true);
+      }
+      [[fallthrough]];
+    default: return flatten_light(page, light, colour_curve(), false);
   }
 }
 

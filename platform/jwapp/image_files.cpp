@@ -1,6 +1,7 @@
 #include "image_files.h"
 
 #include "failure.h"
+#include "jpeg_codec.h"
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -29,9 +30,14 @@ bool is_known_extension(const std::string& extension) {
 std::string temporary_name(const std::string& path) {
   static std::atomic<unsigned> counter{0};
   std::filesystem::path p(path);
-  return (p.parent_path() / ("." + p.filename().string() + "." + std::to_string(getpid()) + "." +
-                             std::to_string(counter++) + ".tmp"))
-      .string();
+  std::string name = ".";
+  name += p.filename().string();
+  name += '.';
+  name += std::to_string(getpid());
+  name += '.';
+  name += std::to_string(counter++);
+  name += ".tmp";
+  return (p.parent_path() / name).string();
 }
 
 }  // namespace
@@ -96,7 +102,9 @@ cv::Mat read_image(const std::string& path) {
   if (!file.good() && !file.eof()) throw Failure(JW_ERR_READ, "cannot read " + path);
   if (bytes.empty()) throw Failure(JW_ERR_READ, "cannot read " + path);
   if (is_truncated_jpeg(bytes)) throw Failure(JW_ERR_READ, "truncated JPEG " + path);
-  cv::Mat image = cv::imdecode(bytes, cv::IMREAD_COLOR);
+  cv::Mat image;
+  if (auto jpeg = decode_jpeg(bytes)) image = *jpeg;
+  else image = cv::imdecode(bytes, cv::IMREAD_COLOR);
   if (image.empty()) throw Failure(JW_ERR_READ, "cannot decode image " + path);
   if (image.cols < kMinimumImageSide || image.rows < kMinimumImageSide)
     throw Failure(JW_ERR_READ, "image too small " + path);
@@ -111,10 +119,9 @@ int jpeg_quality(const IMG_PROCESS_PARAM* param) {
 void write_image(const std::string& path, const cv::Mat& image, int quality, const std::string& format) {
   std::string extension = format.empty() ? lower_extension(path) : format;
   if (!is_known_extension(extension)) extension = ".jpg";
-  std::vector<int> options;
-  if (extension == ".jpg" || extension == ".jpeg") options = {cv::IMWRITE_JPEG_QUALITY, quality};
   std::vector<uchar> bytes;
-  if (!cv::imencode(extension, image, bytes, options) || bytes.empty())
+  if (extension == ".jpg" || extension == ".jpeg") bytes = encode_jpeg(image, quality);
+  else if (!cv::imencode(extension, image, bytes) || bytes.empty())
     throw Failure(JW_ERR_WRITE, "cannot encode " + path);
   std::string temporary = temporary_name(path);
   {

@@ -1,5 +1,7 @@
 #include "orientation.h"
 
+#include "paper_mask.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -22,8 +24,8 @@ double row_contrast(const cv::Mat& ink) {
 cv::Mat turn_upright(const cv::Mat& page) {
   cv::Mat gray = page, small, ink;
   if (page.channels() == 3) cv::cvtColor(page, gray, cv::COLOR_BGR2GRAY);
-  double scale = std::min(1.0, 800.0 / std::max(gray.cols, gray.rows));
-  cv::resize(gray, small, {}, scale, scale, cv::INTER_AREA);
+  double scale = 1;
+  small = working_copy(gray, 800, scale);
   cv::adaptiveThreshold(small, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 25, 15);
   // Clip away the margins, where the page edge and the bed would count as ink.
   cv::Rect inner(small.cols / 10, small.rows / 10, small.cols * 8 / 10, small.rows * 8 / 10);

@@ -11,7 +11,7 @@
 namespace jwapp {
 namespace {
 
-constexpr int kWorkingSide = 640;
+constexpr int kWorkingSide = 400;
 
 // Four corners for the outline of one paper component: the convex hull simplified to a
 // quadrilateral, then each side fitted again to the outline points that lie along it, so

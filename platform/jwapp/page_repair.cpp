@@ -16,8 +16,9 @@ constexpr double kMarginShare = 0.18;
 }  // namespace
 
 cv::Mat erase_handwriting(const cv::Mat& page, bool white_background) {
-  cv::Mat background = paper_background(page);
-  cv::Mat flat = flatten_light(page, background);
+  PaperLight light = estimate_paper(page);
+  cv::Mat background = paper_background(light);
+  cv::Mat flat = flatten_light(page, light, identity_curve(), false);
   cv::Mat hsv;
   cv::cvtColor(flat, hsv, cv::COLOR_BGR2HSV);
   // Ink of pens is saturated; printing ink is neutral black or gray.

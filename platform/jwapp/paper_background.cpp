@@ -1,11 +1,20 @@
 #include "paper_background.h"
 
+#include "paper_mask.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace jwapp {
 namespace {
+
+// Three box blurs make a Gaussian of that sigma at a cost that does not grow with it.
+void wide_blur(cv::Mat& image, double sigma) {
+  int width = std::max(1, int(std::lround(2 * sigma))) | 1;
+  for (int pass = 0; pass < 3; ++pass) cv::blur(image, image, {width, width}, {-1, -1}, cv::BORDER_REFLECT);
+}
 
 // Average of the paper pixels around every pixel (normalised convolution): holes left by
 // print, pictures or fingers are filled from the paper around them.
@@ -16,8 +25,8 @@ cv::Mat spread_paper(const cv::Mat& picture, const cv::Mat& is_paper, double sig
   cv::Mat weight3;
   cv::merge(std::vector<cv::Mat>{weight, weight, weight}, weight3);
   values = values.mul(weight3);
-  cv::GaussianBlur(values, values, {0, 0}, sigma);
-  cv::GaussianBlur(weight3, weight3, {0, 0}, sigma);
+  wide_blur(values, sigma);
+  wide_blur(weight3, sigma);
   cv::Mat spread;
   cv::divide(values, cv::max(weight3, 1e-3), spread);
   return spread;
@@ -25,10 +34,9 @@ cv::Mat spread_paper(const cv::Mat& picture, const cv::Mat& is_paper, double sig
 
 }  // namespace
 
-cv::Mat paper_background(const cv::Mat& page) {
-  double scale = std::min(1.0, 320.0 / std::max(page.cols, page.rows));
-  cv::Mat small;
-  cv::resize(page, small, {}, scale, scale, cv::INTER_AREA);
+PaperLight estimate_paper(const cv::Mat& page) {
+  double scale = 1;
+  cv::Mat small = working_copy(page, 320, scale);
   // A grey closing wider than a stroke removes print; what it leaves that is still not
   // paper-like (colourful or far from it) is left out of the estimate.
   int k = std::max(3, int(std::max(small.cols, small.rows) / 40) | 1);
@@ -59,17 +67,74 @@ cv::Mat paper_background(const cv::Mat& page) {
     estimate = near.mul(weight3) + far.mul(cv::Scalar::all(1) - weight3);
   }
   cv::GaussianBlur(estimate, estimate, {0, 0}, k / 2.0);
-  cv::Mat small_background;
-  estimate.convertTo(small_background, CV_8UC3);
+  PaperLight light;
+  estimate.convertTo(light.small, CV_8UC3);
+  light.page = page.size();
+  return light;
+}
+
+cv::Mat paper_background(const PaperLight& light) {
   cv::Mat background;
-  cv::resize(small_background, background, page.size(), 0, 0, cv::INTER_LINEAR);
+  cv::resize(light.small, background, light.page, 0, 0, cv::INTER_LINEAR);
   return background;
 }
 
-cv::Mat flatten_light(const cv::Mat& page, const cv::Mat& background) {
-  cv::Mat safe_background = cv::max(background, cv::Scalar::all(16));
-  cv::Mat out;
-  cv::divide(page, safe_background, out, 255.0);
+cv::Mat paper_background(const cv::Mat& page) { return paper_background(estimate_paper(page)); }
+
+cv::Mat identity_curve() {
+  cv::Mat lut(1, 256, CV_8U);
+  for (int i = 0; i < 256; ++i) lut.at<uchar>(i) = uchar(i);
+  return lut;
+}
+
+cv::Mat flatten_light(const cv::Mat& page, const PaperLight& light, const cv::Mat& curve, bool gray) {
+  // 255 / paper, interpolated on the fly row by row: the page is large and this is the
+  // only pass over it.
+  cv::Mat gain_small;
+  cv::Mat safe = cv::max(light.small, cv::Scalar::all(16));
+  safe.convertTo(gain_small, CV_32FC3);
+  cv::divide(255.0, gain_small, gain_small);
+  const int sw = gain_small.cols, sh = gain_small.rows;
+  const double fx = double(sw) / page.cols, fy = double(sh) / page.rows;
+  std::vector<int> x0(page.cols);
+  std::vector<float> wx(page.cols);
+  for (int x = 0; x < page.cols; ++x) {
+    double sx = std::clamp((x + 0.5) * fx - 0.5, 0.0, sw - 1.0);
+    x0[x] = std::min(int(sx), sw - 2 < 0 ? 0 : sw - 2);
+    wx[x] = float(sw > 1 ? sx - x0[x] : 0.0);
+  }
+  const uchar* table = curve.ptr<uchar>();
+  cv::Mat out(page.size(), gray ? CV_8U : CV_8UC3);
+  cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range& rows) {
+    std::vector<float> gain_row(std::size_t(sw) * 3);
+    for (int y = rows.start; y < rows.end; ++y) {
+      double sy = std::clamp((y + 0.5) * fy - 0.5, 0.0, sh - 1.0);
+      int y0 = std::min(int(sy), std::max(0, sh - 2));
+      float wy = float(sh > 1 ? sy - y0 : 0.0);
+      const float* a = gain_small.ptr<float>(y0);
+      const float* b = gain_small.ptr<float>(std::min(y0 + 1, sh - 1));
+      for (int i = 0; i < sw * 3; ++i) gain_row[i] = a[i] + (b[i] - a[i]) * wy;
+      const uchar* p = page.ptr<uchar>(y);
+      uchar* o = out.ptr<uchar>(y);
+      for (int x = 0; x < page.cols; ++x) {
+        const float* g0 = &gain_row[std::size_t(x0[x]) * 3];
+        const float* g1 = sw > 1 ? g0 + 3 : g0;
+        float w = wx[x];
+        int v[3];
+        for (int c = 0; c < 3; ++c) {
+          float gain = g0[c] + (g1[c] - g0[c]) * w;
+          v[c] = std::min(255, int(p[3 * x + c] * gain));
+        }
+        if (gray) {
+          o[x] = table[(v[0] * 29 + v[1] * 150 + v[2] * 77) >> 8];
+        } else {
+          o[3 * x] = table[v[0]];
+          o[3 * x + 1] = table[v[1]];
+          o[3 * x + 2] = table[v[2]];
+        }
+      }
+    }
+  });
   return out;
 }
 

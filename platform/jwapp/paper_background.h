@@ -1,15 +1,28 @@
-// The colour the paper would have without print: a smooth estimate per pixel that carries
-// the uneven light of the camera, used to whiten pages and to fill removed parts.
+// The colour the paper would have without print: a smooth estimate that carries the
+// uneven light of the camera, used to whiten pages and to fill removed parts.
 #pragma once
 
 #include <opencv2/core.hpp>
 
 namespace jwapp {
 
-// BGR, same size as the page.
+// The estimate is kept small; it is smooth, so interpolating it is exact enough.
+struct PaperLight {
+  cv::Mat small;  // BGR
+  cv::Size page;
+};
+
+PaperLight estimate_paper(const cv::Mat& page);
+
+// The estimate at full size, BGR.
+cv::Mat paper_background(const PaperLight& light);
 cv::Mat paper_background(const cv::Mat& page);
 
-// The page divided by its background: paper becomes white, print keeps its colour.
-cv::Mat flatten_light(const cv::Mat& page, const cv::Mat& background);
+// The page divided by its paper light (paper becomes white, print keeps its colour), each
+// value then mapped through the 256-entry curve; gray gives a one-channel page.
+// The curve that leaves values as they are.
+cv::Mat identity_curve();
+
+cv::Mat flatten_light(const cv::Mat& page, const PaperLight& light, const cv::Mat& curve, bool gray);
 
 }  // namespace jwapp

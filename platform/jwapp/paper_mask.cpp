@@ -48,35 +48,44 @@ cv::Mat bed_distance_score(const cv::Mat& small) {
   cv::GaussianBlur(small, blurred, {9, 9}, 0);
   cv::cvtColor(blurred, lab, cv::COLOR_BGR2Lab);
   const int band = std::max(2, std::min(lab.rows, lab.cols) / 40);
-  std::vector<cv::Vec3b> border;
-  for (int y = 0; y < lab.rows; ++y)
-    for (int x = 0; x < lab.cols; ++x)
-      if (y < band || y >= lab.rows - band || x < band || x >= lab.cols - band)
-        border.push_back(lab.at<cv::Vec3b>(y, x));
-  cv::Vec3f bed;
+  cv::Mat border;
+  // The picture border, where the bed shows in all but the closest framing.
+  std::vector<cv::Mat> parts = {lab.rowRange(0, band).clone().reshape(3, 1),
+                                lab.rowRange(lab.rows - band, lab.rows).clone().reshape(3, 1),
+                                lab.colRange(0, band).clone().reshape(3, 1),
+                                lab.colRange(lab.cols - band, lab.cols).clone().reshape(3, 1)};
+  cv::hconcat(parts, border);
+  std::vector<cv::Mat> border_channels, channels;
+  cv::split(border, border_channels);
+  cv::split(lab, channels);
+  const float weights[3] = {1.0f, 1.5f, 1.5f};
+  cv::Mat sum = cv::Mat::zeros(lab.size(), CV_32F);
   for (int c = 0; c < 3; ++c) {
-    std::vector<uchar> values;
-    values.reserve(border.size());
-    for (auto& v : border) values.push_back(v[c]);
+    std::vector<uchar> values(border_channels[c].begin<uchar>(), border_channels[c].end<uchar>());
     std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    bed[c] = values[values.size() / 2];
+    cv::Mat difference;
+    channels[c].convertTo(difference, CV_32F, weights[c], -weights[c] * values[values.size() / 2]);
+    cv::accumulateSquare(difference, sum);
   }
-  cv::Mat score(lab.size(), CV_8U);
-  lab.forEach<cv::Vec3b>([&](const cv::Vec3b& p, const int* pos) {
-    float dl = p[0] - bed[0], da = (p[1] - bed[1]) * 1.5f, db = (p[2] - bed[2]) * 1.5f;
-    score.at<uchar>(pos[0], pos[1]) = cv::saturate_cast<uchar>(std::sqrt(dl * dl + da * da + db * db));
-  });
+  cv::sqrt(sum, sum);
+  cv::Mat score;
+  sum.convertTo(score, CV_8U);
   return score;
 }
 
 }  // namespace
 
 cv::Mat working_copy(const cv::Mat& picture, int max_side, double& scale) {
-  scale = std::min(1.0, double(max_side) / std::max(picture.cols, picture.rows));
-  if (scale >= 1.0) return picture.clone();
-  cv::Mat small;
-  cv::resize(picture, small, {}, scale, scale, cv::INTER_AREA);
-  return small;
+  // Halving steps: OpenCV averages 2 x 2 blocks with vector code, many times faster than
+  // an area resize by an arbitrary factor on a camera-sized picture.
+  cv::Mat small = picture;
+  while (std::max(small.cols, small.rows) > max_side && std::min(small.cols, small.rows) >= 2) {
+    cv::Mat half;
+    cv::resize(small, half, {small.cols / 2, small.rows / 2}, 0, 0, cv::INTER_AREA);
+    small = half;
+  }
+  scale = double(small.cols) / picture.cols;
+  return small.data == picture.data ? picture.clone() : small;
 }
 
 cv::Mat fill_holes(const cv::Mat& mask) {

@@ -14,7 +14,8 @@ std::vector<cv::Mat> paper_masks(const cv::Mat& small);
 // Fills the holes (text, pictures) of every component of a mask.
 cv::Mat fill_holes(const cv::Mat& mask);
 
-// The picture scaled so that its longer side is at most max_side (never enlarged).
+// The picture halved until its longer side is at most max_side (never enlarged); scale
+// is the factor applied.
 cv::Mat working_copy(const cv::Mat& picture, int max_side, double& scale);
 
 }  // namespace jwapp

@@ -275,3 +275,26 @@ TEST(TdlCapture, StalledDeviceGivesAnErrorInsteadOfAHang)
     std::this_thread::sleep_for(3000ms);
     EXPECT_EQ(recorder.count(), stoppedAt);
 }
+
+TEST(TdlLog, FailuresAreLoggedUnderTheOperationsName)
+{
+    VirtualCameraFolder camera(fastCamera);
+    std::string path = (camera.path() / "tdl.log").string();
+    std::u16string widePath(path.begin(), path.end());
+    CLog* log = TUL_Log_Create(widePath.c_str());
+    CTDL* handle = TDL_Create();
+    ASSERT_EQ(TDL_Startup(handle, log), 0);
+    FrameRecorder recorder;
+    TDL_FORMAT format{0, 800, 600, 0};
+    EXPECT_EQ(TDL_OpenDeviceEx(handle, nullptr, 0, u"VID_0000", &format, FrameRecorder::callback, nullptr, &recorder), 5);
+    EXPECT_EQ(TDL_OpenDeviceEx(handle, nullptr, 0, virtualKey, &format, FrameRecorder::callback, nullptr, &recorder), 22);
+    EXPECT_EQ(TDL_StartPreview(handle), 1);
+    TDL_Cleanup(handle);
+    TDL_Delete(handle);
+    TUL_Log_Delete(log);
+
+    std::string text = camera.read("tdl.log");
+    EXPECT_NE(text.find("] a video(VID_0000) device was not found\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("] TDL::SetMediaType::SetFormat() error: 0x16\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("] TDL::StartPreview() Exception: 0x13\r\n"), std::string::npos) << text;
+}

@@ -115,6 +115,54 @@ int FakeIo::open(const std::string& path)
     return nextFd_++;
 }
 
+void FakeIo::addButton(int index, const std::string& event)
+{
+    std::string interfaceFolder = "/sys/class/video4linux/video" + std::to_string(index) + "/device";
+    folders_[interfaceFolder + "/input"] = {"input7"};
+    folders_[interfaceFolder + "/input/input7"] = {"capabilities", event, "name"};
+    inputs_["/dev/input/" + event];
+}
+
+void FakeIo::pressButton(const std::string& event, int value)
+{
+    std::lock_guard lock(mutex);
+    input_event key{};
+    key.type = EV_KEY;
+    key.code = KEY_CAMERA;
+    key.value = value;
+    input_event sync{};
+    sync.type = EV_SYN;
+    inputs_.at("/dev/input/" + event).push_back(key);
+    inputs_.at("/dev/input/" + event).push_back(sync);
+}
+
+int FakeIo::openInput(const std::string& path)
+{
+    std::lock_guard lock(mutex);
+    if (!inputs_.count(path))
+        return fail(ENOENT);
+    open_[nextFd_] = path;
+    return nextFd_++;
+}
+
+long FakeIo::read(int fd, void* buffer, size_t length)
+{
+    std::lock_guard lock(mutex);
+    auto path = open_.find(fd);
+    if (path == open_.end() || !inputs_.count(path->second))
+        return fail(EBADF);
+    auto& pending = inputs_.at(path->second);
+    size_t count = std::min(pending.size(), length / sizeof(input_event));
+    if (count == 0)
+        return fail(EAGAIN);
+    auto* events = static_cast<input_event*>(buffer);
+    for (size_t i = 0; i < count; ++i) {
+        events[i] = pending.front();
+        pending.pop_front();
+    }
+    return long(count * sizeof(input_event));
+}
+
 int FakeIo::close(int fd)
 {
     std::lock_guard lock(mutex);
@@ -335,7 +383,10 @@ std::optional<std::string> FakeIo::readFile(const std::string& path)
 
 std::vector<std::string> FakeIo::listFolder(const std::string& path)
 {
-    return path == "/sys/class/video4linux" ? names_ : std::vector<std::string>{};
+    if (path == "/sys/class/video4linux")
+        return names_;
+    auto known = folders_.find(path);
+    return known != folders_.end() ? known->second : std::vector<std::string>{};
 }
 
 }  // namespace tdl::testing

@@ -4,6 +4,7 @@
 
 #include "v4l2/io.h"
 
+#include <linux/input.h>
 #include <linux/usb/video.h>
 #include <linux/uvcvideo.h>
 #include <linux/videodev2.h>
@@ -71,7 +72,13 @@ public:
     void addPlainNode(int index, FakeNode node);
     FakeNode& node(int index);
 
+    // The camera's still-button input device at /dev/input/<event> under the node's interface.
+    void addButton(int index, const std::string& event);
+    void pressButton(const std::string& event, int value);
+
     int open(const std::string& path) override;
+    int openInput(const std::string& path) override;
+    long read(int fd, void* buffer, size_t length) override;
     int close(int fd) override;
     int ioctl(int fd, unsigned long request, void* argument) override;
     void* mmap(size_t length, int fd, long offset) override;
@@ -90,6 +97,8 @@ private:
     int dequeue(FakeNode& node, v4l2_buffer& buffer);
 
     std::map<std::string, FakeNode> nodes_;
+    std::map<std::string, std::vector<std::string>> folders_;
+    std::map<std::string, std::deque<input_event>> inputs_;  // pending events of each input device
     std::vector<std::string> names_;
     std::map<int, std::string> open_;
     int nextFd_ = 10;

@@ -343,3 +343,26 @@ TEST(TdlV4l2Stream, DriverBuffersReachTheSinkInPlaceAndLossIsReported)
     std::lock_guard lock(io.mutex);
     EXPECT_EQ(io.node(0).mapped, 0);
 }
+
+TEST(TdlV4l2Stream, StillButtonPressesTriggerStills)
+{
+    FakeIo io;
+    FakeNode node = documentCamera();
+    node.frames = {"frame"};
+    io.addUsbCamera(0, node, "1bcf", "2c9a", "sn0001", uvcDescriptors({true, true, 2, false}));
+    io.addButton(0, "event4");
+    auto camera = bindFirst(io);
+    ASSERT_TRUE(camera);
+    EXPECT_TRUE(camera->hasStillPin());
+    std::atomic<int> stills{0};
+    ASSERT_EQ(camera->startStream([](const uint8_t*, int) {}, [] {}, [&] { ++stills; }), 0);
+    // A press, its auto-repeat and its release make one trigger.
+    io.pressButton("event4", 1);
+    io.pressButton("event4", 2);
+    io.pressButton("event4", 0);
+    for (int i = 0; i < 200 && stills == 0; ++i)
+        std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(camera->stopStream(), 0);
+    EXPECT_EQ(stills.load(), 1);
+}

@@ -17,18 +17,23 @@ Status V4l2Camera::open(DeviceIo& io, const CaptureNode& node, std::unique_ptr<C
     if (!node.usbDevice.empty())
         if (auto descriptors = io.readFile(node.usbDevice + "/descriptors"))
             function = parseVideoFunction(*descriptors, node.controlInterface).value_or(VideoFunction{});
-    camera.reset(new V4l2Camera(io, fd, std::move(function)));
+    // Without read access to the button's input device the still pin is there but never triggers.
+    int buttonFd = function.hasStillPin && !node.buttonNode.empty() ? io.openInput(node.buttonNode) : -1;
+    camera.reset(new V4l2Camera(io, fd, buttonFd, std::move(function)));
     return 0;
 }
 
-V4l2Camera::V4l2Camera(DeviceIo& io, int fd, VideoFunction function)
-    : io_(io), fd_(fd), hasStillPin_(function.hasStillPin), units_(std::move(function)), stream_(io, fd)
+V4l2Camera::V4l2Camera(DeviceIo& io, int fd, int buttonFd, VideoFunction function)
+    : io_(io), fd_(fd), buttonFd_(buttonFd), hasStillPin_(function.hasStillPin), units_(std::move(function)),
+      stream_(io, fd, buttonFd)
 {
 }
 
 V4l2Camera::~V4l2Camera()
 {
     stream_.stop();
+    if (buttonFd_ >= 0)
+        io_.close(buttonFd_);
     io_.close(fd_);
 }
 
@@ -52,10 +57,9 @@ bool V4l2Camera::hasStillPin()
     return hasStillPin_;
 }
 
-// uvcvideo reports the camera's still button as an input event, not on the stream, so no trigger reaches us here.
-Status V4l2Camera::startStream(SampleSink samples, LossSink lost, TriggerSink)
+Status V4l2Camera::startStream(SampleSink samples, LossSink lost, TriggerSink still)
 {
-    return stream_.start(std::move(samples), std::move(lost));
+    return stream_.start(std::move(samples), std::move(lost), std::move(still));
 }
 
 Status V4l2Camera::stopStream()

@@ -29,10 +29,11 @@ public:
     Status vendorRequest(VendorUnit unit, bool write, int selector, uint8_t* data, int length) override;
 
 private:
-    V4l2Camera(DeviceIo& io, int fd, VideoFunction function);
+    V4l2Camera(DeviceIo& io, int fd, int buttonFd, VideoFunction function);
 
     DeviceIo& io_;
     int fd_;
+    int buttonFd_;
     bool hasStillPin_;
     ExtensionUnits units_;
     Stream stream_;

@@ -62,6 +62,16 @@ bool isCaptureNode(DeviceIo& io, const std::string& node, std::string& card)
     return capture;
 }
 
+// uvcvideo reports the still button as a key of an input device under the video control interface.
+std::string buttonNodeOf(DeviceIo& io, const std::string& interfaceFolder)
+{
+    for (const std::string& input : io.listFolder(interfaceFolder + "/input"))
+        for (const std::string& name : io.listFolder(interfaceFolder + "/input/" + input))
+            if (name.rfind("event", 0) == 0)
+                return "/dev/input/" + name;
+    return {};
+}
+
 }  // namespace
 
 std::string devicePathOf(const UsbIdentity& usb)
@@ -108,6 +118,7 @@ std::vector<CaptureNode> enumerateCaptureNodes(DeviceIo& io)
             node.devicePath = devicePathOf(usb);
             node.usbDevice = usbFolder;
             node.controlInterface = usb.interfaceNumber;
+            node.buttonNode = buttonNodeOf(io, interfaceFolder);
         }
         if (node.friendlyName.empty())
             node.friendlyName = firstLine(io.readFile(classFolder + "/" + name + "/name"));

@@ -14,6 +14,7 @@ struct CaptureNode {
     std::string devicePath;    // synthesised, see devicePathOf
     std::string usbDevice;     // sysfs folder of the USB device; empty for devices not on USB
     int controlInterface = -1; // USB interface the driver is bound to (the video control interface)
+    std::string buttonNode;    // the input device uvcvideo makes for the camera's still button, if any
 };
 
 // The USB identity of a node as read from sysfs.

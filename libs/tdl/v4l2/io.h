@@ -14,6 +14,9 @@ public:
     virtual ~DeviceIo() = default;
     // Each returns -1 and sets errno on failure, like the system call it stands for.
     virtual int open(const std::string& path) = 0;
+    // An input event device, read-only and non-blocking.
+    virtual int openInput(const std::string& path) = 0;
+    virtual long read(int fd, void* buffer, size_t length) = 0;
     virtual int close(int fd) = 0;
     virtual int ioctl(int fd, unsigned long request, void* argument) = 0;
     virtual void* mmap(size_t length, int fd, long offset) = 0;  // nullptr on failure

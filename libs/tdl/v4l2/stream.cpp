@@ -1,5 +1,6 @@
 #include "v4l2/stream.h"
 
+#include <linux/input.h>
 #include <linux/videodev2.h>
 
 #include <cerrno>
@@ -21,9 +22,11 @@ struct MappedBuffer {
 struct StreamLoop {
     DeviceIo& io;
     int fd;
+    int buttonFd;
     std::vector<MappedBuffer> buffers;
     SampleSink samples;
     LossSink lost;
+    TriggerSink still;
 
     ~StreamLoop()
     {
@@ -38,8 +41,20 @@ struct StreamLoop {
         return false;
     }
 
+    // A press of the still button asks for the next frame as a still.
+    void takeButtonPresses(const std::atomic<bool>& stopping)
+    {
+        input_event events[8];
+        long length = 0;
+        while (buttonFd >= 0 && (length = io.read(buttonFd, events, sizeof events)) > 0)
+            for (size_t i = 0; i < size_t(length) / sizeof(input_event); ++i)
+                if (events[i].type == EV_KEY && events[i].code == KEY_CAMERA && events[i].value == 1 && !stopping)
+                    still();
+    }
+
     bool step(const std::atomic<bool>& stopping)
     {
+        takeButtonPresses(stopping);
         int ready = io.waitReadable(fd, waitStepMs);
         if (ready == 0)
             return true;
@@ -96,10 +111,10 @@ Status mapAndQueue(DeviceIo& io, int fd, StreamLoop& loop)
 
 }  // namespace
 
-Status Stream::start(SampleSink samples, LossSink lost)
+Status Stream::start(SampleSink samples, LossSink lost, TriggerSink still)
 {
     stop();
-    auto loop = std::make_shared<StreamLoop>(StreamLoop{io_, fd_, {}, std::move(samples), std::move(lost)});
+    auto loop = std::make_shared<StreamLoop>(StreamLoop{io_, fd_, buttonFd_, {}, std::move(samples), std::move(lost), std::move(still)});
     Status status = mapAndQueue(io_, fd_, *loop);
     v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     if (status == 0 && io_.ioctl(fd_, VIDIOC_STREAMON, &type) != 0)

@@ -17,6 +17,8 @@ namespace {
 class SystemIo final : public DeviceIo {
 public:
     int open(const std::string& path) override { return ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC); }
+    int openInput(const std::string& path) override { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
+    long read(int fd, void* buffer, size_t length) override { return ::read(fd, buffer, length); }
     int close(int fd) override { return ::close(fd); }
 
     int ioctl(int fd, unsigned long request, void* argument) override

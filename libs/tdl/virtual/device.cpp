@@ -168,7 +168,7 @@ struct PlayLoop {
                 return false;
             std::this_thread::sleep_for(std::min<Clock::duration>(sleepSlice, due - Clock::now()));
         }
-        if (device->takeStillTrigger())
+        if (device->takeStillTrigger() && !stopping)
             still();
         size_t page = size_t(device->elapsedMs() / device->script().pageMs) % frames->size();
         const std::string& frame = (*frames)[page];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <vector>
 
 namespace tgl {
@@ -95,50 +96,35 @@ __attribute__((target_clones("avx2", "default"))) void vertical_tap(const uint8_
   }
 }
 
-uint32_t pack(uint32_t b, uint32_t g, uint32_t r) {
-  return 0xFF000000u | (((r + 32768) >> 16) << 16) | (((g + 32768) >> 16) << 8) | ((b + 32768) >> 16);
-}
-
-// One output row from the vertical sums. The vertical sums keep their 8 extra bits, so the picture is
-// rounded once, here. A fixed tap count (weights padded with zeros) lets the compiler unroll the taps.
-template <int N>
-__attribute__((target_clones("avx2", "default"))) void horizontal_fixed(const Taps& columns, const uint16_t* sum, int bpp, uint32_t* out, int width) {
+// One output row from the vertical sums, laid out as four 16-bit lanes a pixel (blue, green, red, spare).
+// The sums keep their 8 extra bits, so the picture is rounded once, here; the weights of the unused taps
+// are zero. SSE2 is part of every x86-64 processor.
+void horizontal_pass(const Taps& columns, const uint16_t* lanes, uint32_t* out, int width) {
+  const __m128i half = _mm_set1_epi32(32768);
   for (int x = 0; x < width; ++x) {
     if (columns.count[x] == 0) continue;
     const uint16_t* w = &columns.weights[std::size_t(x) * columns.max_taps];
-    const uint16_t* px = sum + (columns.first[x] - columns.lowest) * bpp;
-    uint32_t b = 0, g = 0, r = 0;
-    for (int k = 0; k < N; ++k) {
-      b += uint32_t(w[k]) * px[k * bpp];
-      g += uint32_t(w[k]) * px[k * bpp + 1];
-      r += uint32_t(w[k]) * px[k * bpp + 2];
+    const uint16_t* px = lanes + std::size_t(columns.first[x] - columns.lowest) * 4;
+    __m128i sum = _mm_setzero_si128();
+    for (int k = 0; k < columns.max_taps; ++k) {
+      const __m128i value = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(px + 4 * k));
+      const __m128i weight = _mm_set1_epi16(short(w[k]));
+      const __m128i low = _mm_mullo_epi16(value, weight);
+      const __m128i high = _mm_mulhi_epu16(value, weight);
+      sum = _mm_add_epi32(sum, _mm_unpacklo_epi16(low, high));
     }
-    out[x] = pack(b, g, r);
+    sum = _mm_srli_epi32(_mm_add_epi32(sum, half), 16);
+    const __m128i words = _mm_packs_epi32(sum, sum);
+    out[x] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))) | 0xFF000000u;
   }
 }
 
-void horizontal_any(const Taps& columns, const uint16_t* sum, int bpp, uint32_t* out, int width) {
-  for (int x = 0; x < width; ++x) {
-    const uint16_t* w = &columns.weights[std::size_t(x) * columns.max_taps];
-    const uint16_t* px = sum + (columns.first[x] - columns.lowest) * bpp;
-    uint32_t b = 0, g = 0, r = 0;
-    for (int k = 0; k < columns.count[x]; ++k, px += bpp) {
-      b += uint32_t(w[k]) * px[0];
-      g += uint32_t(w[k]) * px[1];
-      r += uint32_t(w[k]) * px[2];
-    }
-    if (columns.count[x] != 0) out[x] = pack(b, g, r);
-  }
-}
-
-void horizontal_pass(const Taps& columns, const uint16_t* sum, int bpp, uint32_t* out, int width) {
-  switch (columns.max_taps) {
-    case 1: horizontal_fixed<1>(columns, sum, bpp, out, width); break;
-    case 2: horizontal_fixed<2>(columns, sum, bpp, out, width); break;
-    case 3: horizontal_fixed<3>(columns, sum, bpp, out, width); break;
-    case 4: horizontal_fixed<4>(columns, sum, bpp, out, width); break;
-    case 5: horizontal_fixed<5>(columns, sum, bpp, out, width); break;
-    default: horizontal_any(columns, sum, bpp, out, width); break;
+// Three-channel sums spread to four lanes a pixel.
+void spread_to_lanes(const uint16_t* sum, int pixels, uint16_t* lanes) {
+  for (int i = 0; i < pixels; ++i) {
+    lanes[4 * i] = sum[3 * i];
+    lanes[4 * i + 1] = sum[3 * i + 1];
+    lanes[4 * i + 2] = sum[3 * i + 2];
   }
 }
 
@@ -179,7 +165,9 @@ void stretch(const PixelRows& source, int zoomed_width, int zoomed_height, int o
   const int bpp = source.bytes_per_pixel;
   const int span = (columns.highest - columns.lowest) * bpp;
   // Room for the zero-weighted taps that pad the last columns.
-  std::vector<uint16_t> sum(span + columns.max_taps * bpp, 0);
+  const int pixels = columns.highest - columns.lowest;
+  std::vector<uint16_t> sum(std::size_t(pixels + columns.max_taps) * 4, 0);
+  std::vector<uint16_t> spread(bpp == 3 ? sum.size() : 0, 0);
   for (int y = 0; y < dst.height(); ++y) {
     const int n = rows.count[y];
     if (n == 0) continue;
@@ -188,7 +176,8 @@ void stretch(const PixelRows& source, int zoomed_width, int zoomed_height, int o
       const uint8_t* src = source.pixels + std::size_t(rows.first[y] + k) * source.stride + columns.lowest * bpp;
       vertical_tap(src, wy[k], k == 0, sum.data(), span);
     }
-    horizontal_pass(columns, sum.data(), bpp, dst.row(y), dst.width());
+    if (bpp == 3) spread_to_lanes(sum.data(), pixels, spread.data());
+    horizontal_pass(columns, bpp == 3 ? spread.data() : sum.data(), dst.row(y), dst.width());
   }
 }
 

@@ -1,0 +1,214 @@
+// Page operations on 4608 x 3456 camera pictures against the floor no implementation can
+// go below: decoding the source JPEG and encoding the outputs with libjpeg-turbo.
+// Each benchmark reports its time as a multiple of that floor ("x_floor").
+// Live helpers run on 1280 x 960 frames; a fifth of a 30 fps frame interval is 6.7 ms.
+#include <jwapp/jwapp.h>
+
+#include "fixtures.h"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <turbojpeg.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <unistd.h>
+
+using namespace jwapp_test;
+
+namespace {
+
+const cv::Size kSource(4608, 3456);
+const cv::Size kFrame(1280, 960);
+constexpr int kQuality = 80;
+
+// Scratch folder for sources and outputs, removed when the run ends.
+struct ScratchFolder {
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("jwapp_bench_" + std::to_string(getpid()));
+  ScratchFolder() { std::filesystem::create_directories(path); }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+const std::filesystem::path& folder() {
+  static const ScratchFolder scratch;
+  return scratch.path;
+}
+
+std::u16string wide(const std::filesystem::path& path) {
+  std::u16string out;
+  for (char8_t c : path.u8string()) out += char16_t(c);
+  return out;
+}
+
+std::vector<unsigned char> read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A page scene and a book spread at full camera resolution, written once.
+const std::filesystem::path& page_photo() {
+  static const std::filesystem::path path = [] {
+    std::mt19937 random(1);
+    PageStyle page_style;
+    page_style.size = {2550, 3300};
+    page_style.font_height = 60;
+    Page page = render_page(page_style, random);
+    SceneStyle style;
+    style.frame = kSource;
+    style.tilt_degrees = 6;
+    style.perspective = 8;
+    style.uneven_light = true;
+    style.noise = 3;
+    style.page_share = 0.5;
+    Scene scene = place_page(page.image, style, random);
+    auto p = folder() / "page.jpg";
+    cv::imwrite(p.string(), scene.picture, {cv::IMWRITE_JPEG_QUALITY, 90});
+    return p;
+  }();
+  return path;
+}
+
+const std::filesystem::path& spread_photo() {
+  static const std::filesystem::path path = [] {
+    std::mt19937 random(2);
+    SpreadStyle style;
+    style.frame = kSource;
+    Spread spread = render_spread(style, random);
+    auto p = folder() / "spread.jpg";
+    cv::imwrite(p.string(), spread.picture, {cv::IMWRITE_JPEG_QUALITY, 90});
+    return p;
+  }();
+  return path;
+}
+
+// Decoding the source and encoding every output file the operation wrote, as TurboJPEG
+// does it at its fastest settings for the same quality.
+double floor_seconds(const std::filesystem::path& source, const std::vector<std::filesystem::path>& outputs) {
+  std::vector<unsigned char> jpeg = read_file(source);
+  std::vector<cv::Mat> results;
+  for (const auto& output : outputs) results.push_back(cv::imread(output.string(), cv::IMREAD_UNCHANGED));
+  tjhandle decoder = tjInitDecompress(), encoder = tjInitCompress();
+  double best = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    auto start = std::chrono::steady_clock::now();
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    tjDecompressHeader3(decoder, jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colourspace);
+    std::vector<unsigned char> pixels(std::size_t(width) * height * 3);
+    tjDecompress2(decoder, jpeg.data(), jpeg.size(), pixels.data(), width, 0, height, TJPF_BGR, TJFLAG_FASTDCT);
+    for (const cv::Mat& result : results) {
+      unsigned char* out = nullptr;
+      unsigned long size = 0;
+      bool gray = result.channels() == 1;
+      tjCompress2(encoder, result.data, result.cols, int(result.step), result.rows, gray ? TJPF_GRAY : TJPF_BGR, &out,
+                  &size, gray ? TJSAMP_GRAY : TJSAMP_420, kQuality, TJFLAG_FASTDCT);
+      tjFree(out);
+    }
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  tjDestroy(decoder);
+  tjDestroy(encoder);
+  return best;
+}
+
+// Runs one file operation and reports it against its floor.
+void against_floor(benchmark::State& state, const std::filesystem::path& source,
+                   const std::vector<std::filesystem::path>& outputs, const std::function<int()>& operation) {
+  if (operation() != JW_OK) {
+    state.SkipWithError("operation failed");
+    return;
+  }
+  double floor = floor_seconds(source, outputs);
+  double total = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(operation());
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["floor_ms"] = floor * 1000;
+  state.counters["x_floor"] = total / double(state.iterations()) / floor;
+}
+
+IMG_PROCESS_PARAM param_with(int colour_mode) {
+  IMG_PROCESS_PARAM param{};
+  param.ColorMode = colour_mode;
+  param.quality = kQuality;
+  param.mode = 2;
+  param.nIntensity = 3;
+  param.nStampColor = 1;
+  return param;
+}
+
+void BM_CutSinglePage(benchmark::State& state) {
+  IMG_PROCESS_PARAM param = param_with(int(state.range(0)));
+  auto base = folder() / "cut_base.jpg", target = folder() / "cut_target.jpg";
+  auto s = wide(page_photo()), b = wide(base), t = wide(target);
+  against_floor(state, page_photo(), {base, target}, [&] {
+    PageCorners corners{};
+    return JW_CutSinglePageWithBase(s.c_str(), b.c_str(), t.c_str(), &param, &corners);
+  });
+}
+BENCHMARK(BM_CutSinglePage)->Arg(JW_COLOR_COLOUR)->Arg(JW_COLOR_GRAY)->Arg(JW_COLOR_BLACK_WHITE)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+void BM_ColorConvert(benchmark::State& state) {
+  IMG_PROCESS_PARAM param = param_with(int(state.range(0)));
+  auto target = folder() / "converted.jpg";
+  auto s = wide(page_photo()), t = wide(target);
+  against_floor(state, page_photo(), {target}, [&] { return JW_ColorConvert(s.c_str(), t.c_str(), &param); });
+}
+BENCHMARK(BM_ColorConvert)->Arg(JW_COLOR_COLOUR)->Arg(JW_COLOR_SHADING)->Arg(JW_COLOR_SEAL)->Arg(JW_COLOR_GRAY)
+    ->Arg(JW_COLOR_BLACK_WHITE)->Arg(JW_COLOR_AUTO)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+void BM_UnfoldSpreadInTwoPages(benchmark::State& state) {
+  IMG_PROCESS_PARAM param = param_with(JW_COLOR_COLOUR);
+  std::vector<std::filesystem::path> outputs = {folder() / "bl.jpg", folder() / "br.jpg", folder() / "tl.jpg",
+                                                folder() / "tr.jpg"};
+  auto s = wide(spread_photo()), bl = wide(outputs[0]), br = wide(outputs[1]), tl = wide(outputs[2]),
+       tr = wide(outputs[3]);
+  against_floor(state, spread_photo(), outputs, [&] {
+    return JW_UnfoldPage2HalfByEdge_W(s.c_str(), bl.c_str(), br.c_str(), tl.c_str(), tr.c_str(), &param);
+  });
+}
+BENCHMARK(BM_UnfoldSpreadInTwoPages)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+cv::Mat live_frame() {
+  cv::Mat frame;
+  cv::resize(cv::imread(page_photo().string()), frame, kFrame, 0, 0, cv::INTER_AREA);
+  return frame;
+}
+
+void BM_DetectSinglePageLive(benchmark::State& state) {
+  cv::Mat frame = live_frame();
+  IMG_PROCESS_PARAM param = param_with(0);
+  for (auto _ : state) {
+    PageCorners corners{};
+    benchmark::DoNotOptimize(JW_DetectSinglePageFromData(frame.data, frame.cols, frame.rows, &corners, &param));
+  }
+}
+BENCHMARK(BM_DetectSinglePageLive)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DetectMultiPageLive(benchmark::State& state) {
+  cv::Mat frame = live_frame();
+  for (auto _ : state) {
+    JW_MultiPageCorners pages{};
+    benchmark::DoNotOptimize(JW_DetectMultiPageFromData(frame.data, frame.cols, frame.rows, &pages, 2));
+  }
+}
+BENCHMARK(BM_DetectMultiPageLive)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PageTurnUpdateLive(benchmark::State& state) {
+  cv::Mat frame = live_frame();
+  JW_PageTurningDetectFromData_Init(frame.data, frame.cols, frame.rows, 2, 0, 0);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(JW_PageTurningDetectFromData_Update(frame.data, frame.cols, frame.rows, 0, 0));
+}
+BENCHMARK(BM_PageTurnUpdateLive)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
