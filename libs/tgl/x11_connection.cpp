@@ -80,11 +80,27 @@ X11Connection::~X11Connection() {
   errors.failed.erase(display_);
 }
 
-bool X11Connection::sync() {
-  XSync(display_, False);
+bool X11Connection::take_failure() {
   ErrorTrap& errors = trap();
   std::lock_guard lock(errors.mutex);
-  return errors.failed.erase(display_) == 0;
+  return errors.failed.erase(display_) != 0;
+}
+
+bool X11Connection::sync() {
+  XSync(display_, False);
+  return !take_failure();
+}
+
+bool X11Connection::window_size(Window window, int& width, int& height) {
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned int w = 0, h = 0, border = 0, depth = 0;
+  const Status status = XGetGeometry(display_, window, &root, &x, &y, &w, &h, &border, &depth);
+  // The reply comes after every earlier request, so their errors have been noted by now.
+  if (take_failure() || status == 0) return false;
+  width = int(w);
+  height = int(h);
+  return true;
 }
 
 bool X11Connection::window_attributes(Window window, XWindowAttributes& attributes) {

@@ -20,9 +20,12 @@ class X11Connection {
   bool sync();
   // The window's size and visual; false when the window does not exist (any more).
   bool window_attributes(Window window, XWindowAttributes& attributes);
+  // The window's size in one round trip; false when the window or any request before went wrong.
+  bool window_size(Window window, int& width, int& height);
 
  private:
   explicit X11Connection(Display* display) : display_(display) {}
+  bool take_failure();
   Display* display_;
 };
 

@@ -22,27 +22,24 @@ bool is_blue_green_red_visual(const XWindowAttributes& attributes) {
 
 class X11Target final : public WindowTarget {
  public:
-  X11Target(std::unique_ptr<X11Connection> connection, Window window)
-      : connection_(std::move(connection)), window_(window) {}
+  X11Target(std::unique_ptr<X11Connection> connection, Window window, const XWindowAttributes& attributes)
+      : connection_(std::move(connection)),
+        window_(window),
+        visual_(attributes.visual),
+        depth_(attributes.depth) {}
 
   ~X11Target() override {
     release_image();
     if (gc_ != nullptr) XFreeGC(connection_->display(), gc_);
   }
 
-  bool client_size(int& width, int& height) override {
-    XWindowAttributes attributes;
-    if (!connection_->window_attributes(window_, attributes)) return false;
-    width = attributes.width;
-    height = attributes.height;
-    return true;
-  }
+  bool client_size(int& width, int& height) override { return connection_->window_size(window_, width, height); }
 
   bool present(const PixelRows& picture) override {
-    XWindowAttributes attributes;
-    if (!connection_->window_attributes(window_, attributes) || !is_blue_green_red_visual(attributes)) return false;
-    if (attributes.width <= 0 || attributes.height <= 0) return true;
-    if (!ensure_image(attributes)) return false;
+    int width = 0, height = 0;
+    if (!connection_->window_size(window_, width, height)) return false;
+    if (width <= 0 || height <= 0) return true;
+    if (!ensure_image(width, height)) return false;
     fill_image(picture);
     Display* display = connection_->display();
     if (shared_) {
@@ -54,23 +51,21 @@ class X11Target final : public WindowTarget {
   }
 
  private:
-  bool ensure_image(const XWindowAttributes& attributes) {
-    if (image_ != nullptr && image_->width == attributes.width && image_->height == attributes.height) return true;
+  bool ensure_image(int width, int height) {
+    if (image_ != nullptr && image_->width == width && image_->height == height) return true;
     release_image();
     Display* display = connection_->display();
     if (gc_ == nullptr) gc_ = XCreateGC(display, window_, 0, nullptr);
-    if (XShmQueryExtension(display) && create_shared_image(attributes)) return true;
-    image_ = XCreateImage(display, attributes.visual, attributes.depth, ZPixmap, 0, nullptr, attributes.width,
-                          attributes.height, 32, 0);
+    if (XShmQueryExtension(display) && create_shared_image(width, height)) return true;
+    image_ = XCreateImage(display, visual_, depth_, ZPixmap, 0, nullptr, width, height, 32, 0);
     if (image_ == nullptr) return false;
     image_->data = static_cast<char*>(std::calloc(std::size_t(image_->bytes_per_line), image_->height));
     return image_->data != nullptr && image_->bits_per_pixel == 32;
   }
 
-  bool create_shared_image(const XWindowAttributes& attributes) {
+  bool create_shared_image(int width, int height) {
     Display* display = connection_->display();
-    image_ = XShmCreateImage(display, attributes.visual, attributes.depth, ZPixmap, nullptr, &segment_,
-                             attributes.width, attributes.height);
+    image_ = XShmCreateImage(display, visual_, depth_, ZPixmap, nullptr, &segment_, width, height);
     if (image_ == nullptr) return false;
     segment_.shmid = shmget(IPC_PRIVATE, std::size_t(image_->bytes_per_line) * image_->height, IPC_CREAT | 0600);
     if (segment_.shmid >= 0) {
@@ -129,6 +124,8 @@ class X11Target final : public WindowTarget {
 
   std::unique_ptr<X11Connection> connection_;
   Window window_;
+  Visual* visual_;
+  int depth_;
   GC gc_ = nullptr;
   XImage* image_ = nullptr;
   XShmSegmentInfo segment_{};
@@ -142,8 +139,11 @@ std::unique_ptr<WindowTarget> open_x11_target(unsigned long window) {
   auto connection = X11Connection::open();
   if (!connection) return nullptr;
   XWindowAttributes attributes;
-  if (window == 0 || !connection->window_attributes(window, attributes)) return nullptr;
-  return std::make_unique<X11Target>(std::move(connection), window);
+  // Only windows whose pixels are blue, green and red bytes take the composed picture as it is.
+  if (window == 0 || !connection->window_attributes(window, attributes) || !is_blue_green_red_visual(attributes)) {
+    return nullptr;
+  }
+  return std::make_unique<X11Target>(std::move(connection), window, attributes);
 }
 
 }  // namespace tgl

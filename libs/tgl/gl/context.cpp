@@ -125,11 +125,7 @@ bool GlContext::drawable_size(int& width, int& height) {
     height = height_;
     return true;
   }
-  XWindowAttributes attributes;
-  if (!connection_->window_attributes(window_, attributes)) return false;
-  width = attributes.width;
-  height = attributes.height;
-  return true;
+  return connection_->window_size(window_, width, height);
 }
 
 }  // namespace tgl

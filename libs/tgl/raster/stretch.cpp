@@ -10,9 +10,13 @@ namespace tgl {
 
 namespace {
 
-constexpr int kWeightOne = 256;
+// Vertical weights add up to 128, so the vertical sums (at most 255 x 128) fit signed 16 bits for
+// SSE2's multiply-add; horizontal weights add up to 256. The picture is rounded once, at the end.
+constexpr int kVerticalOne = 128;
+constexpr int kHorizontalOne = 256;
+constexpr int kFinalShift = 15;
 
-// Source taps of every output index along one axis; weights add up to kWeightOne.
+// Source taps of every output index along one axis; the taps are padded to an even count with zero weights.
 struct Taps {
   int max_taps = 0;
   std::vector<int> first;
@@ -22,21 +26,22 @@ struct Taps {
   int highest = 0;  // one past the last source index used
 };
 
-void quantize(const double* real, int n, uint16_t* out) {
+void quantize(const double* real, int n, int one, uint16_t* out) {
   int sum = 0;
   int largest = 0;
   for (int k = 0; k < n; ++k) {
-    out[k] = static_cast<uint16_t>(std::lround(real[k] * kWeightOne));
+    out[k] = static_cast<uint16_t>(std::lround(real[k] * one));
     sum += out[k];
     if (out[k] > out[largest]) largest = k;
   }
-  out[largest] = static_cast<uint16_t>(out[largest] + (kWeightOne - sum));
+  out[largest] = static_cast<uint16_t>(out[largest] + (one - sum));
 }
 
-Taps make_taps(int source_n, int zoomed_n, int offset, int out_n) {
+Taps make_taps(int source_n, int zoomed_n, int offset, int out_n, int one) {
   Taps taps;
   const double scale = double(source_n) / zoomed_n;
   taps.max_taps = scale >= 1.0 ? int(std::ceil(scale)) + 1 : 2;
+  taps.max_taps += taps.max_taps % 2;
   taps.first.assign(out_n, 0);
   taps.count.assign(out_n, 0);
   taps.weights.assign(std::size_t(out_n) * taps.max_taps, 0);
@@ -78,14 +83,14 @@ Taps make_taps(int source_n, int zoomed_n, int offset, int out_n) {
     }
     taps.first[i] = first;
     taps.count[i] = n;
-    quantize(real.data(), n, &taps.weights[std::size_t(i) * taps.max_taps]);
+    quantize(real.data(), n, one, &taps.weights[std::size_t(i) * taps.max_taps]);
     taps.lowest = std::min(taps.lowest, first);
     taps.highest = std::max(taps.highest, first + n);
   }
   return taps;
 }
 
-// One source row into the vertical sums: weights add up to 256, so 255 x 256 still fits 16 bits.
+// One source row into the vertical sums.
 // Wider vector units, where the processor has them, halve the time of this pass.
 __attribute__((target_clones("avx2", "default"))) void vertical_tap(const uint8_t* __restrict src, uint16_t weight,
                                                                     bool first, uint16_t* __restrict sum, int span) {
@@ -96,24 +101,43 @@ __attribute__((target_clones("avx2", "default"))) void vertical_tap(const uint8_
   }
 }
 
-// One output row from the vertical sums, laid out as four 16-bit lanes a pixel (blue, green, red, spare).
-// The sums keep their 8 extra bits, so the picture is rounded once, here; the weights of the unused taps
-// are zero. SSE2 is part of every x86-64 processor.
-void horizontal_pass(const Taps& columns, const uint16_t* lanes, uint32_t* out, int width) {
-  const __m128i half = _mm_set1_epi32(32768);
+// The horizontal weights of every output pixel as vectors for SSE2's multiply-add: for each pair of taps,
+// the two weights alternating four times (one pair a lane of blue, green, red and spare).
+std::vector<int16_t> paired_weights(const Taps& columns) {
+  const int pairs = columns.max_taps / 2;
+  std::vector<int16_t> paired(columns.count.size() * std::size_t(pairs) * 8);
+  for (std::size_t x = 0; x < columns.count.size(); ++x) {
+    const uint16_t* w = &columns.weights[x * columns.max_taps];
+    int16_t* out = &paired[x * pairs * 8];
+    for (int p = 0; p < pairs; ++p) {
+      for (int lane = 0; lane < 4; ++lane) {
+        out[8 * p + 2 * lane] = int16_t(w[2 * p]);
+        out[8 * p + 2 * lane + 1] = int16_t(w[2 * p + 1]);
+      }
+    }
+  }
+  return paired;
+}
+
+// One output row from the vertical sums, laid out as four 16-bit lanes a pixel (blue, green, red,
+// spare). Two taps at a time: their lanes are interleaved so that one multiply-add sums both per
+// channel. SSE2 is part of every x86-64 processor.
+void horizontal_pass(const Taps& columns, const std::vector<int16_t>& paired, const uint16_t* lanes, uint32_t* out,
+                     int width) {
+  const int pairs = columns.max_taps / 2;
+  const __m128i half = _mm_set1_epi32(1 << (kFinalShift - 1));
   for (int x = 0; x < width; ++x) {
     if (columns.count[x] == 0) continue;
-    const uint16_t* w = &columns.weights[std::size_t(x) * columns.max_taps];
     const uint16_t* px = lanes + std::size_t(columns.first[x] - columns.lowest) * 4;
+    const int16_t* w = &paired[std::size_t(x) * pairs * 8];
     __m128i sum = _mm_setzero_si128();
-    for (int k = 0; k < columns.max_taps; ++k) {
-      const __m128i value = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(px + 4 * k));
-      const __m128i weight = _mm_set1_epi16(short(w[k]));
-      const __m128i low = _mm_mullo_epi16(value, weight);
-      const __m128i high = _mm_mulhi_epu16(value, weight);
-      sum = _mm_add_epi32(sum, _mm_unpacklo_epi16(low, high));
+    for (int p = 0; p < pairs; ++p) {
+      const __m128i two_taps = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 8 * p));
+      const __m128i by_channel = _mm_unpacklo_epi16(two_taps, _mm_srli_si128(two_taps, 8));
+      const __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8 * p));
+      sum = _mm_add_epi32(sum, _mm_madd_epi16(by_channel, weights));
     }
-    sum = _mm_srli_epi32(_mm_add_epi32(sum, half), 16);
+    sum = _mm_srai_epi32(_mm_add_epi32(sum, half), kFinalShift);
     const __m128i words = _mm_packs_epi32(sum, sum);
     out[x] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))) | 0xFF000000u;
   }
@@ -156,8 +180,9 @@ void stretch(const PixelRows& source, int zoomed_width, int zoomed_height, int o
     copy_window(source, ox, oy, dst);
     return;
   }
-  const Taps columns = make_taps(source.width, zoomed_width, ox, dst.width());
-  const Taps rows = make_taps(source.height, zoomed_height, oy, dst.height());
+  const Taps columns = make_taps(source.width, zoomed_width, ox, dst.width(), kHorizontalOne);
+  const Taps rows = make_taps(source.height, zoomed_height, oy, dst.height(), kVerticalOne);
+  const std::vector<int16_t> paired = paired_weights(columns);
   // Black where the picture does not reach; a picture that fills the window overwrites every pixel.
   if (!covers(columns) || !covers(rows)) dst.fill(0);
   if (columns.highest <= columns.lowest) return;
@@ -177,7 +202,7 @@ void stretch(const PixelRows& source, int zoomed_width, int zoomed_height, int o
       vertical_tap(src, wy[k], k == 0, sum.data(), span);
     }
     if (bpp == 3) spread_to_lanes(sum.data(), pixels, spread.data());
-    horizontal_pass(columns, bpp == 3 ? spread.data() : sum.data(), dst.row(y), dst.width());
+    horizontal_pass(columns, paired, bpp == 3 ? spread.data() : sum.data(), dst.row(y), dst.width());
   }
 }
 

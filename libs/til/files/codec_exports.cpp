@@ -65,7 +65,7 @@ void load_file(const char16_t* path, Depth32 depth32, const ImageOutputs& out)
     const std::string name = utf8_path(path);
     *out.file_type = file_type_of(name);
     require(is_bmp_jpeg_or_png(*out.file_type), TIL_ERROR_UNKNOWN_IMAGE_FORMAT);
-    const Bitmap bitmap = load_bitmap(name, *out.file_type);
+    const Bitmap bitmap = load_bitmap(name, *out.file_type, out.pixels != nullptr ? Pixels::loaded : Pixels::skipped);
     report_bitmap(bitmap.get(), depth32, out);
 }
 
@@ -77,7 +77,9 @@ void load_stream(const unsigned char* data, int length, Depth32 depth32, const I
     require(memory != nullptr, TIL_ERROR_OUT_OF_MEMORY);
     *out.file_type = FreeImage_GetFileTypeFromMemory(memory.get(), 0);
     require(is_bmp_jpeg_or_png(*out.file_type), TIL_ERROR_UNKNOWN_IMAGE_FORMAT);
-    const Bitmap bitmap(FreeImage_LoadFromMemory(static_cast<FREE_IMAGE_FORMAT>(*out.file_type), memory.get(), 0));
+    const int flags = out.pixels != nullptr ? 0 : FIF_LOAD_NOPIXELS;
+    const Bitmap bitmap(
+        FreeImage_LoadFromMemory(static_cast<FREE_IMAGE_FORMAT>(*out.file_type), memory.get(), flags));
     require(bitmap != nullptr, TIL_ERROR_MEMORY_STREAM);
     report_bitmap(bitmap.get(), depth32, out);
 }

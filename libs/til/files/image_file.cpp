@@ -58,9 +58,10 @@ int file_type_of(const std::string& path)
     return FreeImage_GetFileType(path.c_str(), 0);
 }
 
-Bitmap load_bitmap(const std::string& path, int file_type)
+Bitmap load_bitmap(const std::string& path, int file_type, Pixels pixels)
 {
-    Bitmap bitmap(FreeImage_Load(static_cast<FREE_IMAGE_FORMAT>(file_type), path.c_str(), 0));
+    const int flags = pixels == Pixels::skipped ? FIF_LOAD_NOPIXELS : 0;
+    Bitmap bitmap(FreeImage_Load(static_cast<FREE_IMAGE_FORMAT>(file_type), path.c_str(), flags));
     require(bitmap != nullptr, TIL_ERROR_LOAD_IMAGE_FILE);
     return bitmap;
 }

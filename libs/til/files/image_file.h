@@ -32,8 +32,10 @@ bool is_bmp_jpeg_or_png(int file_type);
 // The file's type from its contents (FIF_UNKNOWN, -1, when unrecognised).
 int file_type_of(const std::string& path);
 
-// Loads a file of a known type; raises 47.
-Bitmap load_bitmap(const std::string& path, int file_type);
+// Loads a file of a known type, or only its header (size, depth, resolution);
+// raises 47.
+enum class Pixels { loaded, skipped };
+Bitmap load_bitmap(const std::string& path, int file_type, Pixels pixels = Pixels::loaded);
 
 // How a loaded bitmap's depth maps onto til_dib_format: 1 bit BW, 8 bits GRAY,
 // 24 bits BGR, and 32 bits BGRA only where the caller accepts it.
