@@ -13,8 +13,8 @@ public:
 
     CLog* log = nullptr;
     bool started = false;
-    // Declared after the session so that it ends first: the watch polls the session's camera.
     tdl::Session session;
+    // Declared after the session so that it ends first: the watch polls the session's camera.
     tdl::ScanWatch scanWatch;
 };
 

@@ -49,7 +49,7 @@ void install_trap() {
 
 // A server whose last client just left resets itself and refuses connections for a moment.
 Display* open_display() {
-  constexpr int kAttempts = 10;
+  constexpr int kAttempts = 50;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     if (Display* display = XOpenDisplay(nullptr)) return display;
     if (std::getenv("DISPLAY") == nullptr) break;

@@ -33,7 +33,7 @@ std::vector<cv::Point2f> curve_through(const std::vector<cv::Point2f>& control) 
   double total = 0;
   for (std::size_t i = 1; i < points.size(); ++i)
     total += std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
-  int budget = std::clamp(int(total) + 1, int(points.size()), kMaxCurvePoints);
+  int budget = int(std::clamp(total + 1, double(points.size()), double(kMaxCurvePoints)));
   std::vector<cv::Point2f> curve;
   curve.reserve(budget);
   const std::size_t segments = points.size() - 1;

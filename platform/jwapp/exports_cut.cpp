@@ -71,10 +71,12 @@ extern "C" int JW_CutImageByRect_W(const char16_t* source, const char16_t* base,
     require_param(param);
     if (rect == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing rectangle");
     cv::Mat picture = read_image(utf8_path(source));
-    cv::Rect wanted(cv::Point(rect[0], rect[1]), cv::Point(rect[2], rect[3]));
-    cv::Rect inside = wanted & cv::Rect(0, 0, picture.cols, picture.rows);
-    if (rect[2] <= rect[0] || rect[3] <= rect[1] || inside.width < 2 || inside.height < 2)
-      throw Failure(JW_ERR_GEOMETRY, "empty rectangle");
+    if (rect[2] <= rect[0] || rect[3] <= rect[1]) throw Failure(JW_ERR_GEOMETRY, "empty rectangle");
+    // Clamped first: the caller's values may be anywhere in the int range.
+    auto clamp_to = [](int32_t v, int limit) { return int(std::clamp<int64_t>(v, 0, limit)); };
+    cv::Rect inside(cv::Point(clamp_to(rect[0], picture.cols), clamp_to(rect[1], picture.rows)),
+                    cv::Point(clamp_to(rect[2], picture.cols), clamp_to(rect[3], picture.rows)));
+    if (inside.width < 2 || inside.height < 2) throw Failure(JW_ERR_GEOMETRY, "rectangle outside the picture");
     write_page(base, target, picture(inside).clone(), *param);
     return int(JW_OK);
   });

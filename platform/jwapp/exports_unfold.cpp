@@ -10,6 +10,8 @@
 #include "spread_edges.h"
 #include "unfold.h"
 
+#include <cmath>
+
 using namespace jwapp;
 
 extern "C" int JW_GetCurveFromCtrlPoints(const JW_Point2f* ctrlPts, int ctrlCount, JW_Point2f* curvePts,
@@ -20,7 +22,12 @@ extern "C" int JW_GetCurveFromCtrlPoints(const JW_Point2f* ctrlPts, int ctrlCoun
     if (ctrlCount < 1 || ctrlCount > kMaxControlPoints)
       throw Failure(JW_ERR_ARGUMENT, "control point count " + std::to_string(ctrlCount));
     std::vector<cv::Point2f> control;
-    for (int i = 0; i < ctrlCount; ++i) control.emplace_back(ctrlPts[i].x, ctrlPts[i].y);
+    for (int i = 0; i < ctrlCount; ++i) {
+      if (!std::isfinite(ctrlPts[i].x) || !std::isfinite(ctrlPts[i].y) || std::abs(ctrlPts[i].x) > kMaxCoordinate ||
+          std::abs(ctrlPts[i].y) > kMaxCoordinate)
+        throw Failure(JW_ERR_ARGUMENT, "control point out of range");
+      control.emplace_back(ctrlPts[i].x, ctrlPts[i].y);
+    }
     std::vector<cv::Point2f> curve = curve_through(control);
     for (std::size_t i = 0; i < curve.size(); ++i) curvePts[i] = {curve[i].x, curve[i].y};
     *curveCount = int(curve.size());

@@ -19,26 +19,61 @@ double row_contrast(const cv::Mat& ink) {
   return mean[0] > 0 ? deviation[0] / mean[0] : 0;
 }
 
+// Latin print has more ascenders (b d f h k l t and capitals) than descenders (g j p q y):
+// in an upright line more ink sits above the dense x-height band than below it. Returns
+// (above - below) / (above + below) over all lines, 0 when there are too few lines.
+double ascender_balance(const cv::Mat& ink) {
+  cv::Mat profile;
+  cv::reduce(ink, profile, 1, cv::REDUCE_SUM, CV_32F);
+  std::vector<float> rows(profile.begin<float>(), profile.end<float>());
+  const float peak = *std::max_element(rows.begin(), rows.end());
+  if (peak <= 0) return 0;
+  double above = 0, below = 0;
+  int lines = 0;
+  for (int y = 0; y < int(rows.size());) {
+    if (rows[y] < 0.08f * peak) {
+      ++y;
+      continue;
+    }
+    int start = y;
+    while (y < int(rows.size()) && rows[y] >= 0.08f * peak) ++y;
+    int end = y;  // one past the line
+    if (end - start < 4) continue;
+    float line_peak = *std::max_element(rows.begin() + start, rows.begin() + end);
+    int core_top = start, core_bottom = end - 1;
+    while (rows[core_top] < 0.5f * line_peak) ++core_top;
+    while (rows[core_bottom] < 0.5f * line_peak) --core_bottom;
+    for (int i = start; i < core_top; ++i) above += rows[i];
+    for (int i = core_bottom + 1; i < end; ++i) below += rows[i];
+    ++lines;
+  }
+  if (lines < 4 || above + below <= 0) return 0;
+  return (above - below) / (above + below);
+}
+
 }  // namespace
 
 cv::Mat turn_upright(const cv::Mat& page) {
   cv::Mat gray = page, small, ink;
   if (page.channels() == 3) cv::cvtColor(page, gray, cv::COLOR_BGR2GRAY);
   double scale = 1;
-  small = working_copy(gray, 800, scale);
+  small = working_copy(gray, 1200, scale);
   cv::adaptiveThreshold(small, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 25, 15);
   // Clip away the margins, where the page edge and the bed would count as ink.
   cv::Rect inner(small.cols / 10, small.rows / 10, small.cols * 8 / 10, small.rows * 8 / 10);
-  cv::Mat core = ink(inner);
+  cv::Mat core = ink(inner).clone();
   cv::Mat turned;
-  cv::transpose(core, turned);
-  double horizontal = row_contrast(core), vertical = row_contrast(turned);
-  if (vertical > 1.5 * horizontal && vertical > 0.5) {
-    cv::Mat out;
-    cv::rotate(page, out, cv::ROTATE_90_CLOCKWISE);
-    return out;
-  }
-  return page;
+  cv::rotate(core, turned, cv::ROTATE_90_CLOCKWISE);
+  const bool sideways = row_contrast(turned) > 1.5 * row_contrast(core) && row_contrast(turned) > 0.5;
+  const cv::Mat& lines = sideways ? turned : core;
+  // Only a clear majority of descenders turns the page over; scripts without ascenders
+  // give no balance and are left as they are.
+  const bool upside_down = ascender_balance(lines) < -0.08;
+  if (!sideways && !upside_down) return page;
+  cv::Mat out;
+  if (sideways) cv::rotate(page, out, upside_down ? cv::ROTATE_90_COUNTERCLOCKWISE : cv::ROTATE_90_CLOCKWISE);
+  else cv::rotate(page, out, cv::ROTATE_180);
+  return out;
 }
 
 }  // namespace jwapp

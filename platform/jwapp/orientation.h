@@ -5,7 +5,8 @@
 
 namespace jwapp {
 
-// Turns the page a quarter when its lines of print run vertically; otherwise unchanged.
+// Turns the page so that its lines of print run across and, for Latin print, right side
+// up; a page whose orientation is unclear stays as it is.
 cv::Mat turn_upright(const cv::Mat& page);
 
 }  // namespace jwapp

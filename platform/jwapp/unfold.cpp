@@ -1,5 +1,6 @@
 #include "unfold.h"
 
+#include "curve.h"
 #include "failure.h"
 #include "spread_edges.h"
 
@@ -53,7 +54,7 @@ cv::Mat flatten_page(const cv::Mat& picture, const EdgeCurve& top_curve, const E
     std::reverse(bottom.begin(), bottom.end());
   }
   std::vector<double> height(kSamples);
-  for (int i = 0; i < kSamples; ++i) height[i] = cv::norm(bottom[i] - top[i]);
+  for (int i = 0; i < kSamples; ++i) height[i] = std::max(1.0, cv::norm(bottom[i] - top[i]));
   std::vector<double> sorted = height;
   std::nth_element(sorted.begin(), sorted.begin() + kSamples / 50, sorted.end());
   const double flat_height = std::max(8.0, sorted[kSamples / 50]);
@@ -70,10 +71,10 @@ cv::Mat flatten_page(const cv::Mat& picture, const EdgeCurve& top_curve, const E
     if (i > 0) along[i] = along[i - 1] + cv::norm(here - previous);
     previous = here;
   }
+  if (!(along.back() * flat_height <= 4.0 * double(picture.total())))
+    throw Failure(JW_ERR_GEOMETRY, "page edges give an implausible page size");
   const int width = std::max(8, int(std::lround(along.back())));
   const int rows = std::max(8, int(std::lround(flat_height)));
-  if (double(width) * rows > 4.0 * picture.total())
-    throw Failure(JW_ERR_GEOMETRY, "page edges give an implausible page size");
   const int map_w = width / kMapStep + 2, map_h = rows / kMapStep + 2;
   cv::Mat small_x(map_h, map_w, CV_32F), small_y(map_h, map_w, CV_32F);
   std::size_t k = 0;
@@ -112,7 +113,9 @@ bool line_missing(const JW_Point2f (&line)[2]) {
 bool curve_usable(const EdgeCurve& curve) {
   if (curve.CPCnt < 3 || curve.CPCnt > 40) return false;
   for (int i = 0; i < curve.CPCnt; ++i)
-    if (!std::isfinite(curve.CtrlPts[i].x) || !std::isfinite(curve.CtrlPts[i].y)) return false;
+    if (!std::isfinite(curve.CtrlPts[i].x) || !std::isfinite(curve.CtrlPts[i].y) ||
+        std::abs(curve.CtrlPts[i].x) > kMaxCoordinate || std::abs(curve.CtrlPts[i].y) > kMaxCoordinate)
+      return false;
   return true;
 }
 

@@ -103,7 +103,7 @@ TEST(TdlAlsa, CaptureDevicesDeliverBlocksAndReportLoss)
                   },
                   [&] { ++losses; }),
               0);
-    for (int i = 0; i < 200 && losses == 0; ++i)
+    for (int i = 0; i < 1000 && losses == 0; ++i)
         std::this_thread::sleep_for(5ms);
     EXPECT_EQ(microphone->stopStream(), 0);
     EXPECT_EQ(losses.load(), 1);

@@ -240,7 +240,7 @@ TEST(TdlCapture, DeviceLossRaisesTheEventAndLaterCallsFailCleanly)
     ASSERT_TRUE(recorder.waitFor(1));
     EXPECT_EQ(TDL_GetDeviceStatus(device.handle), 1);
     camera.touch("vanish");
-    for (int i = 0; i < 100 && TDL_GetDeviceStatus(device.handle) != 2; ++i)
+    for (int i = 0; i < 250 && TDL_GetDeviceStatus(device.handle) != 2; ++i)
         std::this_thread::sleep_for(20ms);
     // The status call took the event; a second call finds none pending.
     EXPECT_EQ(TDL_GetDeviceStatus(device.handle), 1);

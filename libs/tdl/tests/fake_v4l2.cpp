@@ -325,6 +325,10 @@ int FakeIo::dequeue(FakeNode& node, v4l2_buffer& buffer)
 {
     if (!node.streaming || node.queued.empty() || node.served >= node.frames.size())
         return fail(EAGAIN);
+    if (node.passingErrors > 0) {
+        --node.passingErrors;
+        return fail(EIO);
+    }
     uint32_t index = node.queued.front();
     node.queued.pop_front();
     const std::string& frame = node.frames[node.served++];

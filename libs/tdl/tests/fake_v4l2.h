@@ -57,6 +57,7 @@ struct FakeNode {
 
     std::vector<std::string> frames;
     bool gone = false;
+    int passingErrors = 0;  // dequeues that fail with EIO before the next one works
     std::vector<std::vector<uint8_t>> buffers;
     std::deque<uint32_t> queued;
     bool streaming = false;

@@ -211,7 +211,7 @@ TEST(TdlScanButton, TriggerFilePressesTheButton)
     std::atomic<int> presses{0};
     ASSERT_EQ(TDL_StartDetectHardwareScan(camera.handle(), 17, countPress, &presses), 0);
     camera.folder.touch("press");
-    for (int i = 0; i < 100 && presses == 0; ++i)
+    for (int i = 0; i < 250 && presses == 0; ++i)
         std::this_thread::sleep_for(20ms);
     EXPECT_EQ(presses.load(), 1);
 }

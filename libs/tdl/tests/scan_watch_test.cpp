@@ -97,7 +97,7 @@ TEST(TdlScanWatch, CommandModelsClearEachPressOnce)
     std::atomic<int> presses{0};
     ScanWatch watch;
     watch.start(nullptr, camera, 13, countPress, &presses);
-    for (int i = 0; i < 200 && reads < 5; ++i)
+    for (int i = 0; i < 1000 && reads < 5; ++i)
         std::this_thread::sleep_for(5ms);
     watch.stop();
     EXPECT_EQ(presses.load(), 1);

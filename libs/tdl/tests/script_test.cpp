@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 using namespace tdl;
 using namespace tdl::virtualcam;
 
@@ -47,4 +51,15 @@ TEST(TdlVirtualScript, BadLinesAreNamed)
         EXPECT_FALSE(parseScript(std::string("rate 10\n") + text, error)) << text;
         EXPECT_NE(error.find("camera.txt"), std::string::npos) << text;
     }
+}
+
+TEST(TdlVirtualScript, TheDemonstrationScriptIsValid)
+{
+    std::ifstream file(std::filesystem::path(__FILE__).parent_path().parent_path() / "virtual/demo/camera.txt");
+    std::string text(std::istreambuf_iterator<char>(file), {});
+    ASSERT_FALSE(text.empty());
+    std::string error;
+    auto script = parseScript(text, error);
+    ASSERT_TRUE(script) << error;
+    EXPECT_EQ(script->currentSize, (Size{2592, 1944}));
 }

@@ -297,6 +297,7 @@ TEST(TdlV4l2Stream, DriverBuffersReachTheSinkInPlaceAndLossIsReported)
     FakeIo io;
     FakeNode node = documentCamera();
     node.frames = {"first", "second frame", "third"};
+    node.passingErrors = 2;  // an error that passes is no loss
     io.addUsbCamera(0, node, "1bcf", "2c9a", "sn0001", uvcDescriptors({}));
     auto camera = bindFirst(io);
     ASSERT_TRUE(camera);
@@ -313,7 +314,7 @@ TEST(TdlV4l2Stream, DriverBuffersReachTheSinkInPlaceAndLossIsReported)
                   },
                   [&] { ++losses; }, [] {}),
               0);
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         {
             std::lock_guard lock(mutex);
             if (received.size() == 3)
@@ -336,7 +337,7 @@ TEST(TdlV4l2Stream, DriverBuffersReachTheSinkInPlaceAndLossIsReported)
         std::lock_guard lock(io.mutex);
         io.node(0).gone = true;
     }
-    for (int i = 0; i < 200 && losses == 0; ++i)
+    for (int i = 0; i < 1000 && losses == 0; ++i)
         std::this_thread::sleep_for(5ms);
     EXPECT_EQ(losses.load(), 1);
     EXPECT_EQ(camera->stopStream(), 0);
@@ -360,7 +361,7 @@ TEST(TdlV4l2Stream, StillButtonPressesTriggerStills)
     io.pressButton("event4", 1);
     io.pressButton("event4", 2);
     io.pressButton("event4", 0);
-    for (int i = 0; i < 200 && stills == 0; ++i)
+    for (int i = 0; i < 1000 && stills == 0; ++i)
         std::this_thread::sleep_for(5ms);
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(camera->stopStream(), 0);

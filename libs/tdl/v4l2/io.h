@@ -21,7 +21,7 @@ public:
     virtual int ioctl(int fd, unsigned long request, void* argument) = 0;
     virtual void* mmap(size_t length, int fd, long offset) = 0;  // nullptr on failure
     virtual int munmap(void* address, size_t length) = 0;
-    // Waits up to timeoutMs for a buffer; 1 ready, 0 timeout, -1 error (ENODEV when the device went away).
+    // Waits up to timeoutMs for a buffer; 1 ready, 0 timeout, -1 error (the device may have gone away).
     virtual int waitReadable(int fd, int timeoutMs) = 0;
 
     // sysfs: the whole file (text or binary), nothing when it cannot be read.

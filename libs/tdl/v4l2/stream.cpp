@@ -5,12 +5,14 @@
 
 #include <cerrno>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace tdl::v4l2 {
 namespace {
 
 constexpr int waitStepMs = 100;
+constexpr int failurePauseMs = 10;
 
 struct MappedBuffer {
     void* start = nullptr;
@@ -41,6 +43,17 @@ struct StreamLoop {
         return false;
     }
 
+    // poll() and DQBUF fail both when the camera is unplugged and for passing reasons; only the driver's
+    // answer to a plain query tells them apart.
+    bool failed(const std::atomic<bool>& stopping)
+    {
+        v4l2_capability capability{};
+        if (io.ioctl(fd, VIDIOC_QUERYCAP, &capability) != 0 && errno == ENODEV)
+            return deviceGone(stopping);
+        std::this_thread::sleep_for(std::chrono::milliseconds(failurePauseMs));
+        return true;
+    }
+
     // A press of the still button asks for the next frame as a still.
     void takeButtonPresses(const std::atomic<bool>& stopping)
     {
@@ -59,40 +72,49 @@ struct StreamLoop {
         if (ready == 0)
             return true;
         if (ready < 0)
-            return errno == ENODEV ? deviceGone(stopping) : true;
+            return failed(stopping);
         v4l2_buffer buffer{};
         buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         buffer.memory = V4L2_MEMORY_MMAP;
         if (io.ioctl(fd, VIDIOC_DQBUF, &buffer) != 0)
-            return errno == ENODEV ? deviceGone(stopping) : true;
-        if (buffer.index < buffers.size() && !(buffer.flags & V4L2_BUF_FLAG_ERROR) && !stopping)
+            return errno == EAGAIN || failed(stopping);
+        // A buffer the driver marks as damaged, or one left empty, carries no frame.
+        bool isFrame = buffer.index < buffers.size() && !(buffer.flags & V4L2_BUF_FLAG_ERROR) && buffer.bytesused > 0;
+        if (isFrame && !stopping)
             samples(static_cast<const uint8_t*>(buffers[buffer.index].start), int(buffer.bytesused));
-        if (io.ioctl(fd, VIDIOC_QBUF, &buffer) != 0 && errno == ENODEV)
-            return deviceGone(stopping);
+        if (io.ioctl(fd, VIDIOC_QBUF, &buffer) != 0)
+            return failed(stopping);
         return true;
     }
 };
 
-Status requestBuffers(DeviceIo& io, int fd, uint32_t count)
+// Asks the driver for `count` buffers; `count` becomes what it granted. 0 frees them.
+Status requestBuffers(DeviceIo& io, int fd, uint32_t& count)
 {
     v4l2_requestbuffers request{};
     request.count = count;
     request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     request.memory = V4L2_MEMORY_MMAP;
-    return io.ioctl(fd, VIDIOC_REQBUFS, &request) == 0 ? 0 : errno;
+    if (io.ioctl(fd, VIDIOC_REQBUFS, &request) != 0)
+        return errno;
+    count = request.count;
+    return 0;
+}
+
+Status freeBuffers(DeviceIo& io, int fd)
+{
+    uint32_t none = 0;
+    return requestBuffers(io, fd, none);
 }
 
 Status mapAndQueue(DeviceIo& io, int fd, StreamLoop& loop)
 {
-    v4l2_requestbuffers request{};
-    request.count = Stream::bufferCount;
-    request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    request.memory = V4L2_MEMORY_MMAP;
-    if (io.ioctl(fd, VIDIOC_REQBUFS, &request) != 0)
-        return errno;
-    if (request.count == 0)
+    uint32_t count = Stream::bufferCount;
+    if (Status status = requestBuffers(io, fd, count))
+        return status;
+    if (count == 0)
         return ENOMEM;
-    for (uint32_t index = 0; index < request.count; ++index) {
+    for (uint32_t index = 0; index < count; ++index) {
         v4l2_buffer buffer{};
         buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         buffer.memory = V4L2_MEMORY_MMAP;
@@ -121,7 +143,7 @@ Status Stream::start(SampleSink samples, LossSink lost, TriggerSink still)
         status = errno;
     if (status != 0) {
         loop.reset();
-        requestBuffers(io_, fd_, 0);
+        freeBuffers(io_, fd_);
         return status;
     }
     streaming_ = true;
@@ -138,7 +160,7 @@ Status Stream::stop()
     v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     io_.ioctl(fd_, VIDIOC_STREAMOFF, &type);
     if (status == 0)
-        requestBuffers(io_, fd_, 0);
+        freeBuffers(io_, fd_);
     return status;
 }
 

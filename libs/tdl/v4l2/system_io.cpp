@@ -45,7 +45,7 @@ public:
         if (ready <= 0)
             return ready == 0 || errno == EINTR ? 0 : -1;
         if (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) {
-            errno = ENODEV;
+            errno = EIO;
             return -1;
         }
         return 1;

@@ -25,7 +25,6 @@ class GlContext {
   void swap();
   // The drawable's present size; false when the host's window went away.
   bool drawable_size(int& width, int& height);
-  bool is_window() const { return window_ != 0; }
 
  private:
   GlContext() = default;

@@ -73,16 +73,4 @@ void copy_to_rows24(const Bitmap& source, int x, int y, uint8_t* rows, int width
   }
 }
 
-void copy_part(const Bitmap& source, int x, int y, Bitmap& dst) {
-  for (int r = 0; r < dst.height(); ++r) {
-    uint32_t* out = dst.row(r);
-    const int sy = y + r;
-    for (int c = 0; c < dst.width(); ++c) {
-      const int sx = x + c;
-      const bool inside = sy >= 0 && sy < source.height() && sx >= 0 && sx < source.width();
-      out[c] = inside ? source.row(sy)[sx] : 0xFF000000u;
-    }
-  }
-}
-
 }  // namespace tgl

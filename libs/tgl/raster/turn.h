@@ -1,4 +1,4 @@
-// Quarter and half turns of a picture, and copies between the 32-bit pictures and 24-bit frame rows.
+// Quarter and half turns of a picture, and the copy of a picture into 24-bit frame rows.
 #pragma once
 
 #include "raster/bitmap.h"
@@ -8,9 +8,7 @@ namespace tgl {
 // Turns source by 90 (clockwise), 180 or 270 degrees into dst, which gets the turned size.
 void turn(const Bitmap& source, int degrees, Bitmap& dst);
 
-// Copies the part of source that starts at (x, y) and has dst's size into 24-bit rows.
+// Copies the width x height part of source from (x, y) into 24-bit rows; black where it leaves the source.
 void copy_to_rows24(const Bitmap& source, int x, int y, uint8_t* rows, int width, int height, int stride);
-// Copies a part of source into dst (same sizes as dst).
-void copy_part(const Bitmap& source, int x, int y, Bitmap& dst);
 
 }  // namespace tgl

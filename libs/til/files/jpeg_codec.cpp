@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <sys/mman.h>
 
 namespace til {
 
@@ -90,6 +91,17 @@ void read_markers(const uint8_t* jpeg, int length, JpegHeader& header)
     }
 }
 
+// A decoded camera frame is tens of megabytes of fresh pages; faulting them
+// in 2 MiB pieces instead of 4 KiB ones is a tenth of the decoding time.
+void prefer_huge_pages(uint8_t* block, size_t bytes)
+{
+    constexpr uintptr_t huge_page = uintptr_t{2} << 20;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + huge_page - 1) & ~(huge_page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(huge_page - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 TjInstance decompressor()
 {
     TjInstance instance(tjInitDecompress());
@@ -147,6 +159,7 @@ Dib decode_jpeg(const uint8_t* jpeg, int length, int format, int* width, int* he
     const int bits = bits_per_pixel(format);
     require(is_valid_size(*width, *height, bits), TIL_ERROR_OUT_OF_MEMORY);
     Dib image = Dib::allocate(*width, *height, bits);
+    prefer_huge_pages(image.pixels.data(), image_bytes(*width, *height, bits));
     require(tjDecompress2(instance.get(), jpeg, static_cast<unsigned long>(length), image.pixels.data(), *width,
                           static_cast<int>(row_stride(*width, bits)), *height, turbojpeg_pixel_format(format),
                           0) == 0,

@@ -1,36 +1,11 @@
 #include "pdf_pages.h"
 
+#include "conversion_steps.h"
 #include "failure.h"
 #include "image_file.h"
 #include "jpeg_codec.h"
-#include "conversion_steps.h"
-
-#include <cstdio>
-#include <memory>
 
 namespace til {
-
-namespace {
-
-struct FileClose {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-EncodedJpeg read_whole_file(const std::string& path)
-{
-    const std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
-    require(file != nullptr, TIL_ERROR_CREATE_JPEG_FILE);
-    require(std::fseek(file.get(), 0, SEEK_END) == 0, TIL_ERROR_CREATE_JPEG_FILE);
-    const long size = std::ftell(file.get());
-    require(size > 0 && size <= INT32_MAX, TIL_ERROR_OUT_OF_MEMORY);
-    require(std::fseek(file.get(), 0, SEEK_SET) == 0, TIL_ERROR_CREATE_JPEG_FILE);
-    EncodedJpeg bytes{LibraryBlock::allocate(static_cast<size_t>(size)), static_cast<int>(size)};
-    require(std::fread(bytes.bytes.data(), 1, static_cast<size_t>(size), file.get()) == static_cast<size_t>(size),
-            TIL_ERROR_CREATE_JPEG_FILE);
-    return bytes;
-}
-
-}  // namespace
 
 void add_raw_image_page(PdfWriter& writer, int format, int width, int height, const uint8_t* pixels, int dpi_x,
                         int dpi_y, int quality)
@@ -52,8 +27,7 @@ void add_image_file_page(PdfWriter& writer, const std::string& path, int quality
 {
     const int file_type = file_type_of(path);
     if (file_type == file_type_jpeg) {
-        const EncodedJpeg bytes = read_whole_file(path);
-        writer.add_page(page_jpeg_from_bytes(bytes.bytes.data(), bytes.length));
+        writer.add_jpeg_file(path);
         return;
     }
     require(file_type == file_type_bmp || file_type == file_type_png, TIL_ERROR_UNKNOWN_IMAGE_FORMAT);

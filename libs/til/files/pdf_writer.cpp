@@ -4,6 +4,9 @@
 #include "pdfa_identity.h"
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <sys/stat.h>
 
 namespace til {
@@ -14,6 +17,36 @@ bool is_regular_file(const std::string& path)
 {
     struct stat info{};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+struct BufferDrop {
+    fz_context* context;
+    void operator()(fz_buffer* buffer) const { fz_drop_buffer(context, buffer); }
+};
+
+struct FileClose {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The whole file in one block of its exact size, read with one copy: a
+// book's worth of camera JPEGs passes through here. Raises 30 or 9.
+fz_buffer* read_file(fz_context* context, const std::string& path)
+{
+    const std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
+    require(file != nullptr, TIL_ERROR_CREATE_JPEG_FILE);
+    struct stat info{};
+    require(fstat(fileno(file.get()), &info) == 0, TIL_ERROR_CREATE_JPEG_FILE);
+    require(info.st_size <= INT32_MAX, TIL_ERROR_OUT_OF_MEMORY);
+    const auto size = static_cast<size_t>(info.st_size);
+    std::unique_ptr<unsigned char, decltype(&std::free)> data(
+        static_cast<unsigned char*>(std::malloc(size > 0 ? size : 1)), &std::free);
+    require(data != nullptr, TIL_ERROR_OUT_OF_MEMORY);
+    require(std::fread(data.get(), 1, size, file.get()) == size, TIL_ERROR_CREATE_JPEG_FILE);
+    // MuPDF's default allocator is malloc: the buffer takes the block over.
+    fz_buffer* buffer = nullptr;
+    mupdf_run(context, TIL_ERROR_OUT_OF_MEMORY, [&] { buffer = fz_new_buffer_from_data(context, data.get(), size); });
+    data.release();
+    return buffer;
 }
 
 // What one page's construction holds; released on every path.
@@ -50,7 +83,7 @@ bool is_cmyk(const PageJpeg& page)
     return page.colour_space == jpeg_cmyk || page.colour_space == jpeg_ycck;
 }
 
-fz_image* jpeg_image(fz_context* context, const PageJpeg& page)
+fz_image* jpeg_image(fz_context* context, const PageJpeg& page, fz_buffer* bytes)
 {
     fz_compressed_buffer* compressed = nullptr;
     mupdf_run(context, TIL_ERROR_PDF_MALLOC,
@@ -58,7 +91,9 @@ fz_image* jpeg_image(fz_context* context, const PageJpeg& page)
     compressed->params.type = FZ_IMAGE_JPEG;
     compressed->params.u.jpeg.color_transform = -1;
     if (!mupdf_succeeds(context, [&] {
-            compressed->buffer = fz_new_buffer_from_copied_data(context, page.bytes, static_cast<size_t>(page.length));
+            compressed->buffer = bytes != nullptr ? fz_keep_buffer(context, bytes)
+                                                  : fz_new_buffer_from_copied_data(context, page.bytes,
+                                                                                   static_cast<size_t>(page.length));
         })) {
         fz_drop_compressed_buffer(context, compressed);
         fail(TIL_ERROR_PDF_NEW_BUFFER);
@@ -117,10 +152,24 @@ PdfWriter::PdfWriter(const std::string& path, int pdfa_mode) : file_(path), pdfa
 
 void PdfWriter::add_page(const PageJpeg& page)
 {
+    add_page(page, nullptr);
+}
+
+void PdfWriter::add_jpeg_file(const std::string& path)
+{
+    fz_context* context = context_.get();
+    const std::unique_ptr<fz_buffer, BufferDrop> bytes(read_file(context, path), BufferDrop{context});
+    unsigned char* data = nullptr;
+    const size_t length = fz_buffer_storage(context, bytes.get(), &data);
+    add_page(page_jpeg_from_bytes(data, static_cast<int>(length)), bytes.get());
+}
+
+void PdfWriter::add_page(const PageJpeg& page, fz_buffer* bytes)
+{
     fz_context* context = context_.get();
     pdf_document* document = owned_.document;
     PageParts parts{context};
-    parts.image = jpeg_image(context, page);
+    parts.image = jpeg_image(context, page, bytes);
     mupdf_run(context, TIL_ERROR_PDF_NEW_IMAGE,
               [&] { parts.image_object = pdf_add_image(context, document, parts.image); });
     if (is_cmyk(page) && page.adobe_inverted)
@@ -151,7 +200,8 @@ void PdfWriter::save()
     fz_context* context = context_.get();
     pdf_document* document = owned_.document;
     bool incremental = false;
-    if (existed_ && !pdfa_)
+    // A PDF/A file may not hold incremental updates: it is rewritten whole.
+    if (existed_ && !pdfa_ && !claims_pdfa(context, document))
         mupdf_run(context, TIL_ERROR_PDF_SAVE, [&] { incremental = pdf_can_be_saved_incrementally(context, document); });
 
     pdf_write_options options{};

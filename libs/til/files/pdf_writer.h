@@ -36,11 +36,17 @@ public:
 
     // Raises 52 to 58.
     void add_page(const PageJpeg& page);
+    // A JPEG file's bytes, read once and passed into the PDF unchanged;
+    // raises 30 when the file cannot be read, and add_page's codes.
+    void add_jpeg_file(const std::string& path);
     // An existing plain PDF receives one incremental update; a new file and
     // every PDF/A file are written whole. Raises 59.
     void save();
 
 private:
+    // bytes, when given, already hold page's JPEG and are shared instead of copied.
+    void add_page(const PageJpeg& page, fz_buffer* bytes);
+
     struct OwnedDocument {
         fz_context* context;
         pdf_document* document = nullptr;

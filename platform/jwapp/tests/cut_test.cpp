@@ -182,6 +182,10 @@ TEST(SinglePageCut, BadInputFailsAndWritesNothing) {
   EXPECT_EQ(JW_CutImageByRect_W(s.c_str(), b.c_str(), t.c_str(), reversed, &param), JW_ERR_GEOMETRY);
   const int32_t outside[4] = {5000, 5000, 6000, 6000};
   EXPECT_EQ(JW_CutImageByRect_W(s.c_str(), b.c_str(), t.c_str(), outside, &param), JW_ERR_GEOMETRY);
+  const int32_t extreme[4] = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};  // clamped to the whole picture
+  EXPECT_EQ(JW_CutImageByRect_W(s.c_str(), b.c_str(), t.c_str(), extreme, &param), JW_OK);
+  std::filesystem::remove(folder.file("b.jpg"));
+  std::filesystem::remove(folder.file("t.jpg"));
   EXPECT_EQ(JW_CutImageByRect_W(s.c_str(), b.c_str(), t.c_str(), nullptr, &param), JW_ERR_ARGUMENT);
   EXPECT_EQ(JW_CutImageByRect_W(s.c_str(), b.c_str(), nullptr, reversed, &param), JW_ERR_ARGUMENT);
   EXPECT_EQ(JW_ColorConvert(s.c_str(), t.c_str(), nullptr), JW_ERR_ARGUMENT);
@@ -190,4 +194,46 @@ TEST(SinglePageCut, BadInputFailsAndWritesNothing) {
   PageCorners corners{};
   EXPECT_EQ(JW_CutSinglePageWithBase(s.c_str(), b.c_str(), nowhere.c_str(), &param, &corners), JW_ERR_WRITE);
   EXPECT_EQ(file_count(folder.path()), 1);
+}
+
+namespace {
+
+cv::Mat cut_whole_turned_upright(const cv::Mat& shot) {
+  TempFolder folder;
+  cv::imwrite(folder.file("page.png").string(), shot);
+  auto source = wide(folder.file("page.png")), base = wide(folder.file("base.png")),
+       target = wide(folder.file("target.png"));
+  const int32_t whole[4] = {0, 0, shot.cols, shot.rows};
+  IMG_PROCESS_PARAM param = param_with(JW_COLOR_UNCHANGED);
+  param.isRotateByOri = 1;
+  EXPECT_EQ(JW_CutImageByRect_W(source.c_str(), base.c_str(), target.c_str(), whole, &param), JW_OK);
+  return cv::imread(folder.file("target.png").string());
+}
+
+}  // namespace
+
+TEST(SinglePageCut, RotateByOrientationTurnsPagesUpright) {
+  std::mt19937 random(9);
+  for (bool picture : {false, true}) {
+    PageStyle page_style;
+    page_style.font_height = 24;
+    page_style.colour_picture = picture;
+    Page page = render_page(page_style, random);
+    const int turns[] = {-1, cv::ROTATE_90_CLOCKWISE, cv::ROTATE_180, cv::ROTATE_90_COUNTERCLOCKWISE};
+    for (int turn : turns) {
+      SCOPED_TRACE(testing::Message() << "picture " << picture << " turn " << turn);
+      cv::Mat shot = page.image.clone();
+      if (turn >= 0) cv::rotate(page.image, shot, turn);
+      cv::Mat upright = cut_whole_turned_upright(shot);
+      ASSERT_EQ(upright.size(), page.image.size());
+      EXPECT_LT(cv::norm(upright, page.image, cv::NORM_L1) / double(upright.total()), 1.0);
+    }
+  }
+  // A card with two lines gives no clear orientation and stays as it was shot.
+  cv::Mat card(400, 640, CV_8UC3, cv::Scalar(235, 238, 240));
+  cv::putText(card, "ACCESS", {60, 170}, cv::FONT_HERSHEY_SIMPLEX, 2.5, cv::Scalar(30, 30, 30), 6);
+  cv::putText(card, "0042", {60, 300}, cv::FONT_HERSHEY_SIMPLEX, 2.5, cv::Scalar(30, 30, 30), 6);
+  cv::Mat kept = cut_whole_turned_upright(card);
+  ASSERT_EQ(kept.size(), card.size());
+  EXPECT_EQ(cv::norm(kept, card, cv::NORM_INF), 0.0);
 }

@@ -38,6 +38,7 @@ cv::Mat bed_picture(cv::Size size, Bed bed, std::mt19937& random) {
     case Bed::dark: out.setTo(cv::Scalar(28 + shade(random), 26, 30)); break;
     case Bed::gray: out.setTo(cv::Scalar(110, 112, 108 + shade(random))); break;
     case Bed::green: out.setTo(cv::Scalar(60, 120 + shade(random), 50)); break;
+    case Bed::light: out.setTo(cv::Scalar(178, 182, 186 + shade(random))); break;
     case Bed::wood:
       for (int y = 0; y < size.height; ++y)
         for (int x = 0; x < size.width; ++x) {
@@ -199,8 +200,8 @@ Scene place_page(const cv::Mat& page, const SceneStyle& style, std::mt19937& ran
 
 SceneStyle varied_style(int i, std::mt19937& random) {
   SceneStyle style;
-  const Bed beds[] = {Bed::dark, Bed::gray, Bed::wood, Bed::checker, Bed::green};
-  style.bed = beds[i % 5];
+  const Bed beds[] = {Bed::dark, Bed::gray, Bed::wood, Bed::checker, Bed::green, Bed::light};
+  style.bed = beds[i % 6];
   std::uniform_real_distribution<double> unit(0, 1);
   style.page_share = 0.35 + 0.35 * unit(random);
   style.tilt_degrees = (unit(random) - 0.5) * 24;

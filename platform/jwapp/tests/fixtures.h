@@ -28,7 +28,7 @@ struct PageStyle {
 // A page of English words in a free font.
 Page render_page(const PageStyle& style, std::mt19937& random);
 
-enum class Bed { dark, gray, wood, checker, green };
+enum class Bed { dark, gray, wood, checker, green, light };
 
 struct SceneStyle {
   cv::Size frame{1600, 1200};

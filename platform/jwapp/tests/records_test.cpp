@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <fstream>
 #include <vector>
 
@@ -84,4 +85,15 @@ TEST(DayLog, InitialiseWritesTheDatedLogAndFailuresAreLogged) {
   EXPECT_NE(text.find("JW_ColorConvert failed"), std::string::npos);
   EXPECT_EQ(JW_AppRelease(), JW_OK);
   EXPECT_EQ(tvcv_release_laser_config(), JW_OK);
+}
+
+TEST(CurveFromControlPoints, PointsOffAnyPictureAreRefused) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const JW_Point2f bad[][2] = {{{0, 0}, {nan, 5}}, {{0, 0}, {1e30f, 5}}, {{-1e9f, 0}, {10, 5}}};
+  std::vector<JW_Point2f> curve(2500);
+  for (const auto& points : bad) {
+    int count = -1;
+    EXPECT_EQ(JW_GetCurveFromCtrlPoints(points, 2, curve.data(), &count), JW_ERR_ARGUMENT);
+    EXPECT_EQ(count, -1);
+  }
 }

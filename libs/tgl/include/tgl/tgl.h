@@ -115,6 +115,9 @@ struct TGL_OUTLINE {
 static_assert(sizeof(TGL_OUTLINE) == 36);
 static_assert(offsetof(TGL_OUTLINE, x0) == 4);
 
+// The target window of a start-up: NULL for off-screen mode (the composed picture goes back into the
+// frame), a native X11 window id cast to HWND (what QWidget::winId() gives on X11), or the window() of a
+// tgl::MemorySurface (<tgl/memory_surface.h>) for hosts without X11.
 typedef struct tgl_gl_renderer* TGL_HANDLE;
 typedef struct tgl_raster_renderer* GDI_HANDLE;
 

@@ -5,14 +5,24 @@
 
 namespace fuzz {
 
+namespace {
+
+struct StartedHandle {
+    TIL_HANDLE handle = TIL_Create();
+    StartedHandle() { TIL_Startup(handle); }
+    ~StartedHandle()
+    {
+        TIL_Cleanup(handle);
+        TIL_Delete(handle);
+    }
+};
+
+}  // namespace
+
 TIL_HANDLE handle()
 {
-    static const TIL_HANDLE started = [] {
-        const TIL_HANDLE created = TIL_Create();
-        TIL_Startup(created);
-        return created;
-    }();
-    return started;
+    static StartedHandle started;
+    return started.handle;
 }
 
 const char16_t* input_as_file(const uint8_t* data, size_t size)
