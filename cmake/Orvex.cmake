@@ -52,6 +52,7 @@ function(orvex_add_test name)
     "env;ORVEX_PROGRAM_DIR=${ORVEX_PROGRAM_DIR};ORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};${arg_ENVIRONMENT}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    TEST_PREFIX "${name}."
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     PROPERTIES TIMEOUT ${arg_TIMEOUT})
 endfunction()

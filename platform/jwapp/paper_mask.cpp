@@ -110,6 +110,8 @@ cv::Mat edge_outline_mask(const cv::Mat& gray) {
   return filled;
 }
 
+}  // namespace
+
 // Skin-coloured pixels, grown a little: a hand on the page joins it in every cue above.
 cv::Mat hand_mask(const cv::Mat& small) {
   cv::Mat ycrcb, skin;
@@ -119,8 +121,6 @@ cv::Mat hand_mask(const cv::Mat& small) {
   cv::dilate(skin, skin, cv::getStructuringElement(cv::MORPH_ELLIPSE, {5, 5}));
   return skin;
 }
-
-}  // namespace
 
 std::vector<cv::Mat> paper_masks(const cv::Mat& small) {
   cv::Mat gray;

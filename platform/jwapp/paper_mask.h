@@ -12,6 +12,9 @@ namespace jwapp {
 // closed edge outlines; and each again without a hand when one is seen.
 std::vector<cv::Mat> paper_masks(const cv::Mat& small);
 
+// Skin-coloured pixels of a small BGR picture, grown a little: hands on the page.
+cv::Mat hand_mask(const cv::Mat& small);
+
 // Fills the holes (text, pictures) of every component of a mask.
 cv::Mat fill_holes(const cv::Mat& mask);
 
