@@ -46,10 +46,13 @@ CEditUI::CEditUI() {
 }
 
 CEditUI::~CEditUI() {
-  if (m_pEdit) {
-    static_cast<NativeEdit*>(m_pEdit)->Forget();
-    m_pEdit->deleteLater();
-  }
+  if (!m_pEdit) return;
+  // The field may be emitting the signal whose handler destroys this control: it goes later,
+  // hidden and deaf from now on.
+  static_cast<NativeEdit*>(m_pEdit)->Forget();
+  m_pEdit->disconnect();
+  m_pEdit->hide();
+  m_pEdit->deleteLater();
 }
 
 QString CEditUI::GetClass() const { return QStringLiteral("EditUI"); }

@@ -91,7 +91,9 @@ QString ResolveFontFamily(const QString& requested) {
   static std::mutex mutex;
   static QHash<QString, QString> resolved;
   std::lock_guard lock(mutex);
-  const auto it = resolved.constFind(requested);
+  // Keyed by the program folder too: its "Fonts" decide once the folder is known.
+  const QString key = CPaintManagerUI::GetInstancePath() + u'|' + requested;
+  const auto it = resolved.constFind(key);
   if (it != resolved.constEnd()) return *it;
   QString family;
   for (const FaceFile& face : kFaceFiles)
@@ -101,7 +103,7 @@ QString ResolveFontFamily(const QString& requested) {
     const bool japanese = requested.contains(QStringLiteral("Gothic")) || requested.contains(QStringLiteral("ゴシック"));
     family = SystemCjkSans(japanese);
   }
-  resolved.insert(requested, family);
+  resolved.insert(key, family);
   return family;
 }
 
