@@ -175,6 +175,9 @@ QLineEdit* CEditUI::GetNativeEdit() const { return m_pEdit; }
 
 void CEditUI::DoEvent(TEventUI& event) {
   if (event.Type == UIEVENT_SETFOCUS && m_pEdit) m_pEdit->setFocus(Qt::OtherFocusReason);
+  // Keys follow the window's focus: typing must not keep going into a field left behind.
+  if (event.Type == UIEVENT_KILLFOCUS && m_pEdit && m_pEdit->hasFocus() && m_pManager && m_pManager->GetPaintWidget())
+    m_pManager->GetPaintWidget()->setFocus(Qt::OtherFocusReason);
   if (event.Type == UIEVENT_SETCURSOR) {
     if (m_pManager) m_pManager->SetCursor(IsEnabled() ? UiCursor::IBeam : UiCursor::Arrow);
     return;
