@@ -139,6 +139,8 @@ WPARAM VirtualKeyFromQt(int key) {
 bool IsKeyDown(WPARAM virtualKey) {
   const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
   switch (virtualKey) {
+    case VK_LBUTTON: return QGuiApplication::mouseButtons() & Qt::LeftButton;
+    case VK_RBUTTON: return QGuiApplication::mouseButtons() & Qt::RightButton;
     case VK_SHIFT: return modifiers & Qt::ShiftModifier;
     case VK_CONTROL: return modifiers & Qt::ControlModifier;
     case VK_MENU: return modifiers & Qt::AltModifier;

@@ -36,7 +36,8 @@ QString ResolveFontFamily(const QString& requested);
 
 // Virtual-key code of a Qt key (0 when it has none).
 WPARAM VirtualKeyFromQt(int qtKey);
-// True while the key (virtual-key code) is held, as far as the UI thread has seen.
+// True while the modifier key (VK_SHIFT, VK_CONTROL, VK_MENU) or mouse button (VK_LBUTTON,
+// VK_RBUTTON) is held, as far as the UI thread has seen.
 bool IsKeyDown(WPARAM virtualKey);
 
 // Icon in the notification area with balloon tips; its clicks are posted to a window.
