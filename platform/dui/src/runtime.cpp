@@ -38,7 +38,11 @@ int RunModalOnUiThread(const std::function<int()>& showDialog) {
   std::future<int> future = result->get_future();
   QMetaObject::invokeMethod(
       QCoreApplication::instance(), [showDialog, result] { result->set_value(showDialog()); }, Qt::QueuedConnection);
-  return future.get();
+  try {
+    return future.get();
+  } catch (const std::future_error&) {
+    return -1;  // the application ended before it could show the dialog
+  }
 }
 
 bool WaitWhilePumping(const std::function<bool()>& isDone, int timeoutMs) {

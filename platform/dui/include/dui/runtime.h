@@ -19,7 +19,8 @@ bool IsUiThread();
 // Runs work on the UI thread and waits for it (runs it at once on the UI thread).
 void RunOnUiThread(const std::function<void()>& work);
 // Shows a modal dialog from any thread: showDialog runs on the UI thread (it creates the window,
-// runs ShowModal and returns the result), and the caller gets that result.
+// runs ShowModal and returns the result), and the caller gets that result (-1 when the
+// application ended first).
 int RunModalOnUiThread(const std::function<int()>& showDialog);
 // Keeps handling the UI thread's messages until isDone() is true or the timeout (ms, -1 none)
 // passes; true when done. Used to wait for a worker that posts or sends to the UI thread.
