@@ -38,7 +38,11 @@ int RunModalOnUiThread(const std::function<int()>& showDialog) {
   std::future<int> future = result->get_future();
   QMetaObject::invokeMethod(
       QCoreApplication::instance(), [showDialog, result] { result->set_value(showDialog()); }, Qt::QueuedConnection);
-  return future.get();
+  try {
+    return future.get();
+  } catch (const std::future_error&) {
+    return -1;  // the application ended before it could show the dialog
+  }
 }
 
 bool WaitWhilePumping(const std::function<bool()>& isDone, int timeoutMs) {
@@ -139,6 +143,8 @@ WPARAM VirtualKeyFromQt(int key) {
 bool IsKeyDown(WPARAM virtualKey) {
   const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
   switch (virtualKey) {
+    case VK_LBUTTON: return QGuiApplication::mouseButtons() & Qt::LeftButton;
+    case VK_RBUTTON: return QGuiApplication::mouseButtons() & Qt::RightButton;
     case VK_SHIFT: return modifiers & Qt::ShiftModifier;
     case VK_CONTROL: return modifiers & Qt::ControlModifier;
     case VK_MENU: return modifiers & Qt::AltModifier;

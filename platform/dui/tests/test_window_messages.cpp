@@ -268,6 +268,22 @@ TEST(WindowMessages, SystemCloseAndCloseButtonEndInWmClose) {
   EXPECT_EQ(closes, 2);
 }
 
+class PaintCounter : public CControlUI {
+ public:
+  void PaintStatusImage(QPainter&) override { ++paints; }
+  int paints = 0;
+};
+
+TEST(WindowMessages, ASentPaintRepaintsAtOnce) {
+  SkinWindow window(QStringLiteral("<Window size=\"100,100\"><Counter name=\"c\"/></Window>"));
+  window.factory = [](const QString& name) -> CControlUI* { return name == u"Counter" ? new PaintCounter : nullptr; };
+  ASSERT_TRUE(window.Open());
+  auto* counter = static_cast<PaintCounter*>(window.Find(QStringLiteral("c")));
+  const int before = counter->paints;
+  window.SendMessage(WM_PAINT);
+  EXPECT_EQ(counter->paints, before + 1);
+}
+
 TEST(WindowMessages, CaptionAndBordersDragAndSizeTheFramelessWindow) {
   SkinWindow window(QStringLiteral(R"(<Window size="300,200" caption="0,0,0,40" sizebox="4,4,4,4">
       <VerticalLayout><HorizontalLayout height="40"><Label name="title" width="200"/><Button name="closebtn"/></HorizontalLayout>
