@@ -134,6 +134,18 @@ TEST(WindowMessages, AWindowThatRefusesToCloseKeepsItsLoop) {
   EXPECT_EQ(closeRequests, 2);
 }
 
+TEST(WindowMessages, EscapeCancelsADialog) {
+  ModalWindow dialog(QString::fromLatin1(kSimple));
+  dialog.onInit = [] {};
+  dialog.onMessage = [&](UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+    handled = msg == kPing;
+    if (handled) QTest::keyClick(dialog.GetWidget()->windowHandle(), Qt::Key_Escape);
+    return 0;
+  };
+  ASSERT_NE(dialog.Create(nullptr, QString(), UI_WNDSTYLE_DIALOG, 0), nullptr);
+  EXPECT_EQ(dialog.ShowModal(), static_cast<UINT>(IDCANCEL));
+}
+
 TEST(WindowMessages, AWorkerAsksForAModalDialogOnTheUiThread) {
   std::atomic<int> result{0};
   std::atomic<bool> ranOnUiThread{false};
