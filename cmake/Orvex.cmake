@@ -46,10 +46,15 @@ function(orvex_add_test name)
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Tests run through env(1) so that any number of variables reach them: a list given as the
+  # ENVIRONMENT property is split apart on its way through test discovery.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "env;ORVEX_PROGRAM_DIR=${ORVEX_PROGRAM_DIR};ORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};${arg_ENVIRONMENT}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    TEST_PREFIX "${name}."
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES TIMEOUT ${arg_TIMEOUT} ENVIRONMENT "ORVEX_PROGRAM_DIR=${ORVEX_PROGRAM_DIR};ORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};${arg_ENVIRONMENT}")
+    PROPERTIES TIMEOUT ${arg_TIMEOUT})
 endfunction()
 
 # orvex_add_benchmark(name SOURCES ... [LIBS ...]): built with the tests, run by scripts/bench.

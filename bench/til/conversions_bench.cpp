@@ -105,6 +105,18 @@ void opencv_otsu(benchmark::State& state)
     }
 }
 
+void opencv_bgr_to_bw(benchmark::State& state)
+{
+    const cv::Mat source = frame(CV_8UC3);
+    for (auto _ : state) {
+        cv::Mat gray;
+        cv::cvtColor(source, gray, cv::COLOR_BGR2GRAY);
+        cv::Mat out;
+        cv::threshold(gray, out, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(til_convert, BGR_To_RGB, TIL_BGR_To_RGB, CV_8UC3)->Unit(benchmark::kMillisecond);
@@ -131,4 +143,8 @@ BENCHMARK(til_bgr_to_nv12)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(opencv_convert, BGR_To_I420, cv::COLOR_BGR2YUV_I420, CV_8UC3)->Unit(benchmark::kMillisecond);
 BENCHMARK(til_gray_to_bw)->Unit(benchmark::kMillisecond);
 BENCHMARK(opencv_otsu)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(til_convert, BGR_To_BW, TIL_BGR_To_BW, CV_8UC3)->Unit(benchmark::kMillisecond);
+BENCHMARK(opencv_bgr_to_bw)->Unit(benchmark::kMillisecond);
+// No OpenCV image holds one bit a pixel: these stand alone.
 BENCHMARK_CAPTURE(til_convert, BW_To_GRAY, TIL_BW_To_GRAY, CV_8UC1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(til_convert, BW_To_RGB, TIL_BW_To_RGB, CV_8UC1)->Unit(benchmark::kMillisecond);

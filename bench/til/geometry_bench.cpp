@@ -112,6 +112,7 @@ BENCHMARK_CAPTURE(til_scale, BGRA, TIL_BGRA_SCALE, CV_8UC4)->Apply(sizes);
 BENCHMARK_CAPTURE(opencv_scale, BGRA, CV_8UC4)->Apply(sizes);
 BENCHMARK_CAPTURE(til_scale, GRAY, TIL_GRAY_SCALE, CV_8UC1)->Apply(sizes);
 BENCHMARK_CAPTURE(opencv_scale, GRAY, CV_8UC1)->Apply(sizes);
+BENCHMARK_CAPTURE(til_scale, BW, TIL_BW_SCALE, CV_8UC1)->Apply(sizes);
 BENCHMARK(til_rotate)->Unit(benchmark::kMillisecond);
 BENCHMARK(opencv_rotate)->Unit(benchmark::kMillisecond);
 BENCHMARK(til_zoom_clip)->Unit(benchmark::kMillisecond);

@@ -26,6 +26,8 @@ int threshold_for_packing(const TIL_CONTEXT& handle, const ImageView& gray)
     return 0;
 }
 
+// A pixel brighter than the threshold is a set (white) bit. The bits after the
+// last pixel of a row stay clear, and no gray byte past the row is read for them.
 void pack_row(const uint8_t* gray, int width, int threshold, uint8_t* bw)
 {
     for (int x = 0; x < width; x += 8) {

@@ -45,12 +45,16 @@ size_t image_bytes(int width, int height, int bits)
 
 namespace {
 
-// A frame-sized block is fresh memory whose pages the first write faults in;
-// with huge pages that is a few dozen faults instead of thousands, which is
-// most of the cost of a conversion. Only a hint: where it fails nothing changes.
+// A frame-sized block is a fresh mapping whose pages the first write faults
+// in; with huge pages that is a few dozen faults instead of thousands, which is
+// most of the cost of a conversion. Smaller blocks come from the reused heap,
+// which is left alone. Only a hint: where it fails nothing changes.
 void prefer_huge_pages(void* block, size_t bytes)
 {
+    constexpr size_t fresh_mapping = size_t{32} << 20;  // the C library maps blocks this large of their own
     constexpr uintptr_t huge_page = uintptr_t{2} << 20;
+    if (bytes < fresh_mapping)
+        return;
     const auto start = reinterpret_cast<uintptr_t>(block);
     const uintptr_t first = (start + huge_page - 1) & ~(huge_page - 1);
     const uintptr_t last = (start + bytes) & ~(huge_page - 1);

@@ -141,8 +141,9 @@ void TUL_HTTP::transfer() {
   curl_easy_setopt(session, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(session, CURLOPT_MIMEPOST, form.get());
   curl_easy_setopt(session, CURLOPT_HTTPHEADER, header_list.get());
+  // Without a proxy the request goes direct, whatever proxy the environment names.
+  curl_easy_setopt(session, CURLOPT_PROXY, has_proxy_ ? texts.proxy.c_str() : "");
   if (has_proxy_) {
-    curl_easy_setopt(session, CURLOPT_PROXY, texts.proxy.c_str());
     curl_easy_setopt(session, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
   }
   curl_easy_setopt(session, CURLOPT_FOLLOWLOCATION, 0L);

@@ -178,14 +178,19 @@ void put_printf(WideSink& sink, const std::string& narrow_spec, Value value) {
 }
 
 std::string narrow_spec_of(const Spec& spec, const char* length_modifier) {
-  std::string text = "%" + spec.flags;
+  // Appended piece by piece: GCC 12 warns falsely about overlapping copies in "." + string.
+  std::string text = "%";
+  text += spec.flags;
   if (spec.width >= 0) {
     text += std::to_string(spec.width);
   }
   if (spec.precision >= 0) {
-    text += "." + std::to_string(spec.precision);
+    text += '.';
+    text += std::to_string(spec.precision);
   }
-  return text + length_modifier + spec.conversion;
+  text += length_modifier;
+  text += spec.conversion;
+  return text;
 }
 
 void put_signed(WideSink& sink, const Spec& spec, va_list& args) {

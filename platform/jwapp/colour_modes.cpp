@@ -37,46 +37,28 @@ cv::Mat threshold_curve(int level) {
   return lut;
 }
 
-bool is_stamp_ink(const uchar* bgr, bool blue) {
+// Ink of a red (or blue) stamp: one channel well above the other two. Black and gray
+// print has all three close together.
+bool is_stamp_ink(const int* bgr, bool blue) {
   int b = bgr[0], g = bgr[1], r = bgr[2];
-  return blue ? b > 70 && b - std::max(g, r) > 40 : r > 70 && r - std::max(g, b) > 45;
+  return blue ? b > 70 && b - std::max(g, r) > 35 : r > 70 && r - std::max(g, b) > 35;
 }
 
 // Stamps in their colour (red, or blue for stamp colour 2) on a black and white page.
 cv::Mat seal(const cv::Mat& page, const PaperLight& light, int level, int stamp_colour) {
-  cv::Mat flat = flatten_light(page, light, identity_curve(), false);
   const bool blue = stamp_colour == 2;
-  cv::Mat stamp(flat.size(), CV_8U);
-  cv::parallel_for_(cv::Range(0, flat.rows), [&](const cv::Range& rows) {
-    for (int y = rows.start; y < rows.end; ++y) {
-      const uchar* p = flat.ptr<uchar>(y);
-      uchar* s = stamp.ptr<uchar>(y);
-      for (int x = 0; x < flat.cols; ++x) s[x] = is_stamp_ink(p + 3 * x, blue) ? 255 : 0;
-    }
-  });
-  // The paler rim of the stamp's strokes belongs to it too.
-  cv::dilate(stamp, stamp, cv::getStructuringElement(cv::MORPH_ELLIPSE, {3, 3}));
   const cv::Mat colour = colour_curve();
   const uchar* enhance = colour.ptr<uchar>();
   const int threshold = black_white_threshold(level);
-  cv::Mat out(flat.size(), CV_8UC3);
-  cv::parallel_for_(cv::Range(0, flat.rows), [&](const cv::Range& rows) {
-    for (int y = rows.start; y < rows.end; ++y) {
-      const uchar* p = flat.ptr<uchar>(y);
-      const uchar* s = stamp.ptr<uchar>(y);
-      uchar* o = out.ptr<uchar>(y);
-      for (int x = 0; x < flat.cols; ++x) {
-        const uchar* q = p + 3 * x;
-        if (s[x]) {
-          for (int c = 0; c < 3; ++c) o[3 * x + c] = enhance[q[c]];
-        } else {
-          uchar v = ((q[0] * 29 + q[1] * 150 + q[2] * 77) >> 8) > threshold ? 255 : 0;
-          o[3 * x] = o[3 * x + 1] = o[3 * x + 2] = v;
-        }
-      }
+  return for_each_flattened(page, light, CV_8UC3, [&](const int* v, uchar* o) {
+    if (is_stamp_ink(v, blue)) {
+      o[0] = enhance[v[0]];
+      o[1] = enhance[v[1]];
+      o[2] = enhance[v[2]];
+    } else {
+      o[0] = o[1] = o[2] = ((v[0] * 29 + v[1] * 150 + v[2] * 77) >> 8) > threshold ? 255 : 0;
     }
   });
-  return out;
 }
 
 // Auto looks at a small copy: share of clearly coloured pixels among the printed ones,

@@ -88,54 +88,16 @@ cv::Mat identity_curve() {
 }
 
 cv::Mat flatten_light(const cv::Mat& page, const PaperLight& light, const cv::Mat& curve, bool gray) {
-  // 255 / paper, interpolated on the fly row by row: the page is large and this is the
-  // only pass over it.
-  cv::Mat gain_small;
-  cv::Mat safe = cv::max(light.small, cv::Scalar::all(16));
-  safe.convertTo(gain_small, CV_32FC3);
-  cv::divide(255.0, gain_small, gain_small);
-  const int sw = gain_small.cols, sh = gain_small.rows;
-  const double fx = double(sw) / page.cols, fy = double(sh) / page.rows;
-  std::vector<int> x0(page.cols);
-  std::vector<float> wx(page.cols);
-  for (int x = 0; x < page.cols; ++x) {
-    double sx = std::clamp((x + 0.5) * fx - 0.5, 0.0, sw - 1.0);
-    x0[x] = std::min(int(sx), sw - 2 < 0 ? 0 : sw - 2);
-    wx[x] = float(sw > 1 ? sx - x0[x] : 0.0);
-  }
   const uchar* table = curve.ptr<uchar>();
-  cv::Mat out(page.size(), gray ? CV_8U : CV_8UC3);
-  cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range& rows) {
-    std::vector<float> gain_row(std::size_t(sw) * 3);
-    for (int y = rows.start; y < rows.end; ++y) {
-      double sy = std::clamp((y + 0.5) * fy - 0.5, 0.0, sh - 1.0);
-      int y0 = std::min(int(sy), std::max(0, sh - 2));
-      float wy = float(sh > 1 ? sy - y0 : 0.0);
-      const float* a = gain_small.ptr<float>(y0);
-      const float* b = gain_small.ptr<float>(std::min(y0 + 1, sh - 1));
-      for (int i = 0; i < sw * 3; ++i) gain_row[i] = a[i] + (b[i] - a[i]) * wy;
-      const uchar* p = page.ptr<uchar>(y);
-      uchar* o = out.ptr<uchar>(y);
-      for (int x = 0; x < page.cols; ++x) {
-        const float* g0 = &gain_row[std::size_t(x0[x]) * 3];
-        const float* g1 = sw > 1 ? g0 + 3 : g0;
-        float w = wx[x];
-        int v[3];
-        for (int c = 0; c < 3; ++c) {
-          float gain = g0[c] + (g1[c] - g0[c]) * w;
-          v[c] = std::min(255, int(p[3 * x + c] * gain));
-        }
-        if (gray) {
-          o[x] = table[(v[0] * 29 + v[1] * 150 + v[2] * 77) >> 8];
-        } else {
-          o[3 * x] = table[v[0]];
-          o[3 * x + 1] = table[v[1]];
-          o[3 * x + 2] = table[v[2]];
-        }
-      }
-    }
+  if (gray)
+    return for_each_flattened(page, light, CV_8U, [table](const int* v, uchar* o) {
+      *o = table[(v[0] * 29 + v[1] * 150 + v[2] * 77) >> 8];
+    });
+  return for_each_flattened(page, light, CV_8UC3, [table](const int* v, uchar* o) {
+    o[0] = table[v[0]];
+    o[1] = table[v[1]];
+    o[2] = table[v[2]];
   });
-  return out;
 }
 
 }  // namespace jwapp

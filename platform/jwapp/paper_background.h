@@ -4,6 +4,9 @@
 
 #include <opencv2/core.hpp>
 
+#include <algorithm>
+#include <vector>
+
 namespace jwapp {
 
 // The estimate is kept small; it is smooth, so interpolating it is exact enough.
@@ -24,5 +27,54 @@ cv::Mat paper_background(const cv::Mat& page);
 cv::Mat identity_curve();
 
 cv::Mat flatten_light(const cv::Mat& page, const PaperLight& light, const cv::Mat& curve, bool gray);
+
+// The pass behind flatten_light for callers that finish each pixel themselves:
+// finish(const int flat[3], uchar* out) with the flattened B, G, R values (0..255)
+// writes one pixel of type out_type. Rows run in parallel.
+template <class Finish>
+cv::Mat for_each_flattened(const cv::Mat& page, const PaperLight& light, int out_type, Finish finish) {
+  // 255 / paper, interpolated on the fly row by row: the page is large and this is the
+  // only pass over it.
+  cv::Mat gain_small;
+  cv::Mat safe = cv::max(light.small, cv::Scalar::all(16));
+  safe.convertTo(gain_small, CV_32FC3);
+  cv::divide(255.0, gain_small, gain_small);
+  const int sw = gain_small.cols, sh = gain_small.rows;
+  const double fx = double(sw) / page.cols, fy = double(sh) / page.rows;
+  std::vector<int> x0(page.cols);
+  std::vector<float> wx(page.cols);
+  for (int x = 0; x < page.cols; ++x) {
+    double sx = std::clamp((x + 0.5) * fx - 0.5, 0.0, sw - 1.0);
+    x0[x] = std::min(int(sx), std::max(0, sw - 2));
+    wx[x] = float(sw > 1 ? sx - x0[x] : 0.0);
+  }
+  cv::Mat out(page.size(), out_type);
+  const std::size_t out_step = out.elemSize();
+  cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range& rows) {
+    std::vector<float> gain_row(std::size_t(sw) * 3);
+    for (int y = rows.start; y < rows.end; ++y) {
+      double sy = std::clamp((y + 0.5) * fy - 0.5, 0.0, sh - 1.0);
+      int y0 = std::min(int(sy), std::max(0, sh - 2));
+      float wy = float(sh > 1 ? sy - y0 : 0.0);
+      const float* a = gain_small.ptr<float>(y0);
+      const float* b = gain_small.ptr<float>(std::min(y0 + 1, sh - 1));
+      for (int i = 0; i < sw * 3; ++i) gain_row[i] = a[i] + (b[i] - a[i]) * wy;
+      const uchar* p = page.ptr<uchar>(y);
+      uchar* o = out.ptr<uchar>(y);
+      for (int x = 0; x < page.cols; ++x) {
+        const float* g0 = &gain_row[std::size_t(x0[x]) * 3];
+        const float* g1 = sw > 1 ? g0 + 3 : g0;
+        float w = wx[x];
+        int v[3];
+        for (int c = 0; c < 3; ++c) {
+          float gain = g0[c] + (g1[c] - g0[c]) * w;
+          v[c] = std::min(255, int(p[3 * x + c] * gain));
+        }
+        finish(v, o + x * out_step);
+      }
+    }
+  });
+  return out;
+}
 
 }  // namespace jwapp

@@ -96,12 +96,47 @@ cv::Mat fill_holes(const cv::Mat& mask) {
   return filled;
 }
 
+namespace {
+
+// The region inside closed outlines of strong edges: independent of any global level,
+// so it holds where uneven light makes the bed on one side as bright as the paper on the
+// other.
+cv::Mat edge_outline_mask(const cv::Mat& gray) {
+  cv::Mat edges;
+  cv::Canny(gray, edges, 30, 90);
+  cv::dilate(edges, edges, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
+  cv::Mat filled = fill_holes(edges);
+  cv::erode(filled, filled, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
+  return filled;
+}
+
+}  // namespace
+
+// Skin-coloured pixels, grown a little: a hand on the page joins it in every cue above.
+cv::Mat hand_mask(const cv::Mat& small) {
+  cv::Mat ycrcb, skin;
+  cv::cvtColor(small, ycrcb, cv::COLOR_BGR2YCrCb);
+  cv::inRange(ycrcb, cv::Scalar(40, 138, 77), cv::Scalar(250, 178, 128), skin);
+  cv::morphologyEx(skin, skin, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, {3, 3}));
+  cv::dilate(skin, skin, cv::getStructuringElement(cv::MORPH_ELLIPSE, {5, 5}));
+  return skin;
+}
+
 std::vector<cv::Mat> paper_masks(const cv::Mat& small) {
   cv::Mat gray;
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
   cv::GaussianBlur(gray, gray, {5, 5}, 0);
-  return {clean(otsu(lightness_score(small))), clean(otsu(bed_distance_score(small))),
-          clean(otsu(gray))};
+  std::vector<cv::Mat> masks = {clean(otsu(lightness_score(small))), clean(otsu(bed_distance_score(small))),
+                                clean(otsu(gray)), edge_outline_mask(gray)};
+  // Each cue again without the hand, unless skin colour is most of the picture (brown
+  // paper looks like skin): which reading fits a page best is decided by the caller.
+  cv::Mat hand = hand_mask(small);
+  int hand_pixels = cv::countNonZero(hand);
+  if (hand_pixels > int(small.total() / 200) && hand_pixels < int(small.total() / 4)) {
+    const std::size_t cues = masks.size();
+    for (std::size_t i = 0; i < cues; ++i) masks.push_back(masks[i] & ~hand);
+  }
+  return masks;
 }
 
 }  // namespace jwapp

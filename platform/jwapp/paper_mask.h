@@ -8,8 +8,12 @@
 namespace jwapp {
 
 // Candidate masks (255 = paper) of a small BGR picture, one per cue: brightness against
-// colourfulness, distance from the bed colour seen at the picture border, plain gray.
+// colourfulness, distance from the bed colour seen at the picture border, plain gray,
+// closed edge outlines; and each again without a hand when one is seen.
 std::vector<cv::Mat> paper_masks(const cv::Mat& small);
+
+// Skin-coloured pixels of a small BGR picture, grown a little: hands on the page.
+cv::Mat hand_mask(const cv::Mat& small);
 
 // Fills the holes (text, pictures) of every component of a mask.
 cv::Mat fill_holes(const cv::Mat& mask);

@@ -16,11 +16,22 @@ namespace {
 constexpr int kWorkingSide = 800;
 constexpr int kControlPoints = 12;
 
-// The book: the largest paper region, with the gutter's dark valley bridged.
+// Share of the picture's border that a region covers: a book lies inside the frame with
+// bed around it, a region that has leaked into a light bed pattern runs along the border.
+double border_share(const cv::Mat& region) {
+  int covered = cv::countNonZero(region.row(0)) + cv::countNonZero(region.row(region.rows - 1)) +
+                cv::countNonZero(region.col(0)) + cv::countNonZero(region.col(region.cols - 1));
+  return double(covered) / (2.0 * (region.rows + region.cols));
+}
+
+// The book: the largest paper region that stays clear of the picture border, with the
+// gutter's dark valley bridged and the hands that hold it open taken away.
 cv::Mat book_mask(const cv::Mat& small) {
   cv::Mat best;
-  double best_area = 0;
+  double best_score = 0;
+  const cv::Mat hands = hand_mask(small);
   for (cv::Mat mask : paper_masks(small)) {
+    mask &= ~hands;
     cv::morphologyEx(mask, mask, cv::MORPH_CLOSE,
                      cv::getStructuringElement(cv::MORPH_RECT, {std::max(3, small.cols / 30), 3}));
     std::vector<std::vector<cv::Point>> contours;
@@ -28,15 +39,17 @@ cv::Mat book_mask(const cv::Mat& small) {
     for (const auto& c : contours) {
       double area = cv::contourArea(c);
       cv::Rect box = cv::boundingRect(c);
-      // A book is wider than tall and does not fill the whole frame.
-      if (area > best_area && box.width > box.height * 0.9 && area < 0.97 * small.total()) {
-        best_area = area;
-        best = cv::Mat::zeros(small.size(), CV_8U);
-        cv::drawContours(best, std::vector<std::vector<cv::Point>>{c}, -1, 255, cv::FILLED);
+      // A book is wider than tall and covers a good part of the frame.
+      if (box.width < box.height * 0.9 || area < 0.08 * small.total()) continue;
+      cv::Mat region = cv::Mat::zeros(small.size(), CV_8U);
+      cv::drawContours(region, std::vector<std::vector<cv::Point>>{c}, -1, 255, cv::FILLED);
+      double score = area * (1.0 - 2.0 * border_share(region));
+      if (score > best_score) {
+        best_score = score;
+        best = region;
       }
     }
   }
-  if (best_area < 0.08 * small.total()) return {};
   return best;
 }
 
@@ -134,7 +147,7 @@ std::optional<Line> outer_edge(const cv::Mat& mask, const Profile& profile, bool
     }
     if (x >= 0) points.emplace_back(float(x), float(y));
   }
-  return fit_line_robust(points, 2.0f);
+  return fit_line_robust(points, 3.0f);
 }
 
 float x_on_line(const Line& line, float y) {
@@ -142,20 +155,60 @@ float x_on_line(const Line& line, float y) {
   return line.point.x + (y - line.point.y) * line.direction.x / line.direction.y;
 }
 
-// Control points of one edge between two columns, moved onto the strongest step of the
-// full picture near where the small mask puts them.
+// y = c0 + c1 t + c2 t^2 + c3 t^3 over t in [0, 1], fitted by least squares; points
+// further than a few deviations from the fit are dropped and the fit repeated, so that
+// bed texture or a finger caught at a few columns does not bend the page edge.
+std::vector<double> robust_cubic(const std::vector<cv::Point2d>& samples) {
+  std::vector<bool> used(samples.size(), true);
+  cv::Mat coefficients;
+  for (int round = 0; round < 3; ++round) {
+    std::vector<double> rows, values;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+      if (used[i]) {
+        double t = samples[i].x;
+        rows.insert(rows.end(), {1.0, t, t * t, t * t * t});
+        values.push_back(samples[i].y);
+      }
+    if (values.size() < 8) break;
+    cv::Mat a(int(values.size()), 4, CV_64F, rows.data()), b(int(values.size()), 1, CV_64F, values.data());
+    cv::solve(a, b, coefficients, cv::DECOMP_SVD);
+    std::vector<double> residuals;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      double t = samples[i].x;
+      double fit = coefficients.at<double>(0) + t * (coefficients.at<double>(1) + t * (coefficients.at<double>(2) + t * coefficients.at<double>(3)));
+      residuals.push_back(std::abs(samples[i].y - fit));
+    }
+    std::vector<double> sorted = residuals;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    double limit = std::max(1.5, 3.0 * sorted[sorted.size() / 2]);
+    for (std::size_t i = 0; i < samples.size(); ++i) used[i] = residuals[i] <= limit;
+  }
+  if (coefficients.empty()) return {};
+  return {coefficients.at<double>(0), coefficients.at<double>(1), coefficients.at<double>(2), coefficients.at<double>(3)};
+}
+
+// Control points of one edge between two columns: the edge is sampled densely, each
+// sample moved onto the strongest step of the full picture, and a smooth curve fitted
+// through them; the ends are the corner and the gutter point.
 void fill_curve(EdgeCurve& curve, const cv::Mat& picture, const std::vector<float>& edge, float x0, float x1,
                 cv::Point2f start, cv::Point2f end, double scale, bool top) {
   curve = EdgeCurve{};
-  std::vector<cv::Point2f> control{start};
-  for (int i = 1; i < kControlPoints - 1; ++i) {
-    float x = x0 + (x1 - x0) * i / (kControlPoints - 1);
-    float y = median_around(edge, int(std::lround(x)), 3);
+  constexpr int kSamples = 64;
+  std::vector<cv::Point2d> samples;  // (share of the way, y in picture pixels)
+  for (int i = 1; i < kSamples - 1; ++i) {
+    float x = x0 + (x1 - x0) * i / (kSamples - 1);
+    float y = median_around(edge, int(std::lround(x)), 2);
     if (y < 0) continue;
     cv::Point2f p(float(x / scale), float(y / scale));
-    float radius = float(2.5 / scale);
-    if (auto refined = strongest_step(picture, p, {0, top ? 1.f : -1.f}, radius)) p = *refined;
-    control.push_back(p);
+    if (auto refined = strongest_step(picture, p, {0, top ? 1.f : -1.f}, float(2.5 / scale))) p = *refined;
+    samples.emplace_back(double(i) / (kSamples - 1), p.y);
+  }
+  std::vector<double> cubic = robust_cubic(samples);
+  std::vector<cv::Point2f> control{start};
+  for (int i = 1; i < kControlPoints - 1 && !cubic.empty(); ++i) {
+    double t = double(i) / (kControlPoints - 1);
+    double y = cubic[0] + t * (cubic[1] + t * (cubic[2] + t * cubic[3]));
+    control.emplace_back(float(start.x + (end.x - start.x) * t), float(y));
   }
   control.push_back(end);
   curve.CPCnt = int32_t(control.size());

@@ -33,6 +33,12 @@ double differing_share(const Picture& a, const Picture& b) {
   return double(differing) / (a.width * a.height);
 }
 
+Picture top_half(Picture picture) {
+  picture.height /= 2;
+  picture.rows.resize(std::size_t(picture.stride()) * picture.height);
+  return picture;
+}
+
 Picture inverted(Picture picture) {
   for (uint8_t& byte : picture.rows) byte = uint8_t(255 - byte);
   return picture;
@@ -113,6 +119,34 @@ TEST_F(TglOpenGl, OtherThreadsAreRefused) {
   EXPECT_EQ(render(frame), 0);
 }
 
+TEST_F(TglOpenGl, RenderersOfDifferentThreadsWorkAtTheSameTime) {
+  auto render_many = [](int width) {
+    TGL_HANDLE own = TGL_Create();
+    if (TGL_Startup(own, 1, width, 60, nullptr) != 0) return false;
+    const Picture original = tgl_test::test_frame(width, 60);
+    TGL_TEXT label{};
+    TGL_Text_Add(&label, 2, 12, u"线程 thread", 0, 0, 0, 255, 255, 255, 255);
+    bool same = true;
+    for (int i = 0; i < 10; ++i) {
+      Picture frame = original;
+      TGL_IMAGE image{0, 0, 24, width, 60, 3, frame.rows.data()};
+      // The label sits at the bottom left; the top half must come back as it went in.
+      same = same && TGL_Render(own, nullptr, &label, 0, 0, 0, nullptr, 0, 0, 100, &image) == 0 &&
+             differing_share(top_half(frame), top_half(original)) < 0.01;
+    }
+    TGL_Cleanup(own);
+    TGL_Delete(own);
+    return same;
+  };
+  bool first = false, second = false;
+  std::thread a([&] { first = render_many(80); });
+  std::thread b([&] { second = render_many(97); });
+  a.join();
+  b.join();
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(second);
+}
+
 TEST_F(TglOpenGl, OffScreenReadBackIsOneRenderLateAfterTheFirst) {
   ASSERT_EQ(TGL_Startup(gl_, 1, 96, 64, nullptr), 0);
   const Picture a = tgl_test::test_frame(96, 64);
@@ -143,6 +177,16 @@ TEST_F(TglOpenGl, OddWidthsShowNoRowSkewAfterText) {
     EXPECT_LT(differing_share(frame, original), 0.01) << width;
     TGL_Cleanup(gl_);
   }
+}
+
+TEST_F(TglOpenGl, TextWiderThanTheAtlasDrawsWhatFits) {
+  ASSERT_EQ(TGL_Startup(gl_, 1, 64, 40, nullptr), 0);
+  TGL_TEXT wide{};
+  TGL_Text_Add(&wide, 0, 30, u"一二三四五六七八九十 ABCDEFGHIJKLMNOPQRSTUVWXYZ", 1, 0, 0, 255, 255, 255, 255);
+  Picture frame = tgl_test::test_frame(64, 40);
+  EXPECT_EQ(render(frame, nullptr, &wide), 0);
+  EXPECT_EQ(render(frame, &wide, &wide), 0);
+  tgl_test::save_screenshot("gl_text_wider_than_atlas", frame);
 }
 
 const TGL_OUTLINE kTiltedPage{12, 0.15f, 0.2f, 0.8f, 0.3f, 0.85f, 0.85f, 0.1f, 0.75f};

@@ -1,7 +1,7 @@
 // Exported PDF functions and the any-document loader.
+#include "conversion_steps.h"
 #include "failure.h"
 #include "image_file.h"
-#include "conversion_steps.h"
 #include "pdf_pages.h"
 #include "pdf_reader.h"
 #include "pdfa_identity.h"

@@ -4,6 +4,8 @@
 #include "pdfa_identity.h"
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
 
@@ -21,6 +23,31 @@ struct BufferDrop {
     fz_context* context;
     void operator()(fz_buffer* buffer) const { fz_drop_buffer(context, buffer); }
 };
+
+struct FileClose {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The whole file in one block of its exact size, read with one copy: a
+// book's worth of camera JPEGs passes through here. Raises 30 or 9.
+fz_buffer* read_file(fz_context* context, const std::string& path)
+{
+    const std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
+    require(file != nullptr, TIL_ERROR_CREATE_JPEG_FILE);
+    struct stat info{};
+    require(fstat(fileno(file.get()), &info) == 0, TIL_ERROR_CREATE_JPEG_FILE);
+    require(info.st_size <= INT32_MAX, TIL_ERROR_OUT_OF_MEMORY);
+    const auto size = static_cast<size_t>(info.st_size);
+    std::unique_ptr<unsigned char, decltype(&std::free)> data(
+        static_cast<unsigned char*>(std::malloc(size > 0 ? size : 1)), &std::free);
+    require(data != nullptr, TIL_ERROR_OUT_OF_MEMORY);
+    require(std::fread(data.get(), 1, size, file.get()) == size, TIL_ERROR_CREATE_JPEG_FILE);
+    // MuPDF's default allocator is malloc: the buffer takes the block over.
+    fz_buffer* buffer = nullptr;
+    mupdf_run(context, TIL_ERROR_OUT_OF_MEMORY, [&] { buffer = fz_new_buffer_from_data(context, data.get(), size); });
+    data.release();
+    return buffer;
+}
 
 // What one page's construction holds; released on every path.
 struct PageParts {
@@ -131,13 +158,10 @@ void PdfWriter::add_page(const PageJpeg& page)
 void PdfWriter::add_jpeg_file(const std::string& path)
 {
     fz_context* context = context_.get();
-    fz_buffer* bytes = nullptr;
-    mupdf_run(context, TIL_ERROR_CREATE_JPEG_FILE, [&] { bytes = fz_read_file(context, path.c_str()); });
-    const std::unique_ptr<fz_buffer, BufferDrop> owned(bytes, BufferDrop{context});
+    const std::unique_ptr<fz_buffer, BufferDrop> bytes(read_file(context, path), BufferDrop{context});
     unsigned char* data = nullptr;
-    const size_t length = fz_buffer_storage(context, bytes, &data);
-    require(length <= INT32_MAX, TIL_ERROR_OUT_OF_MEMORY);
-    add_page(page_jpeg_from_bytes(data, static_cast<int>(length)), bytes);
+    const size_t length = fz_buffer_storage(context, bytes.get(), &data);
+    add_page(page_jpeg_from_bytes(data, static_cast<int>(length)), bytes.get());
 }
 
 void PdfWriter::add_page(const PageJpeg& page, fz_buffer* bytes)
@@ -176,7 +200,8 @@ void PdfWriter::save()
     fz_context* context = context_.get();
     pdf_document* document = owned_.document;
     bool incremental = false;
-    if (existed_ && !pdfa_)
+    // A PDF/A file may not hold incremental updates: it is rewritten whole.
+    if (existed_ && !pdfa_ && !claims_pdfa(context, document))
         mupdf_run(context, TIL_ERROR_PDF_SAVE, [&] { incremental = pdf_can_be_saved_incrementally(context, document); });
 
     pdf_write_options options{};

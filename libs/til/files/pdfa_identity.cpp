@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace til {
 
@@ -99,6 +100,25 @@ void add_output_intent(fz_context* context, pdf_document* document, pdf_obj* cat
 bool is_pdfa_mode(int mode)
 {
     return mode >= 1 && mode <= 8;
+}
+
+bool claims_pdfa(fz_context* context, pdf_document* document)
+{
+    fz_buffer* metadata = nullptr;
+    bool claimed = false;
+    mupdf_succeeds(context, [&] {
+        pdf_obj* catalog = pdf_dict_get(context, pdf_trailer(context, document), PDF_NAME(Root));
+        pdf_obj* stream = pdf_dict_get(context, catalog, PDF_NAME(Metadata));
+        if (!pdf_is_stream(context, stream))
+            return;
+        metadata = pdf_load_stream(context, stream);
+        unsigned char* text = nullptr;
+        const size_t length = fz_buffer_storage(context, metadata, &text);
+        claimed = std::string_view(reinterpret_cast<const char*>(text), length).find("pdfaid:part") !=
+                  std::string_view::npos;
+    });
+    fz_drop_buffer(context, metadata);
+    return claimed;
 }
 
 void add_pdfa_identity(fz_context* context, pdf_document* document, int mode)

@@ -17,7 +17,8 @@ std::string folder_and_prefix(const std::string& path)
 {
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // Part of the name is enough to recognise a leftover; all of it could pass the name length limit.
+    const std::string name = (slash == std::string::npos ? path : path.substr(slash + 1)).substr(0, 100);
     return folder + "." + name + ".";
 }
 

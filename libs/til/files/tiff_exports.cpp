@@ -8,7 +8,7 @@
 
 using namespace til;
 
-namespace til {
+namespace {
 
 // Pages are written into a copy beside the file (a new, empty one unless
 // appending) that replaces the file once the page is complete.
@@ -18,13 +18,13 @@ void write_tiff_file(TIL_HANDLE handle, int fmt, int width, int height, const ui
     ReplacingFile replacement(path);
     require(append ? replacement.create_from_existing() || replacement.create() : replacement.create(),
             TIL_ERROR_LOAD_TIFF);
-    TiffFile file(replacement.temp_path(), append ? "a" : "wb");
+    TiffFile file(replacement.temp_path(), append ? "ab" : "wb");
     write_tiff_page(file, *handle, fmt, width, height, pixels, compression, dpi_x, dpi_y, quality);
     file.close();
     require(replacement.commit(), TIL_ERROR_TIFF_OPERATION);
 }
 
-}  // namespace til
+}  // namespace
 
 extern "C" {
 

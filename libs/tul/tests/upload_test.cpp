@@ -226,6 +226,14 @@ TEST_F(Upload, ProxyCarriesTheRequest) {
   EXPECT_EQ(outcome->text, "proxied http://upload.example/upload");
 }
 
+TEST_F(Upload, NoProxyMeansDirectEvenWhenTheEnvironmentNamesOne) {
+  setenv("http_proxy", "http://127.0.0.1:1", 1);
+  const auto outcome = upload(server_->url("/echo"), small_file());
+  unsetenv("http_proxy");
+  EXPECT_EQ(outcome->code, 0);
+  EXPECT_EQ(outcome->text, "5");
+}
+
 TEST_F(Upload, DeletingDuringATransferAbortsIt) {
   const auto file = folder_ / "big.bin";
   {

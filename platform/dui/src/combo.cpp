@@ -219,6 +219,7 @@ void CComboUI::DoPaint(QPainter& painter, const RECT& rcPaint) {
   PaintBorderIn(painter, border);
 }
 
+// The closed box is one control: its items are found in the drop-down, not under the mouse.
 CControlUI* CComboUI::FindControlAt(POINT pt, bool mouseEnabledOnly) {
   return CControlUI::FindControlAt(pt, mouseEnabledOnly);
 }

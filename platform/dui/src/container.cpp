@@ -255,6 +255,14 @@ void CContainerUI::SetAttribute(const QString& name, const QString& value) {
     SetInset(attr::Rect(name, value));
   } else if (name == u"childpadding") {
     SetChildPadding(attr::Int(name, value));
+  } else if (name == u"childalign") {
+    m_iChildAlign = value == u"center" ? 1 : value == u"right" ? 2 : 0;
+    if (value != u"left" && value != u"center" && value != u"right") attr::ReportBadValue(name, value, "left, center or right");
+    NeedUpdate();
+  } else if (name == u"childvalign") {
+    m_iChildVAlign = value == u"vcenter" ? 1 : value == u"bottom" ? 2 : 0;
+    if (value != u"top" && value != u"vcenter" && value != u"bottom") attr::ReportBadValue(name, value, "top, vcenter or bottom");
+    NeedUpdate();
   } else if (name == u"vscrollbar") {
     EnableScrollBar(attr::Bool(name, value));
   } else if (name == u"vscrollbarstyle") {

@@ -46,10 +46,13 @@ CEditUI::CEditUI() {
 }
 
 CEditUI::~CEditUI() {
-  if (m_pEdit) {
-    static_cast<NativeEdit*>(m_pEdit)->Forget();
-    m_pEdit->deleteLater();
-  }
+  if (!m_pEdit) return;
+  // The field may be emitting the signal whose handler destroys this control: it goes later,
+  // hidden and deaf from now on.
+  static_cast<NativeEdit*>(m_pEdit)->Forget();
+  m_pEdit->disconnect();
+  m_pEdit->hide();
+  m_pEdit->deleteLater();
 }
 
 QString CEditUI::GetClass() const { return QStringLiteral("EditUI"); }
@@ -172,6 +175,9 @@ QLineEdit* CEditUI::GetNativeEdit() const { return m_pEdit; }
 
 void CEditUI::DoEvent(TEventUI& event) {
   if (event.Type == UIEVENT_SETFOCUS && m_pEdit) m_pEdit->setFocus(Qt::OtherFocusReason);
+  // Keys follow the window's focus: typing must not keep going into a field left behind.
+  if (event.Type == UIEVENT_KILLFOCUS && m_pEdit && m_pEdit->hasFocus() && m_pManager && m_pManager->GetPaintWidget())
+    m_pManager->GetPaintWidget()->setFocus(Qt::OtherFocusReason);
   if (event.Type == UIEVENT_SETCURSOR) {
     if (m_pManager) m_pManager->SetCursor(IsEnabled() ? UiCursor::IBeam : UiCursor::Arrow);
     return;

@@ -11,7 +11,9 @@ namespace dui {
 
 namespace {
 constexpr UINT kFrameTimer = 1;
-}
+// Decoded frames are kept; a huge or endless file plays only the frames that fit in this.
+constexpr qsizetype kMaxDecodedBytes = 64 * 1024 * 1024;
+}  // namespace
 
 struct CGifAnimUI::Frames {
   std::vector<QImage> images;
@@ -52,9 +54,11 @@ bool CGifAnimUI::LoadFrames() {
     QImageReader reader(path);
     if (!reader.canRead()) continue;
     QImage frame;
-    while (reader.read(&frame)) {
+    qsizetype decoded = 0;
+    while (decoded < kMaxDecodedBytes && reader.read(&frame)) {
       m_frames->images.push_back(frame.convertToFormat(QImage::Format_ARGB32_Premultiplied));
       m_frames->delays.push_back(std::max(20, reader.nextImageDelay()));
+      decoded += m_frames->images.back().sizeInBytes();
     }
     break;
   }

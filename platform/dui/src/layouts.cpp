@@ -23,10 +23,16 @@ struct Axis {
 
 int Clamp(int value, int low, int high) { return std::max(low, std::min(value, std::max(low, high))); }
 
-}  // namespace
+// Where the children sit on each axis when they leave space over: 0 at the start, 1 centred, 2 at the end.
+struct LineAlign {
+  int main = 0;
+  int cross = 0;
+};
 
-static int LayoutLine(const Axis& axis, RECT rc, int scroll, int childPadding, const std::vector<CControlUI*>& items,
-                      const std::function<void(CControlUI*)>& placeFloat) {
+int AlignOffset(int align, int leftover) { return align == 1 ? leftover / 2 : align == 2 ? leftover : 0; }
+
+int LayoutLine(const Axis& axis, RECT rc, int scroll, int childPadding, LineAlign align,
+               const std::vector<CControlUI*>& items, const std::function<void(CControlUI*)>& placeFloat) {
   const SIZE available{rc.right - rc.left, rc.bottom - rc.top};
   const int space = axis.Extent(available);
   int adjustables = 0;
@@ -44,10 +50,12 @@ static int LayoutLine(const Axis& axis, RECT rc, int scroll, int childPadding, c
     ++counted;
   }
   if (counted > 1) fixedTotal += (counted - 1) * childPadding;
-  const int share = adjustables > 0 ? std::max(0, (space - fixedTotal) / adjustables) : 0;
-  int remainder = adjustables > 0 ? std::max(0, space - fixedTotal - share * adjustables) : 0;
+  const bool fills = adjustables > 0;
+  const int share = fills ? std::max(0, (space - fixedTotal) / adjustables) : 0;
+  int remainder = fills ? std::max(0, space - fixedTotal - share * adjustables) : 0;
 
   int pos = (axis.vertical ? rc.top : rc.left) - scroll;
+  if (!fills) pos += AlignOffset(align.main, std::max(0, space - fixedTotal));
   const int crossStart = axis.vertical ? rc.left : rc.top;
   const int crossSpace = axis.Cross(available);
   for (CControlUI* child : items) {
@@ -68,15 +76,18 @@ static int LayoutLine(const Axis& axis, RECT rc, int scroll, int childPadding, c
     if (cross == 0) cross = crossSpace - axis.CrossBefore(pad) - axis.CrossAfter(pad);
     cross = Clamp(cross, axis.MinCross(child), axis.MaxCross(child));
     const int start = pos + axis.Before(pad);
-    const int crossPos = crossStart + axis.CrossBefore(pad);
+    const int crossLeftover = crossSpace - axis.CrossBefore(pad) - axis.CrossAfter(pad) - cross;
+    const int crossPos = crossStart + axis.CrossBefore(pad) + AlignOffset(align.cross, std::max(0, crossLeftover));
     if (axis.vertical)
       child->SetPos(RECT{crossPos, start, crossPos + cross, start + extent}, false);
     else
       child->SetPos(RECT{start, crossPos, start + extent, crossPos + cross}, false);
     pos = start + extent + axis.After(pad) + childPadding;
   }
-  return adjustables > 0 ? space : fixedTotal;
+  return fills ? std::max(space, fixedTotal) : fixedTotal;
 }
+
+}  // namespace
 
 QString CVerticalLayoutUI::GetClass() const { return QStringLiteral("VerticalLayoutUI"); }
 
@@ -86,8 +97,8 @@ void* CVerticalLayoutUI::GetInterface(const QString& name) {
 }
 
 int CVerticalLayoutUI::LayoutChildren(RECT rc) {
-  return LayoutLine(Axis{true}, rc, GetScrollPos().cy, m_iChildPadding, m_items,
-                    [this](CControlUI* c) { SetFloatPos(c); });
+  return LayoutLine(Axis{true}, rc, GetScrollPos().cy, m_iChildPadding, LineAlign{m_iChildVAlign, m_iChildAlign},
+                    m_items, [this](CControlUI* c) { SetFloatPos(c); });
 }
 
 QString CHorizontalLayoutUI::GetClass() const { return QStringLiteral("HorizontalLayoutUI"); }
@@ -98,7 +109,8 @@ void* CHorizontalLayoutUI::GetInterface(const QString& name) {
 }
 
 int CHorizontalLayoutUI::LayoutChildren(RECT rc) {
-  LayoutLine(Axis{false}, rc, 0, m_iChildPadding, m_items, [this](CControlUI* c) { SetFloatPos(c); });
+  LayoutLine(Axis{false}, rc, 0, m_iChildPadding, LineAlign{m_iChildAlign, m_iChildVAlign}, m_items,
+             [this](CControlUI* c) { SetFloatPos(c); });
   return rc.bottom - rc.top;
 }
 

@@ -300,7 +300,13 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
   switch (uMsg) {
     case WM_PAINT: {
       auto* host = dynamic_cast<WindowHost*>(d->widget.data());
-      if (!host || !host->CurrentPainter()) return false;
+      if (!host) return false;
+      if (!host->CurrentPainter()) {
+        // Sent by the program itself: paint now, synchronously.
+        host->repaint();
+        lRes = 0;
+        return true;
+      }
       const QRect r = host->CurrentPaintRect();
       Paint(*host->CurrentPainter(), RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
       lRes = 0;

@@ -6,6 +6,7 @@
 #include <win/message_backend.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QTimer>
@@ -101,6 +102,9 @@ class KeyboardFilterHook : public QObject {
 void InstallMessageBackend() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // The program ends by its own quit message, not because its last window closed (a splash
+    // closes before the main window opens).
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     win::install_loop_backend(std::make_shared<QtLoopBackend>());
     win::attach_loop_driver();
     QCoreApplication::instance()->installEventFilter(new KeyboardFilterHook(QCoreApplication::instance()));

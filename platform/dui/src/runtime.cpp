@@ -38,7 +38,11 @@ int RunModalOnUiThread(const std::function<int()>& showDialog) {
   std::future<int> future = result->get_future();
   QMetaObject::invokeMethod(
       QCoreApplication::instance(), [showDialog, result] { result->set_value(showDialog()); }, Qt::QueuedConnection);
-  return future.get();
+  try {
+    return future.get();
+  } catch (const std::future_error&) {
+    return -1;  // the application ended before it could show the dialog
+  }
 }
 
 bool WaitWhilePumping(const std::function<bool()>& isDone, int timeoutMs) {
@@ -91,7 +95,9 @@ QString ResolveFontFamily(const QString& requested) {
   static std::mutex mutex;
   static QHash<QString, QString> resolved;
   std::lock_guard lock(mutex);
-  const auto it = resolved.constFind(requested);
+  // Keyed by the program folder too: its "Fonts" decide once the folder is known.
+  const QString key = CPaintManagerUI::GetInstancePath() + u'|' + requested;
+  const auto it = resolved.constFind(key);
   if (it != resolved.constEnd()) return *it;
   QString family;
   for (const FaceFile& face : kFaceFiles)
@@ -101,7 +107,7 @@ QString ResolveFontFamily(const QString& requested) {
     const bool japanese = requested.contains(QStringLiteral("Gothic")) || requested.contains(QStringLiteral("ゴシック"));
     family = SystemCjkSans(japanese);
   }
-  resolved.insert(requested, family);
+  resolved.insert(key, family);
   return family;
 }
 
@@ -137,6 +143,8 @@ WPARAM VirtualKeyFromQt(int key) {
 bool IsKeyDown(WPARAM virtualKey) {
   const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
   switch (virtualKey) {
+    case VK_LBUTTON: return QGuiApplication::mouseButtons() & Qt::LeftButton;
+    case VK_RBUTTON: return QGuiApplication::mouseButtons() & Qt::RightButton;
     case VK_SHIFT: return modifiers & Qt::ShiftModifier;
     case VK_CONTROL: return modifiers & Qt::ControlModifier;
     case VK_MENU: return modifiers & Qt::AltModifier;

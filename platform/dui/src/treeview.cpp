@@ -284,8 +284,6 @@ bool CTreeViewUI::RemoveAt(int index, bool doNotDestroy) {
   return control && Remove(control, doNotDestroy);
 }
 
-void CTreeViewUI::RemoveAll() { CListUI::RemoveAll(); }
-
 void CTreeViewUI::SetAttribute(const QString& name, const QString& value) {
   if (name == u"visiblefolderbtn") SetVisibleFolderBtn(attr::Bool(name, value));
   else if (name == u"visiblecheckbtn") SetVisibleCheckBtn(attr::Bool(name, value));

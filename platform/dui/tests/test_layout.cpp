@@ -48,6 +48,22 @@ TEST(Layout, LinesShareTheirSpaceAfterFixedSizesPaddingAndInsets) {
                             {"float", {20, 30, 70, 50}}});
 }
 
+TEST(Layout, ChildrenThatLeaveSpaceOverFollowTheAlignment) {
+  SkinWindow window(QStringLiteral(R"(<Window size="400,200"><VerticalLayout childalign="center">
+      <Label name="narrow" width="100" height="20"/>
+      <HorizontalLayout name="buttons" height="40" childalign="right" childvalign="vcenter" childpadding="8">
+        <Button name="cancel" width="96" height="30"/><Button name="ok" width="96" height="36"/>
+      </HorizontalLayout>
+      <HorizontalLayout height="40" childalign="center"><Button name="grow"/><Button name="fixed" width="50"/></HorizontalLayout>
+    </VerticalLayout></Window>)"));
+  ASSERT_TRUE(window.Open());
+  ExpectPlacements(window, {{"narrow", {150, 0, 250, 20}},
+                            {"cancel", {200, 25, 296, 55}},
+                            {"ok", {304, 22, 400, 58}},
+                            {"grow", {0, 60, 350, 100}},  // a line that fills its space has nothing to align
+                            {"fixed", {350, 60, 400, 100}}});
+}
+
 TEST(Layout, HiddenControlsGiveUpTheirSpaceAndTabsShowOnePage) {
   SkinWindow window(QStringLiteral(R"(<Window size="200,200"><VerticalLayout>
       <Label name="top" height="50"/><Label name="rest"/>

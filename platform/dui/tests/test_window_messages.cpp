@@ -134,6 +134,18 @@ TEST(WindowMessages, AWindowThatRefusesToCloseKeepsItsLoop) {
   EXPECT_EQ(closeRequests, 2);
 }
 
+TEST(WindowMessages, EscapeCancelsADialog) {
+  ModalWindow dialog(QString::fromLatin1(kSimple));
+  dialog.onInit = [] {};
+  dialog.onMessage = [&](UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+    handled = msg == kPing;
+    if (handled) QTest::keyClick(dialog.GetWidget()->windowHandle(), Qt::Key_Escape);
+    return 0;
+  };
+  ASSERT_NE(dialog.Create(nullptr, QString(), UI_WNDSTYLE_DIALOG, 0), nullptr);
+  EXPECT_EQ(dialog.ShowModal(), static_cast<UINT>(IDCANCEL));
+}
+
 TEST(WindowMessages, AWorkerAsksForAModalDialogOnTheUiThread) {
   std::atomic<int> result{0};
   std::atomic<bool> ranOnUiThread{false};
@@ -266,6 +278,62 @@ TEST(WindowMessages, SystemCloseAndCloseButtonEndInWmClose) {
   Click(window, window.Find(QStringLiteral("closebtn")));
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window.GetHWND()); }));
   EXPECT_EQ(closes, 2);
+}
+
+class PaintCounter : public CControlUI {
+ public:
+  void PaintStatusImage(QPainter&) override { ++paints; }
+  int paints = 0;
+};
+
+TEST(WindowMessages, ASentPaintRepaintsAtOnce) {
+  SkinWindow window(QStringLiteral("<Window size=\"100,100\"><Counter name=\"c\"/></Window>"));
+  window.factory = [](const QString& name) -> CControlUI* { return name == u"Counter" ? new PaintCounter : nullptr; };
+  ASSERT_TRUE(window.Open());
+  auto* counter = static_cast<PaintCounter*>(window.Find(QStringLiteral("c")));
+  const int before = counter->paints;
+  window.SendMessage(WM_PAINT);
+  EXPECT_EQ(counter->paints, before + 1);
+}
+
+TEST(WindowMessages, CaptionAndBordersDragAndSizeTheFramelessWindow) {
+  SkinWindow window(QStringLiteral(R"(<Window size="300,200" caption="0,0,0,40" sizebox="4,4,4,4">
+      <VerticalLayout><HorizontalLayout height="40"><Label name="title" width="200"/><Button name="closebtn"/></HorizontalLayout>
+      <Control/></VerticalLayout></Window>)"));
+  ASSERT_TRUE(window.Open());
+  QWidget* widget = window.GetWidget();
+  auto hit = [&](int x, int y) {
+    const QPoint global = widget->mapToGlobal(QPoint(x, y));
+    return window.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(global.x(), global.y()));
+  };
+  EXPECT_EQ(hit(100, 20), HTCAPTION);   // the title drags the window
+  EXPECT_EQ(hit(250, 20), HTCLIENT);    // its buttons stay buttons
+  EXPECT_EQ(hit(100, 100), HTCLIENT);
+  EXPECT_EQ(hit(1, 100), HTLEFT);
+  EXPECT_EQ(hit(298, 198), HTBOTTOMRIGHT);
+  EXPECT_EQ(hit(150, 1), HTTOP);
+}
+
+TEST(WindowMessages, AWorkerThreadsOwnWindowRunsOnItsOwnLoop) {
+  // With the Qt loop installed for the UI thread, other threads keep the plain loop.
+  std::atomic<HWND> workerWindow{nullptr};
+  std::atomic<bool> ranOnWorker{false};
+  std::thread worker([&] {
+    const auto id = std::this_thread::get_id();
+    workerWindow = win::create_window([&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+      if (msg == kPing) {
+        ranOnWorker = std::this_thread::get_id() == id;
+        win::post_quit_message(0);
+      }
+      return 0;
+    });
+    win::run_message_loop();
+    win::destroy_window(workerWindow);
+  });
+  ASSERT_TRUE(WaitUntil([&] { return workerWindow.load() != nullptr; }));
+  EXPECT_TRUE(PostMessage(workerWindow, kPing, 0, 0));
+  worker.join();
+  EXPECT_TRUE(ranOnWorker.load());
 }
 
 TEST(WindowMessages, KeyboardFiltersSeeKeysBeforeTheWindow) {

@@ -38,6 +38,7 @@ cv::Mat bed_picture(cv::Size size, Bed bed, std::mt19937& random) {
     case Bed::dark: out.setTo(cv::Scalar(28 + shade(random), 26, 30)); break;
     case Bed::gray: out.setTo(cv::Scalar(110, 112, 108 + shade(random))); break;
     case Bed::green: out.setTo(cv::Scalar(60, 120 + shade(random), 50)); break;
+    case Bed::light: out.setTo(cv::Scalar(178, 182, 186 + shade(random))); break;
     case Bed::wood:
       for (int y = 0; y < size.height; ++y)
         for (int x = 0; x < size.width; ++x) {
@@ -69,10 +70,8 @@ void add_light(cv::Mat& picture, std::mt19937& random) {
   as_float.convertTo(picture, CV_8UC3);
 }
 
-// A hand: palm outside the page, two fingers reaching over the side.
-void add_hand(cv::Mat& picture, const std::array<cv::Point2f, 4>& corners, std::mt19937& random) {
-  std::uniform_int_distribution<int> which(0, 1);
-  bool left = which(random) == 0;
+// A hand: palm outside the page, two fingers reaching over the chosen side.
+void add_hand_at(cv::Mat& picture, const std::array<cv::Point2f, 4>& corners, bool left, std::mt19937& random) {
   cv::Point2f top = left ? corners[0] : corners[1], bottom = left ? corners[3] : corners[2];
   std::uniform_real_distribution<float> along(0.35f, 0.65f);
   cv::Point2f at = top + (bottom - top) * along(random);
@@ -87,6 +86,11 @@ void add_hand(cv::Mat& picture, const std::array<cv::Point2f, 4>& corners, std::
     cv::line(picture, base + cv::Point2f(2, 3), tip + cv::Point2f(2, 3), shadow, int(0.9 * unit), cv::LINE_AA);
     cv::line(picture, base, tip, skin, int(0.8 * unit), cv::LINE_AA);
   }
+}
+
+void add_hand(cv::Mat& picture, const std::array<cv::Point2f, 4>& corners, std::mt19937& random) {
+  std::uniform_int_distribution<int> which(0, 1);
+  add_hand_at(picture, corners, which(random) == 0, random);
 }
 
 // Moves and if need be shrinks the corners so the whole page lies inside the frame with a
@@ -199,8 +203,8 @@ Scene place_page(const cv::Mat& page, const SceneStyle& style, std::mt19937& ran
 
 SceneStyle varied_style(int i, std::mt19937& random) {
   SceneStyle style;
-  const Bed beds[] = {Bed::dark, Bed::gray, Bed::wood, Bed::checker, Bed::green};
-  style.bed = beds[i % 5];
+  const Bed beds[] = {Bed::dark, Bed::gray, Bed::wood, Bed::checker, Bed::green, Bed::light};
+  style.bed = beds[i % 6];
   std::uniform_real_distribution<double> unit(0, 1);
   style.page_share = 0.35 + 0.35 * unit(random);
   style.tilt_degrees = (unit(random) - 0.5) * 24;
@@ -250,7 +254,7 @@ Spread render_spread(const SpreadStyle& style, std::mt19937& random) {
   // Image column of every page position (both pages mirrored around the gutter at X = 0).
   std::vector<double> image_x(n + 1);
   for (int i = 0; i <= n; ++i) image_x[i] = f * xs[i] / (camera_z - zs[i]);
-  spread.picture = bed_picture(style.frame, Bed::dark, random);
+  spread.picture = bed_picture(style.frame, style.bed, random);
   cv::Mat map_x(style.frame, CV_32F, cv::Scalar(-1)), map_y(style.frame, CV_32F, cv::Scalar(-1));
   cv::Mat shade(style.frame, CV_32F, cv::Scalar(1));
   cv::Mat which(style.frame, CV_8U, cv::Scalar(0));
@@ -283,6 +287,24 @@ Spread render_spread(const SpreadStyle& style, std::mt19937& random) {
     float k = shade.at<float>(pos[0], pos[1]);
     for (int c = 0; c < 3; ++c) p[c] = cv::saturate_cast<uchar>(q[c] * k);
   });
+  if (style.hands) {
+    // Outer edges of the book at mid height: the first and last columns the pages cover.
+    int row = style.frame.height / 2, first = -1, last = -1;
+    for (int x = 0; x < style.frame.width; ++x)
+      if (which.at<uchar>(row, x)) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    float half_height = float(page_h * scale / 2);
+    std::array<cv::Point2f, 4> left_edge;
+    left_edge[0] = cv::Point2f(float(first), float(cy - half_height));
+    left_edge[3] = cv::Point2f(float(first), float(cy + half_height));
+    std::array<cv::Point2f, 4> right_edge;
+    right_edge[1] = cv::Point2f(float(last), float(cy - half_height));
+    right_edge[2] = cv::Point2f(float(last), float(cy + half_height));
+    add_hand_at(spread.picture, left_edge, true, random);
+    add_hand_at(spread.picture, right_edge, false, random);
+  }
   if (style.uneven_light) add_light(spread.picture, random);
   spread.gutter_x = float(cx);
   spread.picture = jpeg_round_trip(spread.picture, 88);

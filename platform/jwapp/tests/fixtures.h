@@ -28,7 +28,7 @@ struct PageStyle {
 // A page of English words in a free font.
 Page render_page(const PageStyle& style, std::mt19937& random);
 
-enum class Bed { dark, gray, wood, checker, green };
+enum class Bed { dark, gray, wood, checker, green, light };
 
 struct SceneStyle {
   cv::Size frame{1600, 1200};
@@ -57,6 +57,8 @@ struct SpreadStyle {
   double curl = 0.10;        // page height above the bed near the gutter, share of page width
   double camera_height = 2.2;// camera distance, in page widths
   bool uneven_light = false;
+  Bed bed = Bed::dark;
+  bool hands = false;        // a hand holding each outer edge
 };
 
 struct Spread {

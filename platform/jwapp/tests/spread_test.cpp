@@ -77,6 +77,8 @@ struct CurlCase {
   double curl;
   bool uneven_light;
   unsigned seed;
+  Bed bed = Bed::dark;
+  bool hands = false;
 };
 
 class SpreadFlattening : public testing::TestWithParam<CurlCase> {};
@@ -86,6 +88,8 @@ TEST_P(SpreadFlattening, RuledLinesComeOutStraightAndTheSplitIsOnTheGutter) {
   SpreadStyle style;
   style.curl = GetParam().curl;
   style.uneven_light = GetParam().uneven_light;
+  style.bed = GetParam().bed;
+  style.hands = GetParam().hands;
   Flattened result = flatten(style, GetParam().seed, folder);
   ASSERT_FALSE(result.left.empty());
   ASSERT_FALSE(result.right.empty());
@@ -108,7 +112,9 @@ TEST_P(SpreadFlattening, RuledLinesComeOutStraightAndTheSplitIsOnTheGutter) {
 
 INSTANTIATE_TEST_SUITE_P(Curls, SpreadFlattening,
                          testing::Values(CurlCase{0.04, false, 21}, CurlCase{0.10, false, 22},
-                                         CurlCase{0.16, true, 23}));
+                                         CurlCase{0.16, true, 23}, CurlCase{0.12, true, 25, Bed::wood, true},
+                                         CurlCase{0.10, false, 26, Bed::light, true},
+                                         CurlCase{0.14, true, 27, Bed::checker, false}));
 
 TEST(SpreadManualEdges, UserEdgesFlattenAndBadEdgesFailWithoutFiles) {
   TempFolder folder;

@@ -27,10 +27,11 @@ bool is_server_alive(const sockaddr_un& address) {
 
 // Binds the listening socket. A socket file left by a server that died is replaced; one
 // that a live server answers on is not taken over.
-int bind_listener(const sockaddr_un& address, std::string& error) {
+int bind_listener(const sockaddr_un& address, std::string& error, int& system_error) {
   const int descriptor = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
   if (descriptor < 0) {
-    error = "cannot make a socket: " + describe_error(errno);
+    system_error = errno;
+    error = "cannot make a socket: " + describe_error(system_error);
     return -1;
   }
   const auto bind_to_address = [&] {
@@ -42,8 +43,9 @@ int bind_listener(const sockaddr_un& address, std::string& error) {
     bound = bind_to_address();
   }
   if (!bound || listen(descriptor, SOMAXCONN) != 0) {
-    error = errno == EADDRINUSE ? std::string("another server listens on ") + address.sun_path
-                                : std::string("cannot listen on ") + address.sun_path + ": " + describe_error(errno);
+    system_error = errno;
+    error = system_error == EADDRINUSE ? std::string("another server listens on ") + address.sun_path
+                                : std::string("cannot listen on ") + address.sun_path + ": " + describe_error(system_error);
     close(descriptor);
     return -1;
   }
@@ -73,6 +75,7 @@ struct MessagePipeServer::State {
   int listener = -1;
   int stop_signal = -1;
   std::string error;
+  int system_error = 0;
   std::thread acceptor;
 
   std::mutex lock;
@@ -91,15 +94,21 @@ MessagePipeServer::MessagePipeServer(std::string_view name, ConnectionHandler ha
   state_->handler = std::move(handler);
   try {
     state_->address = pipe_address(name);
-  } catch (const std::exception& failure) {
+  } catch (const std::system_error& failure) {
+    state_->system_error = failure.code().value();
+    state_->error = failure.what();
+    return;
+  } catch (const std::invalid_argument& failure) {
+    state_->system_error = EINVAL;
     state_->error = failure.what();
     return;
   }
-  state_->listener = bind_listener(state_->address, state_->error);
+  state_->listener = bind_listener(state_->address, state_->error, state_->system_error);
   if (state_->listener < 0) return;
   state_->stop_signal = eventfd(0, EFD_CLOEXEC);
   if (state_->stop_signal < 0) {
-    state_->error = "cannot make the stop signal: " + describe_error(errno);
+    state_->system_error = errno;
+    state_->error = "cannot make the stop signal: " + describe_error(state_->system_error);
     close(state_->listener);
     state_->listener = -1;
     return;
@@ -123,6 +132,8 @@ MessagePipeServer::~MessagePipeServer() {
 bool MessagePipeServer::is_listening() const { return state_->error.empty(); }
 
 const std::string& MessagePipeServer::error() const { return state_->error; }
+
+int MessagePipeServer::system_error() const { return state_->system_error; }
 
 void MessagePipeServer::request_stop() {
   std::lock_guard guard(state_->lock);

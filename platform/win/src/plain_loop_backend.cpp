@@ -3,8 +3,8 @@
 namespace win {
 
 void PlainLoopDriver::wake() {
+  if (woken_.exchange(true)) return;
   std::lock_guard guard(lock_);
-  woken_ = true;
   woken_changed_.notify_one();
 }
 
@@ -13,7 +13,7 @@ void PlainLoopDriver::run(const LoopFrame& frame) {
     const auto timer_delay = pump_messages();
     if (loop_ended(frame)) return;
     std::unique_lock lock(lock_);
-    const auto is_woken = [this] { return woken_; };
+    const auto is_woken = [this] { return woken_.load(); };
     if (timer_delay) {
       woken_changed_.wait_for(lock, *timer_delay, is_woken);
     } else {

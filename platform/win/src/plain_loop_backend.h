@@ -1,6 +1,7 @@
 // The loop backend of console programs and tests: a condition variable per thread.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -16,7 +17,9 @@ class PlainLoopDriver final : public LoopDriver {
  private:
   std::mutex lock_;
   std::condition_variable woken_changed_;
-  bool woken_ = false;
+  // Set before the lock is taken to notify, so a wake that finds it already set can skip
+  // the lock: the loop has not slept since the earlier wake.
+  std::atomic<bool> woken_{false};
 };
 
 class PlainLoopBackend final : public LoopBackend {

@@ -175,6 +175,7 @@ TEST_F(MessagePipe, AStaleSocketIsReplacedButALiveServerIsNot) {
 
   win::MessagePipeServer second(name_, echo);
   EXPECT_FALSE(second.is_listening());
+  EXPECT_EQ(second.system_error(), EADDRINUSE);
   EXPECT_NE(second.error().find("another server"), std::string::npos) << second.error();
 
   win::PipeConnection client = win::PipeConnection::connect(name_);
@@ -234,6 +235,7 @@ TEST(MessagePipeNames, WithoutARuntimeFolderBothEndsFailClearly) {
   ScopedEnvironment runtime_dir("XDG_RUNTIME_DIR", "/proc/no-such-folder");
   win::MessagePipeServer server("TAVO_ORVEX_PIPE_NOWHERE", echo);
   EXPECT_FALSE(server.is_listening());
+  EXPECT_EQ(server.system_error(), ENOENT);
   EXPECT_NE(server.error().find("cannot be created"), std::string::npos) << server.error();
   win::PipeConnection client = win::PipeConnection::connect("TAVO_ORVEX_PIPE_NOWHERE");
   EXPECT_EQ(client.connect_failure(), win::PipeConnectFailure::no_runtime_folder);

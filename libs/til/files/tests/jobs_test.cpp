@@ -215,6 +215,24 @@ TEST_F(Jobs, TiffJobStartsOverOrAppends)
     EXPECT_EQ(width, 50);
 }
 
+TEST_F(Jobs, TiffJobSkipsFilesItCannotLoad)
+{
+    const std::vector<std::u16string> files = {make_jpeg("1.jpg", 30, 20), wide("missing.png"), make_jpeg("3.jpg", 50, 20)};
+    const PathList list = list_of(files);
+    Recorder recorder;
+    TIL_TIFF_JOB* job =
+        TIL_Tiff_Create(handle_, list.get(), false, wide("book.tif").c_str(), 4, 80, &Recorder::job_callback, &recorder);
+    ASSERT_NE(job, nullptr);
+    recorder.wait_for_final();
+    TIL_Tiff_Delete(job);
+    const std::vector<Call> expected = {{0, files[0], true, 1},
+                                        {TIL_ERROR_UNKNOWN_IMAGE_FORMAT, files[1], true, 2},
+                                        {0, files[2], true, 3},
+                                        {0, u"", false, 2}};
+    EXPECT_EQ(recorder.calls, expected);
+    EXPECT_EQ(run("tiffinfo '" + path("book.tif") + "' | grep -c 'CCITT Group 4'").output, "2\n");
+}
+
 class PasswordJob : public Jobs {
 protected:
     struct HListDelete {

@@ -145,6 +145,16 @@ TEST_F(PdfWriter, PdfaFilesCarryTheirIdentityAnOutputIntentAndNoIncrementalUpdat
     expect_qpdf_check_passes("a.pdf");
 }
 
+TEST_F(PdfWriter, PlainPagesAddedToAPdfaFileRewriteItWhole)
+{
+    const std::vector<uint8_t> jpeg = jpeg_of(TIL_DIB_RGB, 16, 16, 96);
+    ASSERT_EQ(TIL_JPEG_To_PDFA(handle_, jpeg.data(), int(jpeg.size()), 2, wide("a.pdf").c_str()), 0);
+    ASSERT_EQ(TIL_JPEG_To_PDF(handle_, jpeg.data(), int(jpeg.size()), wide("a.pdf").c_str()), 0);
+    EXPECT_EQ(occurrences(read_file(path("a.pdf")), "%%EOF"), 1u);
+    EXPECT_EQ(page_sizes("a.pdf"), "12 x 12;12 x 12;");
+    EXPECT_NE(readable("a.pdf").find("<pdfaid:part>1</pdfaid:part>"), std::string::npos);
+}
+
 TEST_F(PdfWriter, PdfaLevelsFollowTheMode)
 {
     struct Case {

@@ -69,6 +69,9 @@ class CContainerUI : public CControlUI {
   std::vector<CControlUI*> m_items;
   RECT m_rcInset{};
   int m_iChildPadding = 0;
+  // Alignment of children that leave space over: 0 start, 1 centre, 2 end.
+  int m_iChildAlign = 0;   // across: left, center, right
+  int m_iChildVAlign = 0;  // down: top, vcenter, bottom
   bool m_bAutoDestroy = true;
   bool m_bScrollProcess = false;
   CScrollBarUI* m_pVerticalScrollBar = nullptr;

@@ -71,7 +71,9 @@ inline constexpr WPARAM SIZE_MAXIMIZED = 2;
 inline constexpr UINT IDOK = 1;
 inline constexpr UINT IDCANCEL = 2;
 
-// Virtual-key codes carried by key messages and key events.
+// Virtual-key codes carried by key messages and key events (and the mouse buttons for IsKeyDown).
+inline constexpr WPARAM VK_LBUTTON = 0x01;
+inline constexpr WPARAM VK_RBUTTON = 0x02;
 using ::VK_BACK;
 using ::VK_CONTROL;
 using ::VK_DELETE;

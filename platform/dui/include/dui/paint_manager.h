@@ -19,12 +19,6 @@ namespace dui {
 // Key text to translated text; owned by whoever built it, borrowed by the window library.
 using TranslateMap = std::unordered_map<std::u16string, std::u16string>;
 
-struct TFontInfo {
-  QFont font;
-  int size = 12;
-  bool bold = false;
-};
-
 class CPaintManagerUI {
  public:
   CPaintManagerUI();

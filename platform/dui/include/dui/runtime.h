@@ -19,7 +19,8 @@ bool IsUiThread();
 // Runs work on the UI thread and waits for it (runs it at once on the UI thread).
 void RunOnUiThread(const std::function<void()>& work);
 // Shows a modal dialog from any thread: showDialog runs on the UI thread (it creates the window,
-// runs ShowModal and returns the result), and the caller gets that result.
+// runs ShowModal and returns the result), and the caller gets that result (-1 when the
+// application ended first).
 int RunModalOnUiThread(const std::function<int()>& showDialog);
 // Keeps handling the UI thread's messages until isDone() is true or the timeout (ms, -1 none)
 // passes; true when done. Used to wait for a worker that posts or sends to the UI thread.
@@ -36,7 +37,8 @@ QString ResolveFontFamily(const QString& requested);
 
 // Virtual-key code of a Qt key (0 when it has none).
 WPARAM VirtualKeyFromQt(int qtKey);
-// True while the key (virtual-key code) is held, as far as the UI thread has seen.
+// True while the modifier key (VK_SHIFT, VK_CONTROL, VK_MENU) or mouse button (VK_LBUTTON,
+// VK_RBUTTON) is held, as far as the UI thread has seen.
 bool IsKeyDown(WPARAM virtualKey);
 
 // Icon in the notification area with balloon tips; its clicks are posted to a window.

@@ -72,7 +72,6 @@ class CTreeViewUI : public CListUI {
   bool AddAt(CControlUI* control, int index) override;
   bool Remove(CControlUI* control, bool doNotDestroy = false) override;
   bool RemoveAt(int index, bool doNotDestroy = false) override;
-  void RemoveAll() override;
   void SetAttribute(const QString& name, const QString& value) override;
   void SetVisibleFolderBtn(bool visible);
   bool GetVisibleFolderBtn() const;

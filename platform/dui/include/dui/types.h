@@ -132,7 +132,6 @@ inline constexpr const char* DUI_MSGTYPE_SETFOCUS = "setfocus";
 inline constexpr const char* DUI_MSGTYPE_KILLFOCUS = "killfocus";
 inline constexpr const char* DUI_MSGTYPE_MENU = "menu";
 inline constexpr const char* DUI_MSGTYPE_TIMER = "timer";
-inline constexpr const char* DUI_MSGTYPE_SCROLL = "scroll";
 inline constexpr const char* DUI_MSGTYPE_ITEMEXPAND = "itemexpand";
 
 }  // namespace dui

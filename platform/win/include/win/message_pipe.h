@@ -98,6 +98,8 @@ class MessagePipeServer {
 
   bool is_listening() const;
   const std::string& error() const;
+  // errno of the set-up failure, 0 while listening.
+  int system_error() const;
   // From any thread, a handler included: stops accepting; wait_until_stopped() returns.
   void request_stop();
   void wait_until_stopped();

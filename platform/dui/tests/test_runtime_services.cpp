@@ -1,0 +1,84 @@
+// Clipboard, fonts, cursors, tool tips and the tray icon.
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace dui::test {
+namespace {
+
+TEST(RuntimeServices, ClipboardCarriesTextAndPictures) {
+  SetClipboardText(QStringLiteral("条码 4006381333931"));
+  EXPECT_EQ(GetClipboardText(), u"条码 4006381333931");
+  QImage picture(7, 5, QImage::Format_RGB32);
+  picture.fill(QColor(10, 20, 30));
+  SetClipboardImage(picture);
+  const QImage back = GetClipboardImage();
+  ASSERT_EQ(back.size(), picture.size());
+  EXPECT_EQ(back.pixelColor(3, 2), QColor(10, 20, 30));
+}
+
+TEST(RuntimeServices, TheSuitesFaceStandsInWithACjkCompleteFont) {
+  for (const char* face : {"微软雅黑", "Microsoft YaHei", "MS Gothic", "no such face"}) {
+    const QString family = ResolveFontFamily(QString::fromUtf8(face));
+    ASSERT_FALSE(family.isEmpty()) << face;
+    const QFontMetrics metrics(QFont(family, 12));
+    EXPECT_TRUE(metrics.inFontUcs4(0x5220)) << face << " -> " << family.toStdString();  // 删
+    EXPECT_TRUE(metrics.inFontUcs4(0x30B4)) << face << " -> " << family.toStdString();  // ゴ
+  }
+}
+
+TEST(RuntimeServices, ThePrograms_FontsFolderComesFirst) {
+  const QString system = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  if (!QFile::exists(system)) GTEST_SKIP() << "no DejaVu font to stand in";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Fonts")));
+  ASSERT_TRUE(QFile::copy(system, dir.filePath(QStringLiteral("Fonts/msyh.ttf"))));
+  const QString before = CPaintManagerUI::GetInstancePath();
+  CPaintManagerUI::SetInstance(dir.path());
+  const QString family = ResolveFontFamily(QStringLiteral("微软雅黑"));
+  CPaintManagerUI::SetInstance(before);
+  EXPECT_EQ(family, u"DejaVu Sans");
+}
+
+TEST(RuntimeServices, HoverShowsTheControlsCursorAndToolTip) {
+  SkinWindow window(QStringLiteral(R"(<Window size="300,100"><HorizontalLayout>
+      <Button name="b" text="Go" tooltip="Start scanning" width="100"/>
+      <Label name="l" text="plain" width="100"/>
+      <Edit name="e" width="100"/></HorizontalLayout></Window>)"));
+  ASSERT_TRUE(window.Open());
+  QTest::mouseMove(window.GetWidget(), CenterOf(window.Find(QStringLiteral("b"))));
+  EXPECT_EQ(window.GetWidget()->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_TRUE(WaitUntil([] { return QToolTip::isVisible(); }, 2000));
+  EXPECT_EQ(QToolTip::text(), u"Start scanning");
+  QTest::mouseMove(window.GetWidget(), CenterOf(window.Find(QStringLiteral("l"))));
+  EXPECT_EQ(window.GetWidget()->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_TRUE(WaitUntil([] { return !QToolTip::isVisible(); }, 2000));
+}
+
+TEST(RuntimeServices, TrayIconNeedsANotificationArea) {
+  SkinWindow window(QStringLiteral("<Window size=\"100,100\"><Control/></Window>"));
+  ASSERT_TRUE(window.Open());
+  CTrayIcon tray;
+  QImage icon(16, 16, QImage::Format_ARGB32);
+  icon.fill(QColor(0xFF, 0xA3, 0x02));
+  const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+  EXPECT_EQ(tray.Add(window.GetHWND(), WM_USER + 65, icon, QStringLiteral("TAVO")), available);
+  EXPECT_EQ(tray.IsAdded(), available);
+  EXPECT_EQ(tray.ShowBalloon(QString(70, u't'), QString(300, u'x')), available);
+  tray.Remove();
+  EXPECT_FALSE(tray.IsAdded());
+  EXPECT_FALSE(tray.ShowBalloon(QStringLiteral("t"), QStringLiteral("x")));
+}
+
+}  // namespace
+}  // namespace dui::test
