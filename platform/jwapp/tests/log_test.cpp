@@ -1,0 +1,33 @@
+// The day log in the folder given at start-up.
+#include <jwapp/jwapp.h>
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <fstream>
+
+using namespace jwapp_test;
+
+TEST(DayLog, InitialiseWritesTheDatedLogAndFailuresAreLogged) {
+  TempFolder folder;
+  std::string logs = (folder.path() / "QJ_log").string() + "/";
+  ASSERT_EQ(JW_AppInitialize(logs.c_str(), "model/"), JW_OK);
+  IMG_PROCESS_PARAM param = param_with(JW_COLOR_GRAY);
+  std::u16string missing = wide(folder.file("missing.jpg"));
+  std::u16string out = wide(folder.file("out.jpg"));
+  EXPECT_EQ(JW_ColorConvert(missing.c_str(), out.c_str(), &param), JW_ERR_READ);
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::string name = std::to_string(local.tm_year + 1900) + "-" + std::to_string(local.tm_mon + 1) + "-" +
+                     std::to_string(local.tm_mday) + "_JWApp.log";
+  std::ifstream log(folder.path() / "QJ_log" / name);
+  ASSERT_TRUE(log.good()) << name;
+  std::string text((std::istreambuf_iterator<char>(log)), {});
+  EXPECT_NE(text.find("JW_AppInitialize"), std::string::npos);
+  EXPECT_NE(text.find("JW_ColorConvert failed"), std::string::npos);
+  EXPECT_EQ(JW_AppRelease(), JW_OK);
+  EXPECT_EQ(tvcv_release_laser_config(), JW_OK);
+}
