@@ -17,9 +17,10 @@ namespace {
 
 constexpr AVRational video_time_base = {1, 90000};
 
-// Samples wait for the header until both tracks have shown up; a recording that only ever has one
-// track must not hold more than this in memory before the file is started with that track alone.
-constexpr std::size_t pending_limit = 64;
+// Samples wait for the header until both tracks have shown up. A recording whose second track is this
+// late (or never comes) starts its file with the one track it has rather than hold more in memory.
+constexpr int64_t pending_limit_ms = 10000;
+constexpr std::size_t pending_limit_bytes = 32 << 20;
 
 // A fresh name beside the target, created here so that no other file is overwritten.
 bool create_temporary(const std::filesystem::path& target, std::filesystem::path& temporary) {
@@ -154,7 +155,12 @@ int Mp4Writer::write_audio(const AudioTrackFormat& format, std::span<const uint8
 int Mp4Writer::write_packet(AVPacket* packet, bool is_video) {
   if (!header_written_) {
     pending_.push_back({packet, is_video});
-    if ((has_video_ && has_audio_) || pending_.size() >= pending_limit) return start_file();
+    pending_bytes_ += std::size_t(packet->size);
+    const int64_t span_ms = is_video ? packet->pts * 1000 / video_time_base.den
+                                     : (packet->pts + packet->duration) * 1000 / sample_rate_;
+    if ((has_video_ && has_audio_) || span_ms >= pending_limit_ms || pending_bytes_ >= pending_limit_bytes) {
+      return start_file();
+    }
     return TRL_ERROR_NONE;
   }
   AVStream* stream = is_video ? video_stream_ : audio_stream_;
@@ -181,6 +187,7 @@ int Mp4Writer::start_file() {
   header_written_ = true;
   std::vector<PendingPacket> pending;
   pending.swap(pending_);
+  pending_bytes_ = 0;
   int result = TRL_ERROR_NONE;
   for (const PendingPacket& entry : pending) result = write_packet(entry.packet, entry.is_video);
   return result;
@@ -245,6 +252,7 @@ void Mp4Writer::discard() {
 void Mp4Writer::release_pending() {
   for (PendingPacket& entry : pending_) av_packet_free(&entry.packet);
   pending_.clear();
+  pending_bytes_ = 0;
 }
 
 }  // namespace trl

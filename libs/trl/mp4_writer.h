@@ -72,6 +72,7 @@ class Mp4Writer {
   AVStream* video_stream_ = nullptr;
   AVStream* audio_stream_ = nullptr;
   std::vector<PendingPacket> pending_;
+  std::size_t pending_bytes_ = 0;
 };
 
 }  // namespace trl
