@@ -1,6 +1,7 @@
 #include "media_probe.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -51,10 +52,12 @@ std::string decode_errors(const std::filesystem::path& file) {
   return run_command("ffmpeg -nostdin -v error -i " + quoted(file) + " -f null - 2>&1");
 }
 
-int64_t decoded_audio_samples(const std::filesystem::path& file, int channels) {
+std::vector<int16_t> decoded_audio(const std::filesystem::path& file) {
   const std::string pcm =
       run_command("ffmpeg -nostdin -v error -i " + quoted(file) + " -map 0:a:0 -f s16le -acodec pcm_s16le -");
-  return int64_t(pcm.size()) / (2 * channels);
+  std::vector<int16_t> samples(pcm.size() / 2);
+  std::memcpy(samples.data(), pcm.data(), samples.size() * 2);
+  return samples;
 }
 
 std::vector<uint8_t> decoded_frame_rgb(const std::filesystem::path& file, int index) {

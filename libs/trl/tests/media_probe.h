@@ -24,8 +24,8 @@ std::vector<PacketTimes> probe_packets(const std::filesystem::path& file, char k
 // What ffmpeg reports while decoding the whole file; empty for a clean file.
 std::string decode_errors(const std::filesystem::path& file);
 
-// Decoded samples per channel of the audio track, as a player would output them.
-int64_t decoded_audio_samples(const std::filesystem::path& file, int channels);
+// The audio track decoded to interleaved 16-bit samples, as a player would output them.
+std::vector<int16_t> decoded_audio(const std::filesystem::path& file);
 
 // One decoded video frame as RGB rows without padding.
 std::vector<uint8_t> decoded_frame_rgb(const std::filesystem::path& file, int index);

@@ -57,7 +57,7 @@ TEST(Recording, FramesAndSoundBecomeHighProfileAndLowComplexityTracksWithTheirOw
   for (std::size_t i = 0; i + 1 < blocks.size(); ++i) EXPECT_EQ(blocks[i].duration, 1024);
 
   EXPECT_EQ(decode_errors(file), "");
-  EXPECT_NEAR(double(decoded_audio_samples(file, 2)), double(samples), 1024.0);
+  EXPECT_NEAR(double(decoded_audio(file).size() / 2), double(samples), 1024.0);
 
   const auto reports = session.reports();
   ASSERT_EQ(reports.size(), 20u);
@@ -125,7 +125,7 @@ TEST(Recording, SoundWithoutFramesGivesASoundOnlyFile) {
   session.stop();
   EXPECT_TRUE(probe_stream(file, 'v').empty());
   EXPECT_EQ(probe_stream(file, 'a').at("codec_name"), "aac");
-  EXPECT_NEAR(double(decoded_audio_samples(file, 1)), 48000.0, 1024.0);
+  EXPECT_NEAR(double(decoded_audio(file).size()), 48000.0, 1024.0);
 }
 
 }  // namespace
