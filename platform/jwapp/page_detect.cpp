@@ -131,7 +131,7 @@ std::vector<Quad> find_pages(const cv::Mat& picture, std::size_t limit) {
       if (!quad) continue;
       double contrast = side_contrast(small, *quad, 2.0f);
       if (contrast < 20) continue;
-      quads.push_back(refine_quad(small, *quad, 2.5f));
+      quads.push_back(*quad);
       total += contrast;
     }
     if (total > best_total) {
@@ -139,7 +139,7 @@ std::vector<Quad> find_pages(const cv::Mat& picture, std::size_t limit) {
       best_set = std::move(quads);
     }
   }
-  for (Quad& quad : best_set) quad = scaled(quad, 1.0 / scale);
+  for (Quad& quad : best_set) quad = scaled(refine_quad(small, quad, 2.5f), 1.0 / scale);
   return best_set;
 }
 
