@@ -9,6 +9,8 @@ namespace {
 
 std::size_t frame_bytes(int width, int height) { return (std::size_t(width) * 24 + 31) / 32 * 4 * std::size_t(height); }
 
+constexpr int unscaled_percent = 100;
+
 struct TextDeleter {
   void operator()(TGL_TEXT* text) const { TGL_Text_Delete(text); }
 };
@@ -92,8 +94,12 @@ void VideoEncoder::encode(Packet& packet, GDI_HANDLE gdi) {
   VideoFrame& frame = packet.frame;
   TGL_IMAGE image{frame.timestamp_ms, int32_t(frame_bytes(frame.width, frame.height)), 24, frame.width,
                   frame.height, frame.format, packet.pixels.get()};
-  // A frame the renderer cannot draw on is recorded as it came.
-  GDI_Render(gdi, nullptr, packet.text.get(), 0, 0, 0, nullptr, 0, frame.rotation, frame.scale_percent, &image);
+  // With nothing to draw over an untouched picture the renderer would hand the frame back as it came,
+  // at the cost of two full-frame copies. A frame it cannot draw on is recorded as it came too.
+  const bool has_text = packet.text != nullptr && packet.text->inUse != 0;
+  if (has_text || frame.rotation != 0 || frame.scale_percent != unscaled_percent) {
+    GDI_Render(gdi, nullptr, packet.text.get(), 0, 0, 0, nullptr, 0, frame.rotation, frame.scale_percent, &image);
+  }
 
   unsigned char* const planes[2] = {picture_.img.plane[0], picture_.img.plane[1]};
   const int strides[2] = {picture_.img.i_stride[0], picture_.img.i_stride[1]};

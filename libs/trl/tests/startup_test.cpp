@@ -1,5 +1,5 @@
-// Starts that cannot record give their code and leave nothing behind; a good start through the
-// exports records into the named file.
+// Starts that cannot record give their code and leave nothing behind; good starts through the
+// exports record into the named files.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -16,7 +16,7 @@ namespace {
 
 void ignore_progress(int64_t, int64_t, void*) {}
 
-class RefusedStart : public testing::Test {
+class Startup : public testing::Test {
  protected:
   void SetUp() override {
     til = TIL_Create();
@@ -44,7 +44,7 @@ class RefusedStart : public testing::Test {
   std::filesystem::path folder;
 };
 
-TEST_F(RefusedStart, EachRefusalHasItsCodeAndLeavesNoFile) {
+TEST_F(Startup, EachRefusalHasItsCodeAndLeavesNoFile) {
   const TRL_VIDEO good_video{0, 160, 120, 10};
   const TDL_AUDIO_FORMAT good_audio{1, 2, 44100, 16};
   const struct {
@@ -73,7 +73,7 @@ TEST_F(RefusedStart, EachRefusalHasItsCodeAndLeavesNoFile) {
   }
 }
 
-TEST_F(RefusedStart, UnwritablePlacesGiveCreateFailure) {
+TEST_F(Startup, UnwritablePlacesGiveCreateFailure) {
   const TRL_VIDEO video{0, 160, 120, 10};
   const TDL_AUDIO_FORMAT audio{1, 1, 48000, 16};
   EXPECT_EQ(start(folder / "missing" / "take.mp4", video, audio), TRL_ERROR_CREATE_MP4);
@@ -88,7 +88,7 @@ TEST_F(RefusedStart, UnwritablePlacesGiveCreateFailure) {
   EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
 }
 
-TEST_F(RefusedStart, AGoodStartRecordsIntoTheNamedFileAndKeepsAnOlderOneUntilDone) {
+TEST_F(Startup, AGoodStartRecordsIntoTheNamedFileAndKeepsAnOlderOneUntilDone) {
   const auto file = folder / "take.mp4";
   {
     std::FILE* older = std::fopen(file.c_str(), "wb");
@@ -102,6 +102,22 @@ TEST_F(RefusedStart, AGoodStartRecordsIntoTheNamedFileAndKeepsAnOlderOneUntilDon
   EXPECT_EQ(TRL_Cleanup(handle), TRL_ERROR_NONE);
   EXPECT_GT(std::filesystem::file_size(file), 5u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "no temporary file is left";
+}
+
+TEST_F(Startup, AgainWhileRecordingFinishesTheFirstFile) {
+  const auto first = folder / u8"Aufnahme \u00e4\u4e2d.mp4";
+  const auto second = folder / "second.mp4";
+  const std::vector<uint8_t> frame(160 * 120 * 3, 90);
+  ASSERT_EQ(start(first, {0, 160, 120, 10}, {1, 1, 48000, 16}), TRL_ERROR_NONE);
+  EXPECT_EQ(TRL_X264Encode(handle, nullptr, 0, 100, 3, 1000, 160, 120, frame.data()), TRL_ERROR_NONE);
+  ASSERT_EQ(start(second, {0, 160, 120, 10}, {1, 1, 48000, 16}), TRL_ERROR_NONE);
+  ASSERT_TRUE(std::filesystem::exists(first)) << "the first recording is complete under its own name";
+  EXPECT_GT(std::filesystem::file_size(first), 0u);
+  EXPECT_EQ(TRL_X264Encode(handle, nullptr, 0, 100, 3, 1000, 160, 120, frame.data()), TRL_ERROR_NONE);
+  EXPECT_EQ(TRL_Delete(handle), TRL_ERROR_NONE);
+  handle = nullptr;
+  EXPECT_GT(std::filesystem::file_size(second), 0u) << "deleting a running recorder finishes its file";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
 }
 
 }  // namespace
