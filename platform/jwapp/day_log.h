@@ -9,6 +9,6 @@ namespace jwapp {
 void set_log_folder(const std::string& folder);
 
 // Appends one line "[YYYY-MM-DD HH:MM:SS] text"; safe from any thread, never throws.
-void log_line(const std::string& text);
+void log_line(const std::string& text) noexcept;
 
 }  // namespace jwapp

@@ -37,7 +37,7 @@ void require_quad_in(const Quad& quad, const cv::Mat& picture) {
 extern "C" int JW_CutSinglePageWithBase(const char16_t* source, const char16_t* base,
                                         const char16_t* target, const IMG_PROCESS_PARAM* param,
                                         PageCorners* corners) {
-  return run_guarded("JW_CutSinglePageWithBase", [&] {
+  return run_logged("JW_CutSinglePageWithBase", [&] {
     require_paths({source, base, target});
     require_param(param);
     if (corners == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing corner block");
@@ -53,7 +53,7 @@ extern "C" int JW_CutSinglePageWithBase(const char16_t* source, const char16_t* 
 extern "C" int JW_CutSinglePageByPoints_W(const char16_t* source, const char16_t* base,
                                           const char16_t* target, PageCorners corners,
                                           const IMG_PROCESS_PARAM* param) {
-  return run_guarded("JW_CutSinglePageByPoints_W", [&] {
+  return run_logged("JW_CutSinglePageByPoints_W", [&] {
     require_paths({source, base, target});
     require_param(param);
     cv::Mat picture = read_image(utf8_path(source));
@@ -66,7 +66,7 @@ extern "C" int JW_CutSinglePageByPoints_W(const char16_t* source, const char16_t
 
 extern "C" int JW_CutImageByRect_W(const char16_t* source, const char16_t* base, const char16_t* target,
                                    const int32_t* rect, const IMG_PROCESS_PARAM* param) {
-  return run_guarded("JW_CutImageByRect_W", [&] {
+  return run_logged("JW_CutImageByRect_W", [&] {
     require_paths({source, base, target});
     require_param(param);
     if (rect == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing rectangle");
@@ -84,7 +84,7 @@ extern "C" int JW_CutImageByRect_W(const char16_t* source, const char16_t* base,
 
 extern "C" int JW_ColorConvert(const char16_t* source, const char16_t* target,
                                const IMG_PROCESS_PARAM* param) {
-  return run_guarded("JW_ColorConvert", [&] {
+  return run_logged("JW_ColorConvert", [&] {
     require_paths({source, target});
     require_param(param);
     cv::Mat picture = read_image(utf8_path(source));

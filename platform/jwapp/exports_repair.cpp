@@ -24,7 +24,7 @@ std::string narrow_path(const char* path) {
 }  // namespace
 
 extern "C" int JW_Handwritten_Erase(const char* source, const char* target, bool whiteBackground) {
-  return run_guarded("JW_Handwritten_Erase", [&] {
+  return run_logged("JW_Handwritten_Erase", [&] {
     std::string from = narrow_path(source), to = narrow_path(target);
     cv::Mat page = read_image(from);
     write_outputs({{to, erase_handwriting(page, whiteBackground), ".jpg"}}, kRepairQuality);
@@ -33,7 +33,7 @@ extern "C" int JW_Handwritten_Erase(const char* source, const char* target, bool
 }
 
 extern "C" int JW_Hole_Fill(const char* source, const char* target, int minRadius, int maxRadius) {
-  return run_guarded("JW_Hole_Fill", [&] {
+  return run_logged("JW_Hole_Fill", [&] {
     std::string from = narrow_path(source), to = narrow_path(target);
     if (minRadius < 1 || maxRadius < minRadius)
       throw Failure(JW_ERR_GEOMETRY, "radii " + std::to_string(minRadius) + " to " + std::to_string(maxRadius));

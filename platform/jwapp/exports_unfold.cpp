@@ -76,7 +76,7 @@ int unfold_halves(const char16_t* source, const char16_t* base_left, const char1
 }  // namespace
 
 extern "C" int JW_DetectEdge4UnfoldPage_W(const char16_t* source, PageEdgeSet* edges) {
-  return run_guarded("JW_DetectEdge4UnfoldPage_W", [&] {
+  return run_logged("JW_DetectEdge4UnfoldPage_W", [&] {
     require_paths({source});
     if (edges == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing edge record");
     std::string path = utf8_path(source);
@@ -87,13 +87,13 @@ extern "C" int JW_DetectEdge4UnfoldPage_W(const char16_t* source, PageEdgeSet* e
 
 extern "C" int JW_UnfoldPageByEdge_W(const char16_t* source, const char16_t* base, const char16_t* target,
                                      const IMG_PROCESS_PARAM* param) {
-  return run_guarded("JW_UnfoldPageByEdge_W", [&] { return unfold_whole(source, base, target, param, nullptr); });
+  return run_logged("JW_UnfoldPageByEdge_W", [&] { return unfold_whole(source, base, target, param, nullptr); });
 }
 
 extern "C" int JW_UnfoldPage2HalfByEdge_W(const char16_t* source, const char16_t* base1, const char16_t* base2,
                                           const char16_t* target1, const char16_t* target2,
                                           const IMG_PROCESS_PARAM* param) {
-  return run_guarded("JW_UnfoldPage2HalfByEdge_W",
+  return run_logged("JW_UnfoldPage2HalfByEdge_W",
                      [&] { return unfold_halves(source, base1, base2, target1, target2, param, nullptr); });
 }
 
@@ -101,7 +101,7 @@ extern "C" int JW_UnfoldPageByEdgeOnManual_W(const char16_t* source, const char1
                                              const IMG_PROCESS_PARAM* param, const PageEdgeSet* edges,
                                              int* reserved) {
   (void)reserved;  // always 0 and never read
-  return run_guarded("JW_UnfoldPageByEdgeOnManual_W", [&] {
+  return run_logged("JW_UnfoldPageByEdgeOnManual_W", [&] {
     if (edges == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing edge record");
     return unfold_whole(source, base, target, param, edges);
   });
@@ -111,7 +111,7 @@ extern "C" int JW_UnfoldPage2HalfByEdgeOnManual_W(const char16_t* source, const 
                                                   const char16_t* baseRight, const char16_t* targetLeft,
                                                   const char16_t* targetRight, const IMG_PROCESS_PARAM* param,
                                                   const PageEdgeSet* edges) {
-  return run_guarded("JW_UnfoldPage2HalfByEdgeOnManual_W", [&] {
+  return run_logged("JW_UnfoldPage2HalfByEdgeOnManual_W", [&] {
     if (edges == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing edge record");
     return unfold_halves(source, baseLeft, baseRight, targetLeft, targetRight, param, edges);
   });

@@ -5,27 +5,47 @@
 #include "day_log.h"
 #include "failure.h"
 
+#include <chrono>
 #include <new>
 #include <string>
 
 namespace jwapp {
+
+// One log line "<function> <text>"; a line that cannot even be built is dropped.
+inline void log_about(const char* function, const char* text) noexcept {
+  try {
+    log_line(std::string(function) + " " + text);
+  } catch (...) {
+  }
+}
 
 template <class Work>
 int run_guarded(const char* function, Work&& work) noexcept {
   try {
     return work();
   } catch (const Failure& failure) {
-    log_line(std::string(function) + " failed (" + std::to_string(failure.code()) +
-             "): " + failure.what());
+    log_about(function, ("failed (" + std::to_string(failure.code()) + "): " + failure.what()).c_str());
     return failure.code();
   } catch (const std::bad_alloc&) {
-    log_line(std::string(function) + " failed: out of memory");
+    log_about(function, "failed: out of memory");
   } catch (const std::exception& error) {
-    log_line(std::string(function) + " failed: " + error.what());
+    log_about(function, (std::string("failed: ") + error.what()).c_str());
   } catch (...) {
-    log_line(std::string(function) + " failed: unknown exception");
+    log_about(function, "failed: unknown exception");
   }
   return JW_ERR_INTERNAL;
+}
+
+// The same for the file operations, which also leave a line with their time on success.
+template <class Work>
+int run_logged(const char* function, Work&& work) noexcept {
+  auto start = std::chrono::steady_clock::now();
+  int result = run_guarded(function, work);
+  if (result == JW_OK) {
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    log_about(function, ("done in " + std::to_string(elapsed.count()) + " ms").c_str());
+  }
+  return result;
 }
 
 }  // namespace jwapp

@@ -10,7 +10,7 @@
 
 using namespace jwapp_test;
 
-TEST(DayLog, InitialiseWritesTheDatedLogAndFailuresAreLogged) {
+TEST(DayLog, InitialiseWritesTheDatedLogWithFailuresAndFinishedOperations) {
   TempFolder folder;
   std::string logs = (folder.path() / "QJ_log").string() + "/";
   ASSERT_EQ(JW_AppInitialize(logs.c_str(), "model/"), JW_OK);
@@ -18,6 +18,9 @@ TEST(DayLog, InitialiseWritesTheDatedLogAndFailuresAreLogged) {
   std::u16string missing = wide(folder.file("missing.jpg"));
   std::u16string out = wide(folder.file("out.jpg"));
   EXPECT_EQ(JW_ColorConvert(missing.c_str(), out.c_str(), &param), JW_ERR_READ);
+  save(folder.file("page.jpg"), cv::Mat(64, 64, CV_8UC3, cv::Scalar(200, 200, 200)));
+  std::u16string page = wide(folder.file("page.jpg"));
+  EXPECT_EQ(JW_ColorConvert(page.c_str(), out.c_str(), &param), JW_OK);
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -28,6 +31,7 @@ TEST(DayLog, InitialiseWritesTheDatedLogAndFailuresAreLogged) {
   std::string text((std::istreambuf_iterator<char>(log)), {});
   EXPECT_NE(text.find("JW_AppInitialize"), std::string::npos);
   EXPECT_NE(text.find("JW_ColorConvert failed"), std::string::npos);
+  EXPECT_NE(text.find("JW_ColorConvert done in"), std::string::npos);
   EXPECT_EQ(JW_AppRelease(), JW_OK);
   EXPECT_EQ(tvcv_release_laser_config(), JW_OK);
 }
