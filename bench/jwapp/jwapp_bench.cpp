@@ -147,6 +147,9 @@ IMG_PROCESS_PARAM param_with(int colour_mode) {
 
 void BM_CutSinglePage(benchmark::State& state) {
   IMG_PROCESS_PARAM param = param_with(int(state.range(0)));
+  // What the camera engine asks for by default with every cut.
+  param.isRotateByOri = 1;
+  param.isRepairBlackEdge = 1;
   auto base = folder() / "cut_base.jpg", target = folder() / "cut_target.jpg";
   auto s = wide(page_photo()), b = wide(base), t = wide(target);
   against_floor(state, page_photo(), {base, target}, [&] {

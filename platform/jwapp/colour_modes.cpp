@@ -87,13 +87,17 @@ Content classify(const cv::Mat& page, const PaperLight& light) {
 }  // namespace
 
 cv::Mat apply_colour_mode(const cv::Mat& page, const IMG_PROCESS_PARAM& param) {
+  bool needs_light = param.ColorMode != JW_COLOR_UNCHANGED && param.ColorMode != JW_COLOR_GRAY;
+  return apply_colour_mode(page, param, needs_light ? estimate_paper(page) : PaperLight{});
+}
+
+cv::Mat apply_colour_mode(const cv::Mat& page, const IMG_PROCESS_PARAM& param, const PaperLight& light) {
   if (param.ColorMode == JW_COLOR_UNCHANGED) return page;
   if (param.ColorMode == JW_COLOR_GRAY) {
     cv::Mat gray;
     cv::cvtColor(page, gray, cv::COLOR_BGR2GRAY);
     return gray;
   }
-  PaperLight light = estimate_paper(page);
   switch (param.ColorMode) {
     case JW_COLOR_SHADING: return flatten_light(page, light, shading_curve(param.nIntensity), true);
     case JW_COLOR_SEAL: return seal(page, light, param.nIntensity, param.nStampColor);

@@ -11,4 +11,8 @@ namespace jwapp {
 // shading and black and white. Auto picks colour, shading or black and white.
 cv::Mat apply_colour_mode(const cv::Mat& page, const IMG_PROCESS_PARAM& param);
 
+struct PaperLight;
+// The same with the page's paper light already estimated.
+cv::Mat apply_colour_mode(const cv::Mat& page, const IMG_PROCESS_PARAM& param, const PaperLight& light);
+
 }  // namespace jwapp

@@ -97,10 +97,13 @@ void require_param(const IMG_PROCESS_PARAM* param) {
 }
 
 cv::Mat read_image(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::vector<uchar> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (!file.good() && !file.eof()) throw Failure(JW_ERR_READ, "cannot read " + path);
-  if (bytes.empty()) throw Failure(JW_ERR_READ, "cannot read " + path);
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  if (!file) throw Failure(JW_ERR_READ, "cannot open " + path);
+  std::streamoff size = file.tellg();
+  if (size <= 0) throw Failure(JW_ERR_READ, "empty or unreadable " + path);
+  std::vector<uchar> bytes(static_cast<std::size_t>(size));
+  file.seekg(0);
+  if (!file.read(reinterpret_cast<char*>(bytes.data()), size)) throw Failure(JW_ERR_READ, "cannot read " + path);
   if (is_truncated_jpeg(bytes)) throw Failure(JW_ERR_READ, "truncated JPEG " + path);
   cv::Mat image;
   if (auto jpeg = decode_jpeg(bytes)) image = *jpeg;

@@ -53,7 +53,7 @@ double ascender_balance(const cv::Mat& ink) {
 
 }  // namespace
 
-cv::Mat turn_upright(const cv::Mat& page) {
+std::optional<int> upright_turn(const cv::Mat& page) {
   cv::Mat gray = page, small, ink;
   if (page.channels() == 3) cv::cvtColor(page, gray, cv::COLOR_BGR2GRAY);
   double scale = 1;
@@ -69,11 +69,9 @@ cv::Mat turn_upright(const cv::Mat& page) {
   // Only a clear majority of descenders turns the page over; scripts without ascenders
   // give no balance and are left as they are.
   const bool upside_down = ascender_balance(lines) < -0.08;
-  if (!sideways && !upside_down) return page;
-  cv::Mat out;
-  if (sideways) cv::rotate(page, out, upside_down ? cv::ROTATE_90_COUNTERCLOCKWISE : cv::ROTATE_90_CLOCKWISE);
-  else cv::rotate(page, out, cv::ROTATE_180);
-  return out;
+  if (sideways) return upside_down ? cv::ROTATE_90_COUNTERCLOCKWISE : cv::ROTATE_90_CLOCKWISE;
+  if (upside_down) return cv::ROTATE_180;
+  return std::nullopt;
 }
 
 }  // namespace jwapp

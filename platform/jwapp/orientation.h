@@ -3,10 +3,12 @@
 
 #include <opencv2/core.hpp>
 
+#include <optional>
+
 namespace jwapp {
 
-// Turns the page so that its lines of print run across and, for Latin print, right side
-// up; a page whose orientation is unclear stays as it is.
-cv::Mat turn_upright(const cv::Mat& page);
+// The turn (a cv::RotateFlags value) that sets the page's lines of print across and, for
+// Latin print, right side up; nullopt when the page is upright or its orientation unclear.
+std::optional<int> upright_turn(const cv::Mat& page);
 
 }  // namespace jwapp

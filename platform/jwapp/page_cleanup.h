@@ -1,8 +1,11 @@
 // Clean-up of a cut page before its colour mode: fingers at the margins, rounded card
 // corners, dark borders and bed showing inside the page, painted as the surrounding paper.
+// Each step looks only at the bands or corners it concerns.
 #pragma once
 
 #include <jwapp/jwapp.h>
+
+#include "paper_background.h"
 
 #include <opencv2/core.hpp>
 
@@ -13,13 +16,13 @@ cv::Mat finish_page(const cv::Mat& page, const IMG_PROCESS_PARAM& param);
 
 // Skin-coloured (or, for gloves, any large foreign) regions that touch the page's side or
 // bottom edge, painted with the paper colour.
-cv::Mat remove_fingers(const cv::Mat& page, const cv::Mat& background, bool gloves);
+void remove_fingers(cv::Mat& page, const PaperLight& light, bool gloves);
 
 // Regions unlike paper that touch the border and reach at most depth (a share of the
 // shorter side) into the page, painted with the paper colour.
-cv::Mat fill_border_regions(const cv::Mat& page, const cv::Mat& background, double depth);
+void fill_border_regions(cv::Mat& page, const PaperLight& light, double depth);
 
 // The four corner squares: whatever is not paper and touches the corner becomes white.
-cv::Mat whiten_corners(const cv::Mat& page, const cv::Mat& background);
+void whiten_corners(cv::Mat& page, const PaperLight& light);
 
 }  // namespace jwapp

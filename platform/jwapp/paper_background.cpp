@@ -79,6 +79,17 @@ cv::Mat paper_background(const PaperLight& light) {
   return background;
 }
 
+cv::Mat paper_background(const PaperLight& light, const cv::Rect& region) {
+  // Only the region is interpolated: the bands and corners the clean-up looks at are a
+  // small part of a large page.
+  const double sx = double(light.small.cols) / light.page.width, sy = double(light.small.rows) / light.page.height;
+  cv::Matx23d to_small(sx, 0, (region.x + 0.5) * sx - 0.5, 0, sy, (region.y + 0.5) * sy - 0.5);
+  cv::Mat background;
+  cv::warpAffine(light.small, background, to_small, region.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                 cv::BORDER_REPLICATE);
+  return background;
+}
+
 cv::Mat paper_background(const cv::Mat& page) { return paper_background(estimate_paper(page)); }
 
 cv::Mat identity_curve() {

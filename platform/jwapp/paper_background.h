@@ -17,8 +17,9 @@ struct PaperLight {
 
 PaperLight estimate_paper(const cv::Mat& page);
 
-// The estimate at full size, BGR.
+// The estimate at full size, BGR, of the whole page or of one region of it.
 cv::Mat paper_background(const PaperLight& light);
+cv::Mat paper_background(const PaperLight& light, const cv::Rect& region);
 cv::Mat paper_background(const cv::Mat& page);
 
 // The page divided by its paper light (paper becomes white, print keeps its colour), each
