@@ -36,7 +36,6 @@ class Mp4Writer {
   int write_audio(const AudioTrackFormat& format, std::span<const uint8_t> block, int64_t pts, int64_t duration);
   // Finishes the file and renames it into place; a file without any sample is removed. False on failure.
   bool close();
-  bool is_open() const { return file_ != nullptr; }
 
  private:
   struct PendingPacket {

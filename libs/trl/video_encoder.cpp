@@ -7,7 +7,10 @@ namespace trl {
 
 namespace {
 
-std::size_t frame_bytes(int width, int height) { return (std::size_t(width) * 24 + 31) / 32 * 4 * std::size_t(height); }
+// 24-bit rows padded to 4 bytes.
+std::size_t frame_bytes(int width, int height) {
+  return (std::size_t(width) * 24 + 31) / 32 * 4 * std::size_t(height);
+}
 
 constexpr int unscaled_percent = 100;
 
@@ -49,6 +52,8 @@ int VideoEncoder::start(TIL_HANDLE til, const TRL_RATE& rate, const TRL_VIDEO& v
 int VideoEncoder::queue(const TGL_TEXT* text, const VideoFrame& frame) {
   if (!thread_.is_running()) return TRL_ERROR_POST_PACKET;
   if (frame.width != width_ || frame.height != height_) return TRL_ERROR_INVALID_SIZE;
+  // The camera's stream thread never waits for the encoder: while a frame is in flight later ones
+  // are dropped rather than queued, so no backlog of full frames builds up.
   int expected = 1;
   if (!ready_.compare_exchange_strong(expected, 0)) return TRL_ERROR_NONE;
 
