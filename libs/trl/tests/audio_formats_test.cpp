@@ -16,7 +16,7 @@ double rms(const std::vector<int16_t>& samples) {
   return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
 }
 
-TEST(AudioFormats, MonoStereoEightAndSixteenBitAtCommonRates) {
+TEST(AudioFormats, MonoAndStereoAtEveryDepthAndCommonRates) {
   const struct {
     int channels;
     int rate;
@@ -24,7 +24,7 @@ TEST(AudioFormats, MonoStereoEightAndSixteenBitAtCommonRates) {
     std::size_t piece;  // bytes per hand-over, split across samples where it can be
   } cases[] = {
       {1, 44100, 16, 777}, {2, 44100, 16, 4410 * 4}, {2, 48000, 16, 1001},
-      {1, 48000, 8, 333},  {2, 22050, 8, 1023},      {1, 16000, 16, 640},
+      {1, 48000, 8, 333},  {2, 22050, 8, 1023},      {1, 16000, 16, 640}, {2, 48000, 32, 999},
   };
   for (const auto& c : cases) {
     const std::string name = std::to_string(c.channels) + "ch " + std::to_string(c.rate) + " Hz " +

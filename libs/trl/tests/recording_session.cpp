@@ -115,11 +115,11 @@ std::vector<uint8_t> make_tone(int64_t samples, int channels, int sample_rate, i
     for (int c = 0; c < channels; ++c) {
       if (bits == 8) {
         pcm.push_back(uint8_t(128 + std::lround(level * 127)));
-      } else {
-        const auto value = int16_t(std::lround(level * 32767));
-        pcm.push_back(uint8_t(value & 0xFF));
-        pcm.push_back(uint8_t((value >> 8) & 0xFF));
+        continue;
       }
+      // Signed little-endian samples of 16 or 32 bits.
+      const auto value = uint32_t(int32_t(std::lround(level * 32767)) << (bits - 16));
+      for (int shift = 0; shift < bits; shift += 8) pcm.push_back(uint8_t(value >> shift));
     }
   }
   return pcm;

@@ -54,7 +54,7 @@ class RecordingSession {
 std::vector<uint8_t> make_frame(int width, int height, int seed);
 std::vector<uint8_t> make_uniform_frame(int width, int height, uint8_t value);
 
-// Interleaved PCM of a 440 Hz tone.
+// Interleaved PCM of a 440 Hz tone at half of full scale, 8, 16 or 32 bits a sample.
 std::vector<uint8_t> make_tone(int64_t samples, int channels, int sample_rate, int bits);
 TDL_AUDIO_FORMAT pcm_format(int channels, int sample_rate, int bits);
 
