@@ -32,8 +32,15 @@ std::string ask_for_target()
 std::filesystem::path temporary_beside(const std::filesystem::path& target)
 {
     static std::atomic<unsigned> counter{0};
-    const std::string unique = ".saving-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    return target.parent_path() / ("." + target.stem().string() + unique + target.extension().string());
+    // Built by appending: GCC 12 warns falsely about overlapping copies in "." + string.
+    std::string name = ".";
+    name += target.stem().string();
+    name += ".saving-";
+    name += std::to_string(getpid());
+    name += '-';
+    name += std::to_string(counter++);
+    name += target.extension().string();
+    return target.parent_path() / name;
 }
 
 // Writes the whole file under a temporary name first, so a failed write never

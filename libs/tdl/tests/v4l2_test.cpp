@@ -257,7 +257,10 @@ TEST(TdlV4l2ExtensionUnit, RequestsGoToTheUnitOfTheGuidAtTheControlLength)
     node.xuLengths = {{{firmwareUnitId, 15}, 256}, {{firmwareUnitId, 17}, 4}, {{controllerUnitId, 1}, 4}};
     node.xuReply = [](int unit, int selector, uint8_t* data, int size) {
         if (unit == firmwareUnitId && selector == 17)
-            std::copy_n(std::begin({0x7A, 0x20, 0x01, 0xA7}), size, data);
+        {
+            static constexpr uint8_t kReply[] = {0x7A, 0x20, 0x01, 0xA7};
+            std::copy_n(kReply, std::min<int>(size, sizeof kReply), data);
+        }
     };
     io.addUsbCamera(0, node, "1bcf", "2c9a", "sn0001", uvcDescriptors({}));
     auto camera = bindFirst(io);

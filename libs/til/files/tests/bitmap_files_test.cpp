@@ -89,7 +89,9 @@ TEST_F(BitmapFiles, ResolutionIsStoredInDotsPerMetre)
         const char* stored;
     };
     for (const Case c : {Case{0, "0"}, Case{-1, "3780"}, Case{300, "11811"}}) {
-        const std::string name = "d" + std::to_string(c.dpi) + ".bmp";
+        std::string name = std::to_string(c.dpi);
+        name.insert(name.begin(), 'd');
+        name += ".bmp";
         ASSERT_EQ(TIL_DIB_To_BMP(handle_, TIL_DIB_BGR, 4, 4, pixels.data(), wide(name).c_str(), c.dpi, c.dpi), 0);
         EXPECT_EQ(run("exiftool -s3 -PixelsPerMeterX '" + path(name) + "'").output, std::string(c.stored) + "\n");
     }
