@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -88,51 +89,71 @@ const std::filesystem::path& spread_photo() {
   return path;
 }
 
-// Decoding the source and encoding every output file the operation wrote, as TurboJPEG
-// does it at its fastest settings for the same quality.
-double floor_seconds(const std::filesystem::path& source, const std::vector<std::filesystem::path>& outputs) {
-  std::vector<unsigned char> jpeg = read_file(source);
-  std::vector<cv::Mat> results;
-  for (const auto& output : outputs) results.push_back(cv::imread(output.string(), cv::IMREAD_UNCHANGED));
-  tjhandle decoder = tjInitDecompress(), encoder = tjInitCompress();
-  double best = 1e9;
-  for (int round = 0; round < 3; ++round) {
-    auto start = std::chrono::steady_clock::now();
+// Decoding the source and encoding every output file the operation wrote, with the same
+// libjpeg-turbo calls and quality the library uses.
+class Floor {
+ public:
+  Floor(const std::filesystem::path& source, const std::vector<std::filesystem::path>& outputs)
+      : jpeg_(read_file(source)), decoder_(tjInitDecompress()), encoder_(tjInitCompress()) {
+    for (const auto& output : outputs) results_.push_back(cv::imread(output.string(), cv::IMREAD_UNCHANGED));
+  }
+  ~Floor() {
+    tjDestroy(decoder_);
+    tjDestroy(encoder_);
+  }
+  Floor(const Floor&) = delete;
+  Floor& operator=(const Floor&) = delete;
+
+  void run() {
     int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    tjDecompressHeader3(decoder, jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colourspace);
+    tjDecompressHeader3(decoder_, jpeg_.data(), jpeg_.size(), &width, &height, &subsampling, &colourspace);
     std::vector<unsigned char> pixels(std::size_t(width) * height * 3);
-    tjDecompress2(decoder, jpeg.data(), jpeg.size(), pixels.data(), width, 0, height, TJPF_BGR, TJFLAG_FASTDCT);
-    for (const cv::Mat& result : results) {
+    tjDecompress2(decoder_, jpeg_.data(), jpeg_.size(), pixels.data(), width, 0, height, TJPF_BGR, 0);
+    for (const cv::Mat& result : results_) {
       unsigned char* out = nullptr;
       unsigned long size = 0;
       bool gray = result.channels() == 1;
-      tjCompress2(encoder, result.data, result.cols, int(result.step), result.rows, gray ? TJPF_GRAY : TJPF_BGR, &out,
-                  &size, gray ? TJSAMP_GRAY : TJSAMP_420, kQuality, TJFLAG_FASTDCT);
+      tjCompress2(encoder_, result.data, result.cols, int(result.step), result.rows, gray ? TJPF_GRAY : TJPF_BGR, &out,
+                  &size, gray ? TJSAMP_GRAY : TJSAMP_420, kQuality, 0);
       tjFree(out);
     }
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  tjDestroy(decoder);
-  tjDestroy(encoder);
-  return best;
+
+ private:
+  std::vector<unsigned char> jpeg_;
+  std::vector<cv::Mat> results_;
+  tjhandle decoder_, encoder_;
+};
+
+double seconds_of(const std::function<void()>& work) {
+  auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Runs one file operation and reports it against its floor.
+double median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+// Runs one file operation and, in turn with it, its floor, so that both see the same load
+// on a shared machine; reports the ratio of their medians.
 void against_floor(benchmark::State& state, const std::filesystem::path& source,
                    const std::vector<std::filesystem::path>& outputs, const std::function<int()>& operation) {
   if (operation() != JW_OK) {
     state.SkipWithError("operation failed");
     return;
   }
-  double floor = floor_seconds(source, outputs);
-  double total = 0;
+  Floor floor(source, outputs);
+  std::vector<double> operation_times, floor_times;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(operation());
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    operation_times.push_back(seconds_of([&] { benchmark::DoNotOptimize(operation()); }));
+    state.PauseTiming();
+    floor_times.push_back(seconds_of([&] { floor.run(); }));
+    state.ResumeTiming();
   }
-  state.counters["floor_ms"] = floor * 1000;
-  state.counters["x_floor"] = total / double(state.iterations()) / floor;
+  state.counters["floor_ms"] = median(floor_times) * 1000;
+  state.counters["x_floor"] = median(operation_times) / median(floor_times);
 }
 
 IMG_PROCESS_PARAM param_with(int colour_mode) {
