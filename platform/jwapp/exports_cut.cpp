@@ -6,21 +6,20 @@
 #include "guarded.h"
 #include "image_files.h"
 #include "outputs.h"
-#include "page_cleanup.h"
 #include "page_detect.h"
 #include "quad.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace jwapp;
 
 namespace {
 
-// Base and processed result of one cut page.
+// Base and processed result of one page cut out of the picture, which is not needed after.
 void write_page(const char16_t* base, const char16_t* target, const cv::Mat& page,
-                const IMG_PROCESS_PARAM& param) {
-  write_outputs({{utf8_path(base), page}, {utf8_path(target), finish_page(page, param)}},
-                jpeg_quality(&param));
+                const IMG_PROCESS_PARAM& param, cv::Mat picture) {
+  write_base_and_finished(utf8_path(base), utf8_path(target), page, param, std::move(picture));
 }
 
 void require_quad_in(const Quad& quad, const cv::Mat& picture) {
@@ -44,7 +43,8 @@ extern "C" int JW_CutSinglePageWithBase(const char16_t* source, const char16_t* 
     cv::Mat picture = read_image(utf8_path(source));
     auto quad = find_page(picture);
     if (!quad) throw Failure(JW_ERR_NOT_FOUND, "no page in " + utf8_path(source));
-    write_page(base, target, cut_quad(picture, *quad), *param);
+    cv::Mat page = cut_quad(picture, *quad);
+    write_page(base, target, page, *param, std::move(picture));
     *corners = corners_from_quad(*quad);
     return int(JW_OK);
   });
@@ -59,7 +59,8 @@ extern "C" int JW_CutSinglePageByPoints_W(const char16_t* source, const char16_t
     cv::Mat picture = read_image(utf8_path(source));
     Quad quad = quad_from_corners(corners);
     require_quad_in(quad, picture);
-    write_page(base, target, cut_quad(picture, order_clockwise(quad)), *param);
+    cv::Mat page = cut_quad(picture, order_clockwise(quad));
+    write_page(base, target, page, *param, std::move(picture));
     return int(JW_OK);
   });
 }
@@ -77,7 +78,8 @@ extern "C" int JW_CutImageByRect_W(const char16_t* source, const char16_t* base,
     cv::Rect inside(cv::Point(clamp_to(rect[0], picture.cols), clamp_to(rect[1], picture.rows)),
                     cv::Point(clamp_to(rect[2], picture.cols), clamp_to(rect[3], picture.rows)));
     if (inside.width < 2 || inside.height < 2) throw Failure(JW_ERR_GEOMETRY, "rectangle outside the picture");
-    write_page(base, target, picture(inside).clone(), *param);
+    cv::Mat page = picture(inside).clone();
+    write_page(base, target, page, *param, std::move(picture));
     return int(JW_OK);
   });
 }

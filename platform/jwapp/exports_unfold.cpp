@@ -52,7 +52,7 @@ int unfold_whole(const char16_t* source, const char16_t* base, const char16_t* t
   cv::Mat picture = read_image(path);
   PageEdgeSet edges = given ? *given : detected_edges(picture, path);
   cv::Mat flat = join_pages(flatten_spread(picture, edges));
-  write_outputs({{utf8_path(base), flat}, {utf8_path(target), finish_page(flat, *param)}}, jpeg_quality(param));
+  write_base_and_finished(utf8_path(base), utf8_path(target), flat, *param, std::move(picture));
   return int(JW_OK);
 }
 

@@ -119,13 +119,18 @@ int jpeg_quality(const IMG_PROCESS_PARAM* param) {
   return param->quality;
 }
 
-void write_image(const std::string& path, const cv::Mat& image, int quality, const std::string& format) {
+std::vector<uchar> encode_image(const std::string& path, const cv::Mat& image, int quality,
+                                const std::string& format) {
   std::string extension = format.empty() ? lower_extension(path) : format;
   if (!is_known_extension(extension)) extension = ".jpg";
   std::vector<uchar> bytes;
   if (extension == ".jpg" || extension == ".jpeg") bytes = encode_jpeg(image, quality);
   else if (!cv::imencode(extension, image, bytes) || bytes.empty())
     throw Failure(JW_ERR_WRITE, "cannot encode " + path);
+  return bytes;
+}
+
+void store_file(const std::string& path, const std::vector<uchar>& bytes) {
   std::string temporary = temporary_name(path);
   {
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);

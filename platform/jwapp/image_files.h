@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 
 #include <string>
+#include <vector>
 
 namespace jwapp {
 
@@ -22,9 +23,13 @@ cv::Mat read_image(const std::string& path);
 int jpeg_quality(const IMG_PROCESS_PARAM* param);
 
 // Encodes by format (".jpg", ".png"...), or when it is empty by the path's extension
-// (JPEG when it has none the codecs know), and renames the finished file into place;
+// (JPEG when it has none the codecs know); throws Failure(JW_ERR_WRITE).
+std::vector<uchar> encode_image(const std::string& path, const cv::Mat& image, int quality,
+                                const std::string& format);
+
+// Writes the bytes to a temporary name and renames the finished file into place;
 // throws Failure(JW_ERR_WRITE).
-void write_image(const std::string& path, const cv::Mat& image, int quality, const std::string& format);
+void store_file(const std::string& path, const std::vector<uchar>& bytes);
 
 // Throw Failure(JW_ERR_ARGUMENT) for a NULL or empty path or a NULL parameter block.
 void require_paths(std::initializer_list<const char16_t*> paths);

@@ -9,6 +9,15 @@
 namespace jwapp {
 namespace {
 
+constexpr int kWorkingSide = 1200;
+constexpr int kThresholdBlock = 25;
+
+// The part of the reduced page whose ink is measured: the margins are clipped away, where
+// the page edge and the bed would count as ink.
+cv::Rect measured_part(cv::Size small) {
+  return {small.width / 10, small.height / 10, small.width * 8 / 10, small.height * 8 / 10};
+}
+
 // How strongly ink is gathered into rows: lines of text give a profile that swings
 // between full rows and empty gaps.
 double row_contrast(const cv::Mat& ink) {
@@ -57,11 +66,9 @@ std::optional<int> upright_turn(const cv::Mat& page) {
   cv::Mat gray = page, small, ink;
   if (page.channels() == 3) cv::cvtColor(page, gray, cv::COLOR_BGR2GRAY);
   double scale = 1;
-  small = working_copy(gray, 1200, scale);
-  cv::adaptiveThreshold(small, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 25, 15);
-  // Clip away the margins, where the page edge and the bed would count as ink.
-  cv::Rect inner(small.cols / 10, small.rows / 10, small.cols * 8 / 10, small.rows * 8 / 10);
-  cv::Mat core = ink(inner).clone();
+  small = working_copy(gray, kWorkingSide, scale);
+  cv::adaptiveThreshold(small, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, kThresholdBlock, 15);
+  cv::Mat core = ink(measured_part(small.size())).clone();
   cv::Mat turned;
   cv::rotate(core, turned, cv::ROTATE_90_CLOCKWISE);
   const bool sideways = row_contrast(turned) > 1.5 * row_contrast(core) && row_contrast(turned) > 0.5;
@@ -72,6 +79,16 @@ std::optional<int> upright_turn(const cv::Mat& page) {
   if (sideways) return upside_down ? cv::ROTATE_90_COUNTERCLOCKWISE : cv::ROTATE_90_CLOCKWISE;
   if (upside_down) return cv::ROTATE_180;
   return std::nullopt;
+}
+
+int unread_margin(cv::Size page) {
+  // Each reduced pixel averages a square of whole page pixels; the threshold looks half
+  // a block beyond the measured part.
+  const int steps = halvings(page, kWorkingSide);
+  cv::Size small(page.width >> steps, page.height >> steps);
+  cv::Rect part = measured_part(small);
+  int margin = std::min({part.x, part.y, small.width - part.br().x, small.height - part.br().y}) - kThresholdBlock / 2;
+  return std::max(0, margin) << steps;
 }
 
 }  // namespace jwapp

@@ -11,4 +11,8 @@ namespace jwapp {
 // Latin print, right side up; nullopt when the page is upright or its orientation unclear.
 std::optional<int> upright_turn(const cv::Mat& page);
 
+// Depth, in pixels of a page of that size, of the strip along each edge that upright_turn
+// does not look at: changes there leave its answer as it is.
+int unread_margin(cv::Size page);
+
 }  // namespace jwapp

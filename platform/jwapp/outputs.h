@@ -2,6 +2,8 @@
 // already written are removed again so the caller never sees half a result.
 #pragma once
 
+#include <jwapp/jwapp.h>
+
 #include <opencv2/core.hpp>
 
 #include <string>
@@ -16,6 +18,12 @@ struct Output {
   std::string format = {};  // extension of the encoding; empty: by the path's extension
 };
 
+// The images are encoded side by side, then written one after the other.
 void write_outputs(const std::vector<Output>& outputs, int quality);
+
+// A page as it is (base) and finished as the parameter block asks (target); the base is
+// encoded while the target is still being made. Spare: as for finish_page.
+void write_base_and_finished(const std::string& base, const std::string& target, const cv::Mat& page,
+                             const IMG_PROCESS_PARAM& param, cv::Mat spare);
 
 }  // namespace jwapp

@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <array>
+#include <future>
 
 namespace jwapp {
 namespace {
 
 enum Side { kLeft, kTop, kRight, kBottom };
+
+constexpr double kBlackEdgeDepth = 0.03;
 
 // Pixels whose colour is far from the paper estimate.
 cv::Mat unlike_paper(const cv::Mat& part, const cv::Mat& background, int tolerance) {
@@ -45,6 +48,9 @@ cv::Rect band(const cv::Mat& page, Side side, int depth) {
 // Blobs of a band's mask that touch the page edge and end before the band's inner edge:
 // what goes deeper is part of the page, not something lying over its border.
 cv::Mat edge_blobs(const cv::Mat& mask, Side side, int min_area) {
+  cv::Mat out = cv::Mat::zeros(mask.size(), CV_8U);
+  // Most bands hold nothing at the page edge: no labelling needed then.
+  if (cv::countNonZero(mask(band(mask, side, 1))) == 0) return out;
   cv::Mat labels, stats, centroids;
   int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
   std::vector<uchar> keep(count, 0);
@@ -57,7 +63,6 @@ cv::Mat edge_blobs(const cv::Mat& mask, Side side, int min_area) {
                  (side == kRight && x == 0) || (side == kBottom && y == 0);
     keep[i] = outer && !inner && stats.at<int>(i, cv::CC_STAT_AREA) >= min_area;
   }
-  cv::Mat out = cv::Mat::zeros(mask.size(), CV_8U);
   for (int y = 0; y < mask.rows; ++y) {
     const int* label = labels.ptr<int>(y);
     uchar* o = out.ptr<uchar>(y);
@@ -68,6 +73,7 @@ cv::Mat edge_blobs(const cv::Mat& mask, Side side, int min_area) {
 }
 
 void paint(cv::Mat& part, const cv::Mat& with, const cv::Mat& where, int grow) {
+  if (cv::countNonZero(where) == 0) return;
   cv::Mat region = where;
   if (grow > 0)
     cv::dilate(where, region, cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * grow + 1, 2 * grow + 1}));
@@ -75,6 +81,27 @@ void paint(cv::Mat& part, const cv::Mat& with, const cv::Mat& where, int grow) {
 }
 
 int shorter_side(const cv::Mat& page) { return std::min(page.cols, page.rows); }
+
+// The page copied into spare when that is big enough: most of the cost of a fresh
+// camera-sized copy is the kernel handing out and clearing new memory.
+cv::Mat copy_into(const cv::Mat& spare, const cv::Mat& page) {
+  const std::size_t bytes = page.total() * page.elemSize();
+  if (spare.empty() || !spare.isContinuous() || spare.elemSize1() != 1 || spare.total() * spare.elemSize() < bytes ||
+      !page.isContinuous())
+    return page.clone();
+  cv::Mat copy = spare.reshape(1, 1).colRange(0, int(bytes)).reshape(page.channels(), page.rows);
+  page.copyTo(copy);
+  return copy;
+}
+
+int border_depth(const cv::Mat& page, double depth) { return std::max(2, int(depth * shorter_side(page))); }
+
+// How deep into the page the clean-up the parameter block asks for may paint.
+int cleaned_depth(const cv::Mat& page, const IMG_PROCESS_PARAM& param) {
+  if (param.TypeFgRm != 0 || param.TypeFGlove != 0 || param.nCornerWhite != 0 || param.bPFil != 0)
+    return std::max(page.cols, page.rows);
+  return param.isRepairBlackEdge != 0 ? border_depth(page, kBlackEdgeDepth) : 0;
+}
 
 }  // namespace
 
@@ -93,7 +120,7 @@ void remove_fingers(cv::Mat& page, const PaperLight& light, bool gloves) {
 }
 
 void fill_border_regions(cv::Mat& page, const PaperLight& light, double depth) {
-  const int max_depth = std::max(2, int(depth * shorter_side(page)));
+  const int max_depth = border_depth(page, depth);
   for (Side side : {kLeft, kTop, kRight, kBottom}) {
     cv::Rect region = band(page, side, max_depth);
     cv::Mat part = page(region);
@@ -117,22 +144,27 @@ void whiten_corners(cv::Mat& page, const PaperLight& light) {
   }
 }
 
-cv::Mat finish_page(const cv::Mat& page, const IMG_PROCESS_PARAM& param) {
+cv::Mat finish_page(const cv::Mat& page, const IMG_PROCESS_PARAM& param, cv::Mat spare) {
   const bool fingers = param.TypeFgRm != 0 || param.TypeFGlove != 0;
   const bool clean = fingers || param.isRepairBlackEdge != 0 || param.bPFil != 0 || param.nCornerWhite != 0;
   const bool needs_light = clean || (param.ColorMode != JW_COLOR_UNCHANGED && param.ColorMode != JW_COLOR_GRAY);
+  // The orientation reads the page away from its edges: when the clean-up stays outside
+  // that, both run at once.
+  std::future<std::optional<int>> early_turn;
+  if (param.isRotateByOri != 0 && cleaned_depth(page, param) <= unread_margin(page.size()))
+    early_turn = std::async(std::launch::async, [&page] { return upright_turn(page); });
   PaperLight light = needs_light ? estimate_paper(page) : PaperLight{};
   cv::Mat out = page;
   if (clean) {
-    out = page.clone();
+    out = copy_into(spare, page);
     if (fingers) remove_fingers(out, light, param.TypeFGlove != 0);
     // Corners first: a rounded corner reaches deeper than a dark border strip.
     if (param.nCornerWhite != 0) whiten_corners(out, light);
     if (param.bPFil != 0) fill_border_regions(out, light, 0.25);
-    else if (param.isRepairBlackEdge != 0) fill_border_regions(out, light, 0.03);
+    else if (param.isRepairBlackEdge != 0) fill_border_regions(out, light, kBlackEdgeDepth);
   }
   if (param.isRotateByOri != 0)
-    if (auto turn = upright_turn(out)) {
+    if (auto turn = early_turn.valid() ? early_turn.get() : upright_turn(out)) {
       cv::Mat turned;
       cv::rotate(out, turned, *turn);
       out = turned;

@@ -11,8 +11,9 @@
 
 namespace jwapp {
 
-// Everything the parameter block asks for, then the colour mode.
-cv::Mat finish_page(const cv::Mat& page, const IMG_PROCESS_PARAM& param);
+// Everything the parameter block asks for, then the colour mode. Spare is memory the
+// caller has done with (a decoded source), reused for the cleaned copy of the page.
+cv::Mat finish_page(const cv::Mat& page, const IMG_PROCESS_PARAM& param, cv::Mat spare = {});
 
 // Skin-coloured (or, for gloves, any large foreign) regions that touch the page's side or
 // bottom edge, painted with the paper colour.

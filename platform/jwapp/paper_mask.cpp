@@ -77,15 +77,24 @@ cv::Mat bed_distance_score(const cv::Mat& small) {
 
 cv::Mat working_copy(const cv::Mat& picture, int max_side, double& scale) {
   // Halving steps: OpenCV averages 2 x 2 blocks with vector code, many times faster than
-  // an area resize by an arbitrary factor on a camera-sized picture.
+  // an area resize by an arbitrary factor on a camera-sized picture. An odd last row or
+  // column is left out, as it would send OpenCV down that slow general path.
   cv::Mat small = picture;
-  while (std::max(small.cols, small.rows) > max_side && std::min(small.cols, small.rows) >= 2) {
+  for (int step = halvings(picture.size(), max_side); step > 0; --step) {
     cv::Mat half;
-    cv::resize(small, half, {small.cols / 2, small.rows / 2}, 0, 0, cv::INTER_AREA);
+    cv::resize(small(cv::Rect(0, 0, small.cols & ~1, small.rows & ~1)), half, {small.cols / 2, small.rows / 2}, 0, 0,
+               cv::INTER_AREA);
     small = half;
   }
   scale = double(small.cols) / picture.cols;
   return small.data == picture.data ? picture.clone() : small;
+}
+
+int halvings(cv::Size picture, int max_side) {
+  int count = 0;
+  for (; std::max(picture.width, picture.height) > max_side && std::min(picture.width, picture.height) >= 2; ++count)
+    picture = {picture.width / 2, picture.height / 2};
+  return count;
 }
 
 cv::Mat fill_holes(const cv::Mat& mask) {

@@ -22,4 +22,7 @@ cv::Mat fill_holes(const cv::Mat& mask);
 // is the factor applied.
 cv::Mat working_copy(const cv::Mat& picture, int max_side, double& scale);
 
+// How many times working_copy halves a picture of that size.
+int halvings(cv::Size picture, int max_side);
+
 }  // namespace jwapp
