@@ -16,9 +16,9 @@ constexpr int width = 4608;
 constexpr int height = 3456;
 
 // A picture with detail, so no step can take a shortcut on uniform data.
-inline cv::Mat frame(int type)
+inline cv::Mat frame(int type, int columns = width, int rows = height)
 {
-    cv::Mat picture(height, width, type);
+    cv::Mat picture(rows, columns, type);
     cv::randu(picture, cv::Scalar::all(0), cv::Scalar::all(256));
     return picture;
 }

@@ -76,17 +76,30 @@ void til_yuy2_to_bgr(benchmark::State& state)
     });
 }
 
+// The recorder converts full-HD frames; the camera's largest size shows the scaling.
 void til_bgr_to_nv12(benchmark::State& state)
 {
-    const cv::Mat source = frame(CV_8UC3);
-    std::vector<unsigned char> luma(static_cast<size_t>(width) * height);
-    std::vector<unsigned char> chroma(static_cast<size_t>(width) * height / 2);
+    const int columns = static_cast<int>(state.range(0));
+    const int rows = static_cast<int>(state.range(1));
+    const cv::Mat source = frame(CV_8UC3, columns, rows);
+    std::vector<unsigned char> luma(static_cast<size_t>(columns) * rows);
+    std::vector<unsigned char> chroma(static_cast<size_t>(columns) * rows / 2);
     unsigned char* const planes[2] = {luma.data(), chroma.data()};
-    const int strides[2] = {width, width};
+    const int strides[2] = {columns, columns};
     for (auto _ : state) {
-        if (TIL_DIB_To_NV12(handle(), TIL_DIB_BGR, width, height, source.data, planes, strides) != 0)
+        if (TIL_DIB_To_NV12(handle(), TIL_DIB_BGR, columns, rows, source.data, planes, strides) != 0)
             state.SkipWithError("LibTIL call failed");
         benchmark::DoNotOptimize(luma.data());
+    }
+}
+
+void opencv_bgr_to_i420(benchmark::State& state)
+{
+    const cv::Mat source = frame(CV_8UC3, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        cv::Mat out;
+        cv::cvtColor(source, out, cv::COLOR_BGR2YUV_I420);
+        benchmark::DoNotOptimize(out.data);
     }
 }
 
@@ -139,8 +152,8 @@ BENCHMARK(til_graya_to_gray)->Unit(benchmark::kMillisecond);
 BENCHMARK(opencv_graya_to_gray)->Unit(benchmark::kMillisecond);
 BENCHMARK(til_yuy2_to_bgr)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(opencv_convert, YUY2_To_BGR, cv::COLOR_YUV2BGR_YUY2, CV_8UC2)->Unit(benchmark::kMillisecond);
-BENCHMARK(til_bgr_to_nv12)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(opencv_convert, BGR_To_I420, cv::COLOR_BGR2YUV_I420, CV_8UC3)->Unit(benchmark::kMillisecond);
+BENCHMARK(til_bgr_to_nv12)->Args({1920, 1080})->Args({width, height})->Unit(benchmark::kMillisecond);
+BENCHMARK(opencv_bgr_to_i420)->Args({1920, 1080})->Args({width, height})->Unit(benchmark::kMillisecond);
 BENCHMARK(til_gray_to_bw)->Unit(benchmark::kMillisecond);
 BENCHMARK(opencv_otsu)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(til_convert, BGR_To_BW, TIL_BGR_To_BW, CV_8UC3)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace til {
 
@@ -49,20 +50,61 @@ uint8_t cr_of(int r, int g, int b)
     return static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
 }
 
-// One pair of rows: the luma of each pixel and one Cb, Cr pair for each 2 x 2
-// block, from the block's mean colour. On an odd edge the block is the pixels there are.
-void nv12_row_pair(const ImageView& source, bool rgb, int pair, uint8_t* const planes[2], const int strides[2])
+uint8_t* plane_row(uint8_t* plane, int stride, int row)
+{
+    return plane + static_cast<size_t>(row) * static_cast<size_t>(stride);
+}
+
+// The whole 2 x 2 blocks of a pair of rows, `columns` even. The rows are first
+// split into colour planes in `scratch` (columns * 6 bytes) so that every loop
+// after runs over contiguous bytes without a branch and the compiler turns it
+// into vector code; the arithmetic is that of the edge blocks with a count of
+// four. Splitting packed pixels needs byte shuffles, hence the clones.
+template <int Red>
+[[gnu::target_clones("avx2", "ssse3", "default")]]
+void nv12_whole_blocks(const uint8_t* top, const uint8_t* bottom, uint8_t* luma_top, uint8_t* luma_bottom,
+                       uint8_t* chroma, uint8_t* scratch, int columns)
+{
+    constexpr int Blue = 2 - Red;
+    uint8_t* const red[2] = {scratch, scratch + columns};
+    uint8_t* const green[2] = {scratch + 2 * columns, scratch + 3 * columns};
+    uint8_t* const blue[2] = {scratch + 4 * columns, scratch + 5 * columns};
+    const uint8_t* const rows[2] = {top, bottom};
+    uint8_t* const lumas[2] = {luma_top, luma_bottom};
+    for (int half = 0; half < 2; ++half) {
+        const uint8_t* pixels = rows[half];
+        for (int x = 0; x < columns; ++x) {
+            red[half][x] = pixels[3 * x + Red];
+            green[half][x] = pixels[3 * x + 1];
+            blue[half][x] = pixels[3 * x + Blue];
+        }
+        for (int x = 0; x < columns; ++x)
+            lumas[half][x] = luma_of(red[half][x], green[half][x], blue[half][x]);
+    }
+    for (int x = 0; x < columns; x += 2) {
+        const int r = (red[0][x] + red[0][x + 1] + red[1][x] + red[1][x + 1] + 2) >> 2;
+        const int g = (green[0][x] + green[0][x + 1] + green[1][x] + green[1][x + 1] + 2) >> 2;
+        const int b = (blue[0][x] + blue[0][x + 1] + blue[1][x] + blue[1][x + 1] + 2) >> 2;
+        chroma[x] = cb_of(r, g, b);
+        chroma[x + 1] = cr_of(r, g, b);
+    }
+}
+
+// The blocks of a pair of rows from column `from` on, each the pixels there
+// are: the odd right and bottom edges. Chroma comes from the block's mean colour.
+void nv12_edge_blocks(const ImageView& source, bool rgb, int pair, int from, uint8_t* const planes[2],
+                      const int strides[2])
 {
     const int red = rgb ? 0 : 2;
     const int blue = 2 - red;
     const int top = pair * 2;
     const int rows = std::min(2, source.height - top);
-    for (int x = 0; x < source.width; x += 2) {
+    for (int x = from; x < source.width; x += 2) {
         const int columns = std::min(2, source.width - x);
         int sum[3] = {0, 0, 0};
         for (int dy = 0; dy < rows; ++dy) {
             const uint8_t* pixel = source.row(top + dy) + static_cast<size_t>(x) * 3;
-            uint8_t* luma = planes[0] + static_cast<size_t>(top + dy) * static_cast<size_t>(strides[0]) + x;
+            uint8_t* luma = plane_row(planes[0], strides[0], top + dy) + x;
             for (int dx = 0; dx < columns; ++dx, pixel += 3) {
                 luma[dx] = luma_of(pixel[red], pixel[1], pixel[blue]);
                 for (int c = 0; c < 3; ++c)
@@ -73,10 +115,25 @@ void nv12_row_pair(const ImageView& source, bool rgb, int pair, uint8_t* const p
         const int r = (sum[red] + count / 2) / count;
         const int g = (sum[1] + count / 2) / count;
         const int b = (sum[blue] + count / 2) / count;
-        uint8_t* chroma = planes[1] + static_cast<size_t>(pair) * static_cast<size_t>(strides[1]) + x;
+        uint8_t* chroma = plane_row(planes[1], strides[1], pair) + x;
         chroma[0] = cb_of(r, g, b);
         chroma[1] = cr_of(r, g, b);
     }
+}
+
+// One pair of rows: the luma of each pixel and one Cb, Cr pair for each 2 x 2 block.
+void nv12_row_pair(const ImageView& source, bool rgb, int pair, uint8_t* const planes[2], const int strides[2])
+{
+    const int top = pair * 2;
+    const int columns = top + 1 < source.height ? source.width / 2 * 2 : 0;
+    if (columns > 0) {
+        const auto scratch = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(columns) * 6);
+        const auto whole_blocks = rgb ? nv12_whole_blocks<0> : nv12_whole_blocks<2>;
+        whole_blocks(source.row(top), source.row(top + 1), plane_row(planes[0], strides[0], top),
+                     plane_row(planes[0], strides[0], top + 1), plane_row(planes[1], strides[1], pair),
+                     scratch.get(), columns);
+    }
+    nv12_edge_blocks(source, rgb, pair, columns, planes, strides);
 }
 
 }  // namespace

@@ -94,6 +94,67 @@ TEST(ColourPlanes, Nv12IsStudioRangeBt601WithChromaOfEachPixelPair)
     }
 }
 
+namespace {
+
+// The 8-bit fixed-point form of BT.601 studio range the encoder has always
+// been fed, for one pixel or one block's rounded mean colour.
+uint8_t fixed_point_luma(int r, int g, int b)
+{
+    return static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+}
+
+std::pair<uint8_t, uint8_t> fixed_point_chroma(int r, int g, int b)
+{
+    return {static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128),
+            static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128)};
+}
+
+}  // namespace
+
+TEST(ColourPlanes, Nv12IsExactOnNoiseAcrossVectorWidthsAndOddEdges)
+{
+    const Handle handle = started_handle();
+    // Widths around whole vectors and their remainders; odd sizes end in part blocks.
+    for (const auto& [width, height] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{3, 5}, std::pair{64, 4},
+                                        std::pair{70, 6}, std::pair{97, 7}, std::pair{130, 3}}) {
+        const auto source = random_dib(width, height, 24, static_cast<unsigned>(width * 31 + height));
+        const size_t source_stride = stride(width, 24);
+        const int chroma_stride = width + width % 2;
+        for (int format : {TIL_DIB_BGR, TIL_DIB_RGB}) {
+            const int red = format == TIL_DIB_RGB ? 0 : 2;
+            std::vector<uint8_t> luma(static_cast<size_t>(width) * height);
+            std::vector<uint8_t> chroma(static_cast<size_t>(chroma_stride) * ((height + 1) / 2));
+            unsigned char* const planes[2] = {luma.data(), chroma.data()};
+            const int strides[2] = {width, chroma_stride};
+            ASSERT_EQ(TIL_DIB_To_NV12(handle.get(), format, width, height, source.data(), planes, strides), 0);
+
+            int wrong = 0;
+            for (int top = 0; top < height; top += 2) {
+                for (int left = 0; left < width; left += 2) {
+                    int sum[3] = {0, 0, 0};
+                    int count = 0;
+                    for (int y = top; y < std::min(top + 2, height); ++y) {
+                        for (int x = left; x < std::min(left + 2, width); ++x) {
+                            const uint8_t* p = &source[y * source_stride + x * 3];
+                            wrong += luma[y * width + x] != fixed_point_luma(p[red], p[1], p[2 - red]);
+                            for (int c = 0; c < 3; ++c)
+                                sum[c] += p[c];
+                            ++count;
+                        }
+                    }
+                    int mean[3];
+                    for (int c = 0; c < 3; ++c)
+                        mean[c] = (sum[c] + count / 2) / count;
+                    const auto [cb, cr] = fixed_point_chroma(mean[red], mean[1], mean[2 - red]);
+                    const uint8_t* pair = &chroma[(top / 2) * chroma_stride + left];
+                    wrong += (pair[0] != cb) + (pair[1] != cr);
+                }
+            }
+            EXPECT_EQ(wrong, 0) << width << " x " << height << " format " << format;
+        }
+    }
+}
+
 TEST(ColourPlanes, Yuy2IsStudioRangeBt601OnEvenAndOddWidths)
 {
     const Handle handle = started_handle();
