@@ -1,5 +1,6 @@
 #include "edge_refine.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -104,17 +105,20 @@ std::optional<cv::Point2f> intersect(const Line& a, const Line& b) {
 
 Quad refine_quad(const cv::Mat& picture, const Quad& coarse, float search_radius) {
   std::array<std::optional<Line>, 4> lines;
-  for (int side = 0; side < 4; ++side) {
-    cv::Point2f a = coarse[side], b = coarse[(side + 1) % 4];
-    cv::Point2f n = inward_normal(coarse, side);
-    std::vector<cv::Point2f> found;
-    const int samples = 80;
-    for (int i = 0; i < samples; ++i) {
-      float t = 0.06f + 0.88f * i / (samples - 1);
-      if (auto edge = strongest_step(picture, a + (b - a) * t, n, search_radius)) found.push_back(*edge);
+  // The sides are searched side by side: on live frames this is much of the detection.
+  cv::parallel_for_(cv::Range(0, 4), [&](const cv::Range& sides) {
+    for (int side = sides.start; side < sides.end; ++side) {
+      cv::Point2f a = coarse[side], b = coarse[(side + 1) % 4];
+      cv::Point2f n = inward_normal(coarse, side);
+      std::vector<cv::Point2f> found;
+      const int samples = 80;
+      for (int i = 0; i < samples; ++i) {
+        float t = 0.06f + 0.88f * i / (samples - 1);
+        if (auto edge = strongest_step(picture, a + (b - a) * t, n, search_radius)) found.push_back(*edge);
+      }
+      lines[side] = fit_line_robust(found, std::max(1.5f, search_radius * 0.08f));
     }
-    lines[side] = fit_line_robust(found, std::max(1.5f, search_radius * 0.08f));
-  }
+  });
   Quad refined = coarse;
   for (int corner = 0; corner < 4; ++corner) {
     const auto& before = lines[(corner + 3) % 4];

@@ -1,8 +1,11 @@
 #include "paper_mask.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 
 namespace jwapp {
 namespace {
@@ -135,11 +138,19 @@ std::vector<cv::Mat> paper_masks(const cv::Mat& small) {
   cv::Mat gray;
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
   cv::GaussianBlur(gray, gray, {5, 5}, 0);
-  std::vector<cv::Mat> masks = {clean(otsu(lightness_score(small))), clean(otsu(bed_distance_score(small))),
-                                clean(otsu(gray)), edge_outline_mask(gray)};
+  // The cues do not depend on each other; on live frames they run side by side.
+  const std::function<cv::Mat()> cues[] = {[&] { return clean(otsu(lightness_score(small))); },
+                                           [&] { return clean(otsu(bed_distance_score(small))); },
+                                           [&] { return clean(otsu(gray)); }, [&] { return edge_outline_mask(gray); },
+                                           [&] { return hand_mask(small); }};
+  std::vector<cv::Mat> masks(std::size(cues));
+  cv::parallel_for_(cv::Range(0, int(masks.size())), [&](const cv::Range& range) {
+    for (int i = range.start; i < range.end; ++i) masks[i] = cues[i]();
+  });
   // Each cue again without the hand, unless skin colour is most of the picture (brown
   // paper looks like skin): which reading fits a page best is decided by the caller.
-  cv::Mat hand = hand_mask(small);
+  cv::Mat hand = masks.back();
+  masks.pop_back();
   int hand_pixels = cv::countNonZero(hand);
   if (hand_pixels > int(small.total() / 200) && hand_pixels < int(small.total() / 4)) {
     const std::size_t cues = masks.size();
