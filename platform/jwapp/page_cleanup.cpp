@@ -3,6 +3,7 @@
 #include "colour_modes.h"
 #include "orientation.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -72,12 +73,14 @@ cv::Mat edge_blobs(const cv::Mat& mask, Side side, int min_area) {
   return out;
 }
 
-void paint(cv::Mat& part, const cv::Mat& with, const cv::Mat& where, int grow) {
-  if (cv::countNonZero(where) == 0) return;
+// Whether anything was painted.
+bool paint(cv::Mat& part, const cv::Mat& with, const cv::Mat& where, int grow) {
+  if (cv::countNonZero(where) == 0) return false;
   cv::Mat region = where;
   if (grow > 0)
     cv::dilate(where, region, cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * grow + 1, 2 * grow + 1}));
   with.copyTo(part, region);
+  return true;
 }
 
 int shorter_side(const cv::Mat& page) { return std::min(page.cols, page.rows); }
@@ -121,11 +124,24 @@ void remove_fingers(cv::Mat& page, const PaperLight& light, bool gloves) {
 
 void fill_border_regions(cv::Mat& page, const PaperLight& light, double depth) {
   const int max_depth = border_depth(page, depth);
-  for (Side side : {kLeft, kTop, kRight, kBottom}) {
-    cv::Rect region = band(page, side, max_depth);
-    cv::Mat part = page(region);
-    cv::Mat background = paper_background(light, region);
-    paint(part, background, edge_blobs(unlike_paper(part, background, 60), side, 1), 2);
+  const Side sides[] = {kLeft, kTop, kRight, kBottom};
+  auto regions_found = [&](int i, const cv::Mat& background) {
+    return edge_blobs(unlike_paper(page(band(page, sides[i], max_depth)), background, 60), sides[i], 1);
+  };
+  // All sides are looked at together on the page as it is; neighbouring bands share a
+  // corner, so once one side has painted, the sides after it look again.
+  std::array<cv::Mat, 4> backgrounds, found;
+  cv::parallel_for_(cv::Range(0, 4), [&](const cv::Range& range) {
+    for (int i = range.start; i < range.end; ++i) {
+      backgrounds[i] = paper_background(light, band(page, sides[i], max_depth));
+      found[i] = regions_found(i, backgrounds[i]);
+    }
+  });
+  bool painted = false;
+  for (int i = 0; i < 4; ++i) {
+    if (painted) found[i] = regions_found(i, backgrounds[i]);
+    cv::Mat part = page(band(page, sides[i], max_depth));
+    painted = paint(part, backgrounds[i], found[i], 2) || painted;
   }
 }
 

@@ -168,3 +168,32 @@ TEST(BorderRepair, CornersOfCardsAndDarkEdgesBecomePaper) {
   EXPECT_EQ(cv::countNonZero(gray.col(gray.cols - 3) < 100), 0);
   EXPECT_GT(cv::countNonZero(gray < 100), 2000);  // the printing stays
 }
+
+TEST(BorderRepair, DarkStripsOnASidewaysPageGoAndThePageComesUpright) {
+  // What the camera engine asks for with every cut: strips along two sides are painted
+  // as paper and the page is still turned upright.
+  std::mt19937 random(21);
+  Page page = render_page(PageStyle{}, random);
+  cv::Mat shot;
+  cv::rotate(page.image, shot, cv::ROTATE_90_CLOCKWISE);
+  cv::rectangle(shot, cv::Rect(0, 0, 12, shot.rows), cv::Scalar(20, 20, 20), cv::FILLED);
+  cv::rectangle(shot, cv::Rect(200, 0, shot.cols - 200, 10), cv::Scalar(20, 20, 20), cv::FILLED);
+  TempFolder folder;
+  cv::imwrite(folder.file("page.png").string(), shot);
+  auto source = wide(folder.file("page.png")), base = wide(folder.file("base.png")),
+       target = wide(folder.file("target.png"));
+  const int32_t whole[4] = {0, 0, shot.cols, shot.rows};
+  IMG_PROCESS_PARAM param = param_with(JW_COLOR_UNCHANGED);
+  param.isRepairBlackEdge = 1;
+  param.isRotateByOri = 1;
+  ASSERT_EQ(JW_CutImageByRect_W(source.c_str(), base.c_str(), target.c_str(), whole, &param), JW_OK);
+  cv::Mat out = cv::imread(folder.file("target.png").string());
+  ASSERT_EQ(out.size(), page.image.size());
+  cv::Mat gray;
+  cv::cvtColor(out, gray, cv::COLOR_BGR2GRAY);
+  cv::Mat frame = gray < 100;
+  frame(cv::Rect(16, 16, gray.cols - 32, gray.rows - 32)).setTo(0);
+  EXPECT_EQ(cv::countNonZero(frame), 0);
+  const cv::Rect inner(40, 40, out.cols - 80, out.rows - 80);
+  EXPECT_LT(cv::norm(out(inner), page.image(inner), cv::NORM_L1) / double(inner.area()), 1.0);
+}
