@@ -61,9 +61,9 @@ uint8_t* plane_row(uint8_t* plane, int stride, int row)
 // into vector code; the arithmetic is that of the edge blocks with a count of
 // four. Splitting packed pixels needs byte shuffles, hence the clones.
 template <int Red>
-[[gnu::target_clones("avx2", "ssse3", "default")]]
-void nv12_whole_blocks(const uint8_t* top, const uint8_t* bottom, uint8_t* luma_top, uint8_t* luma_bottom,
-                       uint8_t* chroma, uint8_t* scratch, int columns)
+[[gnu::always_inline]] inline void nv12_whole_blocks(const uint8_t* top, const uint8_t* bottom, uint8_t* luma_top,
+                                                     uint8_t* luma_bottom, uint8_t* chroma, uint8_t* scratch,
+                                                     int columns)
 {
     constexpr int Blue = 2 - Red;
     uint8_t* const red[2] = {scratch, scratch + columns};
@@ -88,6 +88,21 @@ void nv12_whole_blocks(const uint8_t* top, const uint8_t* bottom, uint8_t* luma_
         chroma[x] = cb_of(r, g, b);
         chroma[x + 1] = cr_of(r, g, b);
     }
+}
+
+// Clones are made of plain functions: clang cannot clone a template.
+[[gnu::target_clones("avx2", "ssse3", "default")]]
+void nv12_whole_blocks_rgb(const uint8_t* top, const uint8_t* bottom, uint8_t* luma_top, uint8_t* luma_bottom,
+                           uint8_t* chroma, uint8_t* scratch, int columns)
+{
+    nv12_whole_blocks<0>(top, bottom, luma_top, luma_bottom, chroma, scratch, columns);
+}
+
+[[gnu::target_clones("avx2", "ssse3", "default")]]
+void nv12_whole_blocks_bgr(const uint8_t* top, const uint8_t* bottom, uint8_t* luma_top, uint8_t* luma_bottom,
+                           uint8_t* chroma, uint8_t* scratch, int columns)
+{
+    nv12_whole_blocks<2>(top, bottom, luma_top, luma_bottom, chroma, scratch, columns);
 }
 
 // The blocks of a pair of rows from column `from` on, each the pixels there
@@ -128,7 +143,7 @@ void nv12_row_pair(const ImageView& source, bool rgb, int pair, uint8_t* const p
     const int columns = top + 1 < source.height ? source.width / 2 * 2 : 0;
     if (columns > 0) {
         const auto scratch = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(columns) * 6);
-        const auto whole_blocks = rgb ? nv12_whole_blocks<0> : nv12_whole_blocks<2>;
+        const auto whole_blocks = rgb ? nv12_whole_blocks_rgb : nv12_whole_blocks_bgr;
         whole_blocks(source.row(top), source.row(top + 1), plane_row(planes[0], strides[0], top),
                      plane_row(planes[0], strides[0], top + 1), plane_row(planes[1], strides[1], pair),
                      scratch.get(), columns);
