@@ -199,15 +199,9 @@ TEST(SinglePageCut, BadInputFailsAndWritesNothing) {
 namespace {
 
 cv::Mat cut_whole_turned_upright(const cv::Mat& shot) {
-  TempFolder folder;
-  cv::imwrite(folder.file("page.png").string(), shot);
-  auto source = wide(folder.file("page.png")), base = wide(folder.file("base.png")),
-       target = wide(folder.file("target.png"));
-  const int32_t whole[4] = {0, 0, shot.cols, shot.rows};
   IMG_PROCESS_PARAM param = param_with(JW_COLOR_UNCHANGED);
   param.isRotateByOri = 1;
-  EXPECT_EQ(JW_CutImageByRect_W(source.c_str(), base.c_str(), target.c_str(), whole, &param), JW_OK);
-  return cv::imread(folder.file("target.png").string());
+  return cut_whole(shot, param);
 }
 
 }  // namespace

@@ -178,16 +178,10 @@ TEST(BorderRepair, DarkStripsOnASidewaysPageGoAndThePageComesUpright) {
   cv::rotate(page.image, shot, cv::ROTATE_90_CLOCKWISE);
   cv::rectangle(shot, cv::Rect(0, 0, 12, shot.rows), cv::Scalar(20, 20, 20), cv::FILLED);
   cv::rectangle(shot, cv::Rect(200, 0, shot.cols - 200, 10), cv::Scalar(20, 20, 20), cv::FILLED);
-  TempFolder folder;
-  cv::imwrite(folder.file("page.png").string(), shot);
-  auto source = wide(folder.file("page.png")), base = wide(folder.file("base.png")),
-       target = wide(folder.file("target.png"));
-  const int32_t whole[4] = {0, 0, shot.cols, shot.rows};
   IMG_PROCESS_PARAM param = param_with(JW_COLOR_UNCHANGED);
   param.isRepairBlackEdge = 1;
   param.isRotateByOri = 1;
-  ASSERT_EQ(JW_CutImageByRect_W(source.c_str(), base.c_str(), target.c_str(), whole, &param), JW_OK);
-  cv::Mat out = cv::imread(folder.file("target.png").string());
+  cv::Mat out = cut_whole(shot, param);
   ASSERT_EQ(out.size(), page.image.size());
   cv::Mat gray;
   cv::cvtColor(out, gray, cv::COLOR_BGR2GRAY);

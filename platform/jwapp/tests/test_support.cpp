@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
 #include <atomic>
@@ -41,6 +42,16 @@ int file_count(const std::filesystem::path& folder) {
   int count = 0;
   for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder)) ++count;
   return count;
+}
+
+cv::Mat cut_whole(const cv::Mat& shot, const IMG_PROCESS_PARAM& param) {
+  TempFolder folder;
+  cv::imwrite(folder.file("page.png").string(), shot);
+  auto source = wide(folder.file("page.png")), base = wide(folder.file("base.png")),
+       target = wide(folder.file("target.png"));
+  const int32_t whole[4] = {0, 0, shot.cols, shot.rows};
+  EXPECT_EQ(JW_CutImageByRect_W(source.c_str(), base.c_str(), target.c_str(), whole, &param), JW_OK);
+  return cv::imread(folder.file("target.png").string());
 }
 
 }  // namespace jwapp_test

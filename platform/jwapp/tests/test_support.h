@@ -33,4 +33,7 @@ void save(const std::filesystem::path& path, const cv::Mat& image, int quality =
 
 int file_count(const std::filesystem::path& folder);
 
+// The processed target of cutting the whole of the shot, passed as a PNG file.
+cv::Mat cut_whole(const cv::Mat& shot, const IMG_PROCESS_PARAM& param);
+
 }  // namespace jwapp_test
