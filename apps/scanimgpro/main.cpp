@@ -8,17 +8,15 @@
 #include <string>
 
 // Built once per instance: ORVEX_SERVER_INSTANCE is 1 or 2.
-int main()
-{
-    const std::string log_folder = (win::data_home_folder() / "OrvexInfo" / "QJ_log").string() + "/";
-    JW_AppInitialize(log_folder.c_str(), "model/");
+int main() {
+  const std::string log_folder = (win::data_home_folder() / "OrvexInfo" / "QJ_log").string() + "/";
+  JW_AppInitialize(log_folder.c_str(), "model/");
 
-    CLogger logger("%d-%d-%d_ImgPro.log", CLogger::kErrorMessageSize);
-    logger.Open(log_folder.c_str());
-    logger.LogInfo("[%s--%d]--ImgPro Pipe Start", "wmain", __LINE__);
+  CLogger logger("%d-%d-%d_ImgPro.log", CLogger::kErrorMessageSize);
+  logger.Open(log_folder.c_str());
+  logger.LogInfo("[%s--%d]--ImgPro Pipe Start", "wmain", __LINE__);
 
-    scanimgpro::PipeServer server(scanimgpro::server_names(ORVEX_SERVER_INSTANCE), logger,
-                                  scanimgpro::page_library());
-    server.RunNamedPipe();
-    return 0;
+  scanimgpro::PipeServer server(scanimgpro::server_names(ORVEX_SERVER_INSTANCE), logger, scanimgpro::page_library());
+  server.RunNamedPipe();
+  return 0;
 }

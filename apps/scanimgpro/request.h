@@ -9,10 +9,14 @@ namespace scanimgpro {
 
 // What a client's message asks for, after it has been checked against the wire format.
 struct Request {
-    enum class Kind { Process, Exit, Invalid };
-    Kind kind = Kind::Invalid;
-    int32_t status = kStatusOk;  // why an Invalid request is refused
-    IMG_PROCESS_REQUEST record {};
+  enum class Kind {
+    Process,
+    Exit,
+    Invalid
+  };
+  Kind kind = Kind::Invalid;
+  int32_t status = kStatusOk;  // why an Invalid request is refused
+  IMG_PROCESS_REQUEST record{};
 };
 
 // Checks the tag, the operation, the exact size for that operation and that every path

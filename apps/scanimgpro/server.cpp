@@ -14,129 +14,110 @@
 namespace scanimgpro {
 namespace {
 
-std::ptrdiff_t operation_slot_count()
-{
-    return std::max(2u, std::thread::hardware_concurrency());
-}
+std::ptrdiff_t operation_slot_count() { return std::max(2u, std::thread::hardware_concurrency()); }
 
 }  // namespace
 
-ServerNames server_names(int instance)
-{
-    char mutex[64];
-    char pipe[64];
-    std::snprintf(mutex, sizeof mutex, "MUTEX_TAVO_ORVEX_IMG_PROCESS_%02d", instance);
-    std::snprintf(pipe, sizeof pipe, "\\\\.\\pipe\\TAVO_ORVEX_PIPE_IMG_PROCESS_%02d", instance);
-    return {mutex, pipe};
+ServerNames server_names(int instance) {
+  char mutex[64];
+  char pipe[64];
+  std::snprintf(mutex, sizeof mutex, "MUTEX_TAVO_ORVEX_IMG_PROCESS_%02d", instance);
+  std::snprintf(pipe, sizeof pipe, "\\\\.\\pipe\\TAVO_ORVEX_PIPE_IMG_PROCESS_%02d", instance);
+  return {mutex, pipe};
 }
 
 PipeServer::PipeServer(ServerNames names, CLogger& logger, const PageAlgorithms& algorithms)
-    : names_(std::move(names)), logger_(logger), algorithms_(algorithms), operation_slots_(operation_slot_count())
-{
+    : names_(std::move(names)), logger_(logger), algorithms_(algorithms), operation_slots_(operation_slot_count()) {}
+
+bool PipeServer::RunNamedPipe() {
+  const win::NamedLock instance_lock(names_.mutex);
+  if (!instance_lock.is_held()) return false;
+
+  win::MessagePipeServer pipe(names_.pipe, [this](win::PipeConnection& connection) { DoWork(connection); });
+  if (!pipe.is_listening()) {
+    logger_.LogError("[%s--%d]CreateNamedPipe failed. ErrorCode: (%d). %s", "CreateAndConnectInstance", __LINE__, errno,
+                     pipe.error().c_str());
+    return false;
+  }
+  {
+    std::lock_guard lock(workers_mutex_);
+    pipe_ = &pipe;
+  }
+  workers_idle_.notify_all();
+  pipe.wait_until_stopped();
+  std::unique_lock lock(workers_mutex_);
+  workers_idle_.wait(lock, [this] { return !exiting_ || exit_finished_; });
+  pipe_ = nullptr;
+  return true;
 }
 
-bool PipeServer::RunNamedPipe()
-{
-    const win::NamedLock instance_lock(names_.mutex);
-    if (!instance_lock.is_held())
-        return false;
+void PipeServer::DoWork(win::PipeConnection& connection) {
+  std::vector<std::byte> message;
+  // A connection that brings nothing gets no reply; the layer closes it.
+  if (!connection.read(message, kMaxMessageSize) || message.empty()) return;
 
-    win::MessagePipeServer pipe(names_.pipe, [this](win::PipeConnection& connection) { DoWork(connection); });
-    if (!pipe.is_listening()) {
-        logger_.LogError("[%s--%d]CreateNamedPipe failed. ErrorCode: (%d). %s", "CreateAndConnectInstance", __LINE__,
-                         errno, pipe.error().c_str());
-        return false;
-    }
-    {
-        std::lock_guard lock(workers_mutex_);
-        pipe_ = &pipe;
-    }
-    workers_idle_.notify_all();
-    pipe.wait_until_stopped();
-    std::unique_lock lock(workers_mutex_);
-    workers_idle_.wait(lock, [this] { return !exiting_ || exit_finished_; });
-    pipe_ = nullptr;
-    return true;
-}
-
-void PipeServer::DoWork(win::PipeConnection& connection)
-{
-    std::vector<std::byte> message;
-    // A connection that brings nothing gets no reply; the layer closes it.
-    if (!connection.read(message, kMaxMessageSize) || message.empty())
-        return;
-
-    const Request request = parse_request(message);
-    logger_.LogDebug("[%s--%d]Receive Header:%.8s", "DoWork", __LINE__, request.record.tag);
-    switch (request.kind) {
-    case Request::Kind::Process:
-        process(request.record, connection);
-        break;
-    case Request::Kind::Exit:
-        exit_when_idle(connection);
-        break;
+  const Request request = parse_request(message);
+  logger_.LogDebug("[%s--%d]Receive Header:%.8s", "DoWork", __LINE__, request.record.tag);
+  switch (request.kind) {
+    case Request::Kind::Process: process(request.record, connection); break;
+    case Request::Kind::Exit: exit_when_idle(connection); break;
     case Request::Kind::Invalid:
-        SendData(connection,
-                 make_reply(request.status, 0, nullptr, request.record.op == OP_CutSinglePage &&
-                                                            request.status != kStatusBadHeader));
-        break;
-    }
+      SendData(connection, make_reply(request.status, 0, nullptr,
+                                      request.record.op == OP_CutSinglePage && request.status != kStatusBadHeader));
+      break;
+  }
 }
 
-void PipeServer::process(const IMG_PROCESS_REQUEST& record, win::PipeConnection& connection)
-{
-    {
-        std::lock_guard lock(workers_mutex_);
-        ++running_workers_;
-    }
-    operation_slots_.acquire();
-    PageCorners corners {};
-    const OpOutcome outcome = DoOpWork(record, algorithms_, logger_, &corners);
-    operation_slots_.release();
+void PipeServer::process(const IMG_PROCESS_REQUEST& record, win::PipeConnection& connection) {
+  {
+    std::lock_guard lock(workers_mutex_);
+    ++running_workers_;
+  }
+  operation_slots_.acquire();
+  PageCorners corners{};
+  const OpOutcome outcome = DoOpWork(record, algorithms_, logger_, &corners);
+  operation_slots_.release();
 
-    const bool with_corners = record.op == OP_CutSinglePage;
-    SendData(connection, make_reply(outcome.status, outcome.result, reinterpret_cast<const uint8_t*>(&corners),
-                                    with_corners));
-    {
-        std::lock_guard lock(workers_mutex_);
-        --running_workers_;
-    }
-    workers_idle_.notify_all();
+  const bool with_corners = record.op == OP_CutSinglePage;
+  SendData(connection,
+           make_reply(outcome.status, outcome.result, reinterpret_cast<const uint8_t*>(&corners), with_corners));
+  {
+    std::lock_guard lock(workers_mutex_);
+    --running_workers_;
+  }
+  workers_idle_.notify_all();
 }
 
-void PipeServer::exit_when_idle(win::PipeConnection& connection)
-{
-    logger_.LogInfo("[%s--%d]--ImgPro Pipe End", "DoWork", __LINE__);
-    {
-        // A client can be served before the pipe object is published; wait for it.
-        std::unique_lock lock(workers_mutex_);
-        workers_idle_.wait(lock, [this] { return pipe_ != nullptr; });
-        if (exiting_)
-            return;
-        exiting_ = true;
-    }
-    pipe_->request_stop();
-    {
-        // Requests already taken finish writing their files before the library goes away.
-        std::unique_lock lock(workers_mutex_);
-        workers_idle_.wait(lock, [this] { return running_workers_ == 0; });
-    }
-    algorithms_.release_laser_config();
-    algorithms_.release();
-    logger_.Close();
-    SendData(connection, make_reply(kStatusOk, 0, nullptr, false));
-    {
-        std::lock_guard lock(workers_mutex_);
-        exit_finished_ = true;
-    }
-    workers_idle_.notify_all();
+void PipeServer::exit_when_idle(win::PipeConnection& connection) {
+  logger_.LogInfo("[%s--%d]--ImgPro Pipe End", "DoWork", __LINE__);
+  {
+    // A client can be served before the pipe object is published; wait for it.
+    std::unique_lock lock(workers_mutex_);
+    workers_idle_.wait(lock, [this] { return pipe_ != nullptr; });
+    if (exiting_) return;
+    exiting_ = true;
+  }
+  pipe_->request_stop();
+  {
+    // Requests already taken finish writing their files before the library goes away.
+    std::unique_lock lock(workers_mutex_);
+    workers_idle_.wait(lock, [this] { return running_workers_ == 0; });
+  }
+  algorithms_.release_laser_config();
+  algorithms_.release();
+  logger_.Close();
+  SendData(connection, make_reply(kStatusOk, 0, nullptr, false));
+  {
+    std::lock_guard lock(workers_mutex_);
+    exit_finished_ = true;
+  }
+  workers_idle_.notify_all();
 }
 
-void PipeServer::SendData(win::PipeConnection& connection, std::span<const std::byte> reply)
-{
-    if (!connection.write(reply.data(), reply.size()))
-        logger_.LogError("[%s--%d]Send %d Bytes Failed.GLE = %d", "SendData", __LINE__, static_cast<int>(reply.size()),
-                         connection.system_error());
+void PipeServer::SendData(win::PipeConnection& connection, std::span<const std::byte> reply) {
+  if (!connection.write(reply.data(), reply.size()))
+    logger_.LogError("[%s--%d]Send %d Bytes Failed.GLE = %d", "SendData", __LINE__, static_cast<int>(reply.size()),
+                     connection.system_error());
 }
 
 }  // namespace scanimgpro

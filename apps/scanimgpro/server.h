@@ -17,40 +17,40 @@ namespace scanimgpro {
 
 // The names one server instance (1 or 2) is known by.
 struct ServerNames {
-    std::string mutex;  // held while the server runs
-    std::string pipe;   // where clients connect
+  std::string mutex;  // held while the server runs
+  std::string pipe;   // where clients connect
 };
 ServerNames server_names(int instance);
 
 // Serves one request per connection, each on a worker of its own, until a client asks it
 // to exit.
 class PipeServer {
-public:
-    PipeServer(ServerNames names, CLogger& logger, const PageAlgorithms& algorithms);
+ public:
+  PipeServer(ServerNames names, CLogger& logger, const PageAlgorithms& algorithms);
 
-    // False when this server must not run (another copy runs, or the pipe cannot be made);
-    // true after an exit request has stopped it.
-    bool RunNamedPipe();
+  // False when this server must not run (another copy runs, or the pipe cannot be made);
+  // true after an exit request has stopped it.
+  bool RunNamedPipe();
 
-private:
-    void DoWork(win::PipeConnection& connection);
-    void process(const IMG_PROCESS_REQUEST& record, win::PipeConnection& connection);
-    void exit_when_idle(win::PipeConnection& connection);
-    void SendData(win::PipeConnection& connection, std::span<const std::byte> reply);
+ private:
+  void DoWork(win::PipeConnection& connection);
+  void process(const IMG_PROCESS_REQUEST& record, win::PipeConnection& connection);
+  void exit_when_idle(win::PipeConnection& connection);
+  void SendData(win::PipeConnection& connection, std::span<const std::byte> reply);
 
-    const ServerNames names_;
-    CLogger& logger_;
-    const PageAlgorithms& algorithms_;
-    win::MessagePipeServer* pipe_ = nullptr;
+  const ServerNames names_;
+  CLogger& logger_;
+  const PageAlgorithms& algorithms_;
+  win::MessagePipeServer* pipe_ = nullptr;
 
-    // Page operations hold much memory each: at most this many run at once, the rest wait.
-    std::counting_semaphore<> operation_slots_;
-    std::mutex workers_mutex_;
-    std::condition_variable workers_idle_;
-    int running_workers_ = 0;
-    // The pipe is torn down only after the exit request's reply has gone out.
-    bool exiting_ = false;
-    bool exit_finished_ = false;
+  // Page operations hold much memory each: at most this many run at once, the rest wait.
+  std::counting_semaphore<> operation_slots_;
+  std::mutex workers_mutex_;
+  std::condition_variable workers_idle_;
+  int running_workers_ = 0;
+  // The pipe is torn down only after the exit request's reply has gone out.
+  bool exiting_ = false;
+  bool exit_finished_ = false;
 };
 
 }  // namespace scanimgpro

@@ -28,8 +28,7 @@ constexpr int kQuality = 80;
 
 // Scratch folder for sources and outputs, removed when the run ends.
 struct ScratchFolder {
-  std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("jwapp_bench_" + std::to_string(getpid()));
+  std::filesystem::path path = std::filesystem::temp_directory_path() / ("jwapp_bench_" + std::to_string(getpid()));
   ScratchFolder() { std::filesystem::create_directories(path); }
   ~ScratchFolder() {
     std::error_code ignored;
@@ -178,8 +177,13 @@ void BM_CutSinglePage(benchmark::State& state) {
     return JW_CutSinglePageWithBase(s.c_str(), b.c_str(), t.c_str(), &param, &corners);
   });
 }
-BENCHMARK(BM_CutSinglePage)->Arg(JW_COLOR_COLOUR)->Arg(JW_COLOR_GRAY)->Arg(JW_COLOR_BLACK_WHITE)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_CutSinglePage)
+    ->Arg(JW_COLOR_COLOUR)
+    ->Arg(JW_COLOR_GRAY)
+    ->Arg(JW_COLOR_BLACK_WHITE)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
 
 void BM_ColorConvert(benchmark::State& state) {
   IMG_PROCESS_PARAM param = param_with(int(state.range(0)));
@@ -187,8 +191,16 @@ void BM_ColorConvert(benchmark::State& state) {
   auto s = wide(page_photo()), t = wide(target);
   against_floor(state, page_photo(), {target}, [&] { return JW_ColorConvert(s.c_str(), t.c_str(), &param); });
 }
-BENCHMARK(BM_ColorConvert)->Arg(JW_COLOR_COLOUR)->Arg(JW_COLOR_SHADING)->Arg(JW_COLOR_SEAL)->Arg(JW_COLOR_GRAY)
-    ->Arg(JW_COLOR_BLACK_WHITE)->Arg(JW_COLOR_AUTO)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_ColorConvert)
+    ->Arg(JW_COLOR_COLOUR)
+    ->Arg(JW_COLOR_SHADING)
+    ->Arg(JW_COLOR_SEAL)
+    ->Arg(JW_COLOR_GRAY)
+    ->Arg(JW_COLOR_BLACK_WHITE)
+    ->Arg(JW_COLOR_AUTO)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
 
 void BM_UnfoldSpreadInTwoPages(benchmark::State& state) {
   IMG_PROCESS_PARAM param = param_with(JW_COLOR_COLOUR);

@@ -21,105 +21,100 @@ constexpr int width = 3264;
 constexpr int height = 2448;
 
 // A page photo stand-in with detail in it, so the frame compresses like a real one.
-std::string pageJpeg()
-{
-    std::vector<unsigned char> rgb(size_t(width) * height * 3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            unsigned char* pixel = &rgb[(size_t(y) * width + x) * 3];
-            bool ink = (y / 24) % 2 == 0 && (x * 7 + y * 3) % 11 < 4;
-            pixel[0] = pixel[1] = pixel[2] = ink ? 40 : static_cast<unsigned char>(230 + (x ^ y) % 20);
-        }
-    tjhandle encoder = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long length = 0;
-    tjCompress2(encoder, rgb.data(), width, 0, height, TJPF_RGB, &jpeg, &length, TJSAMP_420, 90, 0);
-    std::string bytes(reinterpret_cast<const char*>(jpeg), length);
-    tjFree(jpeg);
-    tjDestroy(encoder);
-    return bytes;
+std::string pageJpeg() {
+  std::vector<unsigned char> rgb(size_t(width) * height * 3);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      unsigned char* pixel = &rgb[(size_t(y) * width + x) * 3];
+      bool ink = (y / 24) % 2 == 0 && (x * 7 + y * 3) % 11 < 4;
+      pixel[0] = pixel[1] = pixel[2] = ink ? 40 : static_cast<unsigned char>(230 + (x ^ y) % 20);
+    }
+  tjhandle encoder = tjInitCompress();
+  unsigned char* jpeg = nullptr;
+  unsigned long length = 0;
+  tjCompress2(encoder, rgb.data(), width, 0, height, TJPF_RGB, &jpeg, &length, TJSAMP_420, 90, 0);
+  std::string bytes(reinterpret_cast<const char*>(jpeg), length);
+  tjFree(jpeg);
+  tjDestroy(encoder);
+  return bytes;
 }
 
 struct VirtualCamera {
-    VirtualCamera()
-    {
-        folder = std::filesystem::temp_directory_path() / ("tdl-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / "camera.txt") << "rate 0\nmjpg 3264x2448\ncurrent MJPG 3264x2448\n";
-        std::string page = pageJpeg();
-        std::ofstream(folder / "page.jpg", std::ios::binary).write(page.data(), std::streamsize(page.size()));
-        ::setenv("ORVEX_VIRTUAL_CAMERA", folder.c_str(), 1);
-    }
-    ~VirtualCamera() { std::filesystem::remove_all(folder); }
-    std::filesystem::path folder;
+  VirtualCamera() {
+    folder = std::filesystem::temp_directory_path() / ("tdl-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "camera.txt") << "rate 0\nmjpg 3264x2448\ncurrent MJPG 3264x2448\n";
+    std::string page = pageJpeg();
+    std::ofstream(folder / "page.jpg", std::ios::binary).write(page.data(), std::streamsize(page.size()));
+    ::setenv("ORVEX_VIRTUAL_CAMERA", folder.c_str(), 1);
+  }
+  ~VirtualCamera() { std::filesystem::remove_all(folder); }
+  std::filesystem::path folder;
 };
 
 struct Counter {
-    std::mutex mutex;
-    std::condition_variable arrived;
-    int64_t frames = 0;
-    int64_t bytes = 0;
+  std::mutex mutex;
+  std::condition_variable arrived;
+  int64_t frames = 0;
+  int64_t bytes = 0;
 };
 
-void countFrame(int, int, int, int64_t, const uint8_t* data, int length, void* user)
-{
-    auto* counter = static_cast<Counter*>(user);
-    benchmark::DoNotOptimize(data[length - 1]);
-    std::lock_guard lock(counter->mutex);
-    ++counter->frames;
-    counter->bytes += length;
-    counter->arrived.notify_all();
+void countFrame(int, int, int, int64_t, const uint8_t* data, int length, void* user) {
+  auto* counter = static_cast<Counter*>(user);
+  benchmark::DoNotOptimize(data[length - 1]);
+  std::lock_guard lock(counter->mutex);
+  ++counter->frames;
+  counter->bytes += length;
+  counter->arrived.notify_all();
 }
 
 // Frames per second the library hands to a callback that only counts them, and the process CPU
 // spent per frame (the capture thread included).
-void BM_DeliveryThroughCallback(benchmark::State& state)
-{
-    VirtualCamera camera;
-    CTDL* handle = TDL_Create();
-    TDL_Startup(handle, nullptr);
-    Counter counter;
-    TDL_FORMAT format{0, width, height, 0};
-    if (TDL_OpenDeviceEx(handle, nullptr, 0, u"VID_2E1A&PID_5C01", &format, countFrame, nullptr, &counter) != 0 ||
-        TDL_StartPreview(handle) != 0) {
-        state.SkipWithError("the virtual camera did not open");
-        return;
-    }
-    constexpr int64_t framesPerIteration = 200;
-    int64_t start = 0;
-    {
-        std::unique_lock lock(counter.mutex);
-        counter.arrived.wait(lock, [&] { return counter.frames > 0; });
-        start = counter.frames;
-    }
-    int64_t target = start;
-    for (auto _ : state) {
-        target += framesPerIteration;
-        std::unique_lock lock(counter.mutex);
-        counter.arrived.wait(lock, [&] { return counter.frames >= target; });
-    }
-    TDL_StopPreview(handle);
-    TDL_CloseDevice(handle);
-    TDL_Cleanup(handle);
-    TDL_Delete(handle);
-    state.SetItemsProcessed(target - start);
-    state.counters["frame_bytes"] = double(counter.bytes) / double(counter.frames);
+void BM_DeliveryThroughCallback(benchmark::State& state) {
+  VirtualCamera camera;
+  CTDL* handle = TDL_Create();
+  TDL_Startup(handle, nullptr);
+  Counter counter;
+  TDL_FORMAT format{0, width, height, 0};
+  if (TDL_OpenDeviceEx(handle, nullptr, 0, u"VID_2E1A&PID_5C01", &format, countFrame, nullptr, &counter) != 0 ||
+      TDL_StartPreview(handle) != 0) {
+    state.SkipWithError("the virtual camera did not open");
+    return;
+  }
+  constexpr int64_t framesPerIteration = 200;
+  int64_t start = 0;
+  {
+    std::unique_lock lock(counter.mutex);
+    counter.arrived.wait(lock, [&] { return counter.frames > 0; });
+    start = counter.frames;
+  }
+  int64_t target = start;
+  for (auto _ : state) {
+    target += framesPerIteration;
+    std::unique_lock lock(counter.mutex);
+    counter.arrived.wait(lock, [&] { return counter.frames >= target; });
+  }
+  TDL_StopPreview(handle);
+  TDL_CloseDevice(handle);
+  TDL_Cleanup(handle);
+  TDL_Delete(handle);
+  state.SetItemsProcessed(target - start);
+  state.counters["frame_bytes"] = double(counter.bytes) / double(counter.frames);
 }
 BENCHMARK(BM_DeliveryThroughCallback)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // What the caller spends on each of those frames: one decode to BGR.
-void BM_CallerDecode(benchmark::State& state)
-{
-    std::string frame = pageJpeg();
-    std::vector<unsigned char> bgr(size_t(width) * height * 3);
-    tjhandle decoder = tjInitDecompress();
-    for (auto _ : state) {
-        tjDecompress2(decoder, reinterpret_cast<const unsigned char*>(frame.data()), (unsigned long)frame.size(), bgr.data(),
-                      width, 0, height, TJPF_BGR, TJFLAG_FASTDCT);
-        benchmark::DoNotOptimize(bgr.data());
-    }
-    tjDestroy(decoder);
-    state.SetItemsProcessed(state.iterations());
+void BM_CallerDecode(benchmark::State& state) {
+  std::string frame = pageJpeg();
+  std::vector<unsigned char> bgr(size_t(width) * height * 3);
+  tjhandle decoder = tjInitDecompress();
+  for (auto _ : state) {
+    tjDecompress2(decoder, reinterpret_cast<const unsigned char*>(frame.data()), (unsigned long)frame.size(),
+                  bgr.data(), width, 0, height, TJPF_BGR, TJFLAG_FASTDCT);
+    benchmark::DoNotOptimize(bgr.data());
+  }
+  tjDestroy(decoder);
+  state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CallerDecode)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 

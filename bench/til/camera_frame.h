@@ -16,42 +16,37 @@ constexpr int width = 4608;
 constexpr int height = 3456;
 
 // A picture with detail, so no step can take a shortcut on uniform data.
-inline cv::Mat frame(int type, int columns = width, int rows = height)
-{
-    cv::Mat picture(rows, columns, type);
-    cv::randu(picture, cv::Scalar::all(0), cv::Scalar::all(256));
-    return picture;
+inline cv::Mat frame(int type, int columns = width, int rows = height) {
+  cv::Mat picture(rows, columns, type);
+  cv::randu(picture, cv::Scalar::all(0), cv::Scalar::all(256));
+  return picture;
 }
 
 struct HandleDeleter {
-    void operator()(TIL_CONTEXT* handle) const
-    {
-        TIL_Cleanup(handle);
-        TIL_Delete(handle);
-    }
+  void operator()(TIL_CONTEXT* handle) const {
+    TIL_Cleanup(handle);
+    TIL_Delete(handle);
+  }
 };
 
-inline TIL_HANDLE handle()
-{
-    static const std::unique_ptr<TIL_CONTEXT, HandleDeleter> started = [] {
-        std::unique_ptr<TIL_CONTEXT, HandleDeleter> created{TIL_Create()};
-        TIL_Startup(created.get());
-        return created;
-    }();
-    return started.get();
+inline TIL_HANDLE handle() {
+  static const std::unique_ptr<TIL_CONTEXT, HandleDeleter> started = [] {
+    std::unique_ptr<TIL_CONTEXT, HandleDeleter> created{TIL_Create()};
+    TIL_Startup(created.get());
+    return created;
+  }();
+  return started.get();
 }
 
 // Runs one LibTIL call per iteration and frees what it handed out.
 template <class Call>
-void run_til(benchmark::State& state, Call call)
-{
-    for (auto _ : state) {
-        unsigned char* out = nullptr;
-        if (call(&out) != 0)
-            state.SkipWithError("LibTIL call failed");
-        benchmark::DoNotOptimize(out);
-        TUL_Free(out);
-    }
+void run_til(benchmark::State& state, Call call) {
+  for (auto _ : state) {
+    unsigned char* out = nullptr;
+    if (call(&out) != 0) state.SkipWithError("LibTIL call failed");
+    benchmark::DoNotOptimize(out);
+    TUL_Free(out);
+  }
 }
 
 }  // namespace til_bench

@@ -14,25 +14,22 @@ using ScaleExport = int (*)(TIL_HANDLE, int, int, const unsigned char*, int, int
 constexpr int preview_width = 1280;
 constexpr int preview_height = 960;
 
-void til_scale(benchmark::State& state, ScaleExport scale, int type)
-{
-    const cv::Mat source = frame(type);
-    const int out_width = static_cast<int>(state.range(0));
-    const int out_height = static_cast<int>(state.range(1));
-    run_til(state, [&](unsigned char** out) {
-        return scale(handle(), width, height, source.data, out_width, out_height, out);
-    });
+void til_scale(benchmark::State& state, ScaleExport scale, int type) {
+  const cv::Mat source = frame(type);
+  const int out_width = static_cast<int>(state.range(0));
+  const int out_height = static_cast<int>(state.range(1));
+  run_til(state,
+          [&](unsigned char** out) { return scale(handle(), width, height, source.data, out_width, out_height, out); });
 }
 
-void opencv_scale(benchmark::State& state, int type)
-{
-    const cv::Mat source = frame(type);
-    const cv::Size size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    for (auto _ : state) {
-        cv::Mat out;
-        cv::resize(source, out, size, 0, 0, cv::INTER_LINEAR);
-        benchmark::DoNotOptimize(out.data);
-    }
+void opencv_scale(benchmark::State& state, int type) {
+  const cv::Mat source = frame(type);
+  const cv::Size size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    cv::Mat out;
+    cv::resize(source, out, size, 0, 0, cv::INTER_LINEAR);
+    benchmark::DoNotOptimize(out.data);
+  }
 }
 
 // The live path's digital zoom: the middle of the frame cut out and scaled back
@@ -42,65 +39,57 @@ constexpr int zoom_top = height / 4;
 constexpr int zoom_width = width / 2;
 constexpr int zoom_height = height / 2;
 
-void til_zoom_scale(benchmark::State& state)
-{
-    const cv::Mat cut = frame(CV_8UC3)(cv::Rect(zoom_left, zoom_top, zoom_width, zoom_height)).clone();
-    run_til(state, [&](unsigned char** out) {
-        return TIL_RGB_AA_SCALE(handle(), zoom_width, zoom_height, cut.data, width, height, out);
-    });
+void til_zoom_scale(benchmark::State& state) {
+  const cv::Mat cut = frame(CV_8UC3)(cv::Rect(zoom_left, zoom_top, zoom_width, zoom_height)).clone();
+  run_til(state, [&](unsigned char** out) {
+    return TIL_RGB_AA_SCALE(handle(), zoom_width, zoom_height, cut.data, width, height, out);
+  });
 }
 
-void opencv_zoom_scale(benchmark::State& state)
-{
-    const cv::Mat cut = frame(CV_8UC3)(cv::Rect(zoom_left, zoom_top, zoom_width, zoom_height)).clone();
-    for (auto _ : state) {
-        cv::Mat out;
-        cv::resize(cut, out, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
-        benchmark::DoNotOptimize(out.data);
-    }
+void opencv_zoom_scale(benchmark::State& state) {
+  const cv::Mat cut = frame(CV_8UC3)(cv::Rect(zoom_left, zoom_top, zoom_width, zoom_height)).clone();
+  for (auto _ : state) {
+    cv::Mat out;
+    cv::resize(cut, out, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+    benchmark::DoNotOptimize(out.data);
+  }
 }
 
-void til_zoom_clip(benchmark::State& state)
-{
-    const cv::Mat source = frame(CV_8UC3);
-    run_til(state, [&](unsigned char** out) {
-        return TIL_DIB_CLIP(handle(), 24, width, height, source.data, zoom_left, zoom_top, zoom_width, zoom_height,
-                            out);
-    });
+void til_zoom_clip(benchmark::State& state) {
+  const cv::Mat source = frame(CV_8UC3);
+  run_til(state, [&](unsigned char** out) {
+    return TIL_DIB_CLIP(handle(), 24, width, height, source.data, zoom_left, zoom_top, zoom_width, zoom_height, out);
+  });
 }
 
-void opencv_zoom_clip(benchmark::State& state)
-{
-    const cv::Mat source = frame(CV_8UC3);
-    for (auto _ : state) {
-        cv::Mat out = source(cv::Rect(zoom_left, zoom_top, zoom_width, zoom_height)).clone();
-        benchmark::DoNotOptimize(out.data);
-    }
+void opencv_zoom_clip(benchmark::State& state) {
+  const cv::Mat source = frame(CV_8UC3);
+  for (auto _ : state) {
+    cv::Mat out = source(cv::Rect(zoom_left, zoom_top, zoom_width, zoom_height)).clone();
+    benchmark::DoNotOptimize(out.data);
+  }
 }
 
-void til_rotate(benchmark::State& state)
-{
-    const cv::Mat source = frame(CV_8UC3);
-    run_til(state, [&](unsigned char** out) {
-        int out_width = 0;
-        int out_height = 0;
-        return TIL_DIB_ROTATE(handle(), TIL_DIB_BGR, width, height, source.data, 90, &out_width, &out_height, out);
-    });
+void til_rotate(benchmark::State& state) {
+  const cv::Mat source = frame(CV_8UC3);
+  run_til(state, [&](unsigned char** out) {
+    int out_width = 0;
+    int out_height = 0;
+    return TIL_DIB_ROTATE(handle(), TIL_DIB_BGR, width, height, source.data, 90, &out_width, &out_height, out);
+  });
 }
 
-void opencv_rotate(benchmark::State& state)
-{
-    const cv::Mat source = frame(CV_8UC3);
-    for (auto _ : state) {
-        cv::Mat out;
-        cv::rotate(source, out, cv::ROTATE_90_CLOCKWISE);
-        benchmark::DoNotOptimize(out.data);
-    }
+void opencv_rotate(benchmark::State& state) {
+  const cv::Mat source = frame(CV_8UC3);
+  for (auto _ : state) {
+    cv::Mat out;
+    cv::rotate(source, out, cv::ROTATE_90_CLOCKWISE);
+    benchmark::DoNotOptimize(out.data);
+  }
 }
 
-void sizes(benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->Args({preview_width, preview_height})->Args({3264, 2448})->Unit(benchmark::kMillisecond);
+void sizes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Args({preview_width, preview_height})->Args({3264, 2448})->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

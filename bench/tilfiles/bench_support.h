@@ -17,13 +17,13 @@ std::vector<uint8_t> camera_frame(int width, int height);
 
 // A folder of its own under the temporary folder, removed with the object.
 class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    std::string path(const std::string& name) const { return folder_ + "/" + name; }
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  std::string path(const std::string& name) const { return folder_ + "/" + name; }
 
-private:
-    std::string folder_;
+ private:
+  std::string folder_;
 };
 
 std::u16string wide(const std::string& path);

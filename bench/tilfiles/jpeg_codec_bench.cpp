@@ -15,73 +15,66 @@ constexpr int frame_height = 3456;
 constexpr int quality = 85;
 
 struct FrameFiles {
-    bench::ScratchFolder folder;
-    std::vector<uint8_t> frame = bench::camera_frame(frame_width, frame_height);
-    std::vector<uint8_t> jpeg;
+  bench::ScratchFolder folder;
+  std::vector<uint8_t> frame = bench::camera_frame(frame_width, frame_height);
+  std::vector<uint8_t> jpeg;
 
-    FrameFiles()
-    {
-        std::vector<uint8_t> ppm;
-        const std::string header = "P6\n" + std::to_string(frame_width) + " " + std::to_string(frame_height) + "\n255\n";
-        ppm.assign(header.begin(), header.end());
-        ppm.insert(ppm.end(), frame.begin(), frame.end());  // rows of 4608 x 3 bytes need no padding
-        bench::write_file(folder.path("frame.ppm"), ppm);
-        unsigned char* bytes = nullptr;
-        int length = 0;
-        TIL_DIB_To_JPEG(bench::handle(), TIL_DIB_RGB, frame_width, frame_height, frame.data(), quality, 300, 300, &bytes,
-                        &length);
-        jpeg.assign(bytes, bytes + length);
-        TUL_Free(bytes);
-        bench::write_file(folder.path("frame.jpg"), jpeg);
-    }
+  FrameFiles() {
+    std::vector<uint8_t> ppm;
+    const std::string header = "P6\n" + std::to_string(frame_width) + " " + std::to_string(frame_height) + "\n255\n";
+    ppm.assign(header.begin(), header.end());
+    ppm.insert(ppm.end(), frame.begin(), frame.end());  // rows of 4608 x 3 bytes need no padding
+    bench::write_file(folder.path("frame.ppm"), ppm);
+    unsigned char* bytes = nullptr;
+    int length = 0;
+    TIL_DIB_To_JPEG(bench::handle(), TIL_DIB_RGB, frame_width, frame_height, frame.data(), quality, 300, 300, &bytes,
+                    &length);
+    jpeg.assign(bytes, bytes + length);
+    TUL_Free(bytes);
+    bench::write_file(folder.path("frame.jpg"), jpeg);
+  }
 };
 
-FrameFiles& files()
-{
-    static FrameFiles made;
-    return made;
+FrameFiles& files() {
+  static FrameFiles made;
+  return made;
 }
 
-void encode_ours(benchmark::State& state)
-{
-    const std::vector<uint8_t>& frame = files().frame;
-    for (auto _ : state) {
-        unsigned char* bytes = nullptr;
-        int length = 0;
-        if (TIL_DIB_To_JPEG(bench::handle(), TIL_DIB_RGB, frame_width, frame_height, frame.data(), quality, 300, 300,
-                            &bytes, &length) != 0)
-            state.SkipWithError("encoding failed");
-        TUL_Free(bytes);
-    }
+void encode_ours(benchmark::State& state) {
+  const std::vector<uint8_t>& frame = files().frame;
+  for (auto _ : state) {
+    unsigned char* bytes = nullptr;
+    int length = 0;
+    if (TIL_DIB_To_JPEG(bench::handle(), TIL_DIB_RGB, frame_width, frame_height, frame.data(), quality, 300, 300,
+                        &bytes, &length) != 0)
+      state.SkipWithError("encoding failed");
+    TUL_Free(bytes);
+  }
 }
 
-void encode_cjpeg(benchmark::State& state)
-{
-    const std::string ppm = files().folder.path("frame.ppm");
-    for (auto _ : state)
-        if (bench::run_program({"cjpeg", "-quality", std::to_string(quality), "-sample", "1x1", "-outfile", "/dev/null",
-                                ppm}) != 0)
-            state.SkipWithError("cjpeg failed");
+void encode_cjpeg(benchmark::State& state) {
+  const std::string ppm = files().folder.path("frame.ppm");
+  for (auto _ : state)
+    if (bench::run_program(
+            {"cjpeg", "-quality", std::to_string(quality), "-sample", "1x1", "-outfile", "/dev/null", ppm}) != 0)
+      state.SkipWithError("cjpeg failed");
 }
 
-void decode_ours(benchmark::State& state)
-{
-    const std::vector<uint8_t>& jpeg = files().jpeg;
-    for (auto _ : state) {
-        int width = 0, height = 0;
-        unsigned char* pixels = nullptr;
-        if (TIL_JPEG_To_DIB(bench::handle(), jpeg.data(), int(jpeg.size()), TIL_DIB_RGB, &width, &height, &pixels) != 0)
-            state.SkipWithError("decoding failed");
-        TUL_Free(pixels);
-    }
+void decode_ours(benchmark::State& state) {
+  const std::vector<uint8_t>& jpeg = files().jpeg;
+  for (auto _ : state) {
+    int width = 0, height = 0;
+    unsigned char* pixels = nullptr;
+    if (TIL_JPEG_To_DIB(bench::handle(), jpeg.data(), int(jpeg.size()), TIL_DIB_RGB, &width, &height, &pixels) != 0)
+      state.SkipWithError("decoding failed");
+    TUL_Free(pixels);
+  }
 }
 
-void decode_djpeg(benchmark::State& state)
-{
-    const std::string jpeg = files().folder.path("frame.jpg");
-    for (auto _ : state)
-        if (bench::run_program({"djpeg", "-outfile", "/dev/null", jpeg}) != 0)
-            state.SkipWithError("djpeg failed");
+void decode_djpeg(benchmark::State& state) {
+  const std::string jpeg = files().folder.path("frame.jpg");
+  for (auto _ : state)
+    if (bench::run_program({"djpeg", "-outfile", "/dev/null", jpeg}) != 0) state.SkipWithError("djpeg failed");
 }
 
 }  // namespace

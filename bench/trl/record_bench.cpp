@@ -79,13 +79,13 @@ class CoreLimit {
 void record_all(TIL_HANDLE til, const std::filesystem::path& file) {
   trl_recorder recorder;
   recorder.progress = ignore_progress;
-  const int code = trl::start_recording(recorder, til, file.c_str(), {3, 35}, {0, width, height, fps},
-                                        {1, 2, 44100, 16});
+  const int code =
+      trl::start_recording(recorder, til, file.c_str(), {3, 35}, {0, width, height, fps}, {1, 2, 44100, 16});
   if (code != 0) return;
   for (int i = 0; i < frame_count; ++i) {
     while (!recorder.video.is_ready()) std::this_thread::sleep_for(std::chrono::microseconds(100));
-    recorder.video.queue(nullptr, {0, 100, 3, int64_t(i) * 1000 / fps, width, height,
-                                   frames()[i % distinct_frames].data()});
+    recorder.video.queue(nullptr,
+                         {0, 100, 3, int64_t(i) * 1000 / fps, width, height, frames()[i % distinct_frames].data()});
   }
   trl::stop_recording(recorder);
 }
@@ -114,12 +114,11 @@ void BM_FfmpegLibx264(benchmark::State& state) {
   const CoreLimit limit(int(state.range(0)));
   const auto file = scratch("ffmpeg.mp4");
   frames();
-  const std::string command =
-      "ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt bgr24 -s " + std::to_string(width) + "x" +
-      std::to_string(height) + " -r " + std::to_string(fps) +
-      " -i - -an -c:v libx264 -preset faster -tune zerolatency -crf 35 -g " + std::to_string(fps) +
-      " -keyint_min " + std::to_string(fps) + " -bf 0 -pix_fmt nv12 -x264-params sliced-threads=0 -f mp4 '" +
-      file.string() + "'";
+  const std::string command = "ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt bgr24 -s " + std::to_string(width) +
+                              "x" + std::to_string(height) + " -r " + std::to_string(fps) +
+                              " -i - -an -c:v libx264 -preset faster -tune zerolatency -crf 35 -g " +
+                              std::to_string(fps) + " -keyint_min " + std::to_string(fps) +
+                              " -bf 0 -pix_fmt nv12 -x264-params sliced-threads=0 -f mp4 '" + file.string() + "'";
   double seconds = 0;
   for (auto _ : state) {
     const auto begin = std::chrono::steady_clock::now();
@@ -136,6 +135,12 @@ void BM_FfmpegLibx264(benchmark::State& state) {
   state.counters["file_kB"] = double(std::filesystem::file_size(file)) / 1024;
   std::filesystem::remove(file);
 }
-BENCHMARK(BM_FfmpegLibx264)->ArgName("cores")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_FfmpegLibx264)
+    ->ArgName("cores")
+    ->Arg(0)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 }  // namespace

@@ -163,8 +163,7 @@ ContextAmd64 context_of(const CrashContext& crash) {
 
 // Where each part of the dump goes, worked out before anything is written.
 struct Layout {
-  std::uint32_t system_info, version_text, exception, thread_list, context, memory_list, module_list, names,
-      stack, end;
+  std::uint32_t system_info, version_text, exception, thread_list, context, memory_list, module_list, names, stack, end;
 };
 
 // Large, and made when the library loads: neither a crashing stack nor a first-use guard
@@ -264,8 +263,8 @@ bool write_minidump(const char* path, const CrashContext& crash, const SystemDes
 
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  const Header header{kMinidumpSignature, kMinidumpVersion, kStreamCount, sizeof(Header), 0,
-                      static_cast<std::uint32_t>(now.tv_sec), 0};
+  const Header header{
+      kMinidumpSignature, kMinidumpVersion, kStreamCount, sizeof(Header), 0, static_cast<std::uint32_t>(now.tv_sec), 0};
   file.write(&header, sizeof header);
   const Directory directory[kStreamCount] = {
       {kSystemInfoStream, {sizeof(SystemInfo), layout.system_info}},

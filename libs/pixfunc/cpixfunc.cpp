@@ -1,6 +1,3 @@
 #include <pixfunc/pixfunc.h>
 
-CPixfunc& CPixfunc::operator=(const CPixfunc&)
-{
-    return *this;
-}
+CPixfunc& CPixfunc::operator=(const CPixfunc&) { return *this; }

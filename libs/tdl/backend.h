@@ -15,38 +15,43 @@ namespace tdl {
 // Back ends report errno values: 0 is success, anything else a failure the caller logs.
 using Status = int;
 
-constexpr uint32_t makeFourcc(char a, char b, char c, char d)
-{
-    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
+constexpr uint32_t makeFourcc(char a, char b, char c, char d) {
+  return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
 }
 constexpr uint32_t fourccMjpg = makeFourcc('M', 'J', 'P', 'G');
 constexpr uint32_t fourccYuy2 = makeFourcc('Y', 'U', 'Y', 'V');
 
 // One video mode: pixel format, size and the time of one frame in 100 ns units.
 struct VideoMode {
-    uint32_t fourcc = 0;
-    int width = 0;
-    int height = 0;
-    int64_t frameTime = 0;
+  uint32_t fourcc = 0;
+  int width = 0;
+  int height = 0;
+  int64_t frameTime = 0;
 };
 
 // The two property groups a camera answers: camera control (pan ... focus) and the video amplifier
 // (brightness ... gain), each numbered as the host numbers them.
-enum class ControlGroup { camera, amplifier };
+enum class ControlGroup {
+  camera,
+  amplifier
+};
 
 constexpr int controlAuto = 1;
 constexpr int controlManual = 2;
 
 struct ControlRange {
-    int minimum = 0;
-    int maximum = 0;
-    int step = 0;
-    int defaultValue = 0;
-    int flags = 0;  // controlAuto and/or controlManual: the modes the control supports
+  int minimum = 0;
+  int maximum = 0;
+  int step = 0;
+  int defaultValue = 0;
+  int flags = 0;  // controlAuto and/or controlManual: the modes the control supports
 };
 
 // The two vendor extension units of the document cameras.
-enum class VendorUnit { firmware, controller };
+enum class VendorUnit {
+  firmware,
+  controller
+};
 
 // A delivered sample: valid only during the call.
 using SampleSink = std::function<void(const uint8_t* data, int length)>;
@@ -59,63 +64,63 @@ using TriggerSink = std::function<void()>;
 constexpr std::chrono::milliseconds stateWaitBound{2000};
 
 class Camera {
-public:
-    virtual ~Camera() = default;
+ public:
+  virtual ~Camera() = default;
 
-    // Every format and size the camera offers, in its own order (duplicates possible).
-    virtual Status listModes(std::vector<VideoMode>& modes) = 0;
-    virtual Status getMode(VideoMode& mode) = 0;
-    // Changes pixel format and size only.
-    virtual Status setMode(const VideoMode& mode) = 0;
-    virtual bool hasStillPin() = 0;
+  // Every format and size the camera offers, in its own order (duplicates possible).
+  virtual Status listModes(std::vector<VideoMode>& modes) = 0;
+  virtual Status getMode(VideoMode& mode) = 0;
+  // Changes pixel format and size only.
+  virtual Status setMode(const VideoMode& mode) = 0;
+  virtual bool hasStillPin() = 0;
 
-    // Starts delivery on a thread of the back end; stopStream returns ETIMEDOUT when the
-    // stream does not stop within the bound (no sample reaches the sink after it returns).
-    virtual Status startStream(SampleSink samples, LossSink lost, TriggerSink still) = 0;
-    virtual Status stopStream() = 0;
+  // Starts delivery on a thread of the back end; stopStream returns ETIMEDOUT when the
+  // stream does not stop within the bound (no sample reaches the sink after it returns).
+  virtual Status startStream(SampleSink samples, LossSink lost, TriggerSink still) = 0;
+  virtual Status stopStream() = 0;
 
-    // ENOTSUP when the camera has no such control.
-    virtual Status getRange(ControlGroup group, int property, ControlRange& range) = 0;
-    virtual Status getControl(ControlGroup group, int property, int& value, int& flags) = 0;
-    virtual Status setControl(ControlGroup group, int property, int value, int flags) = 0;
+  // ENOTSUP when the camera has no such control.
+  virtual Status getRange(ControlGroup group, int property, ControlRange& range) = 0;
+  virtual Status getControl(ControlGroup group, int property, int& value, int& flags) = 0;
+  virtual Status setControl(ControlGroup group, int property, int value, int flags) = 0;
 
-    // One request on a vendor unit: write (set) or read (get) `length` bytes of `selector`.
-    // ENOENT when the camera lacks the unit. Safe to call from several threads.
-    virtual Status vendorRequest(VendorUnit unit, bool write, int selector, uint8_t* data, int length) = 0;
+  // One request on a vendor unit: write (set) or read (get) `length` bytes of `selector`.
+  // ENOENT when the camera lacks the unit. Safe to call from several threads.
+  virtual Status vendorRequest(VendorUnit unit, bool write, int selector, uint8_t* data, int length) = 0;
 };
 
 struct CameraEntry {
-    std::u16string friendlyName;
-    std::u16string devicePath;
-    std::function<Status(std::unique_ptr<Camera>&)> bind;
+  std::u16string friendlyName;
+  std::u16string devicePath;
+  std::function<Status(std::unique_ptr<Camera>&)> bind;
 };
 
 struct AudioFormat {
-    uint16_t formatTag = 0;
-    uint16_t channels = 0;
-    uint32_t samplesPerSec = 0;
-    uint16_t bitsPerSample = 0;
+  uint16_t formatTag = 0;
+  uint16_t channels = 0;
+  uint32_t samplesPerSec = 0;
+  uint16_t bitsPerSample = 0;
 };
 
 class Microphone {
-public:
-    virtual ~Microphone() = default;
-    virtual Status format(AudioFormat& format) = 0;
-    virtual Status startStream(SampleSink samples, LossSink lost) = 0;
-    virtual Status stopStream() = 0;
+ public:
+  virtual ~Microphone() = default;
+  virtual Status format(AudioFormat& format) = 0;
+  virtual Status startStream(SampleSink samples, LossSink lost) = 0;
+  virtual Status stopStream() = 0;
 };
 
 struct MicrophoneEntry {
-    std::u16string friendlyName;
-    std::function<Status(std::unique_ptr<Microphone>&)> bind;
+  std::u16string friendlyName;
+  std::function<Status(std::unique_ptr<Microphone>&)> bind;
 };
 
 // One back end: the devices it can see right now, in its own order.
 class DeviceSource {
-public:
-    virtual ~DeviceSource() = default;
-    virtual std::vector<CameraEntry> cameras() = 0;
-    virtual std::vector<MicrophoneEntry> microphones() = 0;
+ public:
+  virtual ~DeviceSource() = default;
+  virtual std::vector<CameraEntry> cameras() = 0;
+  virtual std::vector<MicrophoneEntry> microphones() = 0;
 };
 
 // Every back end in listing order: the real devices first, the virtual ones when configured.

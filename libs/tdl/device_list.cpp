@@ -11,101 +11,93 @@ namespace tdl {
 namespace {
 
 struct ListedDevice {
-    std::u16string name;
-    std::u16string path;
-    std::vector<TDL_RESOLUTION> sizes;
+  std::u16string name;
+  std::u16string path;
+  std::vector<TDL_RESOLUTION> sizes;
 };
 
 // One library block for the entries and one per entry for its sizes; on a short heap nothing is handed out.
-int handOver(const std::vector<ListedDevice>& devices, int& count, TDL_DEVICE*& list)
-{
-    if (devices.empty())
-        return 1;
-    auto* entries = static_cast<TDL_DEVICE*>(TUL_Alloc(int(devices.size() * sizeof(TDL_DEVICE))));
-    if (!entries)
-        return 1;
-    for (size_t i = 0; i < devices.size(); ++i) {
-        TDL_DEVICE& entry = entries[i];
-        TUL_WCSCOPY(entry.friendlyName, 64, devices[i].name.c_str());
-        TUL_WCSCOPY(entry.devicePath, 128, devices[i].path.c_str());
-        const auto& sizes = devices[i].sizes;
-        if (sizes.empty())
-            continue;
-        entry.resolutions = static_cast<TDL_RESOLUTION*>(TUL_Alloc(int(sizes.size() * sizeof(TDL_RESOLUTION))));
-        if (!entry.resolutions) {
-            for (size_t j = 0; j < i; ++j)
-                TUL_Free(entries[j].resolutions);
-            TUL_Free(entries);
-            return 1;
-        }
-        std::memcpy(entry.resolutions, sizes.data(), sizes.size() * sizeof(TDL_RESOLUTION));
-        entry.resolutionCount = int(sizes.size());
+int handOver(const std::vector<ListedDevice>& devices, int& count, TDL_DEVICE*& list) {
+  if (devices.empty()) return 1;
+  auto* entries = static_cast<TDL_DEVICE*>(TUL_Alloc(int(devices.size() * sizeof(TDL_DEVICE))));
+  if (!entries) return 1;
+  for (size_t i = 0; i < devices.size(); ++i) {
+    TDL_DEVICE& entry = entries[i];
+    TUL_WCSCOPY(entry.friendlyName, 64, devices[i].name.c_str());
+    TUL_WCSCOPY(entry.devicePath, 128, devices[i].path.c_str());
+    const auto& sizes = devices[i].sizes;
+    if (sizes.empty()) continue;
+    entry.resolutions = static_cast<TDL_RESOLUTION*>(TUL_Alloc(int(sizes.size() * sizeof(TDL_RESOLUTION))));
+    if (!entry.resolutions) {
+      for (size_t j = 0; j < i; ++j) TUL_Free(entries[j].resolutions);
+      TUL_Free(entries);
+      return 1;
     }
-    count = int(devices.size());
-    list = entries;
-    return 0;
+    std::memcpy(entry.resolutions, sizes.data(), sizes.size() * sizeof(TDL_RESOLUTION));
+    entry.resolutionCount = int(sizes.size());
+  }
+  count = int(devices.size());
+  list = entries;
+  return 0;
 }
 
 }  // namespace
 
-std::vector<TDL_RESOLUTION> captureSizes(const std::vector<VideoMode>& modes)
-{
-    std::vector<TDL_RESOLUTION> sizes;
-    for (const VideoMode& mode : modes) {
-        bool known = std::any_of(sizes.begin(), sizes.end(),
-                                 [&](const TDL_RESOLUTION& size) { return size.width == mode.width && size.height == mode.height; });
-        if (mode.fourcc == fourccMjpg && !known)
-            sizes.push_back({mode.width, mode.height});
-    }
-    std::sort(sizes.begin(), sizes.end(), [](const TDL_RESOLUTION& a, const TDL_RESOLUTION& b) {
-        return a.width != b.width ? a.width > b.width : a.height > b.height;
+std::vector<TDL_RESOLUTION> captureSizes(const std::vector<VideoMode>& modes) {
+  std::vector<TDL_RESOLUTION> sizes;
+  for (const VideoMode& mode : modes) {
+    bool known = std::any_of(sizes.begin(), sizes.end(), [&](const TDL_RESOLUTION& size) {
+      return size.width == mode.width && size.height == mode.height;
     });
-    return sizes;
+    if (mode.fourcc == fourccMjpg && !known) sizes.push_back({mode.width, mode.height});
+  }
+  std::sort(sizes.begin(), sizes.end(), [](const TDL_RESOLUTION& a, const TDL_RESOLUTION& b) {
+    return a.width != b.width ? a.width > b.width : a.height > b.height;
+  });
+  return sizes;
 }
 
-int makeVideoList(CLog* log, std::vector<CameraEntry> cameras, int& count, TDL_DEVICE*& list)
-{
-    if (cameras.empty()) {
-        logLine(log, "TDL::GetDeviceList::CreateClassEnumerator() error: 0x%0x", 1);
-        return TDL_ERROR_NO_DEVICES;
+int makeVideoList(CLog* log, std::vector<CameraEntry> cameras, int& count, TDL_DEVICE*& list) {
+  if (cameras.empty()) {
+    logLine(log, "TDL::GetDeviceList::CreateClassEnumerator() error: 0x%0x", 1);
+    return TDL_ERROR_NO_DEVICES;
+  }
+  std::vector<ListedDevice> devices;
+  for (CameraEntry& camera : cameras) {
+    std::unique_ptr<Camera> bound;
+    if (Status status = camera.bind(bound)) {
+      logLine(log, "TDL::GetDeviceList::BindToObject(%s, %s) error: 0x%0x", utf8Of(camera.friendlyName).c_str(),
+              utf8Of(camera.devicePath).c_str(), status);
+      continue;
     }
-    std::vector<ListedDevice> devices;
-    for (CameraEntry& camera : cameras) {
-        std::unique_ptr<Camera> bound;
-        if (Status status = camera.bind(bound)) {
-            logLine(log, "TDL::GetDeviceList::BindToObject(%s, %s) error: 0x%0x", utf8Of(camera.friendlyName).c_str(),
-                    utf8Of(camera.devicePath).c_str(), status);
-            continue;
-        }
-        std::vector<VideoMode> modes;
-        if (Status status = bound->listModes(modes)) {
-            logLine(log, "TDL::GetDeviceResolution::GetNumberOfCapabilities() error: 0x%0x", status);
-            continue;
-        }
-        // A camera without MJPG sizes cannot serve the host and is not listed.
-        std::vector<TDL_RESOLUTION> sizes = captureSizes(modes);
-        if (!sizes.empty())
-            devices.push_back({camera.friendlyName, camera.devicePath, std::move(sizes)});
+    std::vector<VideoMode> modes;
+    if (Status status = bound->listModes(modes)) {
+      logLine(log, "TDL::GetDeviceResolution::GetNumberOfCapabilities() error: 0x%0x", status);
+      continue;
     }
-    return handOver(devices, count, list);
+    // A camera without MJPG sizes cannot serve the host and is not listed.
+    std::vector<TDL_RESOLUTION> sizes = captureSizes(modes);
+    if (!sizes.empty()) devices.push_back({camera.friendlyName, camera.devicePath, std::move(sizes)});
+  }
+  return handOver(devices, count, list);
 }
 
-int makeAudioList(CLog* log, std::vector<MicrophoneEntry> microphones, int& count, TDL_DEVICE*& list)
-{
-    if (microphones.empty()) {
-        logLine(log, "TDL::GetAudioDeviceList::CreateClassEnumerator() error: 0x%0x", 1);
-        return TDL_ERROR_NO_DEVICES;
+int makeAudioList(CLog* log, std::vector<MicrophoneEntry> microphones, int& count, TDL_DEVICE*& list) {
+  if (microphones.empty()) {
+    logLine(log, "TDL::GetAudioDeviceList::CreateClassEnumerator() error: 0x%0x", 1);
+    return TDL_ERROR_NO_DEVICES;
+  }
+  std::vector<ListedDevice> devices;
+  for (MicrophoneEntry& microphone : microphones) {
+    std::unique_ptr<Microphone> bound;
+    if (Status status = microphone.bind(bound)) {
+      logLine(log, "TDL::GetAudioDeviceList::BindToObject(%s) error: 0x%0x", utf8Of(microphone.friendlyName).c_str(),
+              status);
+      continue;
     }
-    std::vector<ListedDevice> devices;
-    for (MicrophoneEntry& microphone : microphones) {
-        std::unique_ptr<Microphone> bound;
-        if (Status status = microphone.bind(bound)) {
-            logLine(log, "TDL::GetAudioDeviceList::BindToObject(%s) error: 0x%0x", utf8Of(microphone.friendlyName).c_str(), status);
-            continue;
-        }
-        devices.push_back({microphone.friendlyName, {}, {}});
-    }
-    return handOver(devices, count, list);
+    devices.push_back({microphone.friendlyName, {}, {}});
+  }
+  return handOver(devices, count, list);
 }
 
 }  // namespace tdl

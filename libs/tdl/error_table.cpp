@@ -3,8 +3,8 @@
 namespace {
 
 struct ErrorText {
-    int code;
-    const char16_t* text;
+  int code;
+  const char16_t* text;
 };
 
 // The misspellings are the texts hosts already show and log; they stay as they are.
@@ -44,10 +44,8 @@ constexpr ErrorText errorTexts[] = {
 
 }  // namespace
 
-TDL_API const char16_t* TDL_GetErrorStr(int code)
-{
-    for (const ErrorText& entry : errorTexts)
-        if (entry.code == code)
-            return entry.text;
-    return nullptr;
+TDL_API const char16_t* TDL_GetErrorStr(int code) {
+  for (const ErrorText& entry : errorTexts)
+    if (entry.code == code) return entry.text;
+  return nullptr;
 }

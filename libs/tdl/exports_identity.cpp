@@ -16,129 +16,101 @@ namespace {
 
 constexpr int hardwareIdReads = 10;
 
-bool isHardwareIdModel(int model)
-{
-    return (model >= 5 && model <= 8) || model == 15;
-}
+bool isHardwareIdModel(int model) { return (model >= 5 && model <= 8) || model == 15; }
 
-std::u16string boundedText(const char16_t* text, size_t limit)
-{
-    size_t length = 0;
-    while (length < limit && text[length])
-        ++length;
-    return std::u16string(text, length);
+std::u16string boundedText(const char16_t* text, size_t limit) {
+  size_t length = 0;
+  while (length < limit && text[length]) ++length;
+  return std::u16string(text, length);
 }
 
 // Command 31 on a filter of its own; a camera that never answers gives an empty id.
-std::optional<std::u16string> readHardwareId(CTDL& handle, CameraEntry& entry)
-{
-    std::unique_ptr<Camera> camera;
-    if (Status status = entry.bind(camera)) {
-        logLine(handle.log, "TDL::GetDeviceModel::BindToObject(%s) error: 0x%0x", utf8Of(entry.devicePath).c_str(), status);
-        return std::nullopt;
-    }
-    std::array<uint8_t, 256> reply{};
-    for (int attempt = 0; attempt < hardwareIdReads; ++attempt) {
-        reply.fill(0);
-        if (recvInstruct(handle.log, *camera, 31, reply.data(), int(reply.size())) == 0)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::u16string id;
-    for (uint8_t byte : reply) {
-        if (byte == 0)
-            break;
-        id += char16_t(byte);
-    }
-    logLine(handle.log, "Hardware ID: %s", utf8Of(id).c_str());
-    return id;
+std::optional<std::u16string> readHardwareId(CTDL& handle, CameraEntry& entry) {
+  std::unique_ptr<Camera> camera;
+  if (Status status = entry.bind(camera)) {
+    logLine(handle.log, "TDL::GetDeviceModel::BindToObject(%s) error: 0x%0x", utf8Of(entry.devicePath).c_str(), status);
+    return std::nullopt;
+  }
+  std::array<uint8_t, 256> reply{};
+  for (int attempt = 0; attempt < hardwareIdReads; ++attempt) {
+    reply.fill(0);
+    if (recvInstruct(handle.log, *camera, 31, reply.data(), int(reply.size())) == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::u16string id;
+  for (uint8_t byte : reply) {
+    if (byte == 0) break;
+    id += char16_t(byte);
+  }
+  logLine(handle.log, "Hardware ID: %s", utf8Of(id).c_str());
+  return id;
 }
 
 // The first row that matches this camera, or 0 (also for a matching row of model 0).
-const TDL_MODEL* matchRow(CTDL& handle, CameraEntry& entry, int count, const TDL_MODEL* table)
-{
-    std::optional<std::optional<std::u16string>> hardwareId;
-    for (int i = 0; i < count; ++i) {
-        const TDL_MODEL& row = table[i];
-        if (!contains(entry.devicePath, boundedText(row.pathKey, 128).c_str()))
-            continue;
-        std::u16string idKey = boundedText(row.idKey, 128);
-        bool matches = false;
-        if (isHardwareIdModel(row.model)) {
-            if (!hardwareId)
-                hardwareId = readHardwareId(handle, entry);
-            if (!*hardwareId)
-                return nullptr;
-            matches = **hardwareId == idKey;
-        } else {
-            matches = contains(entry.devicePath, idKey.c_str());
-        }
-        if (matches)
-            return row.model != 0 ? &row : nullptr;
+const TDL_MODEL* matchRow(CTDL& handle, CameraEntry& entry, int count, const TDL_MODEL* table) {
+  std::optional<std::optional<std::u16string>> hardwareId;
+  for (int i = 0; i < count; ++i) {
+    const TDL_MODEL& row = table[i];
+    if (!contains(entry.devicePath, boundedText(row.pathKey, 128).c_str())) continue;
+    std::u16string idKey = boundedText(row.idKey, 128);
+    bool matches = false;
+    if (isHardwareIdModel(row.model)) {
+      if (!hardwareId) hardwareId = readHardwareId(handle, entry);
+      if (!*hardwareId) return nullptr;
+      matches = **hardwareId == idKey;
+    } else {
+      matches = contains(entry.devicePath, idKey.c_str());
     }
-    return nullptr;
+    if (matches) return row.model != 0 ? &row : nullptr;
+  }
+  return nullptr;
 }
 
-int readSerial(CLog* log, Camera& camera, int model, uint8_t* out)
-{
-    return isFlashSerialModel(model) ? serialFromFlash(log, camera, out) : serialFromFirmware(log, camera, out);
+int readSerial(CLog* log, Camera& camera, int model, uint8_t* out) {
+  return isFlashSerialModel(model) ? serialFromFlash(log, camera, out) : serialFromFirmware(log, camera, out);
 }
 
 }  // namespace
 
-TDL_API int TDL_GetDeviceModel(CTDL* handle, int count, TDL_MODEL* table, int* model, char16_t* idKeyOut, char16_t* pathKeyOut)
-{
-    if (!handle)
-        return TDL_ERROR_INVALID_HANDLE;
-    if (count <= 0)
-        return TDL_ERROR_INVALID_MODEL_LIST;
-    if (!table || !model || !idKeyOut || !pathKeyOut)
-        return TDL_ERROR_NULL_POINTER;
-    *model = 0;
-    if (!handle->started)
-        return faultResult(*handle, "GetDeviceModel", EINVAL);
-    for (CameraEntry& entry : listCameras(handle->log)) {
-        if (const TDL_MODEL* row = matchRow(*handle, entry, count, table)) {
-            *model = row->model;
-            TUL_WCSCOPY(idKeyOut, 128, boundedText(row->idKey, 128).c_str());
-            TUL_WCSCOPY(pathKeyOut, 128, boundedText(row->pathKey, 128).c_str());
-            return 0;
-        }
+TDL_API int TDL_GetDeviceModel(CTDL* handle, int count, TDL_MODEL* table, int* model, char16_t* idKeyOut,
+                               char16_t* pathKeyOut) {
+  if (!handle) return TDL_ERROR_INVALID_HANDLE;
+  if (count <= 0) return TDL_ERROR_INVALID_MODEL_LIST;
+  if (!table || !model || !idKeyOut || !pathKeyOut) return TDL_ERROR_NULL_POINTER;
+  *model = 0;
+  if (!handle->started) return faultResult(*handle, "GetDeviceModel", EINVAL);
+  for (CameraEntry& entry : listCameras(handle->log)) {
+    if (const TDL_MODEL* row = matchRow(*handle, entry, count, table)) {
+      *model = row->model;
+      TUL_WCSCOPY(idKeyOut, 128, boundedText(row->idKey, 128).c_str());
+      TUL_WCSCOPY(pathKeyOut, 128, boundedText(row->pathKey, 128).c_str());
+      return 0;
     }
-    return TDL_ERROR_NO_DEVICES;
+  }
+  return TDL_ERROR_NO_DEVICES;
 }
 
-TDL_API int TDL_GetSerialNumber(CTDL* handle, int model, uint8_t* out)
-{
-    if (!handle)
-        return TDL_ERROR_INVALID_HANDLE;
-    if (!isFirmwareSerialModel(model) && !isFlashSerialModel(model))
-        return TDL_ERROR_UNKNOWN_MODEL;
-    if (!out)
-        return TDL_ERROR_NULL_POINTER;
-    Camera* camera = openCamera(*handle, "GetSerialNumber");
-    return camera ? readSerial(handle->log, *camera, model, out) : 1;
+TDL_API int TDL_GetSerialNumber(CTDL* handle, int model, uint8_t* out) {
+  if (!handle) return TDL_ERROR_INVALID_HANDLE;
+  if (!isFirmwareSerialModel(model) && !isFlashSerialModel(model)) return TDL_ERROR_UNKNOWN_MODEL;
+  if (!out) return TDL_ERROR_NULL_POINTER;
+  Camera* camera = openCamera(*handle, "GetSerialNumber");
+  return camera ? readSerial(handle->log, *camera, model, out) : 1;
 }
 
-TDL_API int TDL_QuerySerialNumber(CTDL* handle, int model, const char16_t* pathKey, uint8_t* out)
-{
-    if (!handle)
-        return TDL_ERROR_INVALID_HANDLE;
-    if (!isFirmwareSerialModel(model) && !isFlashSerialModel(model))
-        return TDL_ERROR_UNKNOWN_MODEL;
-    if (!pathKey || !out)
-        return TDL_ERROR_NULL_POINTER;
-    if (!handle->started)
-        return faultResult(*handle, "QuerySerialNumber", EINVAL);
-    for (CameraEntry& entry : listCameras(handle->log)) {
-        if (!contains(entry.devicePath, pathKey))
-            continue;
-        std::unique_ptr<Camera> camera;
-        if (Status status = entry.bind(camera)) {
-            logLine(handle->log, "TDL::QuerySerialNumber::BindToObject() error: 0x%0x", status);
-            return 1;
-        }
-        return readSerial(handle->log, *camera, model, out);
+TDL_API int TDL_QuerySerialNumber(CTDL* handle, int model, const char16_t* pathKey, uint8_t* out) {
+  if (!handle) return TDL_ERROR_INVALID_HANDLE;
+  if (!isFirmwareSerialModel(model) && !isFlashSerialModel(model)) return TDL_ERROR_UNKNOWN_MODEL;
+  if (!pathKey || !out) return TDL_ERROR_NULL_POINTER;
+  if (!handle->started) return faultResult(*handle, "QuerySerialNumber", EINVAL);
+  for (CameraEntry& entry : listCameras(handle->log)) {
+    if (!contains(entry.devicePath, pathKey)) continue;
+    std::unique_ptr<Camera> camera;
+    if (Status status = entry.bind(camera)) {
+      logLine(handle->log, "TDL::QuerySerialNumber::BindToObject() error: 0x%0x", status);
+      return 1;
     }
-    return TDL_ERROR_NO_DEVICES;
+    return readSerial(handle->log, *camera, model, out);
+  }
+  return TDL_ERROR_NO_DEVICES;
 }

@@ -15,7 +15,8 @@ int sendInstruct(CLog* log, Camera& camera, int command, const uint8_t* data, in
 int recvInstruct(CLog* log, Camera& camera, int command, uint8_t* data, int length, Status* cause = nullptr);
 
 // Register read (value = reply byte 2) and 8-byte flash read; 0 or 14, logged under `operation`.
-int readRegister(CLog* log, Camera& camera, const char* operation, int address, uint8_t& value, Status* cause = nullptr);
+int readRegister(CLog* log, Camera& camera, const char* operation, int address, uint8_t& value,
+                 Status* cause = nullptr);
 int readFlash(CLog* log, Camera& camera, const char* operation, int address, uint8_t (&bytes)[8]);
 
 // Exposure and gain of the firmware models (5 to 8); the camera's raw exposure runs opposite to the value.

@@ -8,14 +8,14 @@
 
 // One handle per host object; the host drives it from one thread at a time.
 class CTDL {
-public:
-    virtual ~CTDL();
+ public:
+  virtual ~CTDL();
 
-    CLog* log = nullptr;
-    bool started = false;
-    tdl::Session session;
-    // Declared after the session so that it ends first: the watch polls the session's camera.
-    tdl::ScanWatch scanWatch;
+  CLog* log = nullptr;
+  bool started = false;
+  tdl::Session session;
+  // Declared after the session so that it ends first: the watch polls the session's camera.
+  tdl::ScanWatch scanWatch;
 };
 
 namespace tdl {

@@ -8,8 +8,8 @@ class CTDL;
 namespace tdl {
 
 struct Property {
-    ControlGroup group;
-    int number;
+  ControlGroup group;
+  int number;
 };
 
 // Generic ids 0-6 are camera control 0-6, ids 7-16 video amplifier 0-9; any other id is pan.

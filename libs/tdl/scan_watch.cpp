@@ -19,104 +19,86 @@ constexpr auto failedPollPause = 500ms;
 constexpr int buttonRegister = 0x1005;
 constexpr int commandButton = 17;
 
-std::array<uint8_t, 4> buttonFrame()
-{
-    return {0x7A, 0x20, 0x00, 0xA7};
-}
+std::array<uint8_t, 4> buttonFrame() { return {0x7A, 0x20, 0x00, 0xA7}; }
 
 }  // namespace
 
-void ScanWatch::start(CLog* log, Camera& camera, int model, TDL_SCAN_CALLBACK callback, void* user)
-{
-    if (pollFlag_.load() != 0)
-        return;
-    if (thread_.joinable())
-        thread_.join();  // a watch that ended by itself
-    if (isCommandModel(model)) {
-        auto frame = buttonFrame();
-        sendInstruct(log, camera, commandButton, frame.data(), int(frame.size()));  // clears a press already pending
+void ScanWatch::start(CLog* log, Camera& camera, int model, TDL_SCAN_CALLBACK callback, void* user) {
+  if (pollFlag_.load() != 0) return;
+  if (thread_.joinable()) thread_.join();  // a watch that ended by itself
+  if (isCommandModel(model)) {
+    auto frame = buttonFrame();
+    sendInstruct(log, camera, commandButton, frame.data(), int(frame.size()));  // clears a press already pending
+  }
+  log_ = log;
+  camera_ = &camera;
+  model_ = model;
+  callback_ = callback;
+  user_ = user;
+  armed_ = false;
+  pollFlag_.exchange(1);
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error& error) {
+    pollFlag_ = 0;
+    logLine(log, "TDL::StartDetectHardwareScan::CreateThread() error: %d", error.code().value());
+  }
+}
+
+void ScanWatch::stop() {
+  int running = 1;
+  if (pollFlag_.compare_exchange_strong(running, 0)) {
+    std::lock_guard lock(mutex_);
+    wake_.notify_all();
+  }
+  if (thread_.joinable()) thread_.join();
+}
+
+bool ScanWatch::pause(std::chrono::milliseconds time) {
+  std::unique_lock lock(mutex_);
+  return !wake_.wait_for(lock, time, [this] { return pollFlag_.load() == 0; });
+}
+
+void ScanWatch::run() {
+  bool failing = false;
+  while (pollFlag_.load() != 0) {
+    bool pressed = false;
+    Status cause = 0;
+    int code = poll(pressed, cause);
+    if (cause == ENODEV) break;  // the camera has gone away and will not answer again
+    if (code == 0) {
+      if (failing) logLine(log_, "TDL::DetectHardwareScan() polling again after a failure");
+      failing = false;
+      if (pressed) callback_(user_);
+    } else if (!failing) {
+      // One line per run of failures; the watch keeps trying, since a busy camera answers again later.
+      logLine(log_, "TDL::DetectHardwareScan() poll failed with %d, retrying", code);
+      failing = true;
     }
-    log_ = log;
-    camera_ = &camera;
-    model_ = model;
-    callback_ = callback;
-    user_ = user;
+    auto time = failing ? failedPollPause : isCommandModel(model_) ? commandPollPause : registerPollPause;
+    if (!pause(std::chrono::duration_cast<std::chrono::milliseconds>(time))) break;
+  }
+}
+
+int ScanWatch::poll(bool& pressed, Status& cause) {
+  if (isCommandModel(model_)) {
+    auto frame = buttonFrame();
+    if (int code = recvInstruct(log_, *camera_, commandButton, frame.data(), int(frame.size()), &cause)) return code;
+    if (frame[2] == 0) return 0;
+    pressed = true;
+    auto clear = buttonFrame();
+    return sendInstruct(log_, *camera_, commandButton, clear.data(), int(clear.size()), &cause);
+  }
+  uint8_t value = 0;
+  if (int code = readRegister(log_, *camera_, "DetectHardwareScan", buttonRegister, value, &cause)) return code;
+  uint8_t bit = model_ == 1 || model_ == 9 ? 0x01 : 0x08;
+  if (!(value & bit)) {
+    armed_ = true;
+  } else if (armed_) {
+    pressed = true;
     armed_ = false;
-    pollFlag_.exchange(1);
-    try {
-        thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error& error) {
-        pollFlag_ = 0;
-        logLine(log, "TDL::StartDetectHardwareScan::CreateThread() error: %d", error.code().value());
-    }
-}
-
-void ScanWatch::stop()
-{
-    int running = 1;
-    if (pollFlag_.compare_exchange_strong(running, 0)) {
-        std::lock_guard lock(mutex_);
-        wake_.notify_all();
-    }
-    if (thread_.joinable())
-        thread_.join();
-}
-
-bool ScanWatch::pause(std::chrono::milliseconds time)
-{
-    std::unique_lock lock(mutex_);
-    return !wake_.wait_for(lock, time, [this] { return pollFlag_.load() == 0; });
-}
-
-void ScanWatch::run()
-{
-    bool failing = false;
-    while (pollFlag_.load() != 0) {
-        bool pressed = false;
-        Status cause = 0;
-        int code = poll(pressed, cause);
-        if (cause == ENODEV)
-            break;  // the camera has gone away and will not answer again
-        if (code == 0) {
-            if (failing)
-                logLine(log_, "TDL::DetectHardwareScan() polling again after a failure");
-            failing = false;
-            if (pressed)
-                callback_(user_);
-        } else if (!failing) {
-            // One line per run of failures; the watch keeps trying, since a busy camera answers again later.
-            logLine(log_, "TDL::DetectHardwareScan() poll failed with %d, retrying", code);
-            failing = true;
-        }
-        auto time = failing ? failedPollPause : isCommandModel(model_) ? commandPollPause : registerPollPause;
-        if (!pause(std::chrono::duration_cast<std::chrono::milliseconds>(time)))
-            break;
-    }
-}
-
-int ScanWatch::poll(bool& pressed, Status& cause)
-{
-    if (isCommandModel(model_)) {
-        auto frame = buttonFrame();
-        if (int code = recvInstruct(log_, *camera_, commandButton, frame.data(), int(frame.size()), &cause))
-            return code;
-        if (frame[2] == 0)
-            return 0;
-        pressed = true;
-        auto clear = buttonFrame();
-        return sendInstruct(log_, *camera_, commandButton, clear.data(), int(clear.size()), &cause);
-    }
-    uint8_t value = 0;
-    if (int code = readRegister(log_, *camera_, "DetectHardwareScan", buttonRegister, value, &cause))
-        return code;
-    uint8_t bit = model_ == 1 || model_ == 9 ? 0x01 : 0x08;
-    if (!(value & bit)) {
-        armed_ = true;
-    } else if (armed_) {
-        pressed = true;
-        armed_ = false;
-    }
-    return 0;
+  }
+  return 0;
 }
 
 }  // namespace tdl

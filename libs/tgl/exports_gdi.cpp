@@ -31,7 +31,8 @@ int GDI_Startup(GDI_HANDLE handle, int width, int height, HWND target) {
   if (const int code = tgl::check_handle(handle)) return code;
   if (width <= 0 || height <= 0) return TGL_ERROR_INVALID_SIZE;
   if (!handle->begin_startup()) return TGL_ERROR_INITIALIZED;
-  const int code = tgl::run_guarded([&] { return tgl::RasterRenderer::start(width, height, target, handle->renderer); });
+  const int code =
+      tgl::run_guarded([&] { return tgl::RasterRenderer::start(width, height, target, handle->renderer); });
   if (code != TGL_OK) {
     handle->renderer.reset();
     handle->mark_not_started();
@@ -45,15 +46,14 @@ int GDI_Cleanup(GDI_HANDLE handle) {
   return TGL_OK;
 }
 
-int GDI_Render(GDI_HANDLE handle, const TGL_TEXT* text1, const TGL_TEXT* text2, int panX, int panY,
-               int outlineCount, const TGL_OUTLINE* outlines, int outlineMode, int rotation, int scalePercent,
-               TGL_IMAGE* frame) {
+int GDI_Render(GDI_HANDLE handle, const TGL_TEXT* text1, const TGL_TEXT* text2, int panX, int panY, int outlineCount,
+               const TGL_OUTLINE* outlines, int outlineMode, int rotation, int scalePercent, TGL_IMAGE* frame) {
   if (const int code = tgl::check_handle(handle)) return code;
   if (frame == nullptr || frame->pixels == nullptr) return TGL_ERROR_NULL_POINTER;
   if (!is_drawable(*frame)) return TGL_ERROR_INVALID_SIZE;
   if (!handle->is_started()) return TGL_OK;
-  const tgl::RenderRequest request{text1, text2, panX, panY, outlineCount, outlines, outlineMode, rotation,
-                                   scalePercent};
+  const tgl::RenderRequest request{text1,    text2,       panX,     panY,        outlineCount,
+                                   outlines, outlineMode, rotation, scalePercent};
   return tgl::run_guarded([&] { return handle->renderer->render(request, *frame); });
 }
 
@@ -63,8 +63,7 @@ int GDI_Render2(GDI_HANDLE handle, int outlineCount, const TGL_OUTLINE* outlines
   if (frame == nullptr || *frame == nullptr || (*frame)->pixels == nullptr) return TGL_ERROR_NULL_POINTER;
   if (!is_drawable(**frame)) return TGL_ERROR_INVALID_SIZE;
   if (!handle->is_started()) return TGL_OK;
-  const tgl::RenderRequest request{nullptr, nullptr, 0, 0, outlineCount, outlines, outlineMode, rotation,
-                                   scalePercent};
+  const tgl::RenderRequest request{nullptr, nullptr, 0, 0, outlineCount, outlines, outlineMode, rotation, scalePercent};
   return tgl::run_guarded([&] { return handle->renderer->render_turned(request, *frame); });
 }
 
@@ -76,9 +75,8 @@ int GDI_RenderEx(GDI_HANDLE handle, int width, int height, uint8_t* bits, int it
     return TGL_ERROR_INVALID_SIZE;
   }
   if (!handle->is_started()) return TGL_OK;
-  return tgl::run_guarded([&] {
-    return handle->renderer->render_items(width, height, bits, itemCount, items, pictureBox, picturePath);
-  });
+  return tgl::run_guarded(
+      [&] { return handle->renderer->render_items(width, height, bits, itemCount, items, pictureBox, picturePath); });
 }
 
 int GDI_Update(GDI_HANDLE handle) {

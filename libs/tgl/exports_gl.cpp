@@ -23,7 +23,8 @@ int start(TGL_HANDLE handle, const std::optional<tgl::FontFile>& font, int missi
   if (!handle->begin_startup()) return TGL_ERROR_INITIALIZED;
   int code = missing_font_code;
   if (font) {
-    code = tgl::run_guarded([&] { return tgl::GlRenderer::start(*font, bgr != 0, width, height, target, handle->renderer); });
+    code = tgl::run_guarded(
+        [&] { return tgl::GlRenderer::start(*font, bgr != 0, width, height, target, handle->renderer); });
   }
   if (code != TGL_OK) {
     handle->renderer.reset();
@@ -94,9 +95,8 @@ int TGL_Cleanup(TGL_HANDLE handle) {
   return TGL_OK;
 }
 
-int TGL_Render(TGL_HANDLE handle, const TGL_TEXT* text1, const TGL_TEXT* text2, int panX, int panY,
-               int outlineCount, const TGL_OUTLINE* outlines, int outlineMode, int rotation, int scalePercent,
-               TGL_IMAGE* frame) {
+int TGL_Render(TGL_HANDLE handle, const TGL_TEXT* text1, const TGL_TEXT* text2, int panX, int panY, int outlineCount,
+               const TGL_OUTLINE* outlines, int outlineMode, int rotation, int scalePercent, TGL_IMAGE* frame) {
   if (const int code = tgl::check_handle(handle)) return code;
   if (frame == nullptr || frame->pixels == nullptr) return TGL_ERROR_NULL_POINTER;
   if (!handle->is_started()) return TGL_OK;
@@ -104,8 +104,8 @@ int TGL_Render(TGL_HANDLE handle, const TGL_TEXT* text1, const TGL_TEXT* text2, 
       !tgl::frame_fits(*frame, 24)) {
     return TGL_ERROR_INVALID_SIZE;
   }
-  const tgl::RenderRequest request{text1, text2, panX, panY, outlineCount, outlines, outlineMode, rotation,
-                                   scalePercent};
+  const tgl::RenderRequest request{text1,    text2,       panX,     panY,        outlineCount,
+                                   outlines, outlineMode, rotation, scalePercent};
   return tgl::run_guarded([&] { return handle->renderer->render(request, *frame); });
 }
 

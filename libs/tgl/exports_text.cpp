@@ -18,8 +18,8 @@ TGL_TEXT* TGL_Text_Clone(const TGL_TEXT* text) {
   return clone;
 }
 
-int TGL_Text_Add(TGL_TEXT* rec, int position, int size, const char16_t* text, int timestamp,
-                 int timestampFormat, int angle, int red, int green, int blue, int alpha) {
+int TGL_Text_Add(TGL_TEXT* rec, int position, int size, const char16_t* text, int timestamp, int timestampFormat,
+                 int angle, int red, int green, int blue, int alpha) {
   if (rec == nullptr) return TGL_ERROR_INVALID_HANDLE;
   if (static_cast<unsigned>(position) > 4u) return TGL_ERROR_INVALID_POS;
   if (text == nullptr) return TGL_ERROR_NULL_POINTER;

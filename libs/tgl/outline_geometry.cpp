@@ -5,9 +5,7 @@
 namespace tgl {
 
 Quad outline_in_pixels(const TGL_OUTLINE& o, double width, double height, double dx, double dy) {
-  auto at = [&](float x, float y) {
-    return PointF{float(int(x * width) + dx), float(int(y * height) + dy)};
-  };
+  auto at = [&](float x, float y) { return PointF{float(int(x * width) + dx), float(int(y * height) + dy)}; };
   return {at(o.x0, o.y0), at(o.x1, o.y1), at(o.x2, o.y2), at(o.x3, o.y3)};
 }
 
@@ -57,11 +55,11 @@ CurvedPageMarks curved_page_marks(const Quad& q) {
   const PointF right_top = p(x1 - 8, y1);
   const PointF right_fold = p(x1 + ex - 8, y1 + ey);
   marks.curves[0] = quadratic_curve(left_top, p(x0 + 2 * dx / 3 - 15, y0 + 2 * dy / 3), left_fold);
-  marks.curves[1] = quadratic_curve(
-      left_fold, p(x0 + dx + (x3 - x0 - dx) * 2 / 3 - 5, y0 + dy + (y3 - y0 - dy) * 2 / 3), p(x3, y3));
+  marks.curves[1] =
+      quadratic_curve(left_fold, p(x0 + dx + (x3 - x0 - dx) * 2 / 3 - 5, y0 + dy + (y3 - y0 - dy) * 2 / 3), p(x3, y3));
   marks.curves[2] = quadratic_curve(right_top, p(x1 + 2 * ex / 3 + 15, y1 + 2 * ey / 3), right_fold);
-  marks.curves[3] = quadratic_curve(
-      right_fold, p(x1 + ex + (x2 - x1 - ex) * 2 / 3 + 5, y1 + ey + (y2 - y1 - ey) * 2 / 3), p(x2, y2));
+  marks.curves[3] =
+      quadratic_curve(right_fold, p(x1 + ex + (x2 - x1 - ex) * 2 / 3 + 5, y1 + ey + (y2 - y1 - ey) * 2 / 3), p(x2, y2));
   marks.top_line = {left_top, right_top};
   marks.fold_line = {left_fold, right_fold};
   return marks;
@@ -70,12 +68,18 @@ CurvedPageMarks curved_page_marks(const Quad& q) {
 std::array<BarRect, 12> handle_bars(double l, double t, double r, double b) {
   const double mx = l + (r - l) / 2, my = t + (b - t) / 2;
   return {{
-      {l - 2, t - 2, 4, 10}, {l - 2, t - 2, 10, 4},  // top left
-      {r - 2, t - 2, 4, 10}, {r - 8, t - 2, 10, 4},  // top right
-      {r - 2, b - 8, 4, 10}, {r - 8, b - 2, 10, 4},  // bottom right
-      {l - 2, b - 8, 4, 10}, {l - 2, b - 2, 10, 4},  // bottom left
-      {mx - 5, t - 2, 10, 4}, {mx - 5, b - 2, 10, 4},  // top and bottom middles
-      {l - 2, my - 5, 4, 10}, {r - 2, my - 5, 4, 10},  // left and right middles
+      {l - 2, t - 2, 4, 10},
+      {l - 2, t - 2, 10, 4},  // top left
+      {r - 2, t - 2, 4, 10},
+      {r - 8, t - 2, 10, 4},  // top right
+      {r - 2, b - 8, 4, 10},
+      {r - 8, b - 2, 10, 4},  // bottom right
+      {l - 2, b - 8, 4, 10},
+      {l - 2, b - 2, 10, 4},  // bottom left
+      {mx - 5, t - 2, 10, 4},
+      {mx - 5, b - 2, 10, 4},  // top and bottom middles
+      {l - 2, my - 5, 4, 10},
+      {r - 2, my - 5, 4, 10},  // left and right middles
   }};
 }
 

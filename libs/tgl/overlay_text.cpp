@@ -23,8 +23,7 @@ std::u16string format_stamp(const SYSTEMTIME& t, int format) {
       std::snprintf(buffer, sizeof buffer, " %02d/%02d/%04d %02d:%02d:%02d", t.wDay, t.wMonth, t.wYear, t.wHour,
                     t.wMinute, t.wSecond);
       break;
-    default:
-      return {};
+    default: return {};
   }
   return std::u16string(buffer, buffer + std::char_traits<char>::length(buffer));
 }

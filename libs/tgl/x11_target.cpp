@@ -23,10 +23,7 @@ bool is_blue_green_red_visual(const XWindowAttributes& attributes) {
 class X11Target final : public WindowTarget {
  public:
   X11Target(std::unique_ptr<X11Connection> connection, Window window, const XWindowAttributes& attributes)
-      : connection_(std::move(connection)),
-        window_(window),
-        visual_(attributes.visual),
-        depth_(attributes.depth) {}
+      : connection_(std::move(connection)), window_(window), visual_(attributes.visual), depth_(attributes.depth) {}
 
   ~X11Target() override {
     release_image();

@@ -27,7 +27,8 @@ constexpr std::array<const char16_t*, 84> error_texts = {
     u"convert an RGBA image to the RGB image failure",
     u"covert a gray scale image to RGB by copying luminance component to color components failure",
     u"convert an RGB image to gray scale using fixed transform coefficients failure",
-    u"failed to computes the size of the specification structure and the size of the external temporary buffer for the resize transform initialization",
+    u"failed to computes the size of the specification structure and the size of the external temporary buffer for the "
+    u"resize transform initialization",
     u"failed to initialize the specification structure for image resizing with the linear interpolation method",
     u"compute the size of the external buffer for image resizing failure",
     u"failed to change an RGBA image size using the linear interpolation method",
@@ -63,7 +64,8 @@ constexpr std::array<const char16_t*, 84> error_texts = {
     u"create a new buffer failure",
     u"create a new image failure",
     u"failed to create a blank PDF page",
-    u"failed to create a device that will record the graphical operations given to it into a sequence of pdf operations, together with a set of resources",
+    u"failed to create a device that will record the graphical operations given to it into a sequence of pdf "
+    u"operations, together with a set of resources",
     u"failed to plot images",
     u"failed to add page in PDF document",
     u"save a PDF document failure",
@@ -95,9 +97,7 @@ constexpr std::array<const char16_t*, 84> error_texts = {
 
 }  // namespace
 
-extern "C" const char16_t* TIL_GetErrorStr(int32_t code)
-{
-    if (code < 0 || code >= static_cast<int32_t>(error_texts.size()))
-        return nullptr;
-    return error_texts[static_cast<size_t>(code)];
+extern "C" const char16_t* TIL_GetErrorStr(int32_t code) {
+  if (code < 0 || code >= static_cast<int32_t>(error_texts.size())) return nullptr;
+  return error_texts[static_cast<size_t>(code)];
 }

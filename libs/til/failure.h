@@ -10,45 +10,38 @@
 namespace til {
 
 struct Failure {
-    til_error code;
+  til_error code;
 };
 
-[[noreturn]] inline void fail(til_error code)
-{
-    throw Failure{code};
-}
+[[noreturn]] inline void fail(til_error code) { throw Failure{code}; }
 
-inline void require(bool condition, til_error code)
-{
-    if (!condition)
-        fail(code);
+inline void require(bool condition, til_error code) {
+  if (!condition) fail(code);
 }
 
 // Runs the body of an exported function: 0 when it returns, the raised code
 // when it fails, 9 for anything else that escapes.
 template <class Body>
-int guarded(Body&& body) noexcept
-{
-    try {
-        std::forward<Body>(body)();
-        return TIL_ERROR_NONE;
-    } catch (const Failure& failure) {
-        return failure.code;
-    } catch (...) {
-        return TIL_ERROR_OUT_OF_MEMORY;
-    }
+int guarded(Body&& body) noexcept {
+  try {
+    std::forward<Body>(body)();
+    return TIL_ERROR_NONE;
+  } catch (const Failure& failure) {
+    return failure.code;
+  } catch (...) {
+    return TIL_ERROR_OUT_OF_MEMORY;
+  }
 }
 
 // Runs a step that calls into an image library, mapping that library's own
 // exceptions to the step's code; our own failures pass through unchanged.
 template <class Exception, class Step>
-decltype(auto) mapping_exceptions(til_error code, Step&& step)
-{
-    try {
-        return std::forward<Step>(step)();
-    } catch (const Exception&) {
-        fail(code);
-    }
+decltype(auto) mapping_exceptions(til_error code, Step&& step) {
+  try {
+    return std::forward<Step>(step)();
+  } catch (const Exception&) {
+    fail(code);
+  }
 }
 
 }  // namespace til

@@ -8,12 +8,14 @@
 
 namespace til {
 
-enum class ScaleKind { linear, antialiased };
+enum class ScaleKind {
+  linear,
+  antialiased
+};
 
 // An 8-, 24- or 32-bit image resized to exactly width x height; dispatched.
 // The generic back end runs the same bilinear resize for both kinds.
-Dib scale_image(const TIL_CONTEXT& handle, ScaleKind kind, const ImageView& source, int bits, int width,
-                int height);
+Dib scale_image(const TIL_CONTEXT& handle, ScaleKind kind, const ImageView& source, int bits, int width, int height);
 // A BW image resized through gray and packed again; dispatched.
 Dib scale_bw(const TIL_CONTEXT& handle, const uint8_t* bw, int src_width, int src_height, int width, int height);
 

@@ -8,26 +8,26 @@
 #include <cstdint>
 
 struct TIL_CONTEXT {
-    int32_t accMode = -1;  // -1 before TIL_Startup, 0 generic, 1 IPP
-    til::IppLibrary ipp;
+  int32_t accMode = -1;  // -1 before TIL_Startup, 0 generic, 1 IPP
+  til::IppLibrary ipp;
 };
 
 namespace til {
 
-enum class Backend { none, generic, ipp };
+enum class Backend {
+  none,
+  generic,
+  ipp
+};
 
 // The back end a dispatched step runs on: none before TIL_Startup (the step
 // then produces nothing), IPP only while its libraries are loaded.
-inline Backend backend_of(const TIL_CONTEXT& handle)
-{
-    switch (handle.accMode) {
-    case 0:
-        return Backend::generic;
-    case 1:
-        return handle.ipp.is_loaded() ? Backend::ipp : Backend::generic;
-    default:
-        return Backend::none;
-    }
+inline Backend backend_of(const TIL_CONTEXT& handle) {
+  switch (handle.accMode) {
+    case 0: return Backend::generic;
+    case 1: return handle.ipp.is_loaded() ? Backend::ipp : Backend::generic;
+    default: return Backend::none;
+  }
 }
 
 // Chooses the back end: IPP only on an Intel processor (cpu_type 2) whose

@@ -14,12 +14,12 @@ namespace ipp {
 
 using Status = int;  // 0 is success
 struct Size {
-    int width;
-    int height;
+  int width;
+  int height;
 };
 struct Point {
-    int x;
-    int y;
+  int x;
+  int y;
 };
 constexpr int interpolation_linear = 2;
 constexpr int border_replicate = 1;
@@ -41,29 +41,29 @@ using Resize = Status (*)(const uint8_t* src, int srcStep, uint8_t* dst, int dst
 
 // Module handles and the eighteen entry points, in the order the loader fills them.
 struct IppLibrary {
-    void* ippcc_module = nullptr;
-    void* ippi_module = nullptr;
+  void* ippcc_module = nullptr;
+  void* ippi_module = nullptr;
 
-    ipp::ColorToPlanes rgb_to_ycbcr420 = nullptr;
-    ipp::ColorToPlanes bgr_to_ycbcr420 = nullptr;
-    ipp::ColorCopy ycbcr422_to_rgb = nullptr;
-    ipp::ColorCopy ycbcr422_to_bgr = nullptr;
-    ipp::ColorCopy gray_to_rgb = nullptr;
-    ipp::ColorCopy rgb_to_gray = nullptr;
-    ipp::OtsuThreshold otsu_threshold = nullptr;
-    ipp::ColorCopy copy_ac4_c3 = nullptr;
-    ipp::ResizeGetSize resize_get_size = nullptr;
-    ipp::ResizeGetBufferSize resize_get_buffer_size = nullptr;
-    ipp::ResizeAntialiasingInit resize_antialiasing_init = nullptr;
-    ipp::Resize resize_antialiasing_c1 = nullptr;
-    ipp::Resize resize_antialiasing_c3 = nullptr;
-    ipp::Resize resize_antialiasing_c4 = nullptr;
-    ipp::ResizeLinearInit resize_linear_init = nullptr;
-    ipp::Resize resize_linear_c1 = nullptr;
-    ipp::Resize resize_linear_c3 = nullptr;
-    ipp::Resize resize_linear_c4 = nullptr;
+  ipp::ColorToPlanes rgb_to_ycbcr420 = nullptr;
+  ipp::ColorToPlanes bgr_to_ycbcr420 = nullptr;
+  ipp::ColorCopy ycbcr422_to_rgb = nullptr;
+  ipp::ColorCopy ycbcr422_to_bgr = nullptr;
+  ipp::ColorCopy gray_to_rgb = nullptr;
+  ipp::ColorCopy rgb_to_gray = nullptr;
+  ipp::OtsuThreshold otsu_threshold = nullptr;
+  ipp::ColorCopy copy_ac4_c3 = nullptr;
+  ipp::ResizeGetSize resize_get_size = nullptr;
+  ipp::ResizeGetBufferSize resize_get_buffer_size = nullptr;
+  ipp::ResizeAntialiasingInit resize_antialiasing_init = nullptr;
+  ipp::Resize resize_antialiasing_c1 = nullptr;
+  ipp::Resize resize_antialiasing_c3 = nullptr;
+  ipp::Resize resize_antialiasing_c4 = nullptr;
+  ipp::ResizeLinearInit resize_linear_init = nullptr;
+  ipp::Resize resize_linear_c1 = nullptr;
+  ipp::Resize resize_linear_c3 = nullptr;
+  ipp::Resize resize_linear_c4 = nullptr;
 
-    bool is_loaded() const { return ippi_module != nullptr && ippcc_module != nullptr && resize_linear_c4 != nullptr; }
+  bool is_loaded() const { return ippi_module != nullptr && ippcc_module != nullptr && resize_linear_c4 != nullptr; }
 };
 
 // The folders the loader looks in. Never the working folder or a folder named by

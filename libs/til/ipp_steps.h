@@ -16,7 +16,10 @@ void ipp_to_nv12(ipp::ColorToPlanes step, const ImageView& source, uint8_t* cons
 // The threshold IPP's Otsu method chooses; a failure raises 12.
 int ipp_otsu_threshold(const IppLibrary& library, const ImageView& gray);
 
-enum class IppResize { linear, antialiasing };
+enum class IppResize {
+  linear,
+  antialiasing
+};
 
 // Resize of an 8-, 24- or 32-bit image to exactly width x height.
 Dib ipp_resize(const IppLibrary& library, IppResize kind, const ImageView& source, int bits, int width, int height);

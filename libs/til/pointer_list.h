@@ -7,5 +7,5 @@
 #include <vector>
 
 struct TIL_POINTER_LIST {
-    std::vector<void*> entries;
+  std::vector<void*> entries;
 };

@@ -11,36 +11,28 @@
 
 namespace til {
 
-int bits_per_pixel(int format)
-{
-    switch (format) {
+int bits_per_pixel(int format) {
+  switch (format) {
     case TIL_DIB_RGB:
-    case TIL_DIB_BGR:
-        return 24;
+    case TIL_DIB_BGR: return 24;
     case TIL_DIB_RGBA:
     case TIL_DIB_ARGB:
     case TIL_DIB_BGRA:
-    case TIL_DIB_ABGR:
-        return 32;
-    case TIL_DIB_GRAY:
-        return 8;
-    case TIL_DIB_BW:
-        return 1;
-    default:
-        return 0;
-    }
+    case TIL_DIB_ABGR: return 32;
+    case TIL_DIB_GRAY: return 8;
+    case TIL_DIB_BW: return 1;
+    default: return 0;
+  }
 }
 
-bool is_valid_size(int width, int height, int bits)
-{
-    // TUL_Alloc takes an int, so no image may exceed INT_MAX bytes.
-    return width >= 1 && height >= 1 && row_stride(width, bits) * height <= INT_MAX;
+bool is_valid_size(int width, int height, int bits) {
+  // TUL_Alloc takes an int, so no image may exceed INT_MAX bytes.
+  return width >= 1 && height >= 1 && row_stride(width, bits) * height <= INT_MAX;
 }
 
-size_t image_bytes(int width, int height, int bits)
-{
-    require(is_valid_size(width, height, bits), TIL_ERROR_INVALID_SIZE);
-    return static_cast<size_t>(row_stride(width, bits) * height);
+size_t image_bytes(int width, int height, int bits) {
+  require(is_valid_size(width, height, bits), TIL_ERROR_INVALID_SIZE);
+  return static_cast<size_t>(row_stride(width, bits) * height);
 }
 
 namespace {
@@ -49,39 +41,31 @@ namespace {
 // in; with huge pages that is a few dozen faults instead of thousands, which is
 // most of the cost of a conversion. Smaller blocks come from the reused heap,
 // which is left alone. Only a hint: where it fails nothing changes.
-void prefer_huge_pages(void* block, size_t bytes)
-{
-    constexpr size_t fresh_mapping = size_t{32} << 20;  // the C library maps blocks this large of their own
-    constexpr uintptr_t huge_page = uintptr_t{2} << 20;
-    if (bytes < fresh_mapping)
-        return;
-    const auto start = reinterpret_cast<uintptr_t>(block);
-    const uintptr_t first = (start + huge_page - 1) & ~(huge_page - 1);
-    const uintptr_t last = (start + bytes) & ~(huge_page - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+void prefer_huge_pages(void* block, size_t bytes) {
+  constexpr size_t fresh_mapping = size_t{32} << 20;  // the C library maps blocks this large of their own
+  constexpr uintptr_t huge_page = uintptr_t{2} << 20;
+  if (bytes < fresh_mapping) return;
+  const auto start = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t first = (start + huge_page - 1) & ~(huge_page - 1);
+  const uintptr_t last = (start + bytes) & ~(huge_page - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 }  // namespace
 
-void LibraryBlock::TulFree::operator()(uint8_t* block) const
-{
-    TUL_Free(block);
+void LibraryBlock::TulFree::operator()(uint8_t* block) const { TUL_Free(block); }
+
+LibraryBlock LibraryBlock::allocate(size_t bytes) {
+  require(bytes <= INT_MAX, TIL_ERROR_OUT_OF_MEMORY);
+  LibraryBlock result;
+  result.block_.reset(static_cast<uint8_t*>(TUL_Alloc(static_cast<int>(bytes))));
+  require(result.block_ != nullptr, TIL_ERROR_OUT_OF_MEMORY);
+  prefer_huge_pages(result.block_.get(), bytes);
+  return result;
 }
 
-LibraryBlock LibraryBlock::allocate(size_t bytes)
-{
-    require(bytes <= INT_MAX, TIL_ERROR_OUT_OF_MEMORY);
-    LibraryBlock result;
-    result.block_.reset(static_cast<uint8_t*>(TUL_Alloc(static_cast<int>(bytes))));
-    require(result.block_ != nullptr, TIL_ERROR_OUT_OF_MEMORY);
-    prefer_huge_pages(result.block_.get(), bytes);
-    return result;
-}
-
-Dib Dib::allocate(int width, int height, int bits)
-{
-    return Dib{LibraryBlock::allocate(image_bytes(width, height, bits)), width, height, bits};
+Dib Dib::allocate(int width, int height, int bits) {
+  return Dib{LibraryBlock::allocate(image_bytes(width, height, bits)), width, height, bits};
 }
 
 }  // namespace til

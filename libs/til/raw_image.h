@@ -13,10 +13,7 @@ namespace til {
 int bits_per_pixel(int format);
 
 // Bytes of one row: ((width * bits + 31) / 32) * 4.
-constexpr int64_t row_stride(int64_t width, int bits)
-{
-    return (width * bits + 31) / 32 * 4;
-}
+constexpr int64_t row_stride(int64_t width, int bits) { return (width * bits + 31) / 32 * 4; }
 
 // height * stride, raising 2 when the image could not be one library block.
 size_t image_bytes(int width, int height, int bits);
@@ -26,34 +23,34 @@ bool is_valid_size(int width, int height, int bits);
 
 // A zero-filled TUL_Alloc block, freed with TUL_Free unless released to a caller.
 class LibraryBlock {
-public:
-    LibraryBlock() = default;
-    // Raises 9 when the block cannot be had.
-    static LibraryBlock allocate(size_t bytes);
+ public:
+  LibraryBlock() = default;
+  // Raises 9 when the block cannot be had.
+  static LibraryBlock allocate(size_t bytes);
 
-    uint8_t* data() const { return block_.get(); }
-    explicit operator bool() const { return block_ != nullptr; }
-    // Hands the block to the caller, who frees it with TUL_Free.
-    unsigned char* release() { return block_.release(); }
+  uint8_t* data() const { return block_.get(); }
+  explicit operator bool() const { return block_ != nullptr; }
+  // Hands the block to the caller, who frees it with TUL_Free.
+  unsigned char* release() { return block_.release(); }
 
-private:
-    struct TulFree {
-        void operator()(uint8_t* block) const;
-    };
-    std::unique_ptr<uint8_t, TulFree> block_;
+ private:
+  struct TulFree {
+    void operator()(uint8_t* block) const;
+  };
+  std::unique_ptr<uint8_t, TulFree> block_;
 };
 
 // A library block holding one image of the convention.
 struct Dib {
-    LibraryBlock pixels;
-    int width = 0;
-    int height = 0;
-    int bits = 0;
+  LibraryBlock pixels;
+  int width = 0;
+  int height = 0;
+  int bits = 0;
 
-    static Dib allocate(int width, int height, int bits);
-    explicit operator bool() const { return static_cast<bool>(pixels); }
-    size_t stride() const { return static_cast<size_t>(row_stride(width, bits)); }
-    uint8_t* row(int y) const { return pixels.data() + static_cast<size_t>(y) * stride(); }
+  static Dib allocate(int width, int height, int bits);
+  explicit operator bool() const { return static_cast<bool>(pixels); }
+  size_t stride() const { return static_cast<size_t>(row_stride(width, bits)); }
+  uint8_t* row(int y) const { return pixels.data() + static_cast<size_t>(y) * stride(); }
 };
 
 }  // namespace til

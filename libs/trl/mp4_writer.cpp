@@ -111,11 +111,15 @@ int Mp4Writer::write_video(int64_t timestamp_ms, int width, int height, bool key
           height_ = height;
         }
       } else if (unit->type == nal_pps) {
-        if (sps_.empty()) result = TRL_ERROR_INVALID_TRACK;
-        else if (pps_.empty()) pps_.assign(unit->bytes.begin(), unit->bytes.end());
+        if (sps_.empty())
+          result = TRL_ERROR_INVALID_TRACK;
+        else if (pps_.empty())
+          pps_.assign(unit->bytes.begin(), unit->bytes.end());
       } else if (unit->type >= nal_slice_first && unit->type <= nal_slice_last) {
-        if (sps_.empty() || pps_.empty()) result = TRL_ERROR_INVALID_TRACK;
-        else append_sample_unit(sample, unit->bytes);
+        if (sps_.empty() || pps_.empty())
+          result = TRL_ERROR_INVALID_TRACK;
+        else
+          append_sample_unit(sample, unit->bytes);
       }
     }
   }
@@ -157,8 +161,8 @@ int Mp4Writer::write_packet(AVPacket* packet, bool is_video) {
   if (!header_written_) {
     pending_.push_back({packet, is_video});
     pending_bytes_ += std::size_t(packet->size);
-    const int64_t span_ms = is_video ? packet->pts * 1000 / video_time_base.den
-                                     : (packet->pts + packet->duration) * 1000 / sample_rate_;
+    const int64_t span_ms =
+        is_video ? packet->pts * 1000 / video_time_base.den : (packet->pts + packet->duration) * 1000 / sample_rate_;
     if ((has_video_ && has_audio_) || span_ms >= pending_limit_ms || pending_bytes_ >= pending_limit_bytes) {
       return start_file();
     }

@@ -9,7 +9,12 @@
 
 namespace trl {
 
-enum NalType : int { nal_slice_first = 1, nal_slice_last = 5, nal_sps = 7, nal_pps = 8 };
+enum NalType : int {
+  nal_slice_first = 1,
+  nal_slice_last = 5,
+  nal_sps = 7,
+  nal_pps = 8
+};
 
 struct NalUnit {
   int type;                        // header byte & 0x1F

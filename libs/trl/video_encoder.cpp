@@ -8,9 +8,7 @@ namespace trl {
 namespace {
 
 // 24-bit rows padded to 4 bytes.
-std::size_t frame_bytes(int width, int height) {
-  return (std::size_t(width) * 24 + 31) / 32 * 4 * std::size_t(height);
-}
+std::size_t frame_bytes(int width, int height) { return (std::size_t(width) * 24 + 31) / 32 * 4 * std::size_t(height); }
 
 constexpr int unscaled_percent = 100;
 
@@ -97,8 +95,9 @@ void VideoEncoder::run() {
 
 void VideoEncoder::encode(Packet& packet, GDI_HANDLE gdi) {
   VideoFrame& frame = packet.frame;
-  TGL_IMAGE image{frame.timestamp_ms, int32_t(frame_bytes(frame.width, frame.height)), 24, frame.width,
-                  frame.height, frame.format, packet.pixels.get()};
+  TGL_IMAGE image{
+      frame.timestamp_ms, int32_t(frame_bytes(frame.width, frame.height)), 24, frame.width, frame.height, frame.format,
+      packet.pixels.get()};
   // With nothing to draw over an untouched picture the renderer would hand the frame back as it came,
   // at the cost of two full-frame copies. A frame it cannot draw on is recorded as it came too.
   const bool has_text = packet.text != nullptr && packet.text->inUse != 0;

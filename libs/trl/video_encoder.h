@@ -34,8 +34,7 @@ class VideoEncoder {
   ~VideoEncoder() { stop(); }
 
   // 0, 2, 18, 19 or 14.
-  int start(TIL_HANDLE til, const TRL_RATE& rate, const TRL_VIDEO& video, EncodedFrameCallback callback,
-            void* user);
+  int start(TIL_HANDLE til, const TRL_RATE& rate, const TRL_VIDEO& video, EncodedFrameCallback callback, void* user);
   // 0 (queued, or dropped while another frame is in flight), 2, 8 or 15.
   int queue(const TGL_TEXT* text, const VideoFrame& frame);
   // Encodes the frame still in flight and what the encoder holds, then ends the thread.

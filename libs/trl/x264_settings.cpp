@@ -23,8 +23,7 @@ void apply_rate(const TRL_RATE& rate, x264_param_t& settings) {
       settings.rc.i_rc_method = X264_RC_CRF;
       settings.rc.f_rf_constant = float(is_quantiser(rate.value) ? rate.value : default_quantiser);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

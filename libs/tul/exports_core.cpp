@@ -57,13 +57,9 @@ char16_t* TUL_ANSI_To_UNICODE(const char* text) {
   return convert_text<char16_t>(text, win::narrow_to_utf16, tul::wide_block);
 }
 
-char* TUL_UTF8_To_ANSI(const char* text) {
-  return convert_text<char>(text, win::utf8_to_narrow, tul::narrow_block);
-}
+char* TUL_UTF8_To_ANSI(const char* text) { return convert_text<char>(text, win::utf8_to_narrow, tul::narrow_block); }
 
-char* TUL_ANSI_To_UTF8(const char* text) {
-  return convert_text<char>(text, win::narrow_to_utf8, tul::narrow_block);
-}
+char* TUL_ANSI_To_UTF8(const char* text) { return convert_text<char>(text, win::narrow_to_utf8, tul::narrow_block); }
 
 void TUL_WCSCOPY(char16_t* dst, int count, const char16_t* src) { tul::bounded_copy(dst, count, src); }
 void TUL_STRCOPY(char* dst, int count, const char* src) { tul::bounded_copy(dst, count, src); }

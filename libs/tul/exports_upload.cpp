@@ -7,8 +7,7 @@
 #include "upload.h"
 
 TUL_HTTP* TUL_Http_Create(const char16_t* localFile, const char16_t* url, const char16_t* proxy,
-                          const char16_t* fieldName, const char16_t* fileName, TUL_HTTP_CALLBACK callback,
-                          void* user) {
+                          const char16_t* fieldName, const char16_t* fileName, TUL_HTTP_CALLBACK callback, void* user) {
   if (localFile == nullptr || url == nullptr || fieldName == nullptr || fileName == nullptr || callback == nullptr) {
     return nullptr;
   }

@@ -10,7 +10,10 @@
 // Named as its callers know it; they only hold pointers to it.
 struct CLog {
  public:
-  enum class Mode { overwrite, append };
+  enum class Mode {
+    overwrite,
+    append
+  };
   using Clock = win::LocalTime (*)();
 
   // A file that cannot be opened gives a logger that accepts every line and writes nothing.

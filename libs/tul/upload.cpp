@@ -48,8 +48,8 @@ struct Utf8Texts {
 
 }  // namespace
 
-TUL_HTTP::TUL_HTTP(const char16_t* local_file, const char16_t* url, const char16_t* proxy,
-                   const char16_t* field_name, const char16_t* file_name, TUL_HTTP_CALLBACK callback, void* user)
+TUL_HTTP::TUL_HTTP(const char16_t* local_file, const char16_t* url, const char16_t* proxy, const char16_t* field_name,
+                   const char16_t* file_name, TUL_HTTP_CALLBACK callback, void* user)
     : has_proxy_(proxy != nullptr), callback_(callback), user_(user) {
   tul::bounded_copy(local_file_, kTextSize, local_file);
   tul::bounded_copy(url_, kTextSize, url);

@@ -43,7 +43,17 @@ class WideSink {
   std::size_t length_ = 0;
 };
 
-enum class Length { none, hh, h, l, ll, L, j, z, t };
+enum class Length {
+  none,
+  hh,
+  h,
+  l,
+  ll,
+  L,
+  j,
+  z,
+  t
+};
 
 struct Spec {
   std::string flags;
@@ -229,26 +239,31 @@ void put_floating(WideSink& sink, const Spec& spec, va_list& args) {
 
 void put_conversion(WideSink& sink, const Spec& spec, va_list& args) {
   switch (spec.conversion) {
-    case 'd': case 'i':
-      return put_signed(sink, spec, args);
-    case 'u': case 'o': case 'x': case 'X':
-      return put_unsigned(sink, spec, args);
-    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
-      return put_floating(sink, spec, args);
-    case 's': case 'S':
-      return put_text(sink, spec, args);
-    case 'c': case 'C':
-      return put_character(sink, spec, args);
-    case 'p':
-      return put_printf(sink, narrow_spec_of(spec, ""), va_arg(args, void*));
+    case 'd':
+    case 'i': return put_signed(sink, spec, args);
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X': return put_unsigned(sink, spec, args);
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A': return put_floating(sink, spec, args);
+    case 's':
+    case 'S': return put_text(sink, spec, args);
+    case 'c':
+    case 'C': return put_character(sink, spec, args);
+    case 'p': return put_printf(sink, narrow_spec_of(spec, ""), va_arg(args, void*));
     case 'n':
       // Writing through a caller's pointer from a log format is never wanted.
       va_arg(args, void*);
       return;
-    case '%':
-      return sink.put(u'%');
-    default:
-      return;
+    case '%': return sink.put(u'%');
+    default: return;
   }
 }
 

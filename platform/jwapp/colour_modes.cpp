@@ -63,7 +63,11 @@ cv::Mat seal(const cv::Mat& page, const PaperLight& light, int level, int stamp_
 
 // Auto looks at a small copy: share of clearly coloured pixels among the printed ones,
 // and of mid-tones (photographs have many, text pages few).
-enum class Content { colour, photo, text };
+enum class Content {
+  colour,
+  photo,
+  text
+};
 
 Content classify(const cv::Mat& page, const PaperLight& light) {
   double scale = 1;

@@ -6,9 +6,7 @@
 namespace jwapp {
 namespace {
 
-float knot_step(cv::Point2f a, cv::Point2f b) {
-  return std::max(1e-3f, std::sqrt(std::hypot(a.x - b.x, a.y - b.y)));
-}
+float knot_step(cv::Point2f a, cv::Point2f b) { return std::max(1e-3f, std::sqrt(std::hypot(a.x - b.x, a.y - b.y))); }
 
 // Point of the centripetal Catmull-Rom segment between p1 and p2 at parameter s in [0, 1].
 cv::Point2f segment_point(cv::Point2f p0, cv::Point2f p1, cv::Point2f p2, cv::Point2f p3, float s) {
@@ -27,8 +25,7 @@ cv::Point2f segment_point(cv::Point2f p0, cv::Point2f p1, cv::Point2f p2, cv::Po
 std::vector<cv::Point2f> curve_through(const std::vector<cv::Point2f>& control) {
   std::vector<cv::Point2f> points;
   for (auto p : control)
-    if (points.empty() || std::hypot(p.x - points.back().x, p.y - points.back().y) > 1e-3f)
-      points.push_back(p);
+    if (points.empty() || std::hypot(p.x - points.back().x, p.y - points.back().y) > 1e-3f) points.push_back(p);
   if (points.size() < 2) return points;
   double total = 0;
   for (std::size_t i = 1; i < points.size(); ++i)

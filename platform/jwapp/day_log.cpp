@@ -30,13 +30,12 @@ void log_line(const std::string& text) noexcept {
     std::tm local{};
     localtime_r(&now, &local);
     char name[64];
-    std::snprintf(name, sizeof name, "%d-%d-%d_JWApp.log", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday);
+    std::snprintf(name, sizeof name, "%d-%d-%d_JWApp.log", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     // Opened per line so that the file follows the day and survives being moved away.
     std::FILE* file = std::fopen((log_folder / name).c_str(), "a");
     if (!file) return;
-    std::fprintf(file, "[%04d-%02d-%02d %02d:%02d:%02d] %s\n", local.tm_year + 1900, local.tm_mon + 1,
-                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, text.c_str());
+    std::fprintf(file, "[%04d-%02d-%02d %02d:%02d:%02d] %s\n", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                 local.tm_hour, local.tm_min, local.tm_sec, text.c_str());
     std::fclose(file);
   } catch (...) {
     // Logging never takes an operation down with it.

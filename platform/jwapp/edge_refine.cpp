@@ -18,8 +18,7 @@ cv::Vec3f sample(const cv::Mat& picture, cv::Point2f p) {
   const cv::Vec3b* r1 = picture.ptr<cv::Vec3b>(y0 + 1);
   cv::Vec3f out;
   for (int c = 0; c < 3; ++c)
-    out[c] = (r0[x0][c] * (1 - fx) + r0[x0 + 1][c] * fx) * (1 - fy) +
-             (r1[x0][c] * (1 - fx) + r1[x0 + 1][c] * fx) * fy;
+    out[c] = (r0[x0][c] * (1 - fx) + r0[x0 + 1][c] * fx) * (1 - fy) + (r1[x0][c] * (1 - fx) + r1[x0 + 1][c] * fx) * fy;
   return out;
 }
 
@@ -45,8 +44,7 @@ cv::Point2f inward_normal(const Quad& quad, int side) {
 
 // Position of the strongest step along the normal through p, averaged over a few pixels
 // on either side so that thin print near the edge does not win over the paper border.
-std::optional<cv::Point2f> strongest_step(const cv::Mat& picture, cv::Point2f p, cv::Point2f n,
-                                          float radius) {
+std::optional<cv::Point2f> strongest_step(const cv::Mat& picture, cv::Point2f p, cv::Point2f n, float radius) {
   const float step = 0.5f, window = 3.0f;
   std::vector<cv::Vec3f> profile;
   std::vector<float> offsets;
@@ -87,8 +85,7 @@ std::optional<Line> fit_line_robust(const std::vector<cv::Point2f>& points, floa
   std::vector<cv::Point2f> inliers;
   for (auto p : points) {
     cv::Point2f d = p - line.point;
-    if (std::abs(d.x * line.direction.y - d.y * line.direction.x) <= inlier_distance)
-      inliers.push_back(p);
+    if (std::abs(d.x * line.direction.y - d.y * line.direction.x) <= inlier_distance) inliers.push_back(p);
   }
   if (inliers.size() < std::max<std::size_t>(6, points.size() / 4)) return std::nullopt;
   cv::fitLine(inliers, fitted, cv::DIST_L2, 0, 0.01, 0.01);

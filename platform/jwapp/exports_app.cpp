@@ -13,8 +13,8 @@ extern "C" int JW_AppInitialize(const char* logFolder, const char* modelFolder) 
   return jwapp::run_guarded("JW_AppInitialize", [&] {
     // The algorithms need no model files; the folder is only recorded.
     jwapp::set_log_folder(logFolder ? logFolder : "");
-    jwapp::log_line(std::string("JW_AppInitialize, model folder: ") + (modelFolder ? modelFolder : "") +
-                    ", OpenCV " + CV_VERSION);
+    jwapp::log_line(std::string("JW_AppInitialize, model folder: ") + (modelFolder ? modelFolder : "") + ", OpenCV " +
+                    CV_VERSION);
     return int(JW_OK);
   });
 }

@@ -17,8 +17,8 @@ using namespace jwapp;
 namespace {
 
 // Base and processed result of one page cut out of the picture, which is not needed after.
-void write_page(const char16_t* base, const char16_t* target, const cv::Mat& page,
-                const IMG_PROCESS_PARAM& param, cv::Mat picture) {
+void write_page(const char16_t* base, const char16_t* target, const cv::Mat& page, const IMG_PROCESS_PARAM& param,
+                cv::Mat picture) {
   write_base_and_finished(utf8_path(base), utf8_path(target), page, param, std::move(picture));
 }
 
@@ -33,9 +33,8 @@ void require_quad_in(const Quad& quad, const cv::Mat& picture) {
 
 }  // namespace
 
-extern "C" int JW_CutSinglePageWithBase(const char16_t* source, const char16_t* base,
-                                        const char16_t* target, const IMG_PROCESS_PARAM* param,
-                                        PageCorners* corners) {
+extern "C" int JW_CutSinglePageWithBase(const char16_t* source, const char16_t* base, const char16_t* target,
+                                        const IMG_PROCESS_PARAM* param, PageCorners* corners) {
   return run_logged("JW_CutSinglePageWithBase", [&] {
     require_paths({source, base, target});
     require_param(param);
@@ -50,9 +49,8 @@ extern "C" int JW_CutSinglePageWithBase(const char16_t* source, const char16_t* 
   });
 }
 
-extern "C" int JW_CutSinglePageByPoints_W(const char16_t* source, const char16_t* base,
-                                          const char16_t* target, PageCorners corners,
-                                          const IMG_PROCESS_PARAM* param) {
+extern "C" int JW_CutSinglePageByPoints_W(const char16_t* source, const char16_t* base, const char16_t* target,
+                                          PageCorners corners, const IMG_PROCESS_PARAM* param) {
   return run_logged("JW_CutSinglePageByPoints_W", [&] {
     require_paths({source, base, target});
     require_param(param);
@@ -84,8 +82,7 @@ extern "C" int JW_CutImageByRect_W(const char16_t* source, const char16_t* base,
   });
 }
 
-extern "C" int JW_ColorConvert(const char16_t* source, const char16_t* target,
-                               const IMG_PROCESS_PARAM* param) {
+extern "C" int JW_ColorConvert(const char16_t* source, const char16_t* target, const IMG_PROCESS_PARAM* param) {
   return run_logged("JW_ColorConvert", [&] {
     require_paths({source, target});
     require_param(param);

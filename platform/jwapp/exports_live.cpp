@@ -23,8 +23,8 @@ cv::Mat frame_view(const unsigned char* pixels, int width, int height) {
 
 }  // namespace
 
-extern "C" int JW_DetectSinglePageFromData(const unsigned char* pixels, int width, int height,
-                                           PageCorners* corners, const IMG_PROCESS_PARAM* param) {
+extern "C" int JW_DetectSinglePageFromData(const unsigned char* pixels, int width, int height, PageCorners* corners,
+                                           const IMG_PROCESS_PARAM* param) {
   (void)param;  // the outline does not depend on how the page will be processed
   return run_guarded("JW_DetectSinglePageFromData", [&] {
     if (corners == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing corner block");
@@ -49,8 +49,8 @@ extern "C" int JW_DetectMultiPageFromData(const unsigned char* pixels, int width
   });
 }
 
-extern "C" int JW_PageTurningDetectFromData_Init(const unsigned char* pixels, int width, int height,
-                                                 int mode, int reserved1, int reserved2) {
+extern "C" int JW_PageTurningDetectFromData_Init(const unsigned char* pixels, int width, int height, int mode,
+                                                 int reserved1, int reserved2) {
   (void)mode, (void)reserved1, (void)reserved2;
   return run_guarded("JW_PageTurningDetectFromData_Init", [&] {
     start_page_turn(frame_view(pixels, width, height));
@@ -58,10 +58,9 @@ extern "C" int JW_PageTurningDetectFromData_Init(const unsigned char* pixels, in
   });
 }
 
-extern "C" int JW_PageTurningDetectFromData_Update(const unsigned char* pixels, int width, int height,
-                                                   int reserved1, int reserved2) {
+extern "C" int JW_PageTurningDetectFromData_Update(const unsigned char* pixels, int width, int height, int reserved1,
+                                                   int reserved2) {
   (void)reserved1, (void)reserved2;
-  return run_guarded("JW_PageTurningDetectFromData_Update", [&] {
-    return update_page_turn(frame_view(pixels, width, height)) ? 1 : 0;
-  });
+  return run_guarded("JW_PageTurningDetectFromData_Update",
+                     [&] { return update_page_turn(frame_view(pixels, width, height)) ? 1 : 0; });
 }

@@ -44,8 +44,8 @@ PageEdgeSet detected_edges(const cv::Mat& picture, const std::string& source) {
 }
 
 // The spread flattened as one picture: base as it is, target processed.
-int unfold_whole(const char16_t* source, const char16_t* base, const char16_t* target,
-                 const IMG_PROCESS_PARAM* param, const PageEdgeSet* given) {
+int unfold_whole(const char16_t* source, const char16_t* base, const char16_t* target, const IMG_PROCESS_PARAM* param,
+                 const PageEdgeSet* given) {
   require_paths({source, base, target});
   require_param(param);
   std::string path = utf8_path(source);
@@ -94,12 +94,11 @@ extern "C" int JW_UnfoldPage2HalfByEdge_W(const char16_t* source, const char16_t
                                           const char16_t* target1, const char16_t* target2,
                                           const IMG_PROCESS_PARAM* param) {
   return run_logged("JW_UnfoldPage2HalfByEdge_W",
-                     [&] { return unfold_halves(source, base1, base2, target1, target2, param, nullptr); });
+                    [&] { return unfold_halves(source, base1, base2, target1, target2, param, nullptr); });
 }
 
 extern "C" int JW_UnfoldPageByEdgeOnManual_W(const char16_t* source, const char16_t* base, const char16_t* target,
-                                             const IMG_PROCESS_PARAM* param, const PageEdgeSet* edges,
-                                             int* reserved) {
+                                             const IMG_PROCESS_PARAM* param, const PageEdgeSet* edges, int* reserved) {
   (void)reserved;  // always 0 and never read
   return run_logged("JW_UnfoldPageByEdgeOnManual_W", [&] {
     if (edges == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing edge record");

@@ -48,8 +48,7 @@ std::string utf8_path(const char16_t* path) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
@@ -106,8 +105,10 @@ cv::Mat read_image(const std::string& path) {
   if (!file.read(reinterpret_cast<char*>(bytes.data()), size)) throw Failure(JW_ERR_READ, "cannot read " + path);
   if (is_truncated_jpeg(bytes)) throw Failure(JW_ERR_READ, "truncated JPEG " + path);
   cv::Mat image;
-  if (auto jpeg = decode_jpeg(bytes)) image = *jpeg;
-  else image = cv::imdecode(bytes, cv::IMREAD_COLOR);
+  if (auto jpeg = decode_jpeg(bytes))
+    image = *jpeg;
+  else
+    image = cv::imdecode(bytes, cv::IMREAD_COLOR);
   if (image.empty()) throw Failure(JW_ERR_READ, "cannot decode image " + path);
   if (image.cols < kMinimumImageSide || image.rows < kMinimumImageSide)
     throw Failure(JW_ERR_READ, "image too small " + path);
@@ -119,12 +120,12 @@ int jpeg_quality(const IMG_PROCESS_PARAM* param) {
   return param->quality;
 }
 
-std::vector<uchar> encode_image(const std::string& path, const cv::Mat& image, int quality,
-                                const std::string& format) {
+std::vector<uchar> encode_image(const std::string& path, const cv::Mat& image, int quality, const std::string& format) {
   std::string extension = format.empty() ? lower_extension(path) : format;
   if (!is_known_extension(extension)) extension = ".jpg";
   std::vector<uchar> bytes;
-  if (extension == ".jpg" || extension == ".jpeg") bytes = encode_jpeg(image, quality);
+  if (extension == ".jpg" || extension == ".jpeg")
+    bytes = encode_jpeg(image, quality);
   else if (!cv::imencode(extension, image, bytes) || bytes.empty())
     throw Failure(JW_ERR_WRITE, "cannot encode " + path);
   return bytes;

@@ -24,8 +24,7 @@ int jpeg_quality(const IMG_PROCESS_PARAM* param);
 
 // Encodes by format (".jpg", ".png"...), or when it is empty by the path's extension
 // (JPEG when it has none the codecs know); throws Failure(JW_ERR_WRITE).
-std::vector<uchar> encode_image(const std::string& path, const cv::Mat& image, int quality,
-                                const std::string& format);
+std::vector<uchar> encode_image(const std::string& path, const cv::Mat& image, int quality, const std::string& format);
 
 // Writes the bytes to a temporary name and renames the finished file into place;
 // throws Failure(JW_ERR_WRITE).

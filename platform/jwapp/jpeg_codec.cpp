@@ -40,8 +40,8 @@ std::optional<cv::Mat> decode_jpeg(const std::vector<unsigned char>& bytes) {
       colourspace == TJCS_CMYK || colourspace == TJCS_YCCK || width <= 0 || height <= 0)
     return std::nullopt;
   cv::Mat picture(height, width, CV_8UC3);
-  if (tjDecompress2(decoder.get(), bytes.data(), bytes.size(), picture.data, width, int(picture.step), height,
-                    TJPF_BGR, 0) != 0 &&
+  if (tjDecompress2(decoder.get(), bytes.data(), bytes.size(), picture.data, width, int(picture.step), height, TJPF_BGR,
+                    0) != 0 &&
       tjGetErrorCode(decoder.get()) == TJERR_FATAL)
     return std::nullopt;
   return picture;

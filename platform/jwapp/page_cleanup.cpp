@@ -13,7 +13,12 @@
 namespace jwapp {
 namespace {
 
-enum Side { kLeft, kTop, kRight, kBottom };
+enum Side {
+  kLeft,
+  kTop,
+  kRight,
+  kBottom
+};
 
 constexpr double kBlackEdgeDepth = 0.03;
 
@@ -77,8 +82,7 @@ cv::Mat edge_blobs(const cv::Mat& mask, Side side, int min_area) {
 bool paint(cv::Mat& part, const cv::Mat& with, const cv::Mat& where, int grow) {
   if (cv::countNonZero(where) == 0) return false;
   cv::Mat region = where;
-  if (grow > 0)
-    cv::dilate(where, region, cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * grow + 1, 2 * grow + 1}));
+  if (grow > 0) cv::dilate(where, region, cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * grow + 1, 2 * grow + 1}));
   with.copyTo(part, region);
   return true;
 }
@@ -147,8 +151,8 @@ void fill_border_regions(cv::Mat& page, const PaperLight& light, double depth) {
 
 void whiten_corners(cv::Mat& page, const PaperLight& light) {
   const int size = std::clamp(shorter_side(page) / 8, 1, shorter_side(page));
-  const cv::Point origins[4] = {{0, 0}, {page.cols - size, 0}, {page.cols - size, page.rows - size},
-                                {0, page.rows - size}};
+  const cv::Point origins[4] = {
+      {0, 0}, {page.cols - size, 0}, {page.cols - size, page.rows - size}, {0, page.rows - size}};
   const cv::Point seeds[4] = {{0, 0}, {size - 1, 0}, {size - 1, size - 1}, {0, size - 1}};
   for (int i = 0; i < 4; ++i) {
     cv::Rect box(origins[i], cv::Size(size, size));
@@ -176,8 +180,10 @@ cv::Mat finish_page(const cv::Mat& page, const IMG_PROCESS_PARAM& param, cv::Mat
     if (fingers) remove_fingers(out, light, param.TypeFGlove != 0);
     // Corners first: a rounded corner reaches deeper than a dark border strip.
     if (param.nCornerWhite != 0) whiten_corners(out, light);
-    if (param.bPFil != 0) fill_border_regions(out, light, 0.25);
-    else if (param.isRepairBlackEdge != 0) fill_border_regions(out, light, kBlackEdgeDepth);
+    if (param.bPFil != 0)
+      fill_border_regions(out, light, 0.25);
+    else if (param.isRepairBlackEdge != 0)
+      fill_border_regions(out, light, kBlackEdgeDepth);
   }
   if (param.isRotateByOri != 0)
     if (auto turn = early_turn.valid() ? early_turn.get() : upright_turn(out)) {

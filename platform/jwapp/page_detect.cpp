@@ -67,8 +67,7 @@ struct Candidate {
   double score;
 };
 
-std::vector<std::vector<cv::Point>> largest_components(const cv::Mat& mask, double min_area,
-                                                       std::size_t limit) {
+std::vector<std::vector<cv::Point>> largest_components(const cv::Mat& mask, double min_area, std::size_t limit) {
   std::vector<std::vector<cv::Point>> contours;
   cv::findContours(fill_holes(mask), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
   std::erase_if(contours, [&](const auto& c) { return cv::contourArea(c) < min_area; });

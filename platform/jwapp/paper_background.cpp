@@ -101,9 +101,8 @@ cv::Mat identity_curve() {
 cv::Mat flatten_light(const cv::Mat& page, const PaperLight& light, const cv::Mat& curve, bool gray) {
   const uchar* table = curve.ptr<uchar>();
   if (gray)
-    return for_each_flattened(page, light, CV_8U, [table](const int* v, uchar* o) {
-      *o = table[(v[0] * 29 + v[1] * 150 + v[2] * 77) >> 8];
-    });
+    return for_each_flattened(
+        page, light, CV_8U, [table](const int* v, uchar* o) { *o = table[(v[0] * 29 + v[1] * 150 + v[2] * 77) >> 8]; });
   return for_each_flattened(page, light, CV_8UC3, [table](const int* v, uchar* o) {
     o[0] = table[v[0]];
     o[1] = table[v[1]];

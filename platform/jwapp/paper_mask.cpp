@@ -53,10 +53,9 @@ cv::Mat bed_distance_score(const cv::Mat& small) {
   const int band = std::max(2, std::min(lab.rows, lab.cols) / 40);
   cv::Mat border;
   // The picture border, where the bed shows in all but the closest framing.
-  std::vector<cv::Mat> parts = {lab.rowRange(0, band).clone().reshape(3, 1),
-                                lab.rowRange(lab.rows - band, lab.rows).clone().reshape(3, 1),
-                                lab.colRange(0, band).clone().reshape(3, 1),
-                                lab.colRange(lab.cols - band, lab.cols).clone().reshape(3, 1)};
+  std::vector<cv::Mat> parts = {
+      lab.rowRange(0, band).clone().reshape(3, 1), lab.rowRange(lab.rows - band, lab.rows).clone().reshape(3, 1),
+      lab.colRange(0, band).clone().reshape(3, 1), lab.colRange(lab.cols - band, lab.cols).clone().reshape(3, 1)};
   cv::hconcat(parts, border);
   std::vector<cv::Mat> border_channels, channels;
   cv::split(border, border_channels);
@@ -139,10 +138,9 @@ std::vector<cv::Mat> paper_masks(const cv::Mat& small) {
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
   cv::GaussianBlur(gray, gray, {5, 5}, 0);
   // The cues do not depend on each other; on live frames they run side by side.
-  const std::function<cv::Mat()> cues[] = {[&] { return clean(otsu(lightness_score(small))); },
-                                           [&] { return clean(otsu(bed_distance_score(small))); },
-                                           [&] { return clean(otsu(gray)); }, [&] { return edge_outline_mask(gray); },
-                                           [&] { return hand_mask(small); }};
+  const std::function<cv::Mat()> cues[] = {
+      [&] { return clean(otsu(lightness_score(small))); }, [&] { return clean(otsu(bed_distance_score(small))); },
+      [&] { return clean(otsu(gray)); }, [&] { return edge_outline_mask(gray); }, [&] { return hand_mask(small); }};
   std::vector<cv::Mat> masks(std::size(cues));
   cv::parallel_for_(cv::Range(0, int(masks.size())), [&](const cv::Range& range) {
     for (int i = range.start; i < range.end; ++i) masks[i] = cues[i]();

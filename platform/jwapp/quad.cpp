@@ -22,8 +22,8 @@ Quad order_clockwise(const std::array<cv::Point2f, 4>& corners) {
     return std::atan2(a.y - centre.y, a.x - centre.x) < std::atan2(b.y - centre.y, b.x - centre.x);
   });
   // Sorted by angle with y down is clockwise on screen; start at the smallest x + y.
-  auto first = std::min_element(quad.begin(), quad.end(),
-                                [](cv::Point2f a, cv::Point2f b) { return a.x + a.y < b.x + b.y; });
+  auto first =
+      std::min_element(quad.begin(), quad.end(), [](cv::Point2f a, cv::Point2f b) { return a.x + a.y < b.x + b.y; });
   std::rotate(quad.begin(), first, quad.end());
   return quad;
 }
@@ -106,8 +106,7 @@ cv::Mat cut_quad(const cv::Mat& picture, const Quad& quad) {
   }
   cv::Mat transform = cv::getPerspectiveTransform(source, target);
   cv::Mat page;
-  cv::warpPerspective(picture, page, transform, cv::Size(w, h), cv::INTER_LINEAR,
-                      cv::BORDER_REPLICATE);
+  cv::warpPerspective(picture, page, transform, cv::Size(w, h), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
   return page;
 }
 

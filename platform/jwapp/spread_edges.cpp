@@ -111,7 +111,8 @@ int find_gutter(const cv::Mat& small, const cv::Mat& mask, const Profile& profil
   auto dip = [&](const std::vector<double>& v) {
     std::vector<double> out(v.size());
     for (int i = 0; i < int(v.size()); ++i) {
-      std::vector<double> window(v.begin() + std::max(0, i - reach), v.begin() + std::min(int(v.size()), i + reach + 1));
+      std::vector<double> window(v.begin() + std::max(0, i - reach),
+                                 v.begin() + std::min(int(v.size()), i + reach + 1));
       std::nth_element(window.begin(), window.begin() + window.size() / 2, window.end());
       out[i] = std::max(0.0, window[window.size() / 2] - v[i]);
     }
@@ -140,10 +141,16 @@ std::optional<Line> outer_edge(const cv::Mat& mask, const Profile& profile, bool
     int x = -1;
     if (left) {
       for (int i = 0; i < mask.cols; ++i)
-        if (row[i]) { x = i; break; }
+        if (row[i]) {
+          x = i;
+          break;
+        }
     } else {
       for (int i = mask.cols - 1; i >= 0; --i)
-        if (row[i]) { x = i; break; }
+        if (row[i]) {
+          x = i;
+          break;
+        }
     }
     if (x >= 0) points.emplace_back(float(x), float(y));
   }
@@ -175,7 +182,8 @@ std::vector<double> robust_cubic(const std::vector<cv::Point2d>& samples) {
     std::vector<double> residuals;
     for (std::size_t i = 0; i < samples.size(); ++i) {
       double t = samples[i].x;
-      double fit = coefficients.at<double>(0) + t * (coefficients.at<double>(1) + t * (coefficients.at<double>(2) + t * coefficients.at<double>(3)));
+      double fit = coefficients.at<double>(0) +
+                   t * (coefficients.at<double>(1) + t * (coefficients.at<double>(2) + t * coefficients.at<double>(3)));
       residuals.push_back(std::abs(samples[i].y - fit));
     }
     std::vector<double> sorted = residuals;
@@ -184,7 +192,8 @@ std::vector<double> robust_cubic(const std::vector<cv::Point2d>& samples) {
     for (std::size_t i = 0; i < samples.size(); ++i) used[i] = residuals[i] <= limit;
   }
   if (coefficients.empty()) return {};
-  return {coefficients.at<double>(0), coefficients.at<double>(1), coefficients.at<double>(2), coefficients.at<double>(3)};
+  return {coefficients.at<double>(0), coefficients.at<double>(1), coefficients.at<double>(2),
+          coefficients.at<double>(3)};
 }
 
 // Control points of one edge between two columns: the edge is sampled densely, each
@@ -259,11 +268,11 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture) {
   edges.RightLine[1] = {right_bottom.x, right_bottom.y};
   float lx = float(left_top.x * scale), gx = float(gutter), rx = float(right_top.x * scale);
   fill_curve(edges.LT, picture, profile.top, lx, gx, left_top, gutter_top, scale, true);
-  fill_curve(edges.LB, picture, profile.bottom, float(left_bottom.x * scale), gx, left_bottom, gutter_bottom,
-             scale, false);
+  fill_curve(edges.LB, picture, profile.bottom, float(left_bottom.x * scale), gx, left_bottom, gutter_bottom, scale,
+             false);
   fill_curve(edges.RT, picture, profile.top, gx, rx, gutter_top, right_top, scale, true);
-  fill_curve(edges.RB, picture, profile.bottom, gx, float(right_bottom.x * scale), gutter_bottom, right_bottom,
-             scale, false);
+  fill_curve(edges.RB, picture, profile.bottom, gx, float(right_bottom.x * scale), gutter_bottom, right_bottom, scale,
+             false);
   return edges;
 }
 

@@ -65,7 +65,9 @@ void read_past_end_of_file() {
   asm volatile("movl (%0), %%eax" : : "r"(view) : "eax", "memory");
 }
 
-void divide_by_zero() { asm volatile("xorl %%ecx, %%ecx\n\tmovl $1, %%eax\n\tcltd\n\tidivl %%ecx" : : : "eax", "ecx", "edx"); }
+void divide_by_zero() {
+  asm volatile("xorl %%ecx, %%ecx\n\tmovl $1, %%eax\n\tcltd\n\tidivl %%ecx" : : : "eax", "ecx", "edx");
+}
 
 void illegal_instruction() { asm volatile("ud2"); }
 

@@ -141,9 +141,9 @@ TEST_F(CrashFolder, EveryKindOfCrashLeavesOneDumpAndOneCallback) {
     const char* how;
     int signal_number;
   } crashes[] = {
-      {"segv", SIGSEGV},       {"bus", SIGBUS},        {"fpe", SIGFPE},
-      {"ill", SIGILL},         {"abort", SIGABRT},     {"terminate", SIGABRT},
-      {"pure_virtual", SIGABRT}, {"segv_on_thread", SIGSEGV}, {"stack_overflow", SIGSEGV},
+      {"segv", SIGSEGV},           {"bus", SIGBUS},        {"fpe", SIGFPE},           {"ill", SIGILL},
+      {"abort", SIGABRT},          {"terminate", SIGABRT}, {"pure_virtual", SIGABRT}, {"segv_on_thread", SIGSEGV},
+      {"stack_overflow", SIGSEGV},
   };
   for (const auto& c : crashes) {
     SCOPED_TRACE(c.how);

@@ -13,109 +13,99 @@ namespace fs = std::filesystem;
 namespace {
 
 class SaveImgTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() / ("pixfunc-save-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder);
-    }
-    void TearDown() override
-    {
-        SetSaveImgDialog(nullptr);
-        fs::remove_all(folder);
-    }
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("pixfunc-save-" + std::to_string(::getpid()) + "-" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(folder);
+  }
+  void TearDown() override {
+    SetSaveImgDialog(nullptr);
+    fs::remove_all(folder);
+  }
 
-    // The file names in the folder, to see that nothing else was left behind.
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(folder))
-            found.push_back(entry.path().filename().string());
-        return found;
-    }
+  // The file names in the folder, to see that nothing else was left behind.
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename().string());
+    return found;
+  }
 
-    // What an independent tool reads in the file.
-    static std::string described(const fs::path& file)
-    {
-        const std::string command = "identify -format '%m %w %h' '" + file.string() + "' 2>/dev/null";
-        std::string output;
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char buffer[256];
-            while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-                output += buffer;
-            pclose(pipe);
-        }
-        return output;
+  // What an independent tool reads in the file.
+  static std::string described(const fs::path& file) {
+    const std::string command = "identify -format '%m %w %h' '" + file.string() + "' 2>/dev/null";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[256];
+      while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+      pclose(pipe);
     }
+    return output;
+  }
 
-    fs::path folder;
-    const cv::Mat picture = random_picture(9, 5, CV_8UC3);
-    const Ipl image = ipl_of(picture);
+  fs::path folder;
+  const cv::Mat picture = random_picture(9, 5, CV_8UC3);
+  const Ipl image = ipl_of(picture);
 };
 
 }  // namespace
 
-TEST_F(SaveImgTest, WritesThePathGivenByTheFormatOfItsExtension)
-{
-    for (const auto& [name, format] : {std::pair{"page.png", "PNG"}, std::pair{"page.bmp", "BMP3"},
-                                       std::pair{"page.jpg", "JPEG"}, std::pair{"page.tif", "TIFF"}}) {
-        std::string path = (folder / name).string();
-        EXPECT_EQ(SaveImg(image.get(), 0, path.data()), 1) << name;
-        EXPECT_EQ(described(path), std::string(format) + " 9 5") << name;
-    }
-    std::string png = (folder / "page.png").string();
-    EXPECT_TRUE(same_pixels(cv::imread(png), picture));
-    EXPECT_EQ(names().size(), 4u) << "no temporary file is left behind";
+TEST_F(SaveImgTest, WritesThePathGivenByTheFormatOfItsExtension) {
+  for (const auto& [name, format] : {std::pair{"page.png", "PNG"}, std::pair{"page.bmp", "BMP3"},
+                                     std::pair{"page.jpg", "JPEG"}, std::pair{"page.tif", "TIFF"}}) {
+    std::string path = (folder / name).string();
+    EXPECT_EQ(SaveImg(image.get(), 0, path.data()), 1) << name;
+    EXPECT_EQ(described(path), std::string(format) + " 9 5") << name;
+  }
+  std::string png = (folder / "page.png").string();
+  EXPECT_TRUE(same_pixels(cv::imread(png), picture));
+  EXPECT_EQ(names().size(), 4u) << "no temporary file is left behind";
 }
 
-TEST_F(SaveImgTest, AsksTheInstalledDialogWithTheFilter)
-{
-    std::string filter_seen;
-    const fs::path chosen = folder / "chosen.png";
-    SetSaveImgDialog([&](const std::string& filter) {
-        filter_seen = filter;
-        return chosen.string();
-    });
-    EXPECT_EQ(SaveImg(image.get(), 1, nullptr), 1);
-    EXPECT_EQ(filter_seen,
-              "BMP(*.bmp)|*.bmp|JPEG(*.jpg)|*.jpg|PNG(*.png)|*.png|GIF(*.gif)|*.gif|(*.tif)|*.tif|(*.*)|*.*||");
-    EXPECT_EQ(described(chosen), "PNG 9 5");
+TEST_F(SaveImgTest, AsksTheInstalledDialogWithTheFilter) {
+  std::string filter_seen;
+  const fs::path chosen = folder / "chosen.png";
+  SetSaveImgDialog([&](const std::string& filter) {
+    filter_seen = filter;
+    return chosen.string();
+  });
+  EXPECT_EQ(SaveImg(image.get(), 1, nullptr), 1);
+  EXPECT_EQ(filter_seen,
+            "BMP(*.bmp)|*.bmp|JPEG(*.jpg)|*.jpg|PNG(*.png)|*.png|GIF(*.gif)|*.gif|(*.tif)|*.tif|(*.*)|*.*||");
+  EXPECT_EQ(described(chosen), "PNG 9 5");
 }
 
-TEST_F(SaveImgTest, NothingToSaveOrNoFileChosenWritesNothing)
-{
-    bool asked = false;
-    SetSaveImgDialog([&](const std::string&) {
-        asked = true;
-        return std::string();  // cancelled
-    });
-    const Ipl header{cvCreateImageHeader(cvSize(4, 2), IPL_DEPTH_8U, 3)};
-    EXPECT_EQ(SaveImg(header.get(), 1, nullptr), 1);
-    EXPECT_FALSE(asked) << "no dialog without pixels";
-    EXPECT_EQ(SaveImg(nullptr, 0, nullptr), 1);
+TEST_F(SaveImgTest, NothingToSaveOrNoFileChosenWritesNothing) {
+  bool asked = false;
+  SetSaveImgDialog([&](const std::string&) {
+    asked = true;
+    return std::string();  // cancelled
+  });
+  const Ipl header{cvCreateImageHeader(cvSize(4, 2), IPL_DEPTH_8U, 3)};
+  EXPECT_EQ(SaveImg(header.get(), 1, nullptr), 1);
+  EXPECT_FALSE(asked) << "no dialog without pixels";
+  EXPECT_EQ(SaveImg(nullptr, 0, nullptr), 1);
 
-    EXPECT_EQ(SaveImg(image.get(), 1, nullptr), 1);
-    EXPECT_TRUE(asked);
-    std::string empty;
-    EXPECT_EQ(SaveImg(image.get(), 0, empty.data()), 1);
-    EXPECT_EQ(SaveImg(image.get(), 0, nullptr), 1);
+  EXPECT_EQ(SaveImg(image.get(), 1, nullptr), 1);
+  EXPECT_TRUE(asked);
+  std::string empty;
+  EXPECT_EQ(SaveImg(image.get(), 0, empty.data()), 1);
+  EXPECT_EQ(SaveImg(image.get(), 0, nullptr), 1);
 
-    SetSaveImgDialog(nullptr);
-    EXPECT_EQ(SaveImg(image.get(), 1, nullptr), 1) << "without a dialog no file is chosen";
-    EXPECT_TRUE(names().empty());
+  SetSaveImgDialog(nullptr);
+  EXPECT_EQ(SaveImg(image.get(), 1, nullptr), 1) << "without a dialog no file is chosen";
+  EXPECT_TRUE(names().empty());
 }
 
-TEST_F(SaveImgTest, FailedWriteKeepsTheFileThatWasThere)
-{
-    const fs::path existing = folder / "notes.xyz";
-    std::ofstream(existing) << "keep me";
-    std::string path = existing.string();
-    EXPECT_EQ(SaveImg(image.get(), 0, path.data()), 0);
-    std::ifstream in(existing);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
-    EXPECT_EQ(names(), std::vector<std::string>{"notes.xyz"});
+TEST_F(SaveImgTest, FailedWriteKeepsTheFileThatWasThere) {
+  const fs::path existing = folder / "notes.xyz";
+  std::ofstream(existing) << "keep me";
+  std::string path = existing.string();
+  EXPECT_EQ(SaveImg(image.get(), 0, path.data()), 0);
+  std::ifstream in(existing);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+  EXPECT_EQ(names(), std::vector<std::string>{"notes.xyz"});
 
-    std::string missing_folder = (folder / "no-such-folder" / "page.png").string();
-    EXPECT_EQ(SaveImg(image.get(), 0, missing_folder.data()), 0);
+  std::string missing_folder = (folder / "no-such-folder" / "page.png").string();
+  EXPECT_EQ(SaveImg(image.get(), 0, missing_folder.data()), 0);
 }

@@ -13,75 +13,65 @@ constexpr long blockFrames = 1024;
 constexpr int readWaitMs = 100;
 
 class AlsaMicrophone final : public Microphone {
-public:
-    explicit AlsaMicrophone(std::shared_ptr<PcmStream> stream) : stream_(std::move(stream)) {}
-    ~AlsaMicrophone() override { thread_.stop(); }
+ public:
+  explicit AlsaMicrophone(std::shared_ptr<PcmStream> stream) : stream_(std::move(stream)) {}
+  ~AlsaMicrophone() override { thread_.stop(); }
 
-    Status format(AudioFormat& format) override
-    {
-        if (!negotiated_) {
-            if (Status status = stream_->negotiate(format_))
-                return status;
-            negotiated_ = true;
-        }
-        format = format_;
-        return 0;
+  Status format(AudioFormat& format) override {
+    if (!negotiated_) {
+      if (Status status = stream_->negotiate(format_)) return status;
+      negotiated_ = true;
     }
+    format = format_;
+    return 0;
+  }
 
-    Status startStream(SampleSink samples, LossSink lost) override
-    {
-        AudioFormat settled;
-        if (Status status = format(settled))
-            return status;
-        if (Status status = stream_->start())
-            return status;
-        auto stream = stream_;
-        auto buffer = std::make_shared<std::vector<int16_t>>(size_t(blockFrames) * settled.channels);
-        int bytesPerFrame = settled.channels * 2;
-        thread_.start([stream, buffer, bytesPerFrame, samples = std::move(samples), lost = std::move(lost)](
-                          const std::atomic<bool>& stopping) {
-            long frames = stream->read(buffer->data(), blockFrames, readWaitMs);
-            if (frames == -EPIPE || frames == 0 || frames == -EAGAIN)
-                return true;
-            if (frames < 0) {
-                if (!stopping)
-                    lost();
-                return false;
-            }
-            if (!stopping)
-                samples(reinterpret_cast<const uint8_t*>(buffer->data()), int(frames) * bytesPerFrame);
-            return true;
-        });
-        return 0;
-    }
+  Status startStream(SampleSink samples, LossSink lost) override {
+    AudioFormat settled;
+    if (Status status = format(settled)) return status;
+    if (Status status = stream_->start()) return status;
+    auto stream = stream_;
+    auto buffer = std::make_shared<std::vector<int16_t>>(size_t(blockFrames) * settled.channels);
+    int bytesPerFrame = settled.channels * 2;
+    thread_.start([stream, buffer, bytesPerFrame, samples = std::move(samples),
+                   lost = std::move(lost)](const std::atomic<bool>& stopping) {
+      long frames = stream->read(buffer->data(), blockFrames, readWaitMs);
+      if (frames == -EPIPE || frames == 0 || frames == -EAGAIN) return true;
+      if (frames < 0) {
+        if (!stopping) lost();
+        return false;
+      }
+      if (!stopping) samples(reinterpret_cast<const uint8_t*>(buffer->data()), int(frames) * bytesPerFrame);
+      return true;
+    });
+    return 0;
+  }
 
-    Status stopStream() override { return thread_.stop(); }
+  Status stopStream() override { return thread_.stop(); }
 
-private:
-    std::shared_ptr<PcmStream> stream_;
-    AudioFormat format_;
-    bool negotiated_ = false;
-    CaptureThread thread_;
+ private:
+  std::shared_ptr<PcmStream> stream_;
+  AudioFormat format_;
+  bool negotiated_ = false;
+  CaptureThread thread_;
 };
 
 }  // namespace
 
-std::vector<MicrophoneEntry> AlsaSource::microphones()
-{
-    std::vector<MicrophoneEntry> entries;
-    for (const CaptureDevice& device : system_.captureDevices()) {
-        MicrophoneEntry entry;
-        entry.friendlyName = utf16Of(device.name);
-        entry.bind = [&system = system_, id = device.id](std::unique_ptr<Microphone>& microphone) {
-            std::unique_ptr<PcmStream> stream;
-            if (Status status = system.open(id, stream))
-                return status;
-            microphone = std::make_unique<AlsaMicrophone>(std::move(stream));
-            return 0;
-        };
-        entries.push_back(std::move(entry));
-    }
-    return entries;
+std::vector<MicrophoneEntry> AlsaSource::microphones() {
+  std::vector<MicrophoneEntry> entries;
+  for (const CaptureDevice& device : system_.captureDevices()) {
+    MicrophoneEntry entry;
+    entry.friendlyName = utf16Of(device.name);
+    entry.bind = [&system = system_, id = device.id](std::unique_ptr<Microphone>& microphone) {
+      std::unique_ptr<PcmStream> stream;
+      if (Status status = system.open(id, stream)) return status;
+      microphone = std::make_unique<AlsaMicrophone>(std::move(stream));
+      return 0;
+    };
+    entries.push_back(std::move(entry));
+  }
+  return entries;
 }
 
 }  // namespace tdl::audio

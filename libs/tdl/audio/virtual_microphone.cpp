@@ -17,142 +17,131 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int blockMs = 20;
 
-uint32_t readLe(std::string_view bytes, size_t at, int size)
-{
-    uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i)
-        value = value << 8 | uint8_t(bytes[at + size_t(i)]);
-    return value;
+uint32_t readLe(std::string_view bytes, size_t at, int size) {
+  uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = value << 8 | uint8_t(bytes[at + size_t(i)]);
+  return value;
 }
 
 class VirtualMicrophone final : public Microphone {
-public:
-    explicit VirtualMicrophone(std::shared_ptr<const PcmClip> clip) : clip_(std::move(clip)) {}
-    ~VirtualMicrophone() override { thread_.stop(); }
+ public:
+  explicit VirtualMicrophone(std::shared_ptr<const PcmClip> clip) : clip_(std::move(clip)) {}
+  ~VirtualMicrophone() override { thread_.stop(); }
 
-    Status format(AudioFormat& format) override
-    {
-        format = clip_->format;
-        return 0;
-    }
+  Status format(AudioFormat& format) override {
+    format = clip_->format;
+    return 0;
+  }
 
-    Status startStream(SampleSink samples, LossSink) override
-    {
-        size_t frameBytes = size_t(clip_->format.channels) * clip_->format.bitsPerSample / 8;
-        size_t blockBytes = size_t(clip_->format.samplesPerSec) * blockMs / 1000 * frameBytes;
-        auto clip = clip_;
-        auto block = std::make_shared<std::vector<uint8_t>>(blockBytes);
-        auto start = Clock::now();
-        auto delivered = std::make_shared<int64_t>(0);
-        auto position = std::make_shared<size_t>(0);
-        thread_.start([=, samples = std::move(samples)](const std::atomic<bool>& stopping) {
-            auto due = start + std::chrono::milliseconds(*delivered * blockMs);
-            while (Clock::now() < due) {
-                if (stopping)
-                    return false;
-                std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(5), due - Clock::now()));
-            }
-            for (uint8_t& byte : *block) {
-                byte = clip->samples[*position];
-                *position = (*position + 1) % clip->samples.size();
-            }
-            if (!stopping)
-                samples(block->data(), int(block->size()));
-            ++*delivered;
-            return true;
-        });
-        return 0;
-    }
+  Status startStream(SampleSink samples, LossSink) override {
+    size_t frameBytes = size_t(clip_->format.channels) * clip_->format.bitsPerSample / 8;
+    size_t blockBytes = size_t(clip_->format.samplesPerSec) * blockMs / 1000 * frameBytes;
+    auto clip = clip_;
+    auto block = std::make_shared<std::vector<uint8_t>>(blockBytes);
+    auto start = Clock::now();
+    auto delivered = std::make_shared<int64_t>(0);
+    auto position = std::make_shared<size_t>(0);
+    thread_.start([=, samples = std::move(samples)](const std::atomic<bool>& stopping) {
+      auto due = start + std::chrono::milliseconds(*delivered * blockMs);
+      while (Clock::now() < due) {
+        if (stopping) return false;
+        std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(5), due - Clock::now()));
+      }
+      for (uint8_t& byte : *block) {
+        byte = clip->samples[*position];
+        *position = (*position + 1) % clip->samples.size();
+      }
+      if (!stopping) samples(block->data(), int(block->size()));
+      ++*delivered;
+      return true;
+    });
+    return 0;
+  }
 
-    Status stopStream() override { return thread_.stop(); }
+  Status stopStream() override { return thread_.stop(); }
 
-private:
-    std::shared_ptr<const PcmClip> clip_;
-    CaptureThread thread_;
+ private:
+  std::shared_ptr<const PcmClip> clip_;
+  CaptureThread thread_;
 };
 
 }  // namespace
 
-PcmClip makeTone(int hertz)
-{
-    PcmClip clip{{1, 2, 44100, 16}, {}};
-    clip.samples.resize(44100 * 4);
-    for (int i = 0; i < 44100; ++i) {
-        auto value = int16_t(std::lround(8000.0 * std::sin(2.0 * M_PI * hertz * i / 44100.0)));
-        for (int channel = 0; channel < 2; ++channel) {
-            clip.samples[size_t(i) * 4 + size_t(channel) * 2] = uint8_t(value & 0xFF);
-            clip.samples[size_t(i) * 4 + size_t(channel) * 2 + 1] = uint8_t((value >> 8) & 0xFF);
-        }
+PcmClip makeTone(int hertz) {
+  PcmClip clip{{1, 2, 44100, 16}, {}};
+  clip.samples.resize(44100 * 4);
+  for (int i = 0; i < 44100; ++i) {
+    auto value = int16_t(std::lround(8000.0 * std::sin(2.0 * M_PI * hertz * i / 44100.0)));
+    for (int channel = 0; channel < 2; ++channel) {
+      clip.samples[size_t(i) * 4 + size_t(channel) * 2] = uint8_t(value & 0xFF);
+      clip.samples[size_t(i) * 4 + size_t(channel) * 2 + 1] = uint8_t((value >> 8) & 0xFF);
     }
-    return clip;
+  }
+  return clip;
 }
 
-std::optional<PcmClip> parseWav(std::string_view bytes, std::string& error)
-{
-    if (bytes.size() < 12 || bytes.substr(0, 4) != "RIFF" || bytes.substr(8, 4) != "WAVE") {
-        error = "not a RIFF WAVE file";
-        return std::nullopt;
+std::optional<PcmClip> parseWav(std::string_view bytes, std::string& error) {
+  if (bytes.size() < 12 || bytes.substr(0, 4) != "RIFF" || bytes.substr(8, 4) != "WAVE") {
+    error = "not a RIFF WAVE file";
+    return std::nullopt;
+  }
+  PcmClip clip;
+  bool hasFormat = false;
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    std::string_view id = bytes.substr(at, 4);
+    size_t size = readLe(bytes, at + 4, 4);
+    size_t body = at + 8;
+    if (size > bytes.size() - body) size = bytes.size() - body;  // a cut-off last chunk keeps what is there
+    if (id == "fmt " && size >= 16) {
+      clip.format = {uint16_t(readLe(bytes, body, 2)), uint16_t(readLe(bytes, body + 2, 2)), readLe(bytes, body + 4, 4),
+                     uint16_t(readLe(bytes, body + 14, 2))};
+      hasFormat = true;
+    } else if (id == "data") {
+      clip.samples.assign(bytes.begin() + long(body), bytes.begin() + long(body + size));
     }
-    PcmClip clip;
-    bool hasFormat = false;
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        std::string_view id = bytes.substr(at, 4);
-        size_t size = readLe(bytes, at + 4, 4);
-        size_t body = at + 8;
-        if (size > bytes.size() - body)
-            size = bytes.size() - body;  // a cut-off last chunk keeps what is there
-        if (id == "fmt " && size >= 16) {
-            clip.format = {uint16_t(readLe(bytes, body, 2)), uint16_t(readLe(bytes, body + 2, 2)), readLe(bytes, body + 4, 4),
-                           uint16_t(readLe(bytes, body + 14, 2))};
-            hasFormat = true;
-        } else if (id == "data") {
-            clip.samples.assign(bytes.begin() + long(body), bytes.begin() + long(body + size));
-        }
-        at = body + size + (size & 1);
-    }
-    const AudioFormat& format = clip.format;
-    if (!hasFormat || format.formatTag != 1 || (format.bitsPerSample != 8 && format.bitsPerSample != 16) ||
-        format.channels < 1 || format.channels > 8 || format.samplesPerSec < 8000 || format.samplesPerSec > 192000) {
-        error = "only PCM WAV files of 8 or 16 bits are played";
-        return std::nullopt;
-    }
-    size_t frameBytes = size_t(format.channels) * format.bitsPerSample / 8;
-    clip.samples.resize(clip.samples.size() / frameBytes * frameBytes);
-    if (clip.samples.empty()) {
-        error = "the WAV file holds no samples";
-        return std::nullopt;
-    }
-    return clip;
+    at = body + size + (size & 1);
+  }
+  const AudioFormat& format = clip.format;
+  if (!hasFormat || format.formatTag != 1 || (format.bitsPerSample != 8 && format.bitsPerSample != 16) ||
+      format.channels < 1 || format.channels > 8 || format.samplesPerSec < 8000 || format.samplesPerSec > 192000) {
+    error = "only PCM WAV files of 8 or 16 bits are played";
+    return std::nullopt;
+  }
+  size_t frameBytes = size_t(format.channels) * format.bitsPerSample / 8;
+  clip.samples.resize(clip.samples.size() / frameBytes * frameBytes);
+  if (clip.samples.empty()) {
+    error = "the WAV file holds no samples";
+    return std::nullopt;
+  }
+  return clip;
 }
 
-std::vector<MicrophoneEntry> VirtualMicrophoneSource::microphones()
-{
-    const char* setting = std::getenv(microphoneVariable);
-    if (!setting || !*setting)
-        return {};
-    std::string value = setting;
-    std::shared_ptr<const PcmClip> clip;
-    if (value == "tone" || value.rfind("tone:", 0) == 0) {
-        int hertz = value == "tone" ? 440 : std::atoi(value.c_str() + 5);
-        clip = std::make_shared<PcmClip>(makeTone(hertz > 0 && hertz < 20000 ? hertz : 440));
-    } else {
-        std::ifstream file(value, std::ios::binary);
-        std::string bytes(std::istreambuf_iterator<char>(file), {});
-        std::string error;
-        auto parsed = parseWav(bytes, error);
-        if (!parsed) {
-            report_("virtual microphone " + value + ": " + error);
-            return {};
-        }
-        clip = std::make_shared<PcmClip>(std::move(*parsed));
+std::vector<MicrophoneEntry> VirtualMicrophoneSource::microphones() {
+  const char* setting = std::getenv(microphoneVariable);
+  if (!setting || !*setting) return {};
+  std::string value = setting;
+  std::shared_ptr<const PcmClip> clip;
+  if (value == "tone" || value.rfind("tone:", 0) == 0) {
+    int hertz = value == "tone" ? 440 : std::atoi(value.c_str() + 5);
+    clip = std::make_shared<PcmClip>(makeTone(hertz > 0 && hertz < 20000 ? hertz : 440));
+  } else {
+    std::ifstream file(value, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(file), {});
+    std::string error;
+    auto parsed = parseWav(bytes, error);
+    if (!parsed) {
+      report_("virtual microphone " + value + ": " + error);
+      return {};
     }
-    MicrophoneEntry entry;
-    entry.friendlyName = u"Orvex Virtual Microphone";
-    entry.bind = [clip](std::unique_ptr<Microphone>& microphone) {
-        microphone = std::make_unique<VirtualMicrophone>(clip);
-        return 0;
-    };
-    return {entry};
+    clip = std::make_shared<PcmClip>(std::move(*parsed));
+  }
+  MicrophoneEntry entry;
+  entry.friendlyName = u"Orvex Virtual Microphone";
+  entry.bind = [clip](std::unique_ptr<Microphone>& microphone) {
+    microphone = std::make_unique<VirtualMicrophone>(clip);
+    return 0;
+  };
+  return {entry};
 }
 
 }  // namespace tdl::audio

@@ -15,8 +15,8 @@ namespace tdl::audio {
 constexpr const char* microphoneVariable = "ORVEX_VIRTUAL_MICROPHONE";
 
 struct PcmClip {
-    AudioFormat format;
-    std::vector<uint8_t> samples;  // whole frames
+  AudioFormat format;
+  std::vector<uint8_t> samples;  // whole frames
 };
 
 // 16-bit stereo at 44.1 kHz, one second long, so that it loops without a click.
@@ -25,13 +25,13 @@ PcmClip makeTone(int hertz);
 std::optional<PcmClip> parseWav(std::string_view bytes, std::string& error);
 
 class VirtualMicrophoneSource final : public DeviceSource {
-public:
-    explicit VirtualMicrophoneSource(std::function<void(const std::string&)> report) : report_(std::move(report)) {}
-    std::vector<CameraEntry> cameras() override { return {}; }
-    std::vector<MicrophoneEntry> microphones() override;
+ public:
+  explicit VirtualMicrophoneSource(std::function<void(const std::string&)> report) : report_(std::move(report)) {}
+  std::vector<CameraEntry> cameras() override { return {}; }
+  std::vector<MicrophoneEntry> microphones() override;
 
-private:
-    std::function<void(const std::string&)> report_;
+ private:
+  std::function<void(const std::string&)> report_;
 };
 
 }  // namespace tdl::audio

@@ -13,59 +13,56 @@
 namespace tdl::testing {
 
 struct ReceivedFrame {
-    int format = 0;
-    int width = 0;
-    int height = 0;
-    int64_t timestampMs = 0;
-    int length = 0;
-    int jpegWidth = 0;  // from the frame's own header, 0 when it is no JPEG
-    int jpegHeight = 0;
+  int format = 0;
+  int width = 0;
+  int height = 0;
+  int64_t timestampMs = 0;
+  int length = 0;
+  int jpegWidth = 0;  // from the frame's own header, 0 when it is no JPEG
+  int jpegHeight = 0;
 };
 
 class FrameRecorder {
-public:
-    static void callback(int format, int width, int height, int64_t timestampMs, const uint8_t* data, int length, void* user)
-    {
-        static_cast<FrameRecorder*>(user)->add(format, width, height, timestampMs, data, length);
-    }
+ public:
+  static void callback(int format, int width, int height, int64_t timestampMs, const uint8_t* data, int length,
+                       void* user) {
+    static_cast<FrameRecorder*>(user)->add(format, width, height, timestampMs, data, length);
+  }
 
-    bool waitFor(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5))
-    {
-        std::unique_lock lock(mutex_);
-        return arrived_.wait_for(lock, limit, [&] { return frames_.size() >= count; });
-    }
+  bool waitFor(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, limit, [&] { return frames_.size() >= count; });
+  }
 
-    std::vector<ReceivedFrame> frames()
-    {
-        std::lock_guard lock(mutex_);
-        return frames_;
-    }
+  std::vector<ReceivedFrame> frames() {
+    std::lock_guard lock(mutex_);
+    return frames_;
+  }
 
-    size_t count()
-    {
-        std::lock_guard lock(mutex_);
-        return frames_.size();
-    }
+  size_t count() {
+    std::lock_guard lock(mutex_);
+    return frames_.size();
+  }
 
-private:
-    void add(int format, int width, int height, int64_t timestampMs, const uint8_t* data, int length)
-    {
-        ReceivedFrame frame{format, width, height, timestampMs, length, 0, 0};
-        if (format == 0) {
-            tjhandle decoder = tjInitDecompress();
-            int subsampling = 0;
-            int colorspace = 0;
-            tjDecompressHeader3(decoder, data, (unsigned long)length, &frame.jpegWidth, &frame.jpegHeight, &subsampling, &colorspace);
-            tjDestroy(decoder);
-        }
-        std::lock_guard lock(mutex_);
-        frames_.push_back(frame);
-        arrived_.notify_all();
+ private:
+  void add(int format, int width, int height, int64_t timestampMs, const uint8_t* data, int length) {
+    ReceivedFrame frame{format, width, height, timestampMs, length, 0, 0};
+    if (format == 0) {
+      tjhandle decoder = tjInitDecompress();
+      int subsampling = 0;
+      int colorspace = 0;
+      tjDecompressHeader3(decoder, data, (unsigned long)length, &frame.jpegWidth, &frame.jpegHeight, &subsampling,
+                          &colorspace);
+      tjDestroy(decoder);
     }
+    std::lock_guard lock(mutex_);
+    frames_.push_back(frame);
+    arrived_.notify_all();
+  }
 
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::vector<ReceivedFrame> frames_;
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<ReceivedFrame> frames_;
 };
 
 }  // namespace tdl::testing

@@ -10,56 +10,66 @@
 using namespace tdl;
 using namespace tdl::virtualcam;
 
-TEST(TdlVirtualScript, LinesSetWhatTheyName)
-{
-    std::string error;
-    auto script = parseScript("# a comment\n"
-                              "name Desk Camera 2\n"
-                              "usb 1bcf 2c9a\n"
-                              "mjpg 3264x2448 1920x1080   # sizes\n"
-                              "yuy2\n"
-                              "current YUY2 640x480\n"
-                              "rate 0\n"
-                              "serial none\n"
-                              "press 100 2500\n"
-                              "stall 10 20\n"
-                              "focus 1 200 3\n",
-                              error);
-    ASSERT_TRUE(script) << error;
-    EXPECT_EQ(script->name, "Desk Camera 2");
-    EXPECT_EQ(script->vendorId, "1bcf");
-    EXPECT_EQ(script->mjpgSizes, (std::vector<Size>{{3264, 2448}, {1920, 1080}}));
-    EXPECT_TRUE(script->yuy2Sizes.empty());
-    EXPECT_EQ(script->currentFourcc, fourccYuy2);
-    EXPECT_EQ(script->rate, 0);
-    EXPECT_FALSE(script->serial);
-    EXPECT_EQ(script->presses, (std::vector<int64_t>{100, 2500}));
-    EXPECT_EQ(script->stall, std::make_pair(int64_t(10), int64_t(20)));
-    EXPECT_EQ(script->focus[1], 200);
+TEST(TdlVirtualScript, LinesSetWhatTheyName) {
+  std::string error;
+  auto script = parseScript(
+      "# a comment\n"
+      "name Desk Camera 2\n"
+      "usb 1bcf 2c9a\n"
+      "mjpg 3264x2448 1920x1080   # sizes\n"
+      "yuy2\n"
+      "current YUY2 640x480\n"
+      "rate 0\n"
+      "serial none\n"
+      "press 100 2500\n"
+      "stall 10 20\n"
+      "focus 1 200 3\n",
+      error);
+  ASSERT_TRUE(script) << error;
+  EXPECT_EQ(script->name, "Desk Camera 2");
+  EXPECT_EQ(script->vendorId, "1bcf");
+  EXPECT_EQ(script->mjpgSizes, (std::vector<Size>{{3264, 2448}, {1920, 1080}}));
+  EXPECT_TRUE(script->yuy2Sizes.empty());
+  EXPECT_EQ(script->currentFourcc, fourccYuy2);
+  EXPECT_EQ(script->rate, 0);
+  EXPECT_FALSE(script->serial);
+  EXPECT_EQ(script->presses, (std::vector<int64_t>{100, 2500}));
+  EXPECT_EQ(script->stall, std::make_pair(int64_t(10), int64_t(20)));
+  EXPECT_EQ(script->focus[1], 200);
 }
 
-TEST(TdlVirtualScript, BadLinesAreNamed)
-{
-    const char* bad[] = {
-        "frobnicate 1\n",  "mjpg 0x480\n",       "mjpg 641x480\n", "mjpg 99999x480\n", "rate -1\n",
-        "rate 15 fps\n",   "usb 12345 0001\n",   "usb zz 0001\n",  "focus 1 2 300\n",  "press\n",
-        "press -5\n",      "current RGB3 640x480\n", "journal ../../etc/passwd\n", "press_file a/b\n",
-        "stall 5 0\n",     "exposure 70000\n",
-    };
-    for (const char* text : bad) {
-        std::string error;
-        EXPECT_FALSE(parseScript(std::string("rate 10\n") + text, error)) << text;
-        EXPECT_NE(error.find("camera.txt"), std::string::npos) << text;
-    }
+TEST(TdlVirtualScript, BadLinesAreNamed) {
+  const char* bad[] = {
+      "frobnicate 1\n",
+      "mjpg 0x480\n",
+      "mjpg 641x480\n",
+      "mjpg 99999x480\n",
+      "rate -1\n",
+      "rate 15 fps\n",
+      "usb 12345 0001\n",
+      "usb zz 0001\n",
+      "focus 1 2 300\n",
+      "press\n",
+      "press -5\n",
+      "current RGB3 640x480\n",
+      "journal ../../etc/passwd\n",
+      "press_file a/b\n",
+      "stall 5 0\n",
+      "exposure 70000\n",
+  };
+  for (const char* text : bad) {
+    std::string error;
+    EXPECT_FALSE(parseScript(std::string("rate 10\n") + text, error)) << text;
+    EXPECT_NE(error.find("camera.txt"), std::string::npos) << text;
+  }
 }
 
-TEST(TdlVirtualScript, TheDemonstrationScriptIsValid)
-{
-    std::ifstream file(std::filesystem::path(__FILE__).parent_path().parent_path() / "virtual/demo/camera.txt");
-    std::string text(std::istreambuf_iterator<char>(file), {});
-    ASSERT_FALSE(text.empty());
-    std::string error;
-    auto script = parseScript(text, error);
-    ASSERT_TRUE(script) << error;
-    EXPECT_EQ(script->currentSize, (Size{2592, 1944}));
+TEST(TdlVirtualScript, TheDemonstrationScriptIsValid) {
+  std::ifstream file(std::filesystem::path(__FILE__).parent_path().parent_path() / "virtual/demo/camera.txt");
+  std::string text(std::istreambuf_iterator<char>(file), {});
+  ASSERT_FALSE(text.empty());
+  std::string error;
+  auto script = parseScript(text, error);
+  ASSERT_TRUE(script) << error;
+  EXPECT_EQ(script->currentSize, (Size{2592, 1944}));
 }

@@ -10,45 +10,43 @@
 namespace tdl::testing {
 
 struct VendorCall {
-    VendorUnit unit;
-    bool write;
-    int selector;
-    std::vector<uint8_t> bytes;
+  VendorUnit unit;
+  bool write;
+  int selector;
+  std::vector<uint8_t> bytes;
 };
 
 class ScriptedCamera final : public Camera {
-public:
-    // Fills a read's buffer; returns the request's status.
-    std::function<Status(const VendorCall& call, uint8_t* data, int length)> answer =
-        [](const VendorCall&, uint8_t*, int) { return 0; };
+ public:
+  // Fills a read's buffer; returns the request's status.
+  std::function<Status(const VendorCall& call, uint8_t* data, int length)> answer = [](const VendorCall&, uint8_t*,
+                                                                                       int) { return 0; };
 
-    std::vector<VendorCall> calls()
-    {
-        std::lock_guard lock(mutex_);
-        return calls_;
-    }
+  std::vector<VendorCall> calls() {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
 
-    Status vendorRequest(VendorUnit unit, bool write, int selector, uint8_t* data, int length) override
-    {
-        std::lock_guard lock(mutex_);
-        VendorCall call{unit, write, selector, std::vector<uint8_t>(data, data + length)};
-        calls_.push_back(call);
-        return answer(call, data, length);
-    }
+  Status vendorRequest(VendorUnit unit, bool write, int selector, uint8_t* data, int length) override {
+    std::lock_guard lock(mutex_);
+    VendorCall call{unit, write, selector, std::vector<uint8_t>(data, data + length)};
+    calls_.push_back(call);
+    return answer(call, data, length);
+  }
 
-    Status listModes(std::vector<VideoMode>&) override { return ENOTSUP; }
-    Status getMode(VideoMode&) override { return ENOTSUP; }
-    Status setMode(const VideoMode&) override { return ENOTSUP; }
-    bool hasStillPin() override { return false; }
-    Status startStream(SampleSink, LossSink, TriggerSink) override { return ENOTSUP; }
-    Status stopStream() override { return 0; }
-    Status getRange(ControlGroup, int, ControlRange&) override { return ENOTSUP; }
-    Status getControl(ControlGroup, int, int&, int&) override { return ENOTSUP; }
-    Status setControl(ControlGroup, int, int, int) override { return ENOTSUP; }
+  Status listModes(std::vector<VideoMode>&) override { return ENOTSUP; }
+  Status getMode(VideoMode&) override { return ENOTSUP; }
+  Status setMode(const VideoMode&) override { return ENOTSUP; }
+  bool hasStillPin() override { return false; }
+  Status startStream(SampleSink, LossSink, TriggerSink) override { return ENOTSUP; }
+  Status stopStream() override { return 0; }
+  Status getRange(ControlGroup, int, ControlRange&) override { return ENOTSUP; }
+  Status getControl(ControlGroup, int, int&, int&) override { return ENOTSUP; }
+  Status setControl(ControlGroup, int, int, int) override { return ENOTSUP; }
 
-private:
-    std::mutex mutex_;
-    std::vector<VendorCall> calls_;
+ private:
+  std::mutex mutex_;
+  std::vector<VendorCall> calls_;
 };
 
 }  // namespace tdl::testing

@@ -12,8 +12,8 @@ namespace tdl::v4l2 {
 // The control that holds a property's value, and the one that switches it between automatic and manual
 // (0 when the property has no automatic mode on V4L2).
 struct ControlMapping {
-    uint32_t valueId = 0;
-    uint32_t autoId = 0;
+  uint32_t valueId = 0;
+  uint32_t autoId = 0;
 };
 
 // Property numbers: camera control 0 pan ... 6 focus; video amplifier 0 brightness ... 9 gain.

@@ -21,10 +21,10 @@ constexpr DescriptorGuid controllerUnitGuid = {0x70, 0x33, 0xF0, 0x28, 0x11, 0x6
                                                0xBA, 0x2C, 0x68, 0x90, 0xEB, 0x33, 0x40, 0x16};
 
 struct VideoFunction {
-    std::vector<std::pair<DescriptorGuid, int>> extensionUnits;  // GUID and unit id, in descriptor order
-    bool hasStillPin = false;
+  std::vector<std::pair<DescriptorGuid, int>> extensionUnits;  // GUID and unit id, in descriptor order
+  bool hasStillPin = false;
 
-    std::optional<int> unitId(const DescriptorGuid& guid) const;
+  std::optional<int> unitId(const DescriptorGuid& guid) const;
 };
 
 // Reads the video function whose control interface has the given number out of the device's raw

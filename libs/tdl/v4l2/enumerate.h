@@ -9,20 +9,20 @@
 namespace tdl::v4l2 {
 
 struct CaptureNode {
-    std::string node;          // "/dev/video0"
-    std::string friendlyName;  // UTF-8, the driver's card name
-    std::string devicePath;    // synthesised, see devicePathOf
-    std::string usbDevice;     // sysfs folder of the USB device; empty for devices not on USB
-    int controlInterface = -1; // USB interface the driver is bound to (the video control interface)
-    std::string buttonNode;    // the input device uvcvideo makes for the camera's still button, if any
+  std::string node;           // "/dev/video0"
+  std::string friendlyName;   // UTF-8, the driver's card name
+  std::string devicePath;     // synthesised, see devicePathOf
+  std::string usbDevice;      // sysfs folder of the USB device; empty for devices not on USB
+  int controlInterface = -1;  // USB interface the driver is bound to (the video control interface)
+  std::string buttonNode;     // the input device uvcvideo makes for the camera's still button, if any
 };
 
 // The USB identity of a node as read from sysfs.
 struct UsbIdentity {
-    std::string vendorId;   // hexadecimal text as sysfs gives it ("046d")
-    std::string productId;
-    std::string instance;   // the device's serial number, or bus number and port path when it has none
-    int interfaceNumber = 0;
+  std::string vendorId;  // hexadecimal text as sysfs gives it ("046d")
+  std::string productId;
+  std::string instance;  // the device's serial number, or bus number and port path when it has none
+  int interfaceNumber = 0;
 };
 
 // Device paths keep the shape the host's device files were written against:

@@ -10,58 +10,49 @@
 namespace tdl::v4l2 {
 namespace {
 
-Status query(DeviceIo& io, int fd, int unitId, int selector, uint8_t code, uint8_t* data, int size)
-{
-    uvc_xu_control_query request{};
-    request.unit = uint8_t(unitId);
-    request.selector = uint8_t(selector);
-    request.query = code;
-    request.size = uint16_t(size);
-    request.data = data;
-    return io.ioctl(fd, UVCIOC_CTRL_QUERY, &request) == 0 ? 0 : errno;
+Status query(DeviceIo& io, int fd, int unitId, int selector, uint8_t code, uint8_t* data, int size) {
+  uvc_xu_control_query request{};
+  request.unit = uint8_t(unitId);
+  request.selector = uint8_t(selector);
+  request.query = code;
+  request.size = uint16_t(size);
+  request.data = data;
+  return io.ioctl(fd, UVCIOC_CTRL_QUERY, &request) == 0 ? 0 : errno;
 }
 
 }  // namespace
 
-Status ExtensionUnits::controlLength(DeviceIo& io, int fd, int unitId, int selector, int fallback, int& length)
-{
-    std::lock_guard lock(mutex_);
-    auto key = std::make_pair(unitId, selector);
-    if (auto known = lengths_.find(key); known != lengths_.end()) {
-        length = known->second;
-        return 0;
-    }
-    uint8_t answer[2] = {};
-    Status status = query(io, fd, unitId, selector, UVC_GET_LEN, answer, 2);
-    if (status == ENODEV)
-        return status;
-    // A camera that does not answer the length request gets the host's length as it is.
-    length = status == 0 ? answer[0] | answer[1] << 8 : fallback;
-    if (length <= 0)
-        length = fallback;
-    lengths_[key] = length;
+Status ExtensionUnits::controlLength(DeviceIo& io, int fd, int unitId, int selector, int fallback, int& length) {
+  std::lock_guard lock(mutex_);
+  auto key = std::make_pair(unitId, selector);
+  if (auto known = lengths_.find(key); known != lengths_.end()) {
+    length = known->second;
     return 0;
+  }
+  uint8_t answer[2] = {};
+  Status status = query(io, fd, unitId, selector, UVC_GET_LEN, answer, 2);
+  if (status == ENODEV) return status;
+  // A camera that does not answer the length request gets the host's length as it is.
+  length = status == 0 ? answer[0] | answer[1] << 8 : fallback;
+  if (length <= 0) length = fallback;
+  lengths_[key] = length;
+  return 0;
 }
 
-Status ExtensionUnits::request(DeviceIo& io, int fd, VendorUnit unit, bool write, int selector, uint8_t* data, int length)
-{
-    if (selector < 0 || selector > 255 || length <= 0)
-        return EINVAL;
-    auto unitId = function_.unitId(unit == VendorUnit::firmware ? firmwareUnitGuid : controllerUnitGuid);
-    if (!unitId)
-        return ENOENT;
-    int size = 0;
-    if (Status status = controlLength(io, fd, *unitId, selector, length, size))
-        return status;
-    std::vector<uint8_t> buffer(size_t(size), 0);
-    int shared = std::min(size, length);
-    if (write)
-        std::copy_n(data, shared, buffer.begin());
-    if (Status status = query(io, fd, *unitId, selector, write ? UVC_SET_CUR : UVC_GET_CUR, buffer.data(), size))
-        return status;
-    if (!write)
-        std::copy_n(buffer.begin(), shared, data);
-    return 0;
+Status ExtensionUnits::request(DeviceIo& io, int fd, VendorUnit unit, bool write, int selector, uint8_t* data,
+                               int length) {
+  if (selector < 0 || selector > 255 || length <= 0) return EINVAL;
+  auto unitId = function_.unitId(unit == VendorUnit::firmware ? firmwareUnitGuid : controllerUnitGuid);
+  if (!unitId) return ENOENT;
+  int size = 0;
+  if (Status status = controlLength(io, fd, *unitId, selector, length, size)) return status;
+  std::vector<uint8_t> buffer(size_t(size), 0);
+  int shared = std::min(size, length);
+  if (write) std::copy_n(data, shared, buffer.begin());
+  if (Status status = query(io, fd, *unitId, selector, write ? UVC_SET_CUR : UVC_GET_CUR, buffer.data(), size))
+    return status;
+  if (!write) std::copy_n(buffer.begin(), shared, data);
+  return 0;
 }
 
 }  // namespace tdl::v4l2

@@ -12,19 +12,19 @@
 namespace tdl::v4l2 {
 
 class ExtensionUnits {
-public:
-    explicit ExtensionUnits(VideoFunction function) : function_(std::move(function)) {}
+ public:
+  explicit ExtensionUnits(VideoFunction function) : function_(std::move(function)) {}
 
-    // The driver insists on the control's own length; the host's buffers are often longer or shorter,
-    // so a write is zero-padded or cut to that length and a read fills at most the host's length.
-    Status request(DeviceIo& io, int fd, VendorUnit unit, bool write, int selector, uint8_t* data, int length);
+  // The driver insists on the control's own length; the host's buffers are often longer or shorter,
+  // so a write is zero-padded or cut to that length and a read fills at most the host's length.
+  Status request(DeviceIo& io, int fd, VendorUnit unit, bool write, int selector, uint8_t* data, int length);
 
-private:
-    Status controlLength(DeviceIo& io, int fd, int unitId, int selector, int fallback, int& length);
+ private:
+  Status controlLength(DeviceIo& io, int fd, int unitId, int selector, int fallback, int& length);
 
-    VideoFunction function_;
-    std::mutex mutex_;
-    std::map<std::pair<int, int>, int> lengths_;
+  VideoFunction function_;
+  std::mutex mutex_;
+  std::map<std::pair<int, int>, int> lengths_;
 };
 
 }  // namespace tdl::v4l2

@@ -8,24 +8,24 @@
 namespace tdl::v4l2 {
 
 class Stream {
-public:
-    static constexpr int bufferCount = 4;
+ public:
+  static constexpr int bufferCount = 4;
 
-    // buttonFd: the camera's still-button input device, or -1.
-    Stream(DeviceIo& io, int fd, int buttonFd) : io_(io), fd_(fd), buttonFd_(buttonFd) {}
-    Stream(const Stream&) = delete;
-    Stream& operator=(const Stream&) = delete;
-    ~Stream() { stop(); }
+  // buttonFd: the camera's still-button input device, or -1.
+  Stream(DeviceIo& io, int fd, int buttonFd) : io_(io), fd_(fd), buttonFd_(buttonFd) {}
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+  ~Stream() { stop(); }
 
-    Status start(SampleSink samples, LossSink lost, TriggerSink still);
-    Status stop();
+  Status start(SampleSink samples, LossSink lost, TriggerSink still);
+  Status stop();
 
-private:
-    DeviceIo& io_;
-    int fd_;
-    int buttonFd_;
-    bool streaming_ = false;
-    CaptureThread thread_;
+ private:
+  DeviceIo& io_;
+  int fd_;
+  int buttonFd_;
+  bool streaming_ = false;
+  CaptureThread thread_;
 };
 
 }  // namespace tdl::v4l2

@@ -15,71 +15,62 @@ namespace tdl::v4l2 {
 namespace {
 
 class SystemIo final : public DeviceIo {
-public:
-    int open(const std::string& path) override { return ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC); }
-    int openInput(const std::string& path) override { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
-    long read(int fd, void* buffer, size_t length) override { return ::read(fd, buffer, length); }
-    int close(int fd) override { return ::close(fd); }
+ public:
+  int open(const std::string& path) override { return ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC); }
+  int openInput(const std::string& path) override { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
+  long read(int fd, void* buffer, size_t length) override { return ::read(fd, buffer, length); }
+  int close(int fd) override { return ::close(fd); }
 
-    int ioctl(int fd, unsigned long request, void* argument) override
-    {
-        int result;
-        do {
-            result = ::ioctl(fd, request, argument);
-        } while (result == -1 && errno == EINTR);
-        return result;
+  int ioctl(int fd, unsigned long request, void* argument) override {
+    int result;
+    do {
+      result = ::ioctl(fd, request, argument);
+    } while (result == -1 && errno == EINTR);
+    return result;
+  }
+
+  void* mmap(size_t length, int fd, long offset) override {
+    void* address = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, offset);
+    return address == MAP_FAILED ? nullptr : address;
+  }
+
+  int munmap(void* address, size_t length) override { return ::munmap(address, length); }
+
+  int waitReadable(int fd, int timeoutMs) override {
+    pollfd entry{fd, POLLIN, 0};
+    int ready = ::poll(&entry, 1, timeoutMs);
+    if (ready <= 0) return ready == 0 || errno == EINTR ? 0 : -1;
+    if (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+      errno = EIO;
+      return -1;
     }
+    return 1;
+  }
 
-    void* mmap(size_t length, int fd, long offset) override
-    {
-        void* address = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, offset);
-        return address == MAP_FAILED ? nullptr : address;
+  std::optional<std::string> readFile(const std::string& path) override {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+
+  std::vector<std::string> listFolder(const std::string& path) override {
+    std::vector<std::string> names;
+    if (DIR* folder = ::opendir(path.c_str())) {
+      while (dirent* entry = ::readdir(folder)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+      }
+      ::closedir(folder);
     }
-
-    int munmap(void* address, size_t length) override { return ::munmap(address, length); }
-
-    int waitReadable(int fd, int timeoutMs) override
-    {
-        pollfd entry{fd, POLLIN, 0};
-        int ready = ::poll(&entry, 1, timeoutMs);
-        if (ready <= 0)
-            return ready == 0 || errno == EINTR ? 0 : -1;
-        if (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) {
-            errno = EIO;
-            return -1;
-        }
-        return 1;
-    }
-
-    std::optional<std::string> readFile(const std::string& path) override
-    {
-        std::ifstream file(path, std::ios::binary);
-        if (!file)
-            return std::nullopt;
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    }
-
-    std::vector<std::string> listFolder(const std::string& path) override
-    {
-        std::vector<std::string> names;
-        if (DIR* folder = ::opendir(path.c_str())) {
-            while (dirent* entry = ::readdir(folder)) {
-                std::string name = entry->d_name;
-                if (name != "." && name != "..")
-                    names.push_back(name);
-            }
-            ::closedir(folder);
-        }
-        return names;
-    }
+    return names;
+  }
 };
 
 }  // namespace
 
-DeviceIo& systemIo()
-{
-    static SystemIo io;
-    return io;
+DeviceIo& systemIo() {
+  static SystemIo io;
+  return io;
 }
 
 }  // namespace tdl::v4l2

@@ -19,72 +19,72 @@ constexpr const char* cameraVariable = "ORVEX_VIRTUAL_CAMERA";
 
 // One per folder, shared by every handle bound to the camera, as a real device is.
 class VirtualDevice {
-public:
-    VirtualDevice(std::filesystem::path folder, VirtualScript script);
+ public:
+  VirtualDevice(std::filesystem::path folder, VirtualScript script);
 
-    const VirtualScript& script() const { return script_; }
-    const std::filesystem::path& folder() const { return folder_; }
+  const VirtualScript& script() const { return script_; }
+  const std::filesystem::path& folder() const { return folder_; }
 
-    // Checks the vanish time and file; once lost, the device stays lost.
-    bool lost();
-    // Time base of the scripted events: the start of the latest stream.
-    void restartClock();
-    int64_t elapsedMs() const;
-    // The stall that covers this moment, as the time left of it.
-    std::optional<std::chrono::milliseconds> stallLeft() const;
-    // True once per scripted still time that has passed.
-    bool takeStillTrigger();
+  // Checks the vanish time and file; once lost, the device stays lost.
+  bool lost();
+  // Time base of the scripted events: the start of the latest stream.
+  void restartClock();
+  int64_t elapsedMs() const;
+  // The stall that covers this moment, as the time left of it.
+  std::optional<std::chrono::milliseconds> stallLeft() const;
+  // True once per scripted still time that has passed.
+  bool takeStillTrigger();
 
-    VideoMode mode() const;
-    Status setMode(const VideoMode& mode);
-    // The frames of the current mode, one per page, made once per mode.
-    Status frames(std::shared_ptr<const std::vector<std::string>>& frames);
+  VideoMode mode() const;
+  Status setMode(const VideoMode& mode);
+  // The frames of the current mode, one per page, made once per mode.
+  Status frames(std::shared_ptr<const std::vector<std::string>>& frames);
 
-    Status vendorRequest(VendorUnit unit, bool write, int selector, uint8_t* data, int length);
+  Status vendorRequest(VendorUnit unit, bool write, int selector, uint8_t* data, int length);
 
-    Status getControl(ControlGroup group, int property, int& value, int& flags);
-    Status setControl(ControlGroup group, int property, int value, int flags);
+  Status getControl(ControlGroup group, int property, int& value, int& flags);
+  Status setControl(ControlGroup group, int property, int value, int flags);
 
-private:
-    void applyDueEventsLocked();
-    void pressLocked();
-    bool buttonHeldLocked() const;
-    Status firmwareLocked(bool write, int selector, uint8_t* data, int length);
-    Status controllerLocked(bool write, int selector, uint8_t* data, int length);
-    void journalLocked(bool write, int selector, const uint8_t* data, int length);
-    uint8_t flashByte(int address) const;
+ private:
+  void applyDueEventsLocked();
+  void pressLocked();
+  bool buttonHeldLocked() const;
+  Status firmwareLocked(bool write, int selector, uint8_t* data, int length);
+  Status controllerLocked(bool write, int selector, uint8_t* data, int length);
+  void journalLocked(bool write, int selector, const uint8_t* data, int length);
+  uint8_t flashByte(int address) const;
 
-    const std::filesystem::path folder_;
-    const VirtualScript script_;
-    mutable std::mutex mutex_;
-    std::chrono::steady_clock::time_point clockStart_;
-    size_t pressesApplied_ = 0;
-    size_t stillsApplied_ = 0;
-    bool lost_ = false;
+  const std::filesystem::path folder_;
+  const VirtualScript script_;
+  mutable std::mutex mutex_;
+  std::chrono::steady_clock::time_point clockStart_;
+  size_t pressesApplied_ = 0;
+  size_t stillsApplied_ = 0;
+  bool lost_ = false;
 
-    VideoMode mode_;
-    std::vector<Picture> pages_;
-    std::map<std::tuple<uint32_t, int, int>, std::shared_ptr<const std::vector<std::string>>> frameCache_;
+  VideoMode mode_;
+  std::vector<Picture> pages_;
+  std::map<std::tuple<uint32_t, int, int>, std::shared_ptr<const std::vector<std::string>>> frameCache_;
 
-    // Firmware and controller state.
-    bool pressPending_ = false;
-    std::optional<std::chrono::steady_clock::time_point> heldUntil_;
-    int exposureRaw_;
-    std::map<int, std::vector<uint8_t>> lastWrites_;
-    int registerAddress_ = 0;
-    int flashAddress_ = 0;
-    std::map<std::pair<int, int>, std::pair<int, int>> controls_;  // (group, property) -> (value, flags)
+  // Firmware and controller state.
+  bool pressPending_ = false;
+  std::optional<std::chrono::steady_clock::time_point> heldUntil_;
+  int exposureRaw_;
+  std::map<int, std::vector<uint8_t>> lastWrites_;
+  int registerAddress_ = 0;
+  int flashAddress_ = 0;
+  std::map<std::pair<int, int>, std::pair<int, int>> controls_;  // (group, property) -> (value, flags)
 };
 
 // Lists the virtual camera when its variable names a folder with a usable script.
 class VirtualSource final : public DeviceSource {
-public:
-    explicit VirtualSource(std::function<void(const std::string&)> report) : report_(std::move(report)) {}
-    std::vector<CameraEntry> cameras() override;
-    std::vector<MicrophoneEntry> microphones() override { return {}; }
+ public:
+  explicit VirtualSource(std::function<void(const std::string&)> report) : report_(std::move(report)) {}
+  std::vector<CameraEntry> cameras() override;
+  std::vector<MicrophoneEntry> microphones() override { return {}; }
 
-private:
-    std::function<void(const std::string&)> report_;
+ private:
+  std::function<void(const std::string&)> report_;
 };
 
 // The one device object of a folder (made on first use); nothing when the script cannot be used.

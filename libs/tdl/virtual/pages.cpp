@@ -16,123 +16,112 @@ constexpr int frameQuality = 85;
 
 using TurboJpeg = std::unique_ptr<void, decltype(&tjDestroy)>;
 
-std::optional<Picture> decodeJpeg(const std::string& bytes)
-{
-    TurboJpeg decoder(tjInitDecompress(), tjDestroy);
-    int width = 0;
-    int height = 0;
-    int subsampling = 0;
-    int colorspace = 0;
-    auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (!decoder || tjDecompressHeader3(decoder.get(), data, (unsigned long)bytes.size(), &width, &height, &subsampling, &colorspace) != 0)
-        return std::nullopt;
-    if (width <= 0 || height <= 0 || int64_t(width) * height > 100'000'000)
-        return std::nullopt;
-    Picture picture{width, height, std::vector<uint8_t>(size_t(width) * size_t(height) * 3)};
-    if (tjDecompress2(decoder.get(), data, (unsigned long)bytes.size(), picture.rgb.data(), width, 0, height, TJPF_RGB, 0) != 0)
-        return std::nullopt;
-    return picture;
+std::optional<Picture> decodeJpeg(const std::string& bytes) {
+  TurboJpeg decoder(tjInitDecompress(), tjDestroy);
+  int width = 0;
+  int height = 0;
+  int subsampling = 0;
+  int colorspace = 0;
+  auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (!decoder || tjDecompressHeader3(decoder.get(), data, (unsigned long)bytes.size(), &width, &height, &subsampling,
+                                      &colorspace) != 0)
+    return std::nullopt;
+  if (width <= 0 || height <= 0 || int64_t(width) * height > 100'000'000) return std::nullopt;
+  Picture picture{width, height, std::vector<uint8_t>(size_t(width) * size_t(height) * 3)};
+  if (tjDecompress2(decoder.get(), data, (unsigned long)bytes.size(), picture.rgb.data(), width, 0, height, TJPF_RGB,
+                    0) != 0)
+    return std::nullopt;
+  return picture;
 }
 
 // A white sheet with grey lines of "text", for a folder that holds no pictures.
-Picture drawnPage()
-{
-    Picture page{1700, 2200, std::vector<uint8_t>(size_t(1700) * 2200 * 3, 250)};
-    for (int y = 200; y < 2000; y += 60)
-        for (int row = y; row < y + 22; ++row)
-            std::fill_n(page.rgb.begin() + (size_t(row) * 1700 + 180) * 3, (1700 - 360) * 3, uint8_t(70));
-    return page;
+Picture drawnPage() {
+  Picture page{1700, 2200, std::vector<uint8_t>(size_t(1700) * 2200 * 3, 250)};
+  for (int y = 200; y < 2000; y += 60)
+    for (int row = y; row < y + 22; ++row)
+      std::fill_n(page.rgb.begin() + (size_t(row) * 1700 + 180) * 3, (1700 - 360) * 3, uint8_t(70));
+  return page;
 }
 
 // Scales the page into the frame with nearest-neighbour sampling, centred, aspect kept.
-std::vector<uint8_t> layOnDesk(const Picture& page, Size size)
-{
-    std::vector<uint8_t> rgb(size_t(size.width) * size_t(size.height) * 3, deskShade);
-    double scale = std::min(double(size.width) / page.width, double(size.height) / page.height);
-    int width = std::max(1, int(page.width * scale));
-    int height = std::max(1, int(page.height * scale));
-    int left = (size.width - width) / 2;
-    int top = (size.height - height) / 2;
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* source = page.rgb.data() + size_t(std::min(page.height - 1, int(y / scale))) * size_t(page.width) * 3;
-        uint8_t* target = rgb.data() + (size_t(top + y) * size_t(size.width) + size_t(left)) * 3;
-        for (int x = 0; x < width; ++x)
-            std::copy_n(source + size_t(std::min(page.width - 1, int(x / scale))) * 3, 3, target + size_t(x) * 3);
-    }
-    return rgb;
+std::vector<uint8_t> layOnDesk(const Picture& page, Size size) {
+  std::vector<uint8_t> rgb(size_t(size.width) * size_t(size.height) * 3, deskShade);
+  double scale = std::min(double(size.width) / page.width, double(size.height) / page.height);
+  int width = std::max(1, int(page.width * scale));
+  int height = std::max(1, int(page.height * scale));
+  int left = (size.width - width) / 2;
+  int top = (size.height - height) / 2;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* source =
+        page.rgb.data() + size_t(std::min(page.height - 1, int(y / scale))) * size_t(page.width) * 3;
+    uint8_t* target = rgb.data() + (size_t(top + y) * size_t(size.width) + size_t(left)) * 3;
+    for (int x = 0; x < width; ++x)
+      std::copy_n(source + size_t(std::min(page.width - 1, int(x / scale))) * 3, 3, target + size_t(x) * 3);
+  }
+  return rgb;
 }
 
-Status encodeJpeg(const std::vector<uint8_t>& rgb, Size size, std::string& frame)
-{
-    TurboJpeg encoder(tjInitCompress(), tjDestroy);
-    unsigned char* jpeg = nullptr;
-    unsigned long length = 0;
-    if (!encoder || tjCompress2(encoder.get(), rgb.data(), size.width, 0, size.height, TJPF_RGB, &jpeg, &length,
-                                TJSAMP_420, frameQuality, TJFLAG_FASTDCT) != 0) {
-        tjFree(jpeg);
-        return EIO;
-    }
-    frame.assign(reinterpret_cast<const char*>(jpeg), length);
+Status encodeJpeg(const std::vector<uint8_t>& rgb, Size size, std::string& frame) {
+  TurboJpeg encoder(tjInitCompress(), tjDestroy);
+  unsigned char* jpeg = nullptr;
+  unsigned long length = 0;
+  if (!encoder || tjCompress2(encoder.get(), rgb.data(), size.width, 0, size.height, TJPF_RGB, &jpeg, &length,
+                              TJSAMP_420, frameQuality, TJFLAG_FASTDCT) != 0) {
     tjFree(jpeg);
-    return 0;
+    return EIO;
+  }
+  frame.assign(reinterpret_cast<const char*>(jpeg), length);
+  tjFree(jpeg);
+  return 0;
 }
 
-uint8_t clampByte(int value)
-{
-    return uint8_t(std::clamp(value, 0, 255));
-}
+uint8_t clampByte(int value) { return uint8_t(std::clamp(value, 0, 255)); }
 
 // BT.601 studio range, the way UVC cameras send YUY2.
-std::string toYuy2(const std::vector<uint8_t>& rgb, Size size)
-{
-    std::string frame(size_t(size.width) * size_t(size.height) * 2, '\0');
-    auto luma = [](const uint8_t* p) { return clampByte(((66 * p[0] + 129 * p[1] + 25 * p[2] + 128) >> 8) + 16); };
-    for (size_t pixel = 0; pixel + 1 < rgb.size() / 3; pixel += 2) {
-        const uint8_t* a = &rgb[pixel * 3];
-        const uint8_t* b = a + 3;
-        int r = (a[0] + b[0]) / 2, g = (a[1] + b[1]) / 2, bl = (a[2] + b[2]) / 2;
-        frame[pixel * 2] = char(luma(a));
-        frame[pixel * 2 + 1] = char(clampByte(((-38 * r - 74 * g + 112 * bl + 128) >> 8) + 128));
-        frame[pixel * 2 + 2] = char(luma(b));
-        frame[pixel * 2 + 3] = char(clampByte(((112 * r - 94 * g - 18 * bl + 128) >> 8) + 128));
-    }
-    return frame;
+std::string toYuy2(const std::vector<uint8_t>& rgb, Size size) {
+  std::string frame(size_t(size.width) * size_t(size.height) * 2, '\0');
+  auto luma = [](const uint8_t* p) { return clampByte(((66 * p[0] + 129 * p[1] + 25 * p[2] + 128) >> 8) + 16); };
+  for (size_t pixel = 0; pixel + 1 < rgb.size() / 3; pixel += 2) {
+    const uint8_t* a = &rgb[pixel * 3];
+    const uint8_t* b = a + 3;
+    int r = (a[0] + b[0]) / 2, g = (a[1] + b[1]) / 2, bl = (a[2] + b[2]) / 2;
+    frame[pixel * 2] = char(luma(a));
+    frame[pixel * 2 + 1] = char(clampByte(((-38 * r - 74 * g + 112 * bl + 128) >> 8) + 128));
+    frame[pixel * 2 + 2] = char(luma(b));
+    frame[pixel * 2 + 3] = char(clampByte(((112 * r - 94 * g - 18 * bl + 128) >> 8) + 128));
+  }
+  return frame;
 }
 
 }  // namespace
 
-std::vector<Picture> loadPages(const std::filesystem::path& folder)
-{
-    std::vector<std::filesystem::path> files;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        std::string extension = entry.path().extension().string();
-        std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-        if (entry.is_regular_file(error) && (extension == ".jpg" || extension == ".jpeg"))
-            files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    std::vector<Picture> pages;
-    for (const auto& file : files) {
-        std::ifstream stream(file, std::ios::binary);
-        if (auto page = decodeJpeg(std::string(std::istreambuf_iterator<char>(stream), {})))
-            pages.push_back(std::move(*page));
-    }
-    if (pages.empty())
-        pages.push_back(drawnPage());
-    return pages;
+std::vector<Picture> loadPages(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    std::string extension = entry.path().extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+    if (entry.is_regular_file(error) && (extension == ".jpg" || extension == ".jpeg")) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<Picture> pages;
+  for (const auto& file : files) {
+    std::ifstream stream(file, std::ios::binary);
+    if (auto page = decodeJpeg(std::string(std::istreambuf_iterator<char>(stream), {})))
+      pages.push_back(std::move(*page));
+  }
+  if (pages.empty()) pages.push_back(drawnPage());
+  return pages;
 }
 
-Status renderFrame(const Picture& page, uint32_t fourcc, Size size, std::string& frame)
-{
-    std::vector<uint8_t> rgb = layOnDesk(page, size);
-    if (fourcc == fourccMjpg)
-        return encodeJpeg(rgb, size, frame);
-    if (fourcc == fourccYuy2) {
-        frame = toYuy2(rgb, size);
-        return 0;
-    }
-    return EINVAL;
+Status renderFrame(const Picture& page, uint32_t fourcc, Size size, std::string& frame) {
+  std::vector<uint8_t> rgb = layOnDesk(page, size);
+  if (fourcc == fourccMjpg) return encodeJpeg(rgb, size, frame);
+  if (fourcc == fourccYuy2) {
+    frame = toYuy2(rgb, size);
+    return 0;
+  }
+  return EINVAL;
 }
 
 }  // namespace tdl::virtualcam

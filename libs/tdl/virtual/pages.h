@@ -11,9 +11,9 @@
 namespace tdl::virtualcam {
 
 struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;  // tightly packed, top-down
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;  // tightly packed, top-down
 };
 
 // Every ".jpg" or ".jpeg" in the folder, by name; unreadable files are passed over. A folder without

@@ -13,38 +13,38 @@
 namespace tdl::virtualcam {
 
 struct Size {
-    int width = 0;
-    int height = 0;
-    bool operator==(const Size&) const = default;
+  int width = 0;
+  int height = 0;
+  bool operator==(const Size&) const = default;
 };
 
 struct VirtualScript {
-    std::string name = "Orvex Virtual Camera";
-    std::string vendorId = "2E1A";
-    std::string productId = "5C01";
-    std::vector<Size> mjpgSizes = {{3264, 2448}, {2592, 1944}, {1920, 1080}, {1280, 720}, {640, 480}};
-    std::vector<Size> yuy2Sizes = {{1280, 720}, {640, 480}};
-    uint32_t currentFourcc = fourccMjpg;
-    Size currentSize = {1920, 1080};
-    int rate = 15;  // frames per second; 0 delivers as fast as the receiver takes them
-    int pageMs = 2000;
-    bool hasStillPin = false;
+  std::string name = "Orvex Virtual Camera";
+  std::string vendorId = "2E1A";
+  std::string productId = "5C01";
+  std::vector<Size> mjpgSizes = {{3264, 2448}, {2592, 1944}, {1920, 1080}, {1280, 720}, {640, 480}};
+  std::vector<Size> yuy2Sizes = {{1280, 720}, {640, 480}};
+  uint32_t currentFourcc = fourccMjpg;
+  Size currentSize = {1920, 1080};
+  int rate = 15;  // frames per second; 0 delivers as fast as the receiver takes them
+  int pageMs = 2000;
+  bool hasStillPin = false;
 
-    std::string version = "V1.0.0-VIRTUAL";
-    std::optional<std::string> serial = "VC00000000000001";  // none: the camera leaves the serial frame unanswered
-    std::string hardwareId = "ORVEX-VIRTUAL-CAMERA";
-    std::string flashSerial = "VF000001";
-    std::array<uint8_t, 3> focus = {1, 0, 0};
-    int gain = 32;
-    int exposureRaw = 2000;
+  std::string version = "V1.0.0-VIRTUAL";
+  std::optional<std::string> serial = "VC00000000000001";  // none: the camera leaves the serial frame unanswered
+  std::string hardwareId = "ORVEX-VIRTUAL-CAMERA";
+  std::string flashSerial = "VF000001";
+  std::array<uint8_t, 3> focus = {1, 0, 0};
+  int gain = 32;
+  int exposureRaw = 2000;
 
-    std::vector<int64_t> presses;  // ms after the stream started
-    std::string pressFile = "press";
-    std::vector<int64_t> stills;
-    std::optional<int64_t> vanishAt;
-    std::string vanishFile = "vanish";
-    std::optional<std::pair<int64_t, int64_t>> stall;  // from, for how long (ms)
-    std::string journal;  // file in the folder that records every firmware request; empty: none
+  std::vector<int64_t> presses;  // ms after the stream started
+  std::string pressFile = "press";
+  std::vector<int64_t> stills;
+  std::optional<int64_t> vanishAt;
+  std::string vanishFile = "vanish";
+  std::optional<std::pair<int64_t, int64_t>> stall;  // from, for how long (ms)
+  std::string journal;  // file in the folder that records every firmware request; empty: none
 };
 
 // Lines "key value...", '#' starts a comment. An error names the line and leaves nothing parsed.

@@ -7,10 +7,23 @@ namespace tgl {
 namespace {
 
 GLXFBConfig choose_config(Display* display, unsigned long window, int& code) {
-  const int common[] = {GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                        GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, GLX_DRAWABLE_TYPE,
-                        window != 0 ? GLX_WINDOW_BIT : GLX_PBUFFER_BIT, GLX_DOUBLEBUFFER,
-                        window != 0 ? True : int(GLX_DONT_CARE), None};
+  const int common[] = {GLX_RENDER_TYPE,
+                        GLX_RGBA_BIT,
+                        GLX_RED_SIZE,
+                        8,
+                        GLX_GREEN_SIZE,
+                        8,
+                        GLX_BLUE_SIZE,
+                        8,
+                        GLX_DEPTH_SIZE,
+                        24,
+                        GLX_STENCIL_SIZE,
+                        8,
+                        GLX_DRAWABLE_TYPE,
+                        window != 0 ? GLX_WINDOW_BIT : GLX_PBUFFER_BIT,
+                        GLX_DOUBLEBUFFER,
+                        window != 0 ? True : int(GLX_DONT_CARE),
+                        None};
   int count = 0;
   GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), common, &count);
   GLXFBConfig chosen = nullptr;
@@ -54,9 +67,7 @@ int load_gl_entry_points() {
   return result;
 }
 
-int check_gl_support() {
-  return GLEW_VERSION_2_1 && GLEW_ARB_framebuffer_object ? 0 : 8;
-}
+int check_gl_support() { return GLEW_VERSION_2_1 && GLEW_ARB_framebuffer_object ? 0 : 8; }
 
 int GlContext::create(unsigned long window, int width, int height, std::unique_ptr<GlContext>& context) {
   std::unique_ptr<GlContext> made(new GlContext);

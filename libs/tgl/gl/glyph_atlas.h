@@ -49,7 +49,8 @@ class GlyphAtlas {
   void prepare(const TGL_TEXT& text, int char_size, const std::u16string& drawn, bool with_digits);
   void put_glyph(char16_t code);
   int line_width(const std::u16string& drawn) const;
-  std::vector<Vertex> line_vertices(const TGL_TEXT& text, const std::u16string& drawn, float pen_x, float baseline) const;
+  std::vector<Vertex> line_vertices(const TGL_TEXT& text, const std::u16string& drawn, float pen_x,
+                                    float baseline) const;
   void draw(const std::vector<Vertex>& vertices) const;
 
   FT_Library library_ = nullptr;

@@ -50,13 +50,11 @@ void strip(const std::vector<PointF>& points) {
   glEnd();
 }
 
-void filled_rectangle(double x, double y, double width, double height) {
-  glRectd(x, y, x + width, y + height);
-}
+void filled_rectangle(double x, double y, double width, double height) { glRectd(x, y, x + width, y + height); }
 
 // A label drawn through an atlas made for it and released at once.
-void draw_label(const std::optional<FontFile>& font, const std::u16string& text, int size, Colour colour,
-                int left, int top, int right, int bottom, int atlas_width, int atlas_height) {
+void draw_label(const std::optional<FontFile>& font, const std::u16string& text, int size, Colour colour, int left,
+                int top, int right, int bottom, int atlas_width, int atlas_height) {
   if (!font) return;
   std::unique_ptr<GlyphAtlas> atlas;
   if (GlyphAtlas::create(*font, atlas_width, atlas_height, atlas) != 0) return;
@@ -84,7 +82,8 @@ void draw_handles(const Quad& q, int tag, const std::optional<FontFile>& font) {
     max_y = std::max(max_y, p.y);
   }
   begin_lines(kOrange, false);
-  for (const BarRect& bar : handle_bars(min_x, min_y, max_x, max_y)) filled_rectangle(bar.x, bar.y, bar.width, bar.height);
+  for (const BarRect& bar : handle_bars(min_x, min_y, max_x, max_y))
+    filled_rectangle(bar.x, bar.y, bar.width, bar.height);
   if (tag == 0) return;
   const std::string digits = std::to_string(tag);
   const int label = 20 * int(digits.size());
@@ -133,7 +132,11 @@ void draw_gl_outline(const Quad& quad, int tag, int mode, const std::optional<Fo
       glEnd();
       if (mode == 1) draw_handles(quad, tag, label_font);
       break;
-    case 3: case 4: case 6: case 7: case 8: draw_book(quad, mode); break;
+    case 3:
+    case 4:
+    case 6:
+    case 7:
+    case 8: draw_book(quad, mode); break;
     case 5: draw_curved_page(quad); break;
     default: break;
   }

@@ -43,7 +43,7 @@ class GlRenderer {
   std::unique_ptr<WindowTarget> surface_;  // a memory surface the picture is shown in
   bool off_screen_ = false;
   bool bgr_ = false;
-  int width_ = 0;   // the frame size of the start-up
+  int width_ = 0;  // the frame size of the start-up
   int height_ = 0;
   int window_width_ = 0;
   int window_height_ = 0;

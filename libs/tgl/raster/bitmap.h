@@ -42,8 +42,6 @@ class Bitmap {
 };
 
 // Rows of ((width x bits + 31) / 32) x 4 bytes, the padding every frame carries.
-inline int padded_stride(int width, int bits_per_pixel) {
-  return int((int64_t(width) * bits_per_pixel + 31) / 32 * 4);
-}
+inline int padded_stride(int width, int bits_per_pixel) { return int((int64_t(width) * bits_per_pixel + 31) / 32 * 4); }
 
 }  // namespace tgl

@@ -37,8 +37,7 @@ void draw_label_text(Painter& painter, cairo_font_face_t* face, double cell, con
   painter.draw_text(text, x, y);
 }
 
-void draw_handles_mode(Painter& painter, cairo_font_face_t* face, const RasterScene& scene, const Quad& q,
-                       int tag) {
+void draw_handles_mode(Painter& painter, cairo_font_face_t* face, const RasterScene& scene, const Quad& q, int tag) {
   const Rgb orange = outline_colour(scene.frame_format);
   const auto [p0, p1, p2, p3] = q;
   painter.set_colour(orange);
@@ -93,7 +92,8 @@ void draw_book_mode(Painter& painter, cairo_font_face_t* face, const RasterScene
   const float letter_y = p0.y + (p2.y - p1.y) / 2 - 12;
   const float quarter = (p1.x - p0.x) / 4;
   const Rgb blue = letter_colour(scene.frame_format);
-  if (scene.outline_mode == 6 || scene.outline_mode == 7) draw_label_text(painter, face, 25, "L", p0.x + quarter, letter_y, blue);
+  if (scene.outline_mode == 6 || scene.outline_mode == 7)
+    draw_label_text(painter, face, 25, "L", p0.x + quarter, letter_y, blue);
   if (scene.outline_mode == 6 || scene.outline_mode == 8) {
     draw_label_text(painter, face, 25, "R", p0.x + (p1.x - p0.x) / 2 + quarter, letter_y, blue);
   }
@@ -126,9 +126,18 @@ void draw_text_line(Painter& painter, cairo_font_face_t* face, const TGL_TEXT& t
   PointF pivot;
   switch (text.pos) {
     case 0: box = pivot = p0; break;
-    case 1: box = {float(p1.x - extent.width), p1.y}; pivot = p1; break;
-    case 2: box = {p3.x, float(p3.y - extent.height)}; pivot = p3; break;
-    case 3: box = {float(p2.x - extent.width), float(p2.y - extent.height)}; pivot = p2; break;
+    case 1:
+      box = {float(p1.x - extent.width), p1.y};
+      pivot = p1;
+      break;
+    case 2:
+      box = {p3.x, float(p3.y - extent.height)};
+      pivot = p3;
+      break;
+    case 3:
+      box = {float(p2.x - extent.width), float(p2.y - extent.height)};
+      pivot = p2;
+      break;
     default:
       box = {float(p0.x + (p1.x - p0.x - extent.width) / 2), float(p0.y + (p2.y - p1.y - extent.height) / 2)};
       pivot = box;
@@ -172,7 +181,11 @@ void draw_overlays(Painter& painter, cairo_font_face_t* face, const RasterScene&
     switch (scene.outline_mode) {
       case 1: draw_handles_mode(painter, face, scene, q, scene.outlines[i].tag); break;
       case 5: draw_curved_page_mode(painter, scene, q); break;
-      case 3: case 4: case 6: case 7: case 8: draw_book_mode(painter, face, scene, q); break;
+      case 3:
+      case 4:
+      case 6:
+      case 7:
+      case 8: draw_book_mode(painter, face, scene, q); break;
       default: break;
     }
   }

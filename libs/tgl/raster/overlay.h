@@ -10,13 +10,13 @@ namespace tgl {
 
 // Where the zoomed picture lies in a back buffer, and what the overlays need to know of it.
 struct RasterScene {
-  int window_width = 0;      // W of the window record
-  int zoom = 100;            // percent, already clamped
-  int zoomed_width = 0;      // Sw
-  int zoomed_height = 0;     // Sh
-  int offset_x = 0;          // top left of the displayed picture in the back buffer
+  int window_width = 0;   // W of the window record
+  int zoom = 100;         // percent, already clamped
+  int zoomed_width = 0;   // Sw
+  int zoomed_height = 0;  // Sh
+  int offset_x = 0;       // top left of the displayed picture in the back buffer
   int offset_y = 0;
-  int rotation = 0;          // 0, 90, 180 or 270
+  int rotation = 0;  // 0, 90, 180 or 270
   int frame_format = 3;
   int frame_width = 1;
   int outline_mode = 0;

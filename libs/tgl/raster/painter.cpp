@@ -3,8 +3,8 @@
 namespace tgl {
 
 Painter::Painter(Bitmap& target)
-    : surface_(cairo_image_surface_create_for_data(target.bytes(), CAIRO_FORMAT_RGB24, target.width(),
-                                                   target.height(), target.stride())),
+    : surface_(cairo_image_surface_create_for_data(target.bytes(), CAIRO_FORMAT_RGB24, target.width(), target.height(),
+                                                   target.stride())),
       cairo_(cairo_create(surface_)) {
   cairo_set_antialias(cairo_, CAIRO_ANTIALIAS_GOOD);
 }

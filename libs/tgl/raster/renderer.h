@@ -44,8 +44,8 @@ class RasterRenderer {
 
   int render(const RenderRequest& request, TGL_IMAGE& frame);
   int render_turned(const RenderRequest& request, TGL_IMAGE*& frame);
-  int render_items(int width, int height, uint8_t* bits, int item_count, const TGL_TEXT* items,
-                   const RECT* picture_box, const char* picture_path);
+  int render_items(int width, int height, uint8_t* bits, int item_count, const TGL_TEXT* items, const RECT* picture_box,
+                   const char* picture_path);
   int update();
   int add_seal(TGL_IMAGE& frame, int x_percent, int y_percent, int opacity, const std::string& image_path);
 

@@ -44,8 +44,7 @@ void narrow_from_24(const std::vector<uint8_t>& rows, TGL_IMAGE& frame, int stri
   }
 }
 
-void stamp(Painter& painter, cairo_surface_t* seal, int width, int height, int x_percent, int y_percent,
-           int opacity) {
+void stamp(Painter& painter, cairo_surface_t* seal, int width, int height, int x_percent, int y_percent, int opacity) {
   const int x = x_percent * width / 100, y = y_percent * height / 100;
   const int seal_width = cairo_image_surface_get_width(seal), seal_height = cairo_image_surface_get_height(seal);
   const int drawn_width = std::min(width - x, seal_width), drawn_height = std::min(height - y, seal_height);

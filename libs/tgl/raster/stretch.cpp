@@ -156,19 +156,19 @@ void spread_to_lanes(const uint16_t* sum, int pixels, uint16_t* lanes) {
 void copy_window(const PixelRows& source, int ox, int oy, Bitmap& dst) {
   const int x0 = std::max(0, -ox), x1 = std::min(dst.width(), source.width - ox);
   for (int y = std::max(0, -oy); y < std::min(dst.height(), source.height - oy); ++y) {
-    const uint8_t* src = source.pixels + std::size_t(y + oy) * source.stride + std::size_t(x0 + ox) * source.bytes_per_pixel;
+    const uint8_t* src =
+        source.pixels + std::size_t(y + oy) * source.stride + std::size_t(x0 + ox) * source.bytes_per_pixel;
     uint32_t* out = dst.row(y);
     if (source.bytes_per_pixel == 4) {
       std::memcpy(out + x0, src, std::size_t(std::max(0, x1 - x0)) * 4);
       continue;
     }
-    for (int x = x0; x < x1; ++x, src += 3) out[x] = 0xFF000000u | uint32_t(src[2]) << 16 | uint32_t(src[1]) << 8 | src[0];
+    for (int x = x0; x < x1; ++x, src += 3)
+      out[x] = 0xFF000000u | uint32_t(src[2]) << 16 | uint32_t(src[1]) << 8 | src[0];
   }
 }
 
-bool covers(const Taps& taps) {
-  return std::find(taps.count.begin(), taps.count.end(), 0) == taps.count.end();
-}
+bool covers(const Taps& taps) { return std::find(taps.count.begin(), taps.count.end(), 0) == taps.count.end(); }
 
 void stretch(const PixelRows& source, int zoomed_width, int zoomed_height, int ox, int oy, Bitmap& dst) {
   if (source.width <= 0 || source.height <= 0 || zoomed_width <= 0 || zoomed_height <= 0) {

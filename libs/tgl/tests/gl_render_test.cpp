@@ -109,7 +109,10 @@ TEST_F(TglOpenGl, OtherThreadsAreRefused) {
       [&] { return TGL_Update(gl_); },
       [&] { return TGL_Cleanup(gl_); },
       [&] { return TGL_Delete(gl_); },
-      [&] { char16_t buf[128]; return TGL_GetVersion(gl_, buf); },
+      [&] {
+        char16_t buf[128];
+        return TGL_GetVersion(gl_, buf);
+      },
   };
   for (std::size_t i = 0; i < calls.size(); ++i) {
     int result = -1;

@@ -76,8 +76,8 @@ void save_screenshot(const std::string& name, const Picture& picture) {
   Picture golden;
   if (!from_png(path, golden)) return ::testing::AssertionFailure() << "no golden picture " << path;
   if (golden.width != picture.width || golden.height != picture.height) {
-    return ::testing::AssertionFailure() << name << ": size " << picture.width << "x" << picture.height
-                                         << ", golden " << golden.width << "x" << golden.height;
+    return ::testing::AssertionFailure() << name << ": size " << picture.width << "x" << picture.height << ", golden "
+                                         << golden.width << "x" << golden.height;
   }
   int differing = 0;
   for (int y = 0; y < picture.height; ++y) {

@@ -68,7 +68,8 @@ TEST(TglHandles, HandlesOfDifferentThreadsWorkAtTheSameTime) {
     TGL_TEXT text{};
     TGL_Text_Add(&text, 3, 12, u"录像 REC", 1, 0, 0, 255, 255, 255, 255);
     bool ok = true;
-    for (int i = 0; i < 20; ++i) ok = ok && GDI_Render(gdi, nullptr, &text, 0, 0, 0, nullptr, 0, i % 4 * 90, 100, &image) == 0;
+    for (int i = 0; i < 20; ++i)
+      ok = ok && GDI_Render(gdi, nullptr, &text, 0, 0, 0, nullptr, 0, i % 4 * 90, 100, &image) == 0;
     GDI_Cleanup(gdi);
     GDI_Delete(gdi);
     return ok;
@@ -129,9 +130,9 @@ TEST(TglRasterLifecycle, BadFramesGiveCodesAndIdleHandlesDrawNothing) {
     int width, height, size, bits, format;
   };
   const Case cases[] = {
-      {0, 30, 0, 24, 3},       {40, -2, 0, 24, 3},  {40, 30, 100, 24, 3}, {1 << 20, 1 << 20, 0, 24, 3},
-      {40, 30, 0, 8, 3},       {40, 30, 0, 32, 3},  // rows of another depth than the 24 bits drawn
-      {40, 30, 0, 24, 8},      {40, 30, 0, 24, -1},  // unknown raw image formats
+      {0, 30, 0, 24, 3},  {40, -2, 0, 24, 3},  {40, 30, 100, 24, 3}, {1 << 20, 1 << 20, 0, 24, 3},
+      {40, 30, 0, 8, 3},  {40, 30, 0, 32, 3},   // rows of another depth than the 24 bits drawn
+      {40, 30, 0, 24, 8}, {40, 30, 0, 24, -1},  // unknown raw image formats
   };
   for (const Case c : cases) {
     TGL_IMAGE bad = image;

@@ -9,8 +9,7 @@ TEST(TglOutlineGeometry, DrawnOutlineCountByMode) {
     int mode, count, expected;
   };
   const Case cases[] = {
-      {0, 3, 0}, {1, 3, 3}, {2, 2, 2}, {2, 0, 0}, {2, -4, 0},
-      {3, 0, 1}, {6, 0, 1}, {8, 5, 1}, {9, 1, 0}, {-1, 1, 0},
+      {0, 3, 0}, {1, 3, 3}, {2, 2, 2}, {2, 0, 0}, {2, -4, 0}, {3, 0, 1}, {6, 0, 1}, {8, 5, 1}, {9, 1, 0}, {-1, 1, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(tgl::drawn_outline_count(c.mode, c.count), c.expected) << c.mode;
 }

@@ -53,7 +53,7 @@ TEST_F(TglRasterExtras, SealArgumentChecks) {
     int expected;
   };
   const Case cases[] = {
-      {100, 100, 24, 100, 0, 4}, {100, 100, 24, 0, 100, 4}, {100, 100, 24, -1, 0, 4}, {0, 100, 24, 0, 0, 4},
+      {100, 100, 24, 100, 0, 4}, {100, 100, 24, 0, 100, 4}, {100, 100, 24, -1, 0, 4},  {0, 100, 24, 0, 0, 4},
       {100, 100, 16, 0, 0, 4},   {100, 100, 32, 0, 0, 4},   {100, 100, 24, 99, 99, 0},
   };
   for (const Case& c : cases) {
@@ -94,15 +94,22 @@ TEST_F(TglRasterExtras, SealOpacityAndDepths) {
     int bits, opacity;
     int expected_level;  // of the stamped area on a black frame
   };
-  for (const Case c : {Case{24, 255, 255}, Case{24, 128, 128}, Case{8, 255, 255}, Case{8, 0x180, 128}, Case{1, 255, 255}}) {
+  for (const Case c :
+       {Case{24, 255, 255}, Case{24, 128, 128}, Case{8, 255, 255}, Case{8, 0x180, 128}, Case{1, 255, 255}}) {
     const int stride = (40 * c.bits + 31) / 32 * 4;
     std::vector<uint8_t> rows(std::size_t(stride) * 40, 0);
     TGL_IMAGE frame{0, int(rows.size()), c.bits, 40, 40, 3, rows.data()};
     ASSERT_EQ(GDI_AddSeal(gdi_, &frame, 50, 50, c.opacity, path.c_str()), 0);
     int inside = 0, outside = 0;
     switch (c.bits) {
-      case 24: inside = rows[std::size_t(30) * stride + 3 * 30]; outside = rows[std::size_t(10) * stride + 3 * 10]; break;
-      case 8: inside = rows[std::size_t(30) * stride + 30]; outside = rows[std::size_t(10) * stride + 10]; break;
+      case 24:
+        inside = rows[std::size_t(30) * stride + 3 * 30];
+        outside = rows[std::size_t(10) * stride + 3 * 10];
+        break;
+      case 8:
+        inside = rows[std::size_t(30) * stride + 30];
+        outside = rows[std::size_t(10) * stride + 10];
+        break;
       default:
         inside = (rows[std::size_t(30) * stride + 3] >> 1 & 1) * 255;   // x 30 is bit 1 of byte 3
         outside = (rows[std::size_t(10) * stride + 1] >> 5 & 1) * 255;  // x 10 is bit 5 of byte 1

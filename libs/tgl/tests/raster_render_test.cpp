@@ -27,8 +27,8 @@ class TglRasterRender : public ::testing::Test {
     EXPECT_EQ(GDI_Startup(gdi_, width, height, nullptr), 0);
     Picture frame = tgl_test::test_frame(width, height);
     TGL_IMAGE image{0, int(frame.rows.size()), 24, width, height, format, frame.rows.data()};
-    EXPECT_EQ(GDI_Render(gdi_, text1, text2, pan_x, pan_y, int(outlines.size()), outlines.data(), mode, rotation,
-                         zoom, &image),
+    EXPECT_EQ(GDI_Render(gdi_, text1, text2, pan_x, pan_y, int(outlines.size()), outlines.data(), mode, rotation, zoom,
+                         &image),
               0);
     GDI_Cleanup(gdi_);
     return frame;

@@ -14,7 +14,8 @@ using tgl::PixelRows;
 struct TestFrame {
   int width, height, stride;
   std::vector<uint8_t> rows;
-  TestFrame(int w, int h) : width(w), height(h), stride(tgl::padded_stride(w, 24)), rows(std::size_t(stride) * h, 0xEE) {
+  TestFrame(int w, int h)
+      : width(w), height(h), stride(tgl::padded_stride(w, 24)), rows(std::size_t(stride) * h, 0xEE) {
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         uint8_t* p = &rows[std::size_t(y) * stride + 3 * x];

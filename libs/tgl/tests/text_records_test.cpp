@@ -27,14 +27,13 @@ TEST(TglTextRecords, AddChecksArgumentsInOrder) {
     int expected;
   };
   const Case cases[] = {
-      {nullptr, 9, nullptr, 1, 9, 2},      // the record is checked first
-      {rec.get(), 5, u"a", 0, 0, 5},       // position beyond 4
-      {rec.get(), -1, u"a", 0, 0, 5},      // negative positions compare as large unsigned values
-      {rec.get(), 0, nullptr, 1, 9, 6},    // NULL text before the format
-      {rec.get(), 4, u"a", 0, 3, 0},       // format unchecked without a time stamp
-      {rec.get(), 4, u"a", 1, 3, 7},       // format checked with one
-      {rec.get(), 4, u"a", 1, -1, 7},
-      {rec.get(), 2, u"a", 5, 2, 0},
+      {nullptr, 9, nullptr, 1, 9, 2},    // the record is checked first
+      {rec.get(), 5, u"a", 0, 0, 5},     // position beyond 4
+      {rec.get(), -1, u"a", 0, 0, 5},    // negative positions compare as large unsigned values
+      {rec.get(), 0, nullptr, 1, 9, 6},  // NULL text before the format
+      {rec.get(), 4, u"a", 0, 3, 0},     // format unchecked without a time stamp
+      {rec.get(), 4, u"a", 1, 3, 7},     // format checked with one
+      {rec.get(), 4, u"a", 1, -1, 7},   {rec.get(), 2, u"a", 5, 2, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TGL_Text_Add(c.rec, c.position, 20, c.text, c.timestamp, c.format, 0, 1, 2, 3, 4), c.expected)
@@ -112,8 +111,9 @@ TEST(TglErrorTexts, TableIsVerbatim) {
       {0, u"no error"},
       {3, u"reject cross-thread access"},
       {9, u"Microsoft YaHei font not installed"},
-      {14, u"appropriate pixel format supported by the device context failed to match the given pixel format "
-           u"specification"},
+      {14,
+       u"appropriate pixel format supported by the device context failed to match the given pixel format "
+       u"specification"},
       {17, u"failed to make a specified OpenGL rendering context the calling thread's current rendering context"},
       {20, u"initialize Windows GDI+ failure"},
   };

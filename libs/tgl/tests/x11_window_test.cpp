@@ -29,8 +29,8 @@ class TglX11Window : public ::testing::Test {
     ASSERT_NE(display_, nullptr);
     // Tests run in parallel on one screen: each process takes its own place, so no window hides another.
     const int slot = int(::getpid() % 40);
-    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), slot % 8 * 220, slot / 8 * 170, 200, 150,
-                                  0, 0, 0);
+    window_ =
+        XCreateSimpleWindow(display_, DefaultRootWindow(display_), slot % 8 * 220, slot / 8 * 170, 200, 150, 0, 0, 0);
     XSelectInput(display_, window_, ExposureMask);
     XMapWindow(display_, window_);
     XEvent event;
@@ -90,7 +90,8 @@ TEST_F(TglX11Window, RasterRendererShowsTheFrameFollowsResizeAndSurvivesTheWindo
   ASSERT_EQ(GDI_Render(gdi, nullptr, &label, 0, 0, 0, nullptr, 0, 0, 100, &image), 0);
   const Picture shown = grab(200, 150);
   tgl_test::save_screenshot("raster_x11_window", shown);
-  for (const auto& [x, y] : {std::pair{5, 5}, {150, 20}, {20, 120}, {17, 14}}) EXPECT_TRUE(near(shown, original, x, y)) << x << "," << y;
+  for (const auto& [x, y] : {std::pair{5, 5}, {150, 20}, {20, 120}, {17, 14}})
+    EXPECT_TRUE(near(shown, original, x, y)) << x << "," << y;
 
   XResizeWindow(display_, window_, 100, 75);
   XSync(display_, False);
@@ -117,7 +118,8 @@ TEST_F(TglX11Window, OpenGlRendererShowsTheFrameAndSurvivesTheWindowGoing) {
   EXPECT_EQ(frame.rows, original.rows);
   const Picture shown = grab(200, 150);
   tgl_test::save_screenshot("gl_x11_window", shown);
-  for (const auto& [x, y] : {std::pair{5, 5}, {150, 20}, {20, 120}, {17, 14}}) EXPECT_TRUE(near(shown, original, x, y)) << x << "," << y;
+  for (const auto& [x, y] : {std::pair{5, 5}, {150, 20}, {20, 120}, {17, 14}})
+    EXPECT_TRUE(near(shown, original, x, y)) << x << "," << y;
   EXPECT_EQ(TGL_Update(gl), 0);
 
   destroy_window();

@@ -13,12 +13,12 @@
 namespace til {
 
 struct FreeImageUnload {
-    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+  void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
 };
 using Bitmap = std::unique_ptr<FIBITMAP, FreeImageUnload>;
 
 struct MemoryClose {
-    void operator()(FIMEMORY* memory) const { FreeImage_CloseMemory(memory); }
+  void operator()(FIMEMORY* memory) const { FreeImage_CloseMemory(memory); }
 };
 
 // FreeImage's numbers for the types the loaders accept.
@@ -34,12 +34,18 @@ int file_type_of(const std::string& path);
 
 // Loads a file of a known type, or only its header (size, depth, resolution);
 // raises 47.
-enum class Pixels { loaded, skipped };
+enum class Pixels {
+  loaded,
+  skipped
+};
 Bitmap load_bitmap(const std::string& path, int file_type, Pixels pixels = Pixels::loaded);
 
 // How a loaded bitmap's depth maps onto til_dib_format: 1 bit BW, 8 bits GRAY,
 // 24 bits BGR, and 32 bits BGRA only where the caller accepts it.
-enum class Depth32 { accepted, refused };
+enum class Depth32 {
+  accepted,
+  refused
+};
 int bitmap_format(FIBITMAP* bitmap, Depth32 depth32);
 
 // Resolution in dots per inch from FreeImage's dots per metre (0 when unset).
@@ -52,17 +58,17 @@ Dib top_down_pixels(FIBITMAP* bitmap);
 // A file loaded with the depth rule of bitmap_format; resolution as stored
 // (0 when unset).
 struct LoadedImage {
-    int format = -1;
-    int dpi_x = 0;
-    int dpi_y = 0;
-    Dib image;
+  int format = -1;
+  int dpi_x = 0;
+  int dpi_y = 0;
+  Dib image;
 };
 // Raises 6 (not BMP, JPEG or PNG), 47 or 5.
 LoadedImage load_image_file(const std::string& path, Depth32 depth32);
 
 // Writes format 0, 1, 3, 4, 6 (and 7 for BMP) as FIF_BMP or FIF_PNG into a
 // temporary file renamed into place; raises 48 or 49.
-void write_bitmap_file(int file_type, int format, int width, int height, const uint8_t* pixels,
-                       const std::string& path, int dpi_x, int dpi_y);
+void write_bitmap_file(int file_type, int format, int width, int height, const uint8_t* pixels, const std::string& path,
+                       int dpi_x, int dpi_y);
 
 }  // namespace til

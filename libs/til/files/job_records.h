@@ -15,85 +15,78 @@ constexpr int job_path_characters = 1024;
 constexpr int job_password_characters = 32;
 
 struct TIL_PDF_JOB {
-    TIL_HANDLE handle = nullptr;
-    TIL_LIST* images = nullptr;
-    char16_t pdfPath[job_path_characters] = {};
-    int quality = 0;
-    std::atomic<int32_t> cancel{1};
-    std::thread thread;
-    TIL_JOB_CALLBACK callback = nullptr;
-    void* user = nullptr;
+  TIL_HANDLE handle = nullptr;
+  TIL_LIST* images = nullptr;
+  char16_t pdfPath[job_path_characters] = {};
+  int quality = 0;
+  std::atomic<int32_t> cancel{1};
+  std::thread thread;
+  TIL_JOB_CALLBACK callback = nullptr;
+  void* user = nullptr;
 };
 
 struct TIL_TIFF_JOB {
-    TIL_HANDLE handle = nullptr;
-    TIL_LIST* images = nullptr;
-    uint8_t append = 0;
-    char16_t tiffPath[job_path_characters] = {};
-    int quality = 0;
-    int compression = 0;
-    std::atomic<int32_t> cancel{1};
-    std::thread thread;
-    TIL_JOB_CALLBACK callback = nullptr;
-    void* user = nullptr;
+  TIL_HANDLE handle = nullptr;
+  TIL_LIST* images = nullptr;
+  uint8_t append = 0;
+  char16_t tiffPath[job_path_characters] = {};
+  int quality = 0;
+  int compression = 0;
+  std::atomic<int32_t> cancel{1};
+  std::thread thread;
+  TIL_JOB_CALLBACK callback = nullptr;
+  void* user = nullptr;
 };
 
 struct TIL_HPDF_JOB {
-    TIL_HLIST* jpegs = nullptr;
-    char16_t pdfPath[job_path_characters] = {};
-    char16_t password[job_password_characters] = {};
-    std::atomic<int32_t> cancel{1};
-    std::thread thread;
-    TIL_JOB_CALLBACK callback = nullptr;
-    void* user = nullptr;
+  TIL_HLIST* jpegs = nullptr;
+  char16_t pdfPath[job_path_characters] = {};
+  char16_t password[job_password_characters] = {};
+  std::atomic<int32_t> cancel{1};
+  std::thread thread;
+  TIL_JOB_CALLBACK callback = nullptr;
+  void* user = nullptr;
 };
 
 struct TIL_SYNTHESIS_JOB {
-    TIL_HANDLE handle = nullptr;
-    char16_t imageA[job_path_characters] = {};
-    char16_t imageB[job_path_characters] = {};
-    int canvasWidth = 0;
-    int canvasHeight = 0;
-    int dpi = 0;
-    char16_t outPath[job_path_characters] = {};
-    std::atomic<int32_t> cancel{1};
-    std::thread thread;
-    TIL_SYNTHESIS_CALLBACK callback = nullptr;
-    void* user = nullptr;
+  TIL_HANDLE handle = nullptr;
+  char16_t imageA[job_path_characters] = {};
+  char16_t imageB[job_path_characters] = {};
+  int canvasWidth = 0;
+  int canvasHeight = 0;
+  int dpi = 0;
+  char16_t outPath[job_path_characters] = {};
+  std::atomic<int32_t> cancel{1};
+  std::thread thread;
+  TIL_SYNTHESIS_CALLBACK callback = nullptr;
+  void* user = nullptr;
 };
 
 namespace til {
 
-inline bool is_cancelled(const std::atomic<int32_t>& cancel)
-{
-    return cancel.load() != 0;
-}
+inline bool is_cancelled(const std::atomic<int32_t>& cancel) { return cancel.load() != 0; }
 
 // Starts work(job) on the job's thread; NULL (and the record freed) when no
 // thread could be made.
 template <class Job, class Work>
-Job* start_job(std::unique_ptr<Job> job, Work work)
-{
-    job->cancel.store(0);
-    try {
-        job->thread = std::thread(work, job.get());
-    } catch (...) {
-        job->cancel.store(1);
-        return nullptr;
-    }
-    return job.release();
+Job* start_job(std::unique_ptr<Job> job, Work work) {
+  job->cancel.store(0);
+  try {
+    job->thread = std::thread(work, job.get());
+  } catch (...) {
+    job->cancel.store(1);
+    return nullptr;
+  }
+  return job.release();
 }
 
 template <class Job>
-int stop_job(Job* job)
-{
-    if (job == nullptr)
-        return TIL_ERROR_INVALID_HANDLE;
-    int32_t running = 0;
-    if (job->cancel.compare_exchange_strong(running, 1) && job->thread.joinable())
-        job->thread.join();
-    delete job;
-    return TIL_ERROR_NONE;
+int stop_job(Job* job) {
+  if (job == nullptr) return TIL_ERROR_INVALID_HANDLE;
+  int32_t running = 0;
+  if (job->cancel.compare_exchange_strong(running, 1) && job->thread.joinable()) job->thread.join();
+  delete job;
+  return TIL_ERROR_NONE;
 }
 
 }  // namespace til

@@ -9,24 +9,30 @@
 namespace til {
 
 struct EncodedJpeg {
-    LibraryBlock bytes;
-    int length = 0;
+  LibraryBlock bytes;
+  int length = 0;
 };
 
 // Formats 0 to 6; a BW image (7) fails with 43. A dpi below 1 is stamped as 96.
 EncodedJpeg encode_jpeg(int format, int width, int height, const uint8_t* pixels, int quality, int dpi_x, int dpi_y);
 
 // TurboJPEG's colour-space numbers.
-enum JpegColourSpace { jpeg_rgb = 0, jpeg_ycbcr = 1, jpeg_gray = 2, jpeg_cmyk = 3, jpeg_ycck = 4 };
+enum JpegColourSpace {
+  jpeg_rgb = 0,
+  jpeg_ycbcr = 1,
+  jpeg_gray = 2,
+  jpeg_cmyk = 3,
+  jpeg_ycck = 4
+};
 
 struct JpegHeader {
-    int width = 0;
-    int height = 0;
-    int dpi_x = 96;
-    int dpi_y = 96;
-    int colour_space = jpeg_ycbcr;
-    // Adobe's CMYK and YCCK files store inverted ink values.
-    bool adobe_inverted = false;
+  int width = 0;
+  int height = 0;
+  int dpi_x = 96;
+  int dpi_y = 96;
+  int colour_space = jpeg_ycbcr;
+  // Adobe's CMYK and YCCK files store inverted ink values.
+  bool adobe_inverted = false;
 };
 
 // Raises 39 or 40.

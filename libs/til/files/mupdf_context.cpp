@@ -9,17 +9,13 @@ void stay_quiet(void*, const char*) {}
 
 }  // namespace
 
-MupdfContext::MupdfContext()
-{
-    context_ = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
-    require(context_ != nullptr, TIL_ERROR_PDF_CONTEXT);
-    fz_set_error_callback(context_, &stay_quiet, nullptr);
-    fz_set_warning_callback(context_, &stay_quiet, nullptr);
+MupdfContext::MupdfContext() {
+  context_ = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
+  require(context_ != nullptr, TIL_ERROR_PDF_CONTEXT);
+  fz_set_error_callback(context_, &stay_quiet, nullptr);
+  fz_set_warning_callback(context_, &stay_quiet, nullptr);
 }
 
-MupdfContext::~MupdfContext()
-{
-    fz_drop_context(context_);
-}
+MupdfContext::~MupdfContext() { fz_drop_context(context_); }
 
 }  // namespace til

@@ -10,35 +10,33 @@
 namespace til {
 
 class MupdfContext {
-public:
-    // Raises 50.
-    MupdfContext();
-    ~MupdfContext();
-    MupdfContext(const MupdfContext&) = delete;
-    MupdfContext& operator=(const MupdfContext&) = delete;
+ public:
+  // Raises 50.
+  MupdfContext();
+  ~MupdfContext();
+  MupdfContext(const MupdfContext&) = delete;
+  MupdfContext& operator=(const MupdfContext&) = delete;
 
-    fz_context* get() const { return context_; }
+  fz_context* get() const { return context_; }
 
-private:
-    fz_context* context_ = nullptr;
+ private:
+  fz_context* context_ = nullptr;
 };
 
 // Runs MuPDF calls; true when none of them threw. The body must hold nothing
 // that needs destroying, because MuPDF unwinds it with longjmp.
 template <class Body>
-bool mupdf_succeeds(fz_context* context, Body&& body) noexcept
-{
-    volatile bool failed = false;
-    fz_try(context) { body(); }
-    fz_catch(context) { failed = true; }
-    return !failed;
+bool mupdf_succeeds(fz_context* context, Body&& body) noexcept {
+  volatile bool failed = false;
+  fz_try(context) { body(); }
+  fz_catch(context) { failed = true; }
+  return !failed;
 }
 
 // As mupdf_succeeds, raising code when a call threw.
 template <class Body>
-void mupdf_run(fz_context* context, til_error code, Body&& body)
-{
-    require(mupdf_succeeds(context, static_cast<Body&&>(body)), code);
+void mupdf_run(fz_context* context, til_error code, Body&& body) {
+  require(mupdf_succeeds(context, static_cast<Body&&>(body)), code);
 }
 
 }  // namespace til

@@ -9,21 +9,21 @@
 namespace til {
 
 class PdfReader {
-public:
-    // Raises 50 or 60.
-    explicit PdfReader(const std::string& path);
-    ~PdfReader();
-    PdfReader(const PdfReader&) = delete;
-    PdfReader& operator=(const PdfReader&) = delete;
+ public:
+  // Raises 50 or 60.
+  explicit PdfReader(const std::string& path);
+  ~PdfReader();
+  PdfReader(const PdfReader&) = delete;
+  PdfReader& operator=(const PdfReader&) = delete;
 
-    // Raises 61.
-    int page_count();
-    // Page 1..count in format 0, 3 or 6 at dpi (<= 0 means 96); raises 62 to 67.
-    Dib render(int page, int format, int dpi, int* width, int* height);
+  // Raises 61.
+  int page_count();
+  // Page 1..count in format 0, 3 or 6 at dpi (<= 0 means 96); raises 62 to 67.
+  Dib render(int page, int format, int dpi, int* width, int* height);
 
-private:
-    MupdfContext context_;
-    pdf_document* document_ = nullptr;
+ private:
+  MupdfContext context_;
+  pdf_document* document_ = nullptr;
 };
 
 }  // namespace til

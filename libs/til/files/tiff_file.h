@@ -16,30 +16,30 @@ namespace til {
 til_error tiff_error_code(const char* message);
 
 class TiffFile {
-public:
-    // mode as TIFFOpen takes it; raises 44 when the file does not open.
-    TiffFile(const std::string& path, const char* mode);
-    ~TiffFile();
-    TiffFile(const TiffFile&) = delete;
-    TiffFile& operator=(const TiffFile&) = delete;
+ public:
+  // mode as TIFFOpen takes it; raises 44 when the file does not open.
+  TiffFile(const std::string& path, const char* mode);
+  ~TiffFile();
+  TiffFile(const TiffFile&) = delete;
+  TiffFile& operator=(const TiffFile&) = delete;
 
-    TIFF* get() const { return tiff_; }
-    // Raises the recorded error, or 46 when a libtiff call failed without one.
-    void check(bool succeeded) const;
-    // Flushes and closes; raises what libtiff reported on the way.
-    void close();
+  TIFF* get() const { return tiff_; }
+  // Raises the recorded error, or 46 when a libtiff call failed without one.
+  void check(bool succeeded) const;
+  // Flushes and closes; raises what libtiff reported on the way.
+  void close();
 
-private:
-    static int on_error(TIFF*, void* user, const char* module, const char* format, va_list arguments);
+ private:
+  static int on_error(TIFF*, void* user, const char* module, const char* format, va_list arguments);
 
-    TIFF* tiff_ = nullptr;
-    til_error error_ = TIL_ERROR_NONE;
+  TIFF* tiff_ = nullptr;
+  til_error error_ = TIL_ERROR_NONE;
 };
 
 // Writes one page (directory) in compression 1, 4, 5 or 7; other compressions
 // only for BW images. The handle's conversions prepare the rows.
-void write_tiff_page(TiffFile& file, const TIL_CONTEXT& handle, int format, int width, int height, const uint8_t* pixels,
-                     int compression, int dpi_x, int dpi_y, int quality);
+void write_tiff_page(TiffFile& file, const TIL_CONTEXT& handle, int format, int width, int height,
+                     const uint8_t* pixels, int compression, int dpi_x, int dpi_y, int quality);
 
 // Pages of an open file.
 int tiff_page_count(const TiffFile& file);

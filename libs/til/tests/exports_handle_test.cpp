@@ -6,19 +6,18 @@
 
 using til_test::Handle;
 
-TEST(Handle, LifecycleAndNullHandle)
-{
-    Handle handle{TIL_Create()};
-    ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(TIL_GetAccMode(handle.get()), -1);
-    EXPECT_EQ(TIL_Startup(handle.get()), 0);
-    // No accelerated libraries are installed on the machines that build this.
-    EXPECT_EQ(TIL_GetAccMode(handle.get()), 0);
-    EXPECT_EQ(TIL_Cleanup(handle.get()), 0);
-    EXPECT_EQ(TIL_GetAccMode(handle.get()), 0);
+TEST(Handle, LifecycleAndNullHandle) {
+  Handle handle{TIL_Create()};
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(TIL_GetAccMode(handle.get()), -1);
+  EXPECT_EQ(TIL_Startup(handle.get()), 0);
+  // No accelerated libraries are installed on the machines that build this.
+  EXPECT_EQ(TIL_GetAccMode(handle.get()), 0);
+  EXPECT_EQ(TIL_Cleanup(handle.get()), 0);
+  EXPECT_EQ(TIL_GetAccMode(handle.get()), 0);
 
-    EXPECT_EQ(TIL_Startup(nullptr), 1);
-    EXPECT_EQ(TIL_Cleanup(nullptr), 1);
-    EXPECT_EQ(TIL_Delete(nullptr), 1);
-    EXPECT_EQ(TIL_GetAccMode(nullptr), -1);
+  EXPECT_EQ(TIL_Startup(nullptr), 1);
+  EXPECT_EQ(TIL_Cleanup(nullptr), 1);
+  EXPECT_EQ(TIL_Delete(nullptr), 1);
+  EXPECT_EQ(TIL_GetAccMode(nullptr), -1);
 }

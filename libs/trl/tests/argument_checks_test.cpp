@@ -35,12 +35,9 @@ TEST_F(Exports, FrameChecksComeInOrder) {
     bool with_pixels;
     int expected;
   } cases[] = {
-      {false, 4, 0, 0, false, TRL_ERROR_INVALID_HANDLE},
-      {true, 3, 0, 64, false, TRL_ERROR_INVALID_SIZE},
-      {true, 3, 64, -1, true, TRL_ERROR_INVALID_SIZE},
-      {true, 4, 64, 64, false, TRL_ERROR_DIB_FORMAT},
-      {true, 6, 64, 64, true, TRL_ERROR_DIB_FORMAT},
-      {true, 0, 64, 64, false, TRL_ERROR_NULL_POINTER},
+      {false, 4, 0, 0, false, TRL_ERROR_INVALID_HANDLE}, {true, 3, 0, 64, false, TRL_ERROR_INVALID_SIZE},
+      {true, 3, 64, -1, true, TRL_ERROR_INVALID_SIZE},   {true, 4, 64, 64, false, TRL_ERROR_DIB_FORMAT},
+      {true, 6, 64, 64, true, TRL_ERROR_DIB_FORMAT},     {true, 0, 64, 64, false, TRL_ERROR_NULL_POINTER},
       {true, 0, 64, 64, true, TRL_ERROR_POST_PACKET},  // not started
       {true, 3, 64, 64, true, TRL_ERROR_POST_PACKET},
   };
@@ -66,18 +63,13 @@ TEST_F(Exports, StartupRefusesMissingArguments) {
   const TRL_VIDEO video{0, 64, 64, 10};
   const TDL_AUDIO_FORMAT audio{1, 1, 48000, 16};
   const char16_t* path = u"/nonexistent/never.mp4";
-  EXPECT_EQ(TRL_Startup(nullptr, til, path, &rate, &video, &audio, ignore_progress, nullptr),
-            TRL_ERROR_INVALID_HANDLE);
+  EXPECT_EQ(TRL_Startup(nullptr, til, path, &rate, &video, &audio, ignore_progress, nullptr), TRL_ERROR_INVALID_HANDLE);
   EXPECT_EQ(TRL_Startup(handle, nullptr, path, &rate, &video, &audio, ignore_progress, nullptr),
             TRL_ERROR_NULL_POINTER);
-  EXPECT_EQ(TRL_Startup(handle, til, nullptr, &rate, &video, &audio, ignore_progress, nullptr),
-            TRL_ERROR_NULL_POINTER);
-  EXPECT_EQ(TRL_Startup(handle, til, path, nullptr, &video, &audio, ignore_progress, nullptr),
-            TRL_ERROR_NULL_POINTER);
-  EXPECT_EQ(TRL_Startup(handle, til, path, &rate, nullptr, &audio, ignore_progress, nullptr),
-            TRL_ERROR_NULL_POINTER);
-  EXPECT_EQ(TRL_Startup(handle, til, path, &rate, &video, nullptr, ignore_progress, nullptr),
-            TRL_ERROR_NULL_POINTER);
+  EXPECT_EQ(TRL_Startup(handle, til, nullptr, &rate, &video, &audio, ignore_progress, nullptr), TRL_ERROR_NULL_POINTER);
+  EXPECT_EQ(TRL_Startup(handle, til, path, nullptr, &video, &audio, ignore_progress, nullptr), TRL_ERROR_NULL_POINTER);
+  EXPECT_EQ(TRL_Startup(handle, til, path, &rate, nullptr, &audio, ignore_progress, nullptr), TRL_ERROR_NULL_POINTER);
+  EXPECT_EQ(TRL_Startup(handle, til, path, &rate, &video, nullptr, ignore_progress, nullptr), TRL_ERROR_NULL_POINTER);
   EXPECT_EQ(TRL_Startup(handle, til, path, &rate, &video, &audio, nullptr, nullptr), TRL_ERROR_NULL_POINTER);
 }
 

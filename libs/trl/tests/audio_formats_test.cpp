@@ -23,17 +23,16 @@ TEST(AudioFormats, MonoAndStereoAtEveryDepthAndCommonRates) {
     int bits;
     std::size_t piece;  // bytes per hand-over, split across samples where it can be
   } cases[] = {
-      {1, 44100, 16, 777}, {2, 44100, 16, 4410 * 4}, {2, 48000, 16, 1001},
-      {1, 48000, 8, 333},  {2, 22050, 8, 1023},      {1, 16000, 16, 640}, {2, 48000, 32, 999},
+      {1, 44100, 16, 777}, {2, 44100, 16, 4410 * 4}, {2, 48000, 16, 1001}, {1, 48000, 8, 333},
+      {2, 22050, 8, 1023}, {1, 16000, 16, 640},      {2, 48000, 32, 999},
   };
   for (const auto& c : cases) {
-    const std::string name = std::to_string(c.channels) + "ch " + std::to_string(c.rate) + " Hz " +
-                             std::to_string(c.bits) + " bit";
+    const std::string name =
+        std::to_string(c.channels) + "ch " + std::to_string(c.rate) + " Hz " + std::to_string(c.bits) + " bit";
     RecordingSession session;
     const auto file = session.folder / "sound.mp4";
     const int64_t samples = c.rate * 3 / 2 + 17;
-    ASSERT_EQ(session.start(file, {0, 160, 120, 10}, pcm_format(c.channels, c.rate, c.bits)), TRL_ERROR_NONE)
-        << name;
+    ASSERT_EQ(session.start(file, {0, 160, 120, 10}, pcm_format(c.channels, c.rate, c.bits)), TRL_ERROR_NONE) << name;
     ASSERT_EQ(session.record_sound(make_tone(samples, c.channels, c.rate, c.bits), c.piece), TRL_ERROR_NONE) << name;
     session.stop();
 

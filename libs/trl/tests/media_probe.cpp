@@ -26,8 +26,8 @@ std::string run_command(const std::string& command) {
 }
 
 std::map<std::string, std::string> probe_stream(const std::filesystem::path& file, char kind) {
-  std::istringstream lines(run_command("ffprobe -v error" + stream_selector(kind) +
-                                       " -show_streams -of default=nw=1 " + quoted(file)));
+  std::istringstream lines(
+      run_command("ffprobe -v error" + stream_selector(kind) + " -show_streams -of default=nw=1 " + quoted(file)));
   std::map<std::string, std::string> fields;
   for (std::string line; std::getline(lines, line);) {
     if (const auto equals = line.find('='); equals != std::string::npos) {
@@ -61,8 +61,9 @@ std::vector<int16_t> decoded_audio(const std::filesystem::path& file) {
 }
 
 std::vector<uint8_t> decoded_frame_rgb(const std::filesystem::path& file, int index) {
-  const std::string rgb = run_command("ffmpeg -nostdin -v error -i " + quoted(file) + " -map 0:v:0 -vf 'select=eq(n\\," +
-                                      std::to_string(index) + ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+  const std::string rgb =
+      run_command("ffmpeg -nostdin -v error -i " + quoted(file) + " -map 0:v:0 -vf 'select=eq(n\\," +
+                  std::to_string(index) + ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
   return {rgb.begin(), rgb.end()};
 }
 

@@ -53,8 +53,8 @@ TEST(NalUnits, StartCodesOfBothSizesSplitTheStream) {
 TEST(NalUnits, DecoderConfigurationCarriesProfileLevelAndBothSets) {
   const std::vector<uint8_t> sps = {0x67, 0x64, 0x00, 0x28, 0xAC};
   const std::vector<uint8_t> pps = {0x68, 0xEE, 0x3C};
-  const std::vector<uint8_t> expected = {1, 0x64, 0x00, 0x28, 0xFF, 0xE1, 0, 5, 0x67, 0x64, 0x00,
-                                         0x28, 0xAC, 1, 0, 3, 0x68, 0xEE, 0x3C};
+  const std::vector<uint8_t> expected = {1,    0x64, 0x00, 0x28, 0xFF, 0xE1, 0,    5,    0x67, 0x64,
+                                         0x00, 0x28, 0xAC, 1,    0,    3,    0x68, 0xEE, 0x3C};
   EXPECT_EQ(make_avc_config(sps, pps), expected);
 }
 

@@ -19,9 +19,8 @@ constexpr auto report_timeout = std::chrono::seconds(60);
 RecordingSession::RecordingSession() {
   til = TIL_Create();
   TIL_Startup(til);
-  folder = std::filesystem::path(testing::TempDir()) /
-           ("trl_" + std::to_string(std::random_device{}()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
+  folder = std::filesystem::path(testing::TempDir()) / ("trl_" + std::to_string(std::random_device{}()) + "_" +
+                                                        testing::UnitTest::GetInstance()->current_test_info()->name());
   std::filesystem::create_directories(folder);
 }
 

@@ -79,7 +79,8 @@ TEST_F(Startup, UnwritablePlacesGiveCreateFailure) {
   EXPECT_EQ(start(folder / "missing" / "take.mp4", video, audio), TRL_ERROR_CREATE_MP4);
   EXPECT_EQ(start(folder, video, audio), TRL_ERROR_CREATE_MP4);
   std::filesystem::create_directory(folder / "locked");
-  std::filesystem::permissions(folder / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(folder / "locked",
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   if (::geteuid() != 0) {
     EXPECT_EQ(start(folder / "locked" / "take.mp4", video, audio), TRL_ERROR_CREATE_MP4);
   }

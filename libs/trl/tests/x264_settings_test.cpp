@@ -14,14 +14,9 @@ TEST(X264Settings, RateControlChoicesAndTheirFallbacks) {
     int quantiser;
     float rate_factor;
   } cases[] = {
-      {{1, 800}, X264_RC_ABR, 800, -1, -1},
-      {{1, 0}, X264_RC_ABR, 2000, -1, -1},
-      {{2, 20}, X264_RC_CQP, -1, 20, -1},
-      {{2, 60}, X264_RC_CQP, -1, 28, -1},
-      {{2, -1}, X264_RC_CQP, -1, 28, -1},
-      {{3, 35}, X264_RC_CRF, -1, -1, 35.0f},
-      {{3, 52}, X264_RC_CRF, -1, -1, 28.0f},
-      {{3, 0}, X264_RC_CRF, -1, -1, 0.0f},
+      {{1, 800}, X264_RC_ABR, 800, -1, -1},  {{1, 0}, X264_RC_ABR, 2000, -1, -1}, {{2, 20}, X264_RC_CQP, -1, 20, -1},
+      {{2, 60}, X264_RC_CQP, -1, 28, -1},    {{2, -1}, X264_RC_CQP, -1, 28, -1},  {{3, 35}, X264_RC_CRF, -1, -1, 35.0f},
+      {{3, 52}, X264_RC_CRF, -1, -1, 28.0f}, {{3, 0}, X264_RC_CRF, -1, -1, 0.0f},
   };
   for (const auto& c : cases) {
     x264_param_t settings{};

@@ -81,8 +81,7 @@ TEST(Aes, MatchesOpenSslWithZeroIvAndZeroFill) {
     padded.resize((len + 15) / 16 * 16, 0);
     write_file(folder / "plain", as_string(padded));
     const std::string reference = run_tool("openssl enc -aes-256-cbc -nopad -K " + hex(kKey) +
-                                           " -iv 00000000000000000000000000000000 -in " +
-                                           (folder / "plain").string());
+                                           " -iv 00000000000000000000000000000000 -in " + (folder / "plain").string());
     EXPECT_EQ(as_string(Bytes(cipher.begin(), cipher.end() - 1)), reference) << len;
 
     ASSERT_EQ(TUL_DecAES(kKey.data(), out_len - 1, cipher.data(), &out_len, &out), 0) << len;

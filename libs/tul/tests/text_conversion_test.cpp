@@ -75,7 +75,10 @@ TEST(TextConversion, BrokenInputIsReplacedNotRefused) {
   }
   const char16_t lone_high[] = {u'a', 0xD83D, u'b', 0};
   const char16_t lone_low[] = {0xDC04, 0};
-  expect_conversion(TUL_UNICODE_To_UTF8, lone_high, std::string("a\xEF\xBF\xBD" "b"), "lone high surrogate");
+  expect_conversion(TUL_UNICODE_To_UTF8, lone_high,
+                    std::string("a\xEF\xBF\xBD"
+                                "b"),
+                    "lone high surrogate");
   expect_conversion(TUL_UNICODE_To_UTF8, lone_low, std::string("\xEF\xBF\xBD"), "lone low surrogate");
 }
 

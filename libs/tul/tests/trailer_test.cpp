@@ -34,9 +34,7 @@ std::string digest_by_coreutils(const TempFolder& folder, const std::filesystem:
     return run_tool("md5sum " + content.string()).substr(0, 32);
   }
   run_tool("split -b " + std::to_string(kPiece) + " -d -a 4 " + content.string() + " " + dir + "/piece.");
-  const std::string result = run_tool("md5sum " + dir +
-                                      "/piece.* | cut -c1-32 | tr -d '\\n' | md5sum")
-                                 .substr(0, 32);
+  const std::string result = run_tool("md5sum " + dir + "/piece.* | cut -c1-32 | tr -d '\\n' | md5sum").substr(0, 32);
   run_tool("rm -f " + dir + "/piece.*");
   return result;
 }

@@ -161,7 +161,8 @@ TEST_F(Upload, SendsTheFileAsOneFormPartAndGetsTheWholeReply) {
   ASSERT_TRUE(outcome->text.has_value());
   const std::string expected =
       "ok|Content-Disposition: form-data; name=\"upload_field\"; filename=\"\xE6\x89\xAB\xE6\x8F\x8F.jpg\""
-      "|Content-Type: multipart/form-data|POST|300000|" + md5 + "|expect=None|accept=None|";
+      "|Content-Type: multipart/form-data|POST|300000|" +
+      md5 + "|expect=None|accept=None|";
   EXPECT_EQ(outcome->text->substr(0, expected.size()), expected);
   // The reply came in many pieces and reaches the callback whole.
   EXPECT_EQ(*outcome->text, expected + std::string(200000, 'x'));

@@ -62,8 +62,9 @@ void CAnimLayoutUI::DoPaint(QPainter& painter, const RECT& rcPaint) {
   if (m_nKind % 2 == 0) {
     painter.setOpacity(painter.opacity() * eased);
   } else {
-    painter.setClipRect(QRect(m_rcItem.left, m_rcItem.top, m_rcItem.right - m_rcItem.left, m_rcItem.bottom - m_rcItem.top),
-                        Qt::IntersectClip);
+    painter.setClipRect(
+        QRect(m_rcItem.left, m_rcItem.top, m_rcItem.right - m_rcItem.left, m_rcItem.bottom - m_rcItem.top),
+        Qt::IntersectClip);
     painter.translate(-(1.0 - eased) * (m_rcItem.right - m_rcItem.left), 0);
   }
   CVerticalLayoutUI::DoPaint(painter, rcPaint);
@@ -71,9 +72,12 @@ void CAnimLayoutUI::DoPaint(QPainter& painter, const RECT& rcPaint) {
 }
 
 void CAnimLayoutUI::SetAttribute(const QString& name, const QString& value) {
-  if (name == u"effect") m_nKind = attr::Int(name, value);
-  else if (name == u"duration") m_nDuration = std::max(1, attr::Int(name, value));
-  else CVerticalLayoutUI::SetAttribute(name, value);
+  if (name == u"effect")
+    m_nKind = attr::Int(name, value);
+  else if (name == u"duration")
+    m_nDuration = std::max(1, attr::Int(name, value));
+  else
+    CVerticalLayoutUI::SetAttribute(name, value);
 }
 
 }  // namespace dui

@@ -141,13 +141,20 @@ UINT Align(const QString& name, const QString& value, UINT current) {
   UINT style = current;
   for (const QString& word : value.split(u',', Qt::SkipEmptyParts)) {
     const QString w = word.trimmed();
-    if (w == u"left") style = (style & ~(DT_CENTER | DT_RIGHT)) | DT_LEFT;
-    else if (w == u"center") style = (style & ~(DT_LEFT | DT_RIGHT)) | DT_CENTER;
-    else if (w == u"right") style = (style & ~(DT_LEFT | DT_CENTER)) | DT_RIGHT;
-    else if (w == u"top") style = style & ~(DT_BOTTOM | DT_VCENTER);
-    else if (w == u"vcenter") style = (style & ~DT_BOTTOM) | DT_VCENTER;
-    else if (w == u"bottom") style = (style & ~DT_VCENTER) | DT_BOTTOM;
-    else ReportBadValue(name, value, "left, center, right, top, vcenter or bottom");
+    if (w == u"left")
+      style = (style & ~(DT_CENTER | DT_RIGHT)) | DT_LEFT;
+    else if (w == u"center")
+      style = (style & ~(DT_LEFT | DT_RIGHT)) | DT_CENTER;
+    else if (w == u"right")
+      style = (style & ~(DT_LEFT | DT_CENTER)) | DT_RIGHT;
+    else if (w == u"top")
+      style = style & ~(DT_BOTTOM | DT_VCENTER);
+    else if (w == u"vcenter")
+      style = (style & ~DT_BOTTOM) | DT_VCENTER;
+    else if (w == u"bottom")
+      style = (style & ~DT_VCENTER) | DT_BOTTOM;
+    else
+      ReportBadValue(name, value, "left, center, right, top, vcenter or bottom");
   }
   return style;
 }

@@ -30,7 +30,9 @@ void* CButtonUI::GetInterface(const QString& name) {
   return CLabelUI::GetInterface(name);
 }
 
-UINT CButtonUI::GetControlFlags() const { return (IsKeyboardEnabled() ? UIFLAG_TABSTOP : 0) | (IsEnabled() ? UIFLAG_SETCURSOR : 0); }
+UINT CButtonUI::GetControlFlags() const {
+  return (IsKeyboardEnabled() ? UIFLAG_TABSTOP : 0) | (IsEnabled() ? UIFLAG_SETCURSOR : 0);
+}
 
 bool CButtonUI::Activate() {
   if (!CControlUI::Activate()) return false;
@@ -98,8 +100,7 @@ void CButtonUI::DoEvent(TEventUI& event) {
     case UIEVENT_SETCURSOR:
       if (m_pManager) m_pManager->SetCursor(IsEnabled() ? m_cursor : UiCursor::Arrow);
       return;
-    default:
-      break;
+    default: break;
   }
   CLabelUI::DoEvent(event);
 }
@@ -117,29 +118,48 @@ void CButtonUI::SetPushedTextColor(DWORD color) { m_dwPushedTextColor = color, I
 void CButtonUI::SetFocusedTextColor(DWORD color) { m_dwFocusedTextColor = color, Invalidate(); }
 
 void CButtonUI::SetAttribute(const QString& name, const QString& value) {
-  if (name == u"normalimage") SetNormalImage(value);
-  else if (name == u"hotimage") SetHotImage(value);
-  else if (name == u"hotforeimage") m_sHotForeImage = value;
-  else if (name == u"pushedimage") SetPushedImage(value);
-  else if (name == u"pushedforeimage") m_sPushedForeImage = value;
-  else if (name == u"focusedimage") SetFocusedImage(value);
-  else if (name == u"disabledimage") SetDisabledImage(value);
-  else if (name == u"hotbkcolor") SetHotBkColor(attr::Color(name, value));
-  else if (name == u"pushedbkcolor") SetPushedBkColor(attr::Color(name, value));
-  else if (name == u"disabledbkcolor") m_dwDisabledBkColor = attr::Color(name, value);
-  else if (name == u"hottextcolor") SetHotTextColor(attr::Color(name, value));
-  else if (name == u"pushedtextcolor") SetPushedTextColor(attr::Color(name, value));
-  else if (name == u"focusedtextcolor") SetFocusedTextColor(attr::Color(name, value));
-  else if (name == u"hotbordercolor") m_dwHotBorderColor = attr::Color(name, value);
-  else if (name == u"pushedbordercolor" || name == u"pushbordercolor") m_dwPushedBorderColor = attr::Color(name, value);
-  else CLabelUI::SetAttribute(name, value);
+  if (name == u"normalimage")
+    SetNormalImage(value);
+  else if (name == u"hotimage")
+    SetHotImage(value);
+  else if (name == u"hotforeimage")
+    m_sHotForeImage = value;
+  else if (name == u"pushedimage")
+    SetPushedImage(value);
+  else if (name == u"pushedforeimage")
+    m_sPushedForeImage = value;
+  else if (name == u"focusedimage")
+    SetFocusedImage(value);
+  else if (name == u"disabledimage")
+    SetDisabledImage(value);
+  else if (name == u"hotbkcolor")
+    SetHotBkColor(attr::Color(name, value));
+  else if (name == u"pushedbkcolor")
+    SetPushedBkColor(attr::Color(name, value));
+  else if (name == u"disabledbkcolor")
+    m_dwDisabledBkColor = attr::Color(name, value);
+  else if (name == u"hottextcolor")
+    SetHotTextColor(attr::Color(name, value));
+  else if (name == u"pushedtextcolor")
+    SetPushedTextColor(attr::Color(name, value));
+  else if (name == u"focusedtextcolor")
+    SetFocusedTextColor(attr::Color(name, value));
+  else if (name == u"hotbordercolor")
+    m_dwHotBorderColor = attr::Color(name, value);
+  else if (name == u"pushedbordercolor" || name == u"pushbordercolor")
+    m_dwPushedBorderColor = attr::Color(name, value);
+  else
+    CLabelUI::SetAttribute(name, value);
 }
 
 void CButtonUI::PaintBkColor(QPainter& painter) {
   DWORD color = m_dwBackColor;
-  if (!IsEnabled() && m_dwDisabledBkColor) color = m_dwDisabledBkColor;
-  else if ((m_uButtonState & UISTATE_PUSHED) && m_dwPushedBkColor) color = m_dwPushedBkColor;
-  else if ((m_uButtonState & UISTATE_HOT) && m_dwHotBkColor) color = m_dwHotBkColor;
+  if (!IsEnabled() && m_dwDisabledBkColor)
+    color = m_dwDisabledBkColor;
+  else if ((m_uButtonState & UISTATE_PUSHED) && m_dwPushedBkColor)
+    color = m_dwPushedBkColor;
+  else if ((m_uButtonState & UISTATE_HOT) && m_dwHotBkColor)
+    color = m_dwHotBkColor;
   if (color == 0) return;
   if (m_cxyBorderRound.cx > 0 || m_cxyBorderRound.cy > 0)
     CRenderEngine::DrawRoundColor(painter, m_rcItem, m_cxyBorderRound, GetAdjustColor(color));
@@ -148,16 +168,24 @@ void CButtonUI::PaintBkColor(QPainter& painter) {
 }
 
 void CButtonUI::PaintStatusImage(QPainter& painter) {
-  if (IsFocused()) m_uButtonState |= UISTATE_FOCUSED;
-  else m_uButtonState &= ~UISTATE_FOCUSED;
-  if (!IsEnabled()) m_uButtonState |= UISTATE_DISABLED;
-  else m_uButtonState &= ~UISTATE_DISABLED;
+  if (IsFocused())
+    m_uButtonState |= UISTATE_FOCUSED;
+  else
+    m_uButtonState &= ~UISTATE_FOCUSED;
+  if (!IsEnabled())
+    m_uButtonState |= UISTATE_DISABLED;
+  else
+    m_uButtonState &= ~UISTATE_DISABLED;
 
   bool drawn = false;
-  if (m_uButtonState & UISTATE_DISABLED) drawn = DrawStateImage(this, painter, m_sDisabledImage);
-  else if (m_uButtonState & UISTATE_PUSHED) drawn = DrawStateImage(this, painter, m_sPushedImage);
-  else if (m_uButtonState & UISTATE_HOT) drawn = DrawStateImage(this, painter, m_sHotImage);
-  else if (m_uButtonState & UISTATE_FOCUSED) drawn = DrawStateImage(this, painter, m_sFocusedImage);
+  if (m_uButtonState & UISTATE_DISABLED)
+    drawn = DrawStateImage(this, painter, m_sDisabledImage);
+  else if (m_uButtonState & UISTATE_PUSHED)
+    drawn = DrawStateImage(this, painter, m_sPushedImage);
+  else if (m_uButtonState & UISTATE_HOT)
+    drawn = DrawStateImage(this, painter, m_sHotImage);
+  else if (m_uButtonState & UISTATE_FOCUSED)
+    drawn = DrawStateImage(this, painter, m_sFocusedImage);
   if (!drawn) DrawStateImage(this, painter, m_sNormalImage);
 
   if ((m_uButtonState & UISTATE_PUSHED) && DrawStateImage(this, painter, m_sPushedForeImage)) return;
@@ -167,10 +195,14 @@ void CButtonUI::PaintStatusImage(QPainter& painter) {
 
 void CButtonUI::PaintText(QPainter& painter) {
   DWORD color = 0;
-  if (!IsEnabled()) color = m_dwDisabledTextColor;
-  else if (m_uButtonState & UISTATE_PUSHED) color = m_dwPushedTextColor;
-  else if (m_uButtonState & UISTATE_HOT) color = m_dwHotTextColor;
-  else if (m_uButtonState & UISTATE_FOCUSED) color = m_dwFocusedTextColor;
+  if (!IsEnabled())
+    color = m_dwDisabledTextColor;
+  else if (m_uButtonState & UISTATE_PUSHED)
+    color = m_dwPushedTextColor;
+  else if (m_uButtonState & UISTATE_HOT)
+    color = m_dwHotTextColor;
+  else if (m_uButtonState & UISTATE_FOCUSED)
+    color = m_dwFocusedTextColor;
   if (color == 0) {
     CLabelUI::PaintText(painter);
     return;

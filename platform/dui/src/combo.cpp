@@ -17,11 +17,11 @@ class CComboUI::DropDown : public QListWidget {
   explicit DropDown(CComboUI* owner) : QListWidget(owner->GetManager()->GetPaintWidget()), m_owner(owner) {
     setWindowFlags(Qt::Popup);
     setAttribute(Qt::WA_DeleteOnClose);
-    setStyleSheet(QStringLiteral(
-        "QListWidget { background: #FFFFFF; border: 1px solid #E0E0E0; outline: 0; color: #202020; }"
-        "QListWidget::item { height: 30px; padding-left: 8px; }"
-        "QListWidget::item:hover { background: #F4F5F7; }"
-        "QListWidget::item:selected { background: rgba(255,163,2,42); color: #202020; }"));
+    setStyleSheet(
+        QStringLiteral("QListWidget { background: #FFFFFF; border: 1px solid #E0E0E0; outline: 0; color: #202020; }"
+                       "QListWidget::item { height: 30px; padding-left: 8px; }"
+                       "QListWidget::item:hover { background: #F4F5F7; }"
+                       "QListWidget::item:selected { background: rgba(255,163,2,42); color: #202020; }"));
     setFont(owner->GetManager()->GetFont(owner->m_ListInfo.nFont));
     connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
       CComboUI* combo = m_owner;
@@ -91,8 +91,10 @@ bool CComboUI::AddAt(CControlUI* control, int index) {
 bool CComboUI::Remove(CControlUI* control, bool doNotDestroy) {
   const int index = GetItemIndex(control);
   if (index < 0 || !CContainerUI::Remove(control, doNotDestroy)) return false;
-  if (m_iCurSel == index) m_iCurSel = -1;
-  else if (m_iCurSel > index) --m_iCurSel;
+  if (m_iCurSel == index)
+    m_iCurSel = -1;
+  else if (m_iCurSel > index)
+    --m_iCurSel;
   Reindex();
   return true;
 }
@@ -165,9 +167,12 @@ void CComboUI::DoEvent(TEventUI& event) {
       Invalidate();
       return;
     case UIEVENT_KEYDOWN:
-      if (event.wParam == 0x26) SelectItem(std::max(0, m_iCurSel - 1));
-      else if (event.wParam == 0x28) SelectItem(std::min(GetCount() - 1, m_iCurSel + 1));
-      else if (event.wParam == 0x20 || event.wParam == 0x0D) Activate();
+      if (event.wParam == 0x26)
+        SelectItem(std::max(0, m_iCurSel - 1));
+      else if (event.wParam == 0x28)
+        SelectItem(std::min(GetCount() - 1, m_iCurSel + 1));
+      else if (event.wParam == 0x20 || event.wParam == 0x0D)
+        Activate();
       return;
     case UIEVENT_SCROLLWHEEL:
       SelectItem(event.wParam == 0 ? std::max(0, m_iCurSel - 1) : std::min(GetCount() - 1, m_iCurSel + 1));
@@ -175,25 +180,29 @@ void CComboUI::DoEvent(TEventUI& event) {
     case UIEVENT_MOUSEENTER:
       if (IsEnabled()) m_uButtonState |= UISTATE_HOT, Invalidate();
       return;
-    case UIEVENT_MOUSELEAVE:
-      m_uButtonState &= ~UISTATE_HOT, Invalidate();
-      return;
+    case UIEVENT_MOUSELEAVE: m_uButtonState &= ~UISTATE_HOT, Invalidate(); return;
     case UIEVENT_SETCURSOR:
       if (m_pManager) m_pManager->SetCursor(IsEnabled() ? UiCursor::Hand : UiCursor::Arrow);
       return;
-    default:
-      CControlUI::DoEvent(event);
+    default: CControlUI::DoEvent(event);
   }
 }
 
 void CComboUI::SetAttribute(const QString& name, const QString& value) {
-  if (name == u"textpadding") m_rcTextPadding = attr::Rect(name, value);
-  else if (name == u"textcolor") m_dwTextColor = attr::Color(name, value);
-  else if (name == u"font") m_iFont = attr::Int(name, value);
-  else if (name == u"itemfont") m_ListInfo.nFont = attr::Int(name, value);
-  else if (name == u"itemtextcolor") m_ListInfo.dwTextColor = attr::Color(name, value);
-  else if (name == u"selectedid") SelectItem(attr::Int(name, value), false, false);
-  else CContainerUI::SetAttribute(name, value);
+  if (name == u"textpadding")
+    m_rcTextPadding = attr::Rect(name, value);
+  else if (name == u"textcolor")
+    m_dwTextColor = attr::Color(name, value);
+  else if (name == u"font")
+    m_iFont = attr::Int(name, value);
+  else if (name == u"itemfont")
+    m_ListInfo.nFont = attr::Int(name, value);
+  else if (name == u"itemtextcolor")
+    m_ListInfo.dwTextColor = attr::Color(name, value);
+  else if (name == u"selectedid")
+    SelectItem(attr::Int(name, value), false, false);
+  else
+    CContainerUI::SetAttribute(name, value);
 }
 
 void CComboUI::DoPaint(QPainter& painter, const RECT& rcPaint) {

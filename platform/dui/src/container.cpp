@@ -141,8 +141,7 @@ void CContainerUI::SetManager(CPaintManagerUI* manager, CControlUI* parent, bool
 RECT CContainerUI::ContentRect() const {
   RECT rc{m_rcItem.left + m_rcInset.left, m_rcItem.top + m_rcInset.top, m_rcItem.right - m_rcInset.right,
           m_rcItem.bottom - m_rcInset.bottom};
-  if (m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible())
-    rc.right -= m_pVerticalScrollBar->GetFixedWidth();
+  if (m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible()) rc.right -= m_pVerticalScrollBar->GetFixedWidth();
   return rc;
 }
 
@@ -182,8 +181,8 @@ void CContainerUI::ProcessScrollBar(RECT rc, int contentHeight) {
   const bool needed = range > 0;
   m_pVerticalScrollBar->SetScrollRange(range);
   const int width = m_pVerticalScrollBar->GetFixedWidth();
-  m_pVerticalScrollBar->SetPos(RECT{rc.right - m_rcInset.right - width, rc.top + m_rcInset.top, rc.right - m_rcInset.right,
-                                    rc.bottom - m_rcInset.bottom},
+  m_pVerticalScrollBar->SetPos(RECT{rc.right - m_rcInset.right - width, rc.top + m_rcInset.top,
+                                    rc.right - m_rcInset.right, rc.bottom - m_rcInset.bottom},
                                false);
   if (needed != wasVisible) {
     m_pVerticalScrollBar->SetVisible(needed);
@@ -257,11 +256,13 @@ void CContainerUI::SetAttribute(const QString& name, const QString& value) {
     SetChildPadding(attr::Int(name, value));
   } else if (name == u"childalign") {
     m_iChildAlign = value == u"center" ? 1 : value == u"right" ? 2 : 0;
-    if (value != u"left" && value != u"center" && value != u"right") attr::ReportBadValue(name, value, "left, center or right");
+    if (value != u"left" && value != u"center" && value != u"right")
+      attr::ReportBadValue(name, value, "left, center or right");
     NeedUpdate();
   } else if (name == u"childvalign") {
     m_iChildVAlign = value == u"vcenter" ? 1 : value == u"bottom" ? 2 : 0;
-    if (value != u"top" && value != u"vcenter" && value != u"bottom") attr::ReportBadValue(name, value, "top, vcenter or bottom");
+    if (value != u"top" && value != u"vcenter" && value != u"bottom")
+      attr::ReportBadValue(name, value, "top, vcenter or bottom");
     NeedUpdate();
   } else if (name == u"vscrollbar") {
     EnableScrollBar(attr::Bool(name, value));

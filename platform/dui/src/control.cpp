@@ -16,9 +16,7 @@ CControlUI::~CControlUI() {
 
 QString CControlUI::GetClass() const { return QStringLiteral("ControlUI"); }
 
-void* CControlUI::GetInterface(const QString& name) {
-  return name == u"Control" ? this : nullptr;
-}
+void* CControlUI::GetInterface(const QString& name) { return name == u"Control" ? this : nullptr; }
 
 UINT CControlUI::GetControlFlags() const { return 0; }
 
@@ -257,17 +255,14 @@ void CControlUI::DoEvent(TEventUI& event) {
       m_bFocused = false;
       Invalidate();
       return;
-    case UIEVENT_TIMER:
-      SendNotify(QString::fromLatin1(DUI_MSGTYPE_TIMER), event.wParam, event.lParam);
-      return;
+    case UIEVENT_TIMER: SendNotify(QString::fromLatin1(DUI_MSGTYPE_TIMER), event.wParam, event.lParam); return;
     case UIEVENT_CONTEXTMENU:
       if (IsContextMenuUsed()) {
         SendNotify(QString::fromLatin1(DUI_MSGTYPE_MENU), event.wParam, event.lParam);
         return;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   if (m_pParent) m_pParent->DoEvent(event);
 }
@@ -275,8 +270,8 @@ void CControlUI::DoEvent(TEventUI& event) {
 namespace {
 UiCursor CursorByName(const QString& name, const QString& value) {
   static const std::pair<const char16_t*, UiCursor> kCursors[] = {
-      {u"arrow", UiCursor::Arrow}, {u"hand", UiCursor::Hand},       {u"cross", UiCursor::Cross},
-      {u"ibeam", UiCursor::IBeam}, {u"sizewe", UiCursor::SizeWE},   {u"sizens", UiCursor::SizeNS},
+      {u"arrow", UiCursor::Arrow},       {u"hand", UiCursor::Hand},         {u"cross", UiCursor::Cross},
+      {u"ibeam", UiCursor::IBeam},       {u"sizewe", UiCursor::SizeWE},     {u"sizens", UiCursor::SizeNS},
       {u"sizenwse", UiCursor::SizeNWSE}, {u"sizenesw", UiCursor::SizeNESW}, {u"sizeall", UiCursor::SizeAll},
       {u"wait", UiCursor::Wait}};
   for (const auto& [text, cursor] : kCursors)
@@ -423,8 +418,8 @@ void CControlUI::PaintBorder(QPainter& painter) {
 void CControlUI::PaintBorderIn(QPainter& painter, DWORD color) {
   if (color == 0) return;
   const RECT& rc = m_rcItem;
-  const bool perSide = m_rcBorderSize.left > 0 || m_rcBorderSize.top > 0 || m_rcBorderSize.right > 0 ||
-                       m_rcBorderSize.bottom > 0;
+  const bool perSide =
+      m_rcBorderSize.left > 0 || m_rcBorderSize.top > 0 || m_rcBorderSize.right > 0 || m_rcBorderSize.bottom > 0;
   if (!perSide) {
     if (m_nBorderSize <= 0) return;
     if (m_cxyBorderRound.cx > 0 || m_cxyBorderRound.cy > 0)

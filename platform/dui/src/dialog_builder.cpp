@@ -16,9 +16,7 @@ namespace dui {
 namespace {
 
 // Attributes whose text the translation map replaces.
-bool IsTranslatedAttribute(QStringView name) {
-  return name == u"text" || name == u"tooltip" || name == u"prompttext";
-}
+bool IsTranslatedAttribute(QStringView name) { return name == u"text" || name == u"tooltip" || name == u"prompttext"; }
 
 class SkinParser {
  public:
@@ -40,8 +38,10 @@ class SkinParser {
       break;
     }
     if (m_error.isEmpty() && reader.hasError())
-      Fail(reader.lineNumber(), QStringLiteral("malformed XML (%1, column %2)").arg(reader.errorString()).arg(reader.columnNumber()));
-    if (m_error.isEmpty() && !root && !m_definitionsOnly) Fail(reader.lineNumber(), QStringLiteral("the skin has no control"));
+      Fail(reader.lineNumber(),
+           QStringLiteral("malformed XML (%1, column %2)").arg(reader.errorString()).arg(reader.columnNumber()));
+    if (m_error.isEmpty() && !root && !m_definitionsOnly)
+      Fail(reader.lineNumber(), QStringLiteral("the skin has no control"));
     if (!m_error.isEmpty()) {
       Discard(root, parent);
       return nullptr;
@@ -130,7 +130,8 @@ class SkinParser {
       const int id = has("id") ? attr::Int(QStringLiteral("id"), value("id")) : 0;
       const int size = has("size") ? attr::Int(QStringLiteral("size"), value("size")) : 12;
       auto flag = [&](const char* name) { return has(name) && attr::Bool(QString::fromLatin1(name), value(name)); };
-      if (m_manager) m_manager->AddFont(id, value("name"), size, flag("bold"), flag("underline"), flag("italic"), flag("default"));
+      if (m_manager)
+        m_manager->AddFont(id, value("name"), size, flag("bold"), flag("underline"), flag("italic"), flag("default"));
     } else if (tag == u"Default") {
       if (m_manager) m_manager->AddDefaultAttributeList(value("name"), value("value"));
     } else if (tag == u"Style") {
@@ -238,8 +239,10 @@ bool ReadSkinFile(const QString& file, CPaintManagerUI* manager, QByteArray* tex
   if (QDir::isAbsolutePath(relative)) {
     candidates << relative;
   } else {
-    if (manager && !manager->GetResourcePath().isEmpty()) candidates << QDir(manager->GetResourcePath()).filePath(relative);
-    if (!CPaintManagerUI::GetInstancePath().isEmpty()) candidates << QDir(CPaintManagerUI::GetInstancePath()).filePath(relative);
+    if (manager && !manager->GetResourcePath().isEmpty())
+      candidates << QDir(manager->GetResourcePath()).filePath(relative);
+    if (!CPaintManagerUI::GetInstancePath().isEmpty())
+      candidates << QDir(CPaintManagerUI::GetInstancePath()).filePath(relative);
     candidates << relative;
   }
   for (const QString& candidate : candidates) {

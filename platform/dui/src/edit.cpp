@@ -103,8 +103,8 @@ void CEditUI::ApplyNativeLook() {
   m_pEdit->setReadOnly(m_bReadOnly);
   m_pEdit->setEchoMode(m_bPassword ? QLineEdit::Password : QLineEdit::Normal);
   m_pEdit->setMaxLength(m_nMaxChar > 0 ? m_nMaxChar : 32767);
-  m_pEdit->setValidator(m_bNumberOnly ? new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_pEdit)
-                                      : nullptr);
+  m_pEdit->setValidator(
+      m_bNumberOnly ? new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_pEdit) : nullptr);
   m_pEdit->setEnabled(IsEnabled());
 }
 
@@ -186,13 +186,20 @@ void CEditUI::DoEvent(TEventUI& event) {
 }
 
 void CEditUI::SetAttribute(const QString& name, const QString& value) {
-  if (name == u"readonly") SetReadOnly(attr::Bool(name, value));
-  else if (name == u"password") SetPasswordMode(attr::Bool(name, value));
-  else if (name == u"maxchar") SetMaxChar(attr::Int(name, value));
-  else if (name == u"numberonly") SetNumberOnly(attr::Bool(name, value));
-  else if (name == u"prompttext") SetPromptText(value);
-  else if (name == u"prompttextcolor") m_dwPromptTextColor = attr::Color(name, value), ApplyNativeLook();
-  else if (name == u"nativebkcolor") m_dwNativeBkColor = attr::Color(name, value), ApplyNativeLook();
+  if (name == u"readonly")
+    SetReadOnly(attr::Bool(name, value));
+  else if (name == u"password")
+    SetPasswordMode(attr::Bool(name, value));
+  else if (name == u"maxchar")
+    SetMaxChar(attr::Int(name, value));
+  else if (name == u"numberonly")
+    SetNumberOnly(attr::Bool(name, value));
+  else if (name == u"prompttext")
+    SetPromptText(value);
+  else if (name == u"prompttextcolor")
+    m_dwPromptTextColor = attr::Color(name, value), ApplyNativeLook();
+  else if (name == u"nativebkcolor")
+    m_dwNativeBkColor = attr::Color(name, value), ApplyNativeLook();
   else {
     CLabelUI::SetAttribute(name, value);
     if (name == u"textcolor" || name == u"font") ApplyNativeLook();

@@ -49,7 +49,8 @@ bool CGifAnimUI::LoadFrames() {
   const QString file = QString(m_sBkImage).replace(u'\\', u'/');
   QStringList candidates{file};
   if (!QDir::isAbsolutePath(file))
-    candidates = {QDir(m_pManager->GetResourcePath()).filePath(file), QDir(CPaintManagerUI::GetInstancePath()).filePath(file)};
+    candidates = {QDir(m_pManager->GetResourcePath()).filePath(file),
+                  QDir(CPaintManagerUI::GetInstancePath()).filePath(file)};
   for (const QString& path : candidates) {
     QImageReader reader(path);
     if (!reader.canRead()) continue;
@@ -101,9 +102,12 @@ void CGifAnimUI::DoEvent(TEventUI& event) {
 }
 
 void CGifAnimUI::SetAttribute(const QString& name, const QString& value) {
-  if (name == u"bkimage") SetBkImage(value);
-  else if (name == u"autoplay") SetAutoPlay(attr::Bool(name, value));
-  else CControlUI::SetAttribute(name, value);
+  if (name == u"bkimage")
+    SetBkImage(value);
+  else if (name == u"autoplay")
+    SetAutoPlay(attr::Bool(name, value));
+  else
+    CControlUI::SetAttribute(name, value);
 }
 
 void CGifAnimUI::PaintBkImage(QPainter& painter) {

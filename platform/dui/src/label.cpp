@@ -85,8 +85,9 @@ void CLabelUI::SetAttribute(const QString& name, const QString& value) {
 void CLabelUI::PaintText(QPainter& painter) {
   DWORD color = m_dwTextColor;
   if (!IsEnabled()) color = m_dwDisabledTextColor;
-  if (color == 0) color = IsEnabled() ? (m_pManager ? m_pManager->GetDefaultFontColor() : 0xFF202020)
-                                      : (m_pManager ? m_pManager->GetDefaultDisabledColor() : 0xFFA0A0A0);
+  if (color == 0)
+    color = IsEnabled() ? (m_pManager ? m_pManager->GetDefaultFontColor() : 0xFF202020)
+                        : (m_pManager ? m_pManager->GetDefaultDisabledColor() : 0xFFA0A0A0);
   PaintTextIn(painter, color);
 }
 

@@ -31,27 +31,29 @@ bool HandleItemEvent(CControlUI* item, IListItemUI* listItem, UINT& state, TEven
     case UIEVENT_MOUSEENTER:
       if (item->IsEnabled()) state |= UISTATE_HOT, item->Invalidate();
       return true;
-    case UIEVENT_MOUSELEAVE:
-      state &= ~UISTATE_HOT, item->Invalidate();
-      return true;
+    case UIEVENT_MOUSELEAVE: state &= ~UISTATE_HOT, item->Invalidate(); return true;
     case UIEVENT_KEYDOWN:
       if (owner) owner->DoEvent(event);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
 void PaintItemBk(QPainter& painter, CControlUI* item, bool selected, UINT state, TListInfoUI* info) {
   DWORD color = item->GetBkColor();
   if (info) {
-    if (selected && info->dwSelectedBkColor) color = info->dwSelectedBkColor;
-    else if ((state & UISTATE_HOT) && info->dwHotBkColor) color = info->dwHotBkColor;
-    else if (!color) color = info->dwBkColor;
+    if (selected && info->dwSelectedBkColor)
+      color = info->dwSelectedBkColor;
+    else if ((state & UISTATE_HOT) && info->dwHotBkColor)
+      color = info->dwHotBkColor;
+    else if (!color)
+      color = info->dwBkColor;
   }
   CRenderEngine::DrawColor(painter, item->GetPos(), color);
-  if (info && selected && !info->sSelectedImage.isEmpty()) item->DrawImage(painter, info->sSelectedImage);
-  else if (info && (state & UISTATE_HOT) && !info->sHotImage.isEmpty()) item->DrawImage(painter, info->sHotImage);
+  if (info && selected && !info->sSelectedImage.isEmpty())
+    item->DrawImage(painter, info->sSelectedImage);
+  else if (info && (state & UISTATE_HOT) && !info->sHotImage.isEmpty())
+    item->DrawImage(painter, info->sHotImage);
 }
 
 SIZE ItemSize(IListOwnerUI* owner, SIZE fixed) {
@@ -103,10 +105,10 @@ void* CListLabelElementUI::GetInterface(const QString& name) {
 void CListLabelElementUI::PaintText(QPainter& painter) {
   TListInfoUI defaults;
   const TListInfoUI& info = m_pOwner ? *m_pOwner->GetListInfo() : defaults;
-  const DWORD color = !IsEnabled() ? info.dwDisabledTextColor
-                      : m_bSelected ? info.dwSelectedTextColor
+  const DWORD color = !IsEnabled()                     ? info.dwDisabledTextColor
+                      : m_bSelected                    ? info.dwSelectedTextColor
                       : (m_uButtonState & UISTATE_HOT) ? info.dwHotTextColor
-                                                        : info.dwTextColor;
+                                                       : info.dwTextColor;
   const RECT rc{m_rcItem.left + info.rcTextPadding.left, m_rcItem.top + info.rcTextPadding.top,
                 m_rcItem.right - info.rcTextPadding.right, m_rcItem.bottom - info.rcTextPadding.bottom};
   CRenderEngine::DrawText(painter, m_pManager, rc, m_sText, color, info.nFont, info.uTextStyle);
@@ -161,8 +163,10 @@ bool CListUI::Remove(CControlUI* control, bool doNotDestroy) {
 
 bool CListUI::RemoveAt(int index, bool doNotDestroy) {
   if (!CVerticalLayoutUI::RemoveAt(index, doNotDestroy)) return false;
-  if (m_iCurSel == index) m_iCurSel = -1;
-  else if (m_iCurSel > index) --m_iCurSel;
+  if (m_iCurSel == index)
+    m_iCurSel = -1;
+  else if (m_iCurSel > index)
+    --m_iCurSel;
   Reindex(index);
   return true;
 }
@@ -212,10 +216,10 @@ void CListUI::DoEvent(TEventUI& event) {
   if (event.Type == UIEVENT_KEYDOWN) {
     int target = -1;
     switch (event.wParam) {
-      case 0x26: target = std::max(0, m_iCurSel - 1); break;        // up
+      case 0x26: target = std::max(0, m_iCurSel - 1); break;               // up
       case 0x28: target = std::min(GetCount() - 1, m_iCurSel + 1); break;  // down
-      case 0x24: target = 0; break;                                   // home
-      case 0x23: target = GetCount() - 1; break;                      // end
+      case 0x24: target = 0; break;                                        // home
+      case 0x23: target = GetCount() - 1; break;                           // end
       default: break;
     }
     if (target >= 0) {
@@ -228,21 +232,36 @@ void CListUI::DoEvent(TEventUI& event) {
 
 void CListUI::SetAttribute(const QString& name, const QString& value) {
   TListInfoUI& info = m_ListInfo;
-  if (name == u"itemfont") info.nFont = attr::Int(name, value);
-  else if (name == u"itemalign") info.uTextStyle = attr::Align(name, value, info.uTextStyle);
-  else if (name == u"itemtextpadding") info.rcTextPadding = attr::Rect(name, value);
-  else if (name == u"itemtextcolor") info.dwTextColor = attr::Color(name, value);
-  else if (name == u"itembkcolor") info.dwBkColor = attr::Color(name, value);
-  else if (name == u"itemselectedtextcolor") info.dwSelectedTextColor = attr::Color(name, value);
-  else if (name == u"itemselectedbkcolor") info.dwSelectedBkColor = attr::Color(name, value);
-  else if (name == u"itemhottextcolor") info.dwHotTextColor = attr::Color(name, value);
-  else if (name == u"itemhotbkcolor") info.dwHotBkColor = attr::Color(name, value);
-  else if (name == u"itemdisabledtextcolor") info.dwDisabledTextColor = attr::Color(name, value);
-  else if (name == u"itembkimage") info.sBkImage = value;
-  else if (name == u"itemselectedimage") info.sSelectedImage = value;
-  else if (name == u"itemhotimage") info.sHotImage = value;
-  else if (name == u"itemheight") info.nItemHeight = attr::Int(name, value);
-  else CVerticalLayoutUI::SetAttribute(name, value);
+  if (name == u"itemfont")
+    info.nFont = attr::Int(name, value);
+  else if (name == u"itemalign")
+    info.uTextStyle = attr::Align(name, value, info.uTextStyle);
+  else if (name == u"itemtextpadding")
+    info.rcTextPadding = attr::Rect(name, value);
+  else if (name == u"itemtextcolor")
+    info.dwTextColor = attr::Color(name, value);
+  else if (name == u"itembkcolor")
+    info.dwBkColor = attr::Color(name, value);
+  else if (name == u"itemselectedtextcolor")
+    info.dwSelectedTextColor = attr::Color(name, value);
+  else if (name == u"itemselectedbkcolor")
+    info.dwSelectedBkColor = attr::Color(name, value);
+  else if (name == u"itemhottextcolor")
+    info.dwHotTextColor = attr::Color(name, value);
+  else if (name == u"itemhotbkcolor")
+    info.dwHotBkColor = attr::Color(name, value);
+  else if (name == u"itemdisabledtextcolor")
+    info.dwDisabledTextColor = attr::Color(name, value);
+  else if (name == u"itembkimage")
+    info.sBkImage = value;
+  else if (name == u"itemselectedimage")
+    info.sSelectedImage = value;
+  else if (name == u"itemhotimage")
+    info.sHotImage = value;
+  else if (name == u"itemheight")
+    info.nItemHeight = attr::Int(name, value);
+  else
+    CVerticalLayoutUI::SetAttribute(name, value);
 }
 
 }  // namespace dui

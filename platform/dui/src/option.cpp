@@ -79,15 +79,24 @@ void COptionUI::SetSelectedTextColor(DWORD color) { m_dwSelectedTextColor = colo
 void COptionUI::SetSelectedBkColor(DWORD color) { m_dwSelectedBkColor = color, Invalidate(); }
 
 void COptionUI::SetAttribute(const QString& name, const QString& value) {
-  if (name == u"group") SetGroup(value);
-  else if (name == u"selected") Selected(attr::Bool(name, value));
-  else if (name == u"selectedimage") SetSelectedImage(value);
-  else if (name == u"selectedhotimage") m_sSelectedHotImage = value;
-  else if (name == u"selectedforeimage") m_sSelectedForeImage = value;
-  else if (name == u"selectedbkcolor") SetSelectedBkColor(attr::Color(name, value));
-  else if (name == u"selectedtextcolor") SetSelectedTextColor(attr::Color(name, value));
-  else if (name == u"selectedbordercolor") m_dwSelectedBorderColor = attr::Color(name, value);
-  else CButtonUI::SetAttribute(name, value);
+  if (name == u"group")
+    SetGroup(value);
+  else if (name == u"selected")
+    Selected(attr::Bool(name, value));
+  else if (name == u"selectedimage")
+    SetSelectedImage(value);
+  else if (name == u"selectedhotimage")
+    m_sSelectedHotImage = value;
+  else if (name == u"selectedforeimage")
+    m_sSelectedForeImage = value;
+  else if (name == u"selectedbkcolor")
+    SetSelectedBkColor(attr::Color(name, value));
+  else if (name == u"selectedtextcolor")
+    SetSelectedTextColor(attr::Color(name, value));
+  else if (name == u"selectedbordercolor")
+    m_dwSelectedBorderColor = attr::Color(name, value);
+  else
+    CButtonUI::SetAttribute(name, value);
 }
 
 void COptionUI::PaintBkColor(QPainter& painter) {
@@ -101,11 +110,13 @@ void COptionUI::PaintBkColor(QPainter& painter) {
 void COptionUI::PaintStatusImage(QPainter& painter) {
   m_uButtonState &= ~UISTATE_PUSHED;
   if (m_bSelected) {
-    QString& image = (m_uButtonState & UISTATE_HOT) && !m_sSelectedHotImage.isEmpty() ? m_sSelectedHotImage
-                                                                                        : m_sSelectedImage;
+    QString& image =
+        (m_uButtonState & UISTATE_HOT) && !m_sSelectedHotImage.isEmpty() ? m_sSelectedHotImage : m_sSelectedImage;
     if (!image.isEmpty() && DrawImage(painter, image)) {
-      if (!m_sSelectedForeImage.isEmpty() && !DrawImage(painter, m_sSelectedForeImage)) m_sSelectedForeImage.clear();
-      else if (m_sSelectedForeImage.isEmpty() && !m_sForeImage.isEmpty()) DrawImage(painter, m_sForeImage);
+      if (!m_sSelectedForeImage.isEmpty() && !DrawImage(painter, m_sSelectedForeImage))
+        m_sSelectedForeImage.clear();
+      else if (m_sSelectedForeImage.isEmpty() && !m_sForeImage.isEmpty())
+        DrawImage(painter, m_sForeImage);
       return;
     }
     if (!image.isEmpty()) image.clear();
@@ -167,7 +178,8 @@ void CCheckBoxUI::PaintStatusImage(QPainter& painter) {
     tick.moveTo(box.left() + 3.5, box.top() + 7.5);
     tick.lineTo(box.left() + 6.5, box.top() + 10.5);
     tick.lineTo(box.left() + 11.5, box.top() + 4.5);
-    painter.setPen(QPen(ToQColor(IsEnabled() ? 0xFFFFFFFF : 0xFFA0A0A0), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(
+        QPen(ToQColor(IsEnabled() ? 0xFFFFFFFF : 0xFFA0A0A0), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(tick);
   }

@@ -110,8 +110,10 @@ struct CPaintManagerUI::Impl {
 
 CPaintManagerUI::CPaintManagerUI() : d(std::make_unique<Impl>()) {
   const QString family = ResolveFontFamily(QStringLiteral("微软雅黑"));
-  for (const FontSpec& spec : kBuiltInFonts) AddFont(spec.id, family, spec.pixelSize, spec.bold, false, false, spec.id == 0);
-  for (const auto& [name, list] : kBuiltInStyles) d->styles.insert(QString::fromLatin1(name), QString::fromLatin1(list));
+  for (const FontSpec& spec : kBuiltInFonts)
+    AddFont(spec.id, family, spec.pixelSize, spec.bold, false, false, spec.id == 0);
+  for (const auto& [name, list] : kBuiltInStyles)
+    d->styles.insert(QString::fromLatin1(name), QString::fromLatin1(list));
   d->hoverTimer.setSingleShot(true);
   d->hoverTimer.setInterval(500);
   QObject::connect(&d->hoverTimer, &QTimer::timeout, [this] {
@@ -276,8 +278,8 @@ bool CPaintManagerUI::AddMessageFilter(IMessageFilterUI* filter) {
 }
 bool CPaintManagerUI::RemoveMessageFilter(IMessageFilterUI* filter) { return std::erase(d->filters, filter) > 0; }
 
-bool CPaintManagerUI::RunFilters(const std::vector<IMessageFilterUI*>& filters, UINT uMsg, WPARAM wParam,
-                                 LPARAM lParam, LRESULT& lRes) {
+bool CPaintManagerUI::RunFilters(const std::vector<IMessageFilterUI*>& filters, UINT uMsg, WPARAM wParam, LPARAM lParam,
+                                 LRESULT& lRes) {
   // A copy: a filter may remove itself while it runs.
   const std::vector<IMessageFilterUI*> snapshot = filters;
   for (IMessageFilterUI* filter : snapshot) {
@@ -312,9 +314,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       lRes = 0;
       return true;
     }
-    case WM_SIZE:
-      NeedUpdate();
-      return false;
+    case WM_SIZE: NeedUpdate(); return false;
     case WM_SHOWWINDOW:
       if (wParam) NeedUpdate();
       return false;
@@ -335,8 +335,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       DispatchKey(uMsg, wParam, lParam);
       lRes = 0;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -415,9 +414,7 @@ void CPaintManagerUI::DispatchMouse(UINT uMsg, WPARAM wParam, LPARAM lParam) {
       send(control, UIEVENT_RBUTTONDOWN, wParam);
       return;
     }
-    case WM_CONTEXTMENU:
-      send(FindControl(pt), UIEVENT_CONTEXTMENU, wParam, lParam);
-      return;
+    case WM_CONTEXTMENU: send(FindControl(pt), UIEVENT_CONTEXTMENU, wParam, lParam); return;
     case WM_MOUSEWHEEL: {
       const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
       send(FindControl(pt), UIEVENT_SCROLLWHEEL, delta > 0 ? 0 : 1, delta);
@@ -428,8 +425,7 @@ void CPaintManagerUI::DispatchMouse(UINT uMsg, WPARAM wParam, LPARAM lParam) {
       if (d->tooltipOwner) QToolTip::hideText(), d->tooltipOwner = nullptr;
       if (!d->click) send(std::exchange(d->hot, nullptr), UIEVENT_MOUSELEAVE);
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -439,7 +435,9 @@ void CPaintManagerUI::DispatchKey(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     return;
   }
   if (!d->focus) return;
-  TEventUI event = MakeEvent(uMsg == WM_KEYDOWN ? UIEVENT_KEYDOWN : uMsg == WM_KEYUP ? UIEVENT_KEYUP : UIEVENT_CHAR,
+  TEventUI event = MakeEvent(uMsg == WM_KEYDOWN ? UIEVENT_KEYDOWN
+                             : uMsg == WM_KEYUP ? UIEVENT_KEYUP
+                                                : UIEVENT_CHAR,
                              d->focus, d->mouse, wParam, lParam);
   event.chKey = QChar(static_cast<char16_t>(wParam));
   d->focus->Event(event);

@@ -51,12 +51,18 @@ DWORD CProgressUI::GetForeColor() const { return m_dwForeColor; }
 void CProgressUI::SetForeColor(DWORD color) { m_dwForeColor = color, Invalidate(); }
 
 void CProgressUI::SetAttribute(const QString& name, const QString& value) {
-  if (name == u"hor") SetHorizontal(attr::Bool(name, value));
-  else if (name == u"min") SetMinValue(attr::Int(name, value));
-  else if (name == u"max") SetMaxValue(attr::Int(name, value));
-  else if (name == u"value") SetValue(attr::Int(name, value));
-  else if (name == u"forecolor") SetForeColor(attr::Color(name, value));
-  else CLabelUI::SetAttribute(name, value);
+  if (name == u"hor")
+    SetHorizontal(attr::Bool(name, value));
+  else if (name == u"min")
+    SetMinValue(attr::Int(name, value));
+  else if (name == u"max")
+    SetMaxValue(attr::Int(name, value));
+  else if (name == u"value")
+    SetValue(attr::Int(name, value));
+  else if (name == u"forecolor")
+    SetForeColor(attr::Color(name, value));
+  else
+    CLabelUI::SetAttribute(name, value);
 }
 
 RECT CProgressUI::FilledRect() const {
@@ -117,8 +123,8 @@ RECT CSliderUI::GetThumbRect() const {
     return RECT{left, top, left + m_szThumb.cx, top + m_szThumb.cy};
   }
   const LONG left = (m_rcItem.left + m_rcItem.right - m_szThumb.cx) / 2;
-  const LONG top = m_rcItem.bottom - m_szThumb.cy -
-                   static_cast<LONG>((m_rcItem.bottom - m_rcItem.top - m_szThumb.cy) * done / span);
+  const LONG top =
+      m_rcItem.bottom - m_szThumb.cy - static_cast<LONG>((m_rcItem.bottom - m_rcItem.top - m_szThumb.cy) * done / span);
   return RECT{left, top, left + m_szThumb.cx, top + m_szThumb.cy};
 }
 
@@ -141,7 +147,8 @@ int CSliderUI::ValueFromPoint(POINT pt) const {
 }
 
 void CSliderUI::DoEvent(TEventUI& event) {
-  if (!IsEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) return CProgressUI::DoEvent(event);
+  if (!IsEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND)
+    return CProgressUI::DoEvent(event);
   switch (event.Type) {
     case UIEVENT_BUTTONDOWN:
     case UIEVENT_DBLCLICK:
@@ -180,19 +187,25 @@ void CSliderUI::DoEvent(TEventUI& event) {
     case UIEVENT_SETCURSOR:
       if (m_pManager) m_pManager->SetCursor(UiCursor::Hand);
       return;
-    default:
-      CProgressUI::DoEvent(event);
+    default: CProgressUI::DoEvent(event);
   }
 }
 
 void CSliderUI::SetAttribute(const QString& name, const QString& value) {
-  if (name == u"thumbimage") SetThumbImage(value);
-  else if (name == u"thumbhotimage") SetThumbHotImage(value);
-  else if (name == u"thumbpushedimage") SetThumbPushedImage(value);
-  else if (name == u"thumbsize") SetThumbSize(attr::Size(name, value));
-  else if (name == u"step") SetChangeStep(attr::Int(name, value));
-  else if (name == u"sendmove") SetCanSendMove(attr::Bool(name, value));
-  else CProgressUI::SetAttribute(name, value);
+  if (name == u"thumbimage")
+    SetThumbImage(value);
+  else if (name == u"thumbhotimage")
+    SetThumbHotImage(value);
+  else if (name == u"thumbpushedimage")
+    SetThumbPushedImage(value);
+  else if (name == u"thumbsize")
+    SetThumbSize(attr::Size(name, value));
+  else if (name == u"step")
+    SetChangeStep(attr::Int(name, value));
+  else if (name == u"sendmove")
+    SetCanSendMove(attr::Bool(name, value));
+  else
+    CProgressUI::SetAttribute(name, value);
 }
 
 RECT CSliderUI::RailRect() const {
@@ -219,7 +232,8 @@ void CSliderUI::PaintStatusImage(QPainter& painter) {
       filled.right = (thumb.left + thumb.right) / 2;
     else
       filled.top = (thumb.top + thumb.bottom) / 2;
-    if (!IsRectEmpty(filled)) FillRect(painter, filled, SIZE{4, 4}, GetAdjustColor(IsEnabled() ? m_dwForeColor : 0xFFA0A0A0));
+    if (!IsRectEmpty(filled))
+      FillRect(painter, filled, SIZE{4, 4}, GetAdjustColor(IsEnabled() ? m_dwForeColor : 0xFFA0A0A0));
   }
   const QString dest = DestOf(thumb, m_rcItem);
   QString& image = (m_uThumbState & UISTATE_CAPTURED) && !m_sThumbPushedImage.isEmpty() ? m_sThumbPushedImage
@@ -229,7 +243,9 @@ void CSliderUI::PaintStatusImage(QPainter& painter) {
     if (DrawImage(painter, image, dest)) return;
     image.clear();
   }
-  const DWORD ring = !IsEnabled() ? 0xFFA0A0A0 : (m_uThumbState & (UISTATE_HOT | UISTATE_CAPTURED)) ? 0xFFFF973A : 0xFFFFA302;
+  const DWORD ring = !IsEnabled()                                         ? 0xFFA0A0A0
+                     : (m_uThumbState & (UISTATE_HOT | UISTATE_CAPTURED)) ? 0xFFFF973A
+                                                                          : 0xFFFFA302;
   CRenderEngine::DrawRoundColor(painter, thumb, SIZE{m_szThumb.cx, m_szThumb.cy}, 0xFFFFFFFF);
   CRenderEngine::DrawRoundRect(painter, thumb, 2, SIZE{m_szThumb.cx, m_szThumb.cy}, ring);
 }

@@ -42,11 +42,16 @@ void ApplyImageText(const QString& text, ImageDescription* desc) {
   std::vector<std::pair<QString, QString>> pairs;
   if (!attr::ParseList(text, &pairs)) return;
   for (const auto& [key, value] : pairs) {
-    if (key == u"file" || key == u"res") desc->file = value;
-    else if (key == u"source") desc->hasSource = attr::ParseRect(value, &desc->source);
-    else if (key == u"dest") desc->hasDest = attr::ParseRect(value, &desc->dest);
-    else if (key == u"corner") attr::ParseRect(value, &desc->corner);
-    else if (key == u"fade") attr::ParseInt(value, &desc->fade);
+    if (key == u"file" || key == u"res")
+      desc->file = value;
+    else if (key == u"source")
+      desc->hasSource = attr::ParseRect(value, &desc->source);
+    else if (key == u"dest")
+      desc->hasDest = attr::ParseRect(value, &desc->dest);
+    else if (key == u"corner")
+      attr::ParseRect(value, &desc->corner);
+    else if (key == u"fade")
+      attr::ParseInt(value, &desc->fade);
   }
 }
 

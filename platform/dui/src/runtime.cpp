@@ -82,9 +82,10 @@ QString LoadProgramFont(const QString& file) {
 
 QString SystemCjkSans(bool japanese) {
   const QStringList families = QFontDatabase::families();
-  const QStringList preferred = japanese ? QStringList{QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans CJK SC")}
-                                         : QStringList{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans CJK JP"),
-                                                       QStringLiteral("Noto Sans CJK TC")};
+  const QStringList preferred =
+      japanese ? QStringList{QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans CJK SC")}
+               : QStringList{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans CJK JP"),
+                             QStringLiteral("Noto Sans CJK TC")};
   for (const QString& family : preferred)
     if (families.contains(family)) return family;
   return QStringLiteral("sans-serif");
@@ -104,7 +105,8 @@ QString ResolveFontFamily(const QString& requested) {
     if (requested == QStringView(face.face)) family = LoadProgramFont(QString::fromUtf16(face.file));
   if (family.isEmpty() && !requested.isEmpty() && QFontDatabase::families().contains(requested)) family = requested;
   if (family.isEmpty()) {
-    const bool japanese = requested.contains(QStringLiteral("Gothic")) || requested.contains(QStringLiteral("ゴシック"));
+    const bool japanese =
+        requested.contains(QStringLiteral("Gothic")) || requested.contains(QStringLiteral("ゴシック"));
     family = SystemCjkSans(japanese);
   }
   resolved.insert(key, family);

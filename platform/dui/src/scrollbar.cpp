@@ -40,7 +40,8 @@ RECT CScrollBarUI::GetThumbRect() const {
   if (height <= 0) return RECT{};
   const int thumb = std::max(20, static_cast<int>(static_cast<long long>(height) * height / (height + m_nRange)));
   const int travel = std::max(0, height - thumb);
-  const int top = m_rcItem.top + (m_nRange > 0 ? static_cast<int>(static_cast<long long>(travel) * m_nScrollPos / m_nRange) : 0);
+  const int top =
+      m_rcItem.top + (m_nRange > 0 ? static_cast<int>(static_cast<long long>(travel) * m_nScrollPos / m_nRange) : 0);
   return RECT{m_rcItem.left, top, m_rcItem.right, top + std::min(thumb, height)};
 }
 
@@ -84,21 +85,29 @@ void CScrollBarUI::DoEvent(TEventUI& event) {
     case UIEVENT_SCROLLWHEEL:
       if (m_pOwner) m_pOwner->DoEvent(event);
       return;
-    default:
-      CControlUI::DoEvent(event);
+    default: CControlUI::DoEvent(event);
   }
 }
 
 void CScrollBarUI::SetAttribute(const QString& name, const QString& value) {
-  if (name == u"thumbcolor") m_dwThumbColor = attr::Color(name, value);
-  else if (name == u"thumbhotcolor") m_dwThumbHotColor = attr::Color(name, value);
-  else if (name == u"railcolor") m_dwRailColor = attr::Color(name, value);
-  else if (name == u"thumbnormalimage") m_sThumbNormalImage = value;
-  else if (name == u"thumbhotimage") m_sThumbHotImage = value;
-  else if (name == u"thumbpushedimage") m_sThumbPushedImage = value;
-  else if (name == u"railimage") m_sRailImage = value;
-  else if (name == u"linesize") SetLineSize(attr::Int(name, value));
-  else CControlUI::SetAttribute(name, value);
+  if (name == u"thumbcolor")
+    m_dwThumbColor = attr::Color(name, value);
+  else if (name == u"thumbhotcolor")
+    m_dwThumbHotColor = attr::Color(name, value);
+  else if (name == u"railcolor")
+    m_dwRailColor = attr::Color(name, value);
+  else if (name == u"thumbnormalimage")
+    m_sThumbNormalImage = value;
+  else if (name == u"thumbhotimage")
+    m_sThumbHotImage = value;
+  else if (name == u"thumbpushedimage")
+    m_sThumbPushedImage = value;
+  else if (name == u"railimage")
+    m_sRailImage = value;
+  else if (name == u"linesize")
+    SetLineSize(attr::Int(name, value));
+  else
+    CControlUI::SetAttribute(name, value);
 }
 
 void CScrollBarUI::PaintStatusImage(QPainter& painter) {
@@ -107,10 +116,14 @@ void CScrollBarUI::PaintStatusImage(QPainter& painter) {
   const RECT thumb = GetThumbRect();
   const RECT relative{thumb.left - m_rcItem.left, thumb.top - m_rcItem.top, thumb.right - m_rcItem.left,
                       thumb.bottom - m_rcItem.top};
-  const QString dest = QStringLiteral("dest='%1,%2,%3,%4'").arg(relative.left).arg(relative.top).arg(relative.right).arg(relative.bottom);
+  const QString dest = QStringLiteral("dest='%1,%2,%3,%4'")
+                           .arg(relative.left)
+                           .arg(relative.top)
+                           .arg(relative.right)
+                           .arg(relative.bottom);
   const QString& image = (m_uThumbState & UISTATE_PUSHED) && !m_sThumbPushedImage.isEmpty() ? m_sThumbPushedImage
-                         : (m_uThumbState & UISTATE_HOT) && !m_sThumbHotImage.isEmpty()   ? m_sThumbHotImage
-                                                                                          : m_sThumbNormalImage;
+                         : (m_uThumbState & UISTATE_HOT) && !m_sThumbHotImage.isEmpty()     ? m_sThumbHotImage
+                                                                                            : m_sThumbNormalImage;
   if (!image.isEmpty() && DrawImage(painter, image, dest)) return;
   const DWORD color = (m_uThumbState & (UISTATE_HOT | UISTATE_PUSHED)) ? m_dwThumbHotColor : m_dwThumbColor;
   const LONG width = thumb.right - thumb.left;

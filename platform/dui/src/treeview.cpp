@@ -115,15 +115,24 @@ void CTreeNodeUI::SetVisible(bool visible) {
 }
 
 void CTreeNodeUI::SetAttribute(const QString& name, const QString& value) {
-  if (name == u"text") SetItemText(value);
-  else if (name == u"horizattr") m_pHoriz->ApplyAttributeList(value);
-  else if (name == u"folderattr") m_pFolderButton->ApplyAttributeList(value);
-  else if (name == u"checkboxattr") m_pCheckBox->ApplyAttributeList(value);
-  else if (name == u"itemattr") m_pItemButton->ApplyAttributeList(value);
-  else if (name == u"itemtextcolor") SetItemTextColor(attr::Color(name, value));
-  else if (name == u"expand") Expand(attr::Bool(name, value));
-  else if (name == u"checked") SetCheckBoxSelected(attr::Bool(name, value));
-  else CListContainerElementUI::SetAttribute(name, value);
+  if (name == u"text")
+    SetItemText(value);
+  else if (name == u"horizattr")
+    m_pHoriz->ApplyAttributeList(value);
+  else if (name == u"folderattr")
+    m_pFolderButton->ApplyAttributeList(value);
+  else if (name == u"checkboxattr")
+    m_pCheckBox->ApplyAttributeList(value);
+  else if (name == u"itemattr")
+    m_pItemButton->ApplyAttributeList(value);
+  else if (name == u"itemtextcolor")
+    SetItemTextColor(attr::Color(name, value));
+  else if (name == u"expand")
+    Expand(attr::Bool(name, value));
+  else if (name == u"checked")
+    SetCheckBoxSelected(attr::Bool(name, value));
+  else
+    CListContainerElementUI::SetAttribute(name, value);
 }
 
 bool CTreeNodeUI::Select(bool select, bool triggerEvent) {
@@ -285,10 +294,14 @@ bool CTreeViewUI::RemoveAt(int index, bool doNotDestroy) {
 }
 
 void CTreeViewUI::SetAttribute(const QString& name, const QString& value) {
-  if (name == u"visiblefolderbtn") SetVisibleFolderBtn(attr::Bool(name, value));
-  else if (name == u"visiblecheckbtn") SetVisibleCheckBtn(attr::Bool(name, value));
-  else if (name == u"indent") m_nIndent = attr::Int(name, value);
-  else CListUI::SetAttribute(name, value);
+  if (name == u"visiblefolderbtn")
+    SetVisibleFolderBtn(attr::Bool(name, value));
+  else if (name == u"visiblecheckbtn")
+    SetVisibleCheckBtn(attr::Bool(name, value));
+  else if (name == u"indent")
+    m_nIndent = attr::Int(name, value);
+  else
+    CListUI::SetAttribute(name, value);
 }
 
 void CTreeViewUI::SetVisibleFolderBtn(bool visible) {

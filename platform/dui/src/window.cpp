@@ -184,13 +184,13 @@ LRESULT CWindowWnd::Dispatch(UINT uMsg, WPARAM wParam, LPARAM lParam) { return H
 
 UINT CWindowWnd::GetClassStyle() const { return 0; }
 
-LRESULT CWindowWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) { return DefWindowProc(uMsg, wParam, lParam); }
+LRESULT CWindowWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(uMsg, wParam, lParam);
+}
 
 LRESULT CWindowWnd::DefWindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   switch (uMsg) {
-    case WM_CLOSE:
-      DestroyWindow(static_cast<UINT>(wParam));
-      return 0;
+    case WM_CLOSE: DestroyWindow(static_cast<UINT>(wParam)); return 0;
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
         case SC_CLOSE: return Dispatch(WM_CLOSE, 0, 0);
@@ -199,11 +199,8 @@ LRESULT CWindowWnd::DefWindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         case SC_RESTORE: Restore(); return 0;
         default: return 0;
       }
-    case WM_NCHITTEST:
-      return HTCLIENT;
-    default:
-      (void)lParam;
-      return 0;
+    case WM_NCHITTEST: return HTCLIENT;
+    default: (void)lParam; return 0;
   }
 }
 

@@ -82,15 +82,19 @@ void WindowHost::mousePressEvent(QMouseEvent* event) {
     if (edges && windowHandle() && windowHandle()->startSystemResize(edges)) return;
   }
   const WPARAM keys = MouseKeys(event->buttons(), event->modifiers());
-  if (event->button() == Qt::LeftButton) Send(WM_LBUTTONDOWN, keys, PointParam(local));
-  else if (event->button() == Qt::RightButton) Send(WM_RBUTTONDOWN, keys, PointParam(local));
+  if (event->button() == Qt::LeftButton)
+    Send(WM_LBUTTONDOWN, keys, PointParam(local));
+  else if (event->button() == Qt::RightButton)
+    Send(WM_RBUTTONDOWN, keys, PointParam(local));
 }
 
 void WindowHost::mouseReleaseEvent(QMouseEvent* event) {
   const WPARAM keys = MouseKeys(event->buttons(), event->modifiers());
   const QPoint local = event->position().toPoint();
-  if (event->button() == Qt::LeftButton) Send(WM_LBUTTONUP, keys, PointParam(local));
-  else if (event->button() == Qt::RightButton) Send(WM_RBUTTONUP, keys, PointParam(local));
+  if (event->button() == Qt::LeftButton)
+    Send(WM_LBUTTONUP, keys, PointParam(local));
+  else if (event->button() == Qt::RightButton)
+    Send(WM_RBUTTONUP, keys, PointParam(local));
 }
 
 void WindowHost::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -133,9 +137,7 @@ void WindowHost::closeEvent(QCloseEvent* event) {
   Send(WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
-void WindowHost::contextMenuEvent(QContextMenuEvent* event) {
-  Send(WM_CONTEXTMENU, 0, PointParam(event->globalPos()));
-}
+void WindowHost::contextMenuEvent(QContextMenuEvent* event) { Send(WM_CONTEXTMENU, 0, PointParam(event->globalPos())); }
 
 void WindowHost::showEvent(QShowEvent*) { Send(WM_SHOWWINDOW, 1, 0); }
 void WindowHost::hideEvent(QHideEvent*) { Send(WM_SHOWWINDOW, 0, 0); }

@@ -19,10 +19,14 @@ void WindowImplBase::Notify(TNotifyUI& msg) {
 
 void WindowImplBase::OnClick(TNotifyUI& msg) {
   const QString name = msg.pSender ? msg.pSender->GetName() : QString();
-  if (name == u"closebtn") Close(IDCANCEL);
-  else if (name == u"minbtn") SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
-  else if (name == u"maxbtn") SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-  else if (name == u"restorebtn") SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+  if (name == u"closebtn")
+    Close(IDCANCEL);
+  else if (name == u"minbtn")
+    SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  else if (name == u"maxbtn")
+    SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  else if (name == u"restorebtn")
+    SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
 }
 
 CControlUI* WindowImplBase::CreateControl(const QString&) { return nullptr; }

@@ -16,7 +16,8 @@ class SwatchUI : public CControlUI {
  public:
   QString GetClass() const override { return QStringLiteral("SwatchUI"); }
   void PaintStatusImage(QPainter& painter) override {
-    static const DWORD kPalette[] = {0xFFFFA302, 0xFFFF973A, 0xFF202020, 0xFF808080, 0xFFAAABB0, 0xFFE0E0E0, 0xFF20232D};
+    static const DWORD kPalette[] = {0xFFFFA302, 0xFFFF973A, 0xFF202020, 0xFF808080,
+                                     0xFFAAABB0, 0xFFE0E0E0, 0xFF20232D};
     const int size = GetHeight();
     RECT cell{m_rcItem.left, m_rcItem.top, m_rcItem.left + size, m_rcItem.bottom};
     for (DWORD color : kPalette) {
@@ -24,9 +25,10 @@ class SwatchUI : public CControlUI {
       cell.left += size + 6;
       cell.right += size + 6;
     }
-    CRenderEngine::DrawLine(painter, RECT{cell.left, (m_rcItem.top + m_rcItem.bottom) / 2, m_rcItem.right,
-                                          (m_rcItem.top + m_rcItem.bottom) / 2},
-                            1, 0xFFFFA302, PS_DASH);
+    CRenderEngine::DrawLine(
+        painter,
+        RECT{cell.left, (m_rcItem.top + m_rcItem.bottom) / 2, m_rcItem.right, (m_rcItem.top + m_rcItem.bottom) / 2}, 1,
+        0xFFFFA302, PS_DASH);
   }
 };
 
@@ -40,7 +42,8 @@ class DemoWindow : public SkinWindow {
       if (msg.sType != u"selectchanged") return;
       auto* pages = static_cast<CTabLayoutUI*>(Find(QStringLiteral("pages")));
       pages->SelectItem(msg.pSender->GetName() == u"tab_output" ? 1 : 0);
-      if (pages->GetCurSel() == 1) static_cast<CAnimLayoutUI*>(Find(QStringLiteral("output_page")))->StartEffect(2, 150);
+      if (pages->GetCurSel() == 1)
+        static_cast<CAnimLayoutUI*>(Find(QStringLiteral("output_page")))->StartEffect(2, 150);
     };
   }
 };
@@ -72,12 +75,14 @@ TEST(DemoWindow, RendersEveryControlKindInTheSuitesLook) {
   EXPECT_EQ(identify.readAllStandardOutput(), "PNG 760 560");
 
   EXPECT_EQ(window.Find(QStringLiteral("ok"))->GetText(), u"导出");
-  EXPECT_EQ(PixelAt(image, window.Find(QStringLiteral("ok"))), QColor(0xFF, 0xA3, 0x02));       // main action: accent
-  EXPECT_EQ(image.pixelColor(QPoint(5, 100)), QColor(0xF4, 0xF5, 0xF7));                        // window background
-  EXPECT_EQ(image.pixelColor(QPoint(400, 24)).rgb(), QColor(Qt::white).rgb());                   // title bar
+  EXPECT_EQ(PixelAt(image, window.Find(QStringLiteral("ok"))), QColor(0xFF, 0xA3, 0x02));  // main action: accent
+  EXPECT_EQ(image.pixelColor(QPoint(5, 100)), QColor(0xF4, 0xF5, 0xF7));                   // window background
+  EXPECT_EQ(image.pixelColor(QPoint(400, 24)).rgb(), QColor(Qt::white).rgb());             // title bar
   const RECT progress = window.Find(QStringLiteral("progress"))->GetPos();
-  EXPECT_EQ(image.pixelColor(QPoint(progress.left + 20, (progress.top + progress.bottom) / 2)), QColor(0xFF, 0xA3, 0x02));
-  EXPECT_EQ(image.pixelColor(QPoint(progress.right - 20, (progress.top + progress.bottom) / 2)), QColor(0xE0, 0xE0, 0xE0));
+  EXPECT_EQ(image.pixelColor(QPoint(progress.left + 20, (progress.top + progress.bottom) / 2)),
+            QColor(0xFF, 0xA3, 0x02));
+  EXPECT_EQ(image.pixelColor(QPoint(progress.right - 20, (progress.top + progress.bottom) / 2)),
+            QColor(0xE0, 0xE0, 0xE0));
   // The round window corner is cut away.
   EXPECT_FALSE(window.GetWidget()->mask().contains(QPoint(0, 0)));
   EXPECT_TRUE(window.GetWidget()->mask().contains(QPoint(380, 280)));
@@ -88,7 +93,8 @@ TEST(DemoWindow, RendersEveryControlKindInTheSuitesLook) {
   EXPECT_TRUE(output->IsVisible());
   EXPECT_TRUE(output->IsAnimating());
   ASSERT_TRUE(WaitUntil([&] { return !output->IsAnimating(); }));
-  EXPECT_TRUE(window.GetPaintManager().RenderToImage().save(QDir::current().absoluteFilePath(QStringLiteral("dui_demo_output.png"))));
+  EXPECT_TRUE(window.GetPaintManager().RenderToImage().save(
+      QDir::current().absoluteFilePath(QStringLiteral("dui_demo_output.png"))));
 }
 
 TEST(DemoWindow, TreeNodesFoldAndCarryTheirData) {

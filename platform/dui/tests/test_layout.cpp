@@ -20,13 +20,14 @@ void ExpectPlacements(SkinWindow& window, std::initializer_list<Placement> place
     CControlUI* control = window.Find(QString::fromLatin1(p.name));
     ASSERT_NE(control, nullptr) << p.name;
     const RECT rc = control->GetPos();
-    EXPECT_TRUE(EqualRect(rc, p.expected)) << p.name << ": " << rc.left << ',' << rc.top << ',' << rc.right << ','
-                                           << rc.bottom;
+    EXPECT_TRUE(EqualRect(rc, p.expected))
+        << p.name << ": " << rc.left << ',' << rc.top << ',' << rc.right << ',' << rc.bottom;
   }
 }
 
 TEST(Layout, LinesShareTheirSpaceAfterFixedSizesPaddingAndInsets) {
-  SkinWindow window(QStringLiteral(R"(<Window size="400,300"><VerticalLayout name="root" inset="10,10,10,10" childpadding="5">
+  SkinWindow window(
+      QStringLiteral(R"(<Window size="400,300"><VerticalLayout name="root" inset="10,10,10,10" childpadding="5">
       <HorizontalLayout name="row" height="40" childpadding="4">
         <Button name="fixed" width="100"/>
         <Button name="auto1" padding="6,2,0,2"/>
@@ -103,12 +104,11 @@ TEST(Layout, FindControlByNameAndByPoint) {
     POINT pt;
     const char* name;
   };
-  for (const Probe& probe : {Probe{{10, 10}, "left"},       // a button
-                             Probe{{150, 10}, "row"},       // a label without mouse falls through to its row
-                             Probe{{250, 10}, "row"},       // the hidden button does not count
-                             Probe{{60, 160}, "over"},      // a floating control lies on top
-                             Probe{{200, 160}, "under"},
-                             Probe{{500, 500}, nullptr}}) {  // outside the window
+  for (const Probe& probe : {Probe{{10, 10}, "left"},   // a button
+                             Probe{{150, 10}, "row"},   // a label without mouse falls through to its row
+                             Probe{{250, 10}, "row"},   // the hidden button does not count
+                             Probe{{60, 160}, "over"},  // a floating control lies on top
+                             Probe{{200, 160}, "under"}, Probe{{500, 500}, nullptr}}) {  // outside the window
     CControlUI* found = pm.FindControl(probe.pt);
     if (!probe.name) {
       EXPECT_EQ(found, nullptr);
@@ -129,7 +129,8 @@ TEST(Layout, FindControlByNameAndByPoint) {
 TEST(Layout, TallListsScrollWithTheWheel) {
   QString items;
   for (int i = 0; i < 20; ++i) items += QStringLiteral("<ListLabelElement name=\"i%1\" text=\"item %1\"/>").arg(i);
-  SkinWindow window(QStringLiteral("<Window size=\"200,150\"><List name=\"list\" itemheight=\"30\">%1</List></Window>").arg(items));
+  SkinWindow window(
+      QStringLiteral("<Window size=\"200,150\"><List name=\"list\" itemheight=\"30\">%1</List></Window>").arg(items));
   ASSERT_TRUE(window.Open());
   auto* list = static_cast<CListUI*>(window.Find(QStringLiteral("list")));
   ASSERT_NE(list->GetVerticalScrollBar(), nullptr);

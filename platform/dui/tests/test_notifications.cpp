@@ -88,9 +88,9 @@ TEST(Notifications, FocusMovesWithClicksAndTab) {
   Click(window, window.Find(QStringLiteral("btn")));
   Click(window, window.Find(QStringLiteral("check")));
   EXPECT_EQ(window.notifications,
-            (std::vector<QString>{QStringLiteral("setfocus:btn"), QStringLiteral("click:btn"), QStringLiteral("killfocus:btn"),
-                                  QStringLiteral("setfocus:check"), QStringLiteral("click:check"),
-                                  QStringLiteral("selectchanged:check")}));
+            (std::vector<QString>{QStringLiteral("setfocus:btn"), QStringLiteral("click:btn"),
+                                  QStringLiteral("killfocus:btn"), QStringLiteral("setfocus:check"),
+                                  QStringLiteral("click:check"), QStringLiteral("selectchanged:check")}));
   CPaintManagerUI& pm = window.GetPaintManager();
   pm.SetFocus(window.Find(QStringLiteral("btn")));
   pm.SetNextTabControl(true);
@@ -180,8 +180,9 @@ TEST(Notifications, ContextMenuOnlyWhereAsked) {
   ASSERT_TRUE(window.Open());
   for (const char* name : {"menu_label", "btn"}) {
     const QPoint local = CenterOf(window.Find(QString::fromLatin1(name)));
-    window.SendMessage(WM_CONTEXTMENU, 0, MAKELPARAM(window.GetWidget()->mapToGlobal(local).x(),
-                                                     window.GetWidget()->mapToGlobal(local).y()));
+    window.SendMessage(
+        WM_CONTEXTMENU, 0,
+        MAKELPARAM(window.GetWidget()->mapToGlobal(local).x(), window.GetWidget()->mapToGlobal(local).y()));
   }
   EXPECT_EQ(window.Of(QStringLiteral("menu")), std::vector<QString>{QStringLiteral("menu_label")});
 }

@@ -49,16 +49,16 @@ TEST_F(RenderTest, DescriptionsPickSourceDestinationCornersAndFade) {
     QRgb expected;
   };
   const Case cases[] = {
-      {"quadrants.png", {5, 5}, kRed},                                  // the whole file stretched
+      {"quadrants.png", {5, 5}, kRed},  // the whole file stretched
       {"quadrants.png", {55, 55}, kBlack},
-      {"file='quadrants.png' source='2,0,4,2'", {5, 55}, kGreen},     // one quadrant fills the control
-      {"file='quadrants.png' dest='10,10,30,30'", {5, 5}, kWhite},    // placed inside the control
+      {"file='quadrants.png' source='2,0,4,2'", {5, 55}, kGreen},   // one quadrant fills the control
+      {"file='quadrants.png' dest='10,10,30,30'", {5, 5}, kWhite},  // placed inside the control
       {"file='quadrants.png' dest='10,10,30,30'", {12, 12}, kRed},
       {"file='quadrants.png' dest='10,10,30,30'", {28, 28}, kBlack},
-      {"file='framed.png' corner='3,3,3,3'", {1, 1}, kRed},           // corners keep their size
+      {"file='framed.png' corner='3,3,3,3'", {1, 1}, kRed},  // corners keep their size
       {"file='framed.png' corner='3,3,3,3'", {4, 30}, kGreen},
       {"file='framed.png' corner='3,3,3,3'", {30, 1}, kRed},
-      {"file='quadrants.png' fade='0'", {5, 5}, kWhite},              // fully faded out
+      {"file='quadrants.png' fade='0'", {5, 5}, kWhite},  // fully faded out
   };
   for (const Case& c : cases) {
     bool drawn = false;

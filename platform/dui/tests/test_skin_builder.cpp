@@ -107,10 +107,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadSkin{"missing file", "no_such_skin.xml", "skin file no_such_skin.xml not found"},
         BadSkin{"malformed XML", "<Window><VerticalLayout><Label></VerticalLayout></Window>", "malformed XML"},
         BadSkin{"truncated", "<Window><VerticalLayout>", "malformed XML"},
-        BadSkin{"unknown tag", "<Window><VerticalLayout>\n<Blinker/></VerticalLayout></Window>", ":2: unknown control <Blinker>"},
+        BadSkin{"unknown tag", "<Window><VerticalLayout>\n<Blinker/></VerticalLayout></Window>",
+                ":2: unknown control <Blinker>"},
         BadSkin{"bad colour", "<Window><Label name=\"x\" bkcolor=\"orange\"/></Window>",
                 "<Label name=\"x\">: attribute bkcolor=\"orange\": expected a colour"},
-        BadSkin{"bad number", "<Window><Label width=\"wide\"/></Window>", "attribute width=\"wide\": expected a whole number"},
+        BadSkin{"bad number", "<Window><Label width=\"wide\"/></Window>",
+                "attribute width=\"wide\": expected a whole number"},
         BadSkin{"short rectangle", "<Window><Label padding=\"1,2,3\"/></Window>", "expected four numbers"},
         BadSkin{"bad flag", "<Window><Label visible=\"yes\"/></Window>", "expected true or false"},
         BadSkin{"unknown attribute", "<Window><Label colour=\"#FF000000\"/></Window>", "unknown attribute colour"},
@@ -151,12 +153,14 @@ TEST(SkinBuilder, FragmentsBuildIntoAnExistingContainer) {
   ASSERT_TRUE(window.Open(200, 200));
   auto* host = static_cast<CContainerUI*>(window.Find(QStringLiteral("host")));
   CDialogBuilder builder;
-  CControlUI* row = builder.Create(QStringLiteral("<HorizontalLayout height=\"30\"><Button name=\"added\"/></HorizontalLayout>"),
-                                   nullptr, &window.GetPaintManager(), host);
+  CControlUI* row =
+      builder.Create(QStringLiteral("<HorizontalLayout height=\"30\"><Button name=\"added\"/></HorizontalLayout>"),
+                     nullptr, &window.GetPaintManager(), host);
   ASSERT_NE(row, nullptr) << builder.GetLastErrorMessage().toStdString();
   EXPECT_EQ(host->GetCount(), 1);
   EXPECT_EQ(window.Find(QStringLiteral("added"))->GetParent(), row);
-  EXPECT_EQ(builder.Create(QStringLiteral("<Button><Oops/></Button>"), nullptr, &window.GetPaintManager(), host), nullptr);
+  EXPECT_EQ(builder.Create(QStringLiteral("<Button><Oops/></Button>"), nullptr, &window.GetPaintManager(), host),
+            nullptr);
   EXPECT_EQ(host->GetCount(), 1);  // the failed fragment left nothing behind
 }
 

@@ -69,9 +69,7 @@ void SkinWindow::OnFinalMessage(HWND hWnd) {
   WindowImplBase::OnFinalMessage(hWnd);
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
-  return WaitWhilePumping(condition, timeoutMs);
-}
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) { return WaitWhilePumping(condition, timeoutMs); }
 
 QPoint CenterOf(const CControlUI* control) {
   const RECT& rc = control->GetPos();

@@ -225,7 +225,8 @@ class TimerControl : public CControlUI {
 };
 
 TEST(WindowMessages, ControlTimersReachTheirControlAndDieWithIt) {
-  SkinWindow window(QStringLiteral("<Window size=\"100,100\"><VerticalLayout name=\"host\"><Ticker name=\"t\"/></VerticalLayout></Window>"));
+  SkinWindow window(QStringLiteral(
+      "<Window size=\"100,100\"><VerticalLayout name=\"host\"><Ticker name=\"t\"/></VerticalLayout></Window>"));
   window.factory = [](const QString& name) -> CControlUI* { return name == u"Ticker" ? new TimerControl : nullptr; };
   ASSERT_TRUE(window.Open());
   auto* ticker = static_cast<TimerControl*>(window.Find(QStringLiteral("t")));
@@ -265,7 +266,8 @@ TEST(WindowMessages, WaitingForAThreadKeepsTheWindowResponsive) {
 }
 
 TEST(WindowMessages, SystemCloseAndCloseButtonEndInWmClose) {
-  SkinWindow window(QStringLiteral("<Window size=\"200,100\"><VerticalLayout><Button name=\"closebtn\"/></VerticalLayout></Window>"));
+  SkinWindow window(
+      QStringLiteral("<Window size=\"200,100\"><VerticalLayout><Button name=\"closebtn\"/></VerticalLayout></Window>"));
   int closes = 0;
   window.onMessage = [&](UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
     handled = msg == WM_CLOSE && ++closes == 1;
@@ -306,8 +308,8 @@ TEST(WindowMessages, CaptionAndBordersDragAndSizeTheFramelessWindow) {
     const QPoint global = widget->mapToGlobal(QPoint(x, y));
     return window.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(global.x(), global.y()));
   };
-  EXPECT_EQ(hit(100, 20), HTCAPTION);   // the title drags the window
-  EXPECT_EQ(hit(250, 20), HTCLIENT);    // its buttons stay buttons
+  EXPECT_EQ(hit(100, 20), HTCAPTION);  // the title drags the window
+  EXPECT_EQ(hit(250, 20), HTCLIENT);   // its buttons stay buttons
   EXPECT_EQ(hit(100, 100), HTCLIENT);
   EXPECT_EQ(hit(1, 100), HTLEFT);
   EXPECT_EQ(hit(298, 198), HTBOTTOMRIGHT);

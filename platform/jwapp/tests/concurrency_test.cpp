@@ -25,8 +25,8 @@ TEST(Concurrency, SimultaneousCutsUnfoldsAndConversionsMatchLoneCalls) {
     auto out = [&](const char* name) { return wide(folder.file(std::to_string(index) + name)); };
     IMG_PROCESS_PARAM param = param_with(JW_COLOR_BLACK_WHITE);
     PageCorners corners{};
-    int results = JW_CutSinglePageWithBase(page.c_str(), out("_b.png").c_str(), out("_t.png").c_str(), &param,
-                                           &corners);
+    int results =
+        JW_CutSinglePageWithBase(page.c_str(), out("_b.png").c_str(), out("_t.png").c_str(), &param, &corners);
     results |= JW_UnfoldPage2HalfByEdge_W(book.c_str(), out("_bl.png").c_str(), out("_br.png").c_str(),
                                           out("_tl.png").c_str(), out("_tr.png").c_str(), &param);
     results |= JW_ColorConvert(page.c_str(), out("_c.png").c_str(), &param);

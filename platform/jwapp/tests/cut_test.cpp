@@ -26,13 +26,12 @@ double page_diagonal(const std::array<cv::Point2f, 4>& c) {
 double corner_error(const Scene& scene) {
   PageCorners found{};
   IMG_PROCESS_PARAM param = param_with(0);
-  if (JW_DetectSinglePageFromData(scene.picture.data, scene.picture.cols, scene.picture.rows, &found, &param) !=
-      JW_OK)
+  if (JW_DetectSinglePageFromData(scene.picture.data, scene.picture.cols, scene.picture.rows, &found, &param) != JW_OK)
     return 1.0;
   double worst = 0;
   for (int i = 0; i < 4; ++i)
-    worst = std::max(worst, double(std::hypot(found.Corners[i].x - scene.corners[i].x,
-                                              found.Corners[i].y - scene.corners[i].y)));
+    worst = std::max(
+        worst, double(std::hypot(found.Corners[i].x - scene.corners[i].x, found.Corners[i].y - scene.corners[i].y)));
   return worst / page_diagonal(scene.corners);
 }
 
@@ -59,7 +58,6 @@ TEST(SinglePageCorners, StudyOfHundredVariedScenes) {
         Page page = render_page(page_style, random);
         Scene scene = place_page(page.image, varied_style(i, random), random);
         errors[i] = corner_error(scene);
-
       }
     });
   for (auto& w : workers) w.join();
@@ -157,8 +155,11 @@ TEST(SinglePageCut, BadInputFailsAndWritesNothing) {
   std::string truncated(jpeg.begin(), jpeg.begin() + jpeg.size() / 3);
   cv::imencode(".png", cv::Mat(8, 8, CV_8UC3, cv::Scalar(255, 255, 255)), jpeg);
   std::string tiny(jpeg.begin(), jpeg.end());
-  const std::string cases[][2] = {{"missing", ""}, {"garbage", "not an image at all"},
-                                  {"truncated", truncated}, {"tiny", tiny}, {"no page", blank}};
+  const std::string cases[][2] = {{"missing", ""},
+                                  {"garbage", "not an image at all"},
+                                  {"truncated", truncated},
+                                  {"tiny", tiny},
+                                  {"no page", blank}};
   IMG_PROCESS_PARAM param = param_with(JW_COLOR_COLOUR);
   for (const auto& c : cases) {
     SCOPED_TRACE(c[0]);

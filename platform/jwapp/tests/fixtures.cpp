@@ -15,12 +15,12 @@
 namespace jwapp_test {
 namespace {
 
-const char* const kWords[] = {
-    "the", "camera", "reads", "every", "page", "of", "this", "book", "quickly", "and", "turns",
-    "light", "into", "clean", "text", "under", "morning", "window", "paper", "folded", "river",
-    "stone", "garden", "letter", "number", "market", "yellow", "silver", "history", "people",
-    "travel", "simple", "winter", "summer", "station", "printed", "machine", "record", "studio",
-    "harbour", "village", "careful", "bright", "second", "little", "between", "journey", "answer"};
+const char* const kWords[] = {"the",     "camera",  "reads",   "every",   "page",    "of",      "this",    "book",
+                              "quickly", "and",     "turns",   "light",   "into",    "clean",   "text",    "under",
+                              "morning", "window",  "paper",   "folded",  "river",   "stone",   "garden",  "letter",
+                              "number",  "market",  "yellow",  "silver",  "history", "people",  "travel",  "simple",
+                              "winter",  "summer",  "station", "printed", "machine", "record",  "studio",  "harbour",
+                              "village", "careful", "bright",  "second",  "little",  "between", "journey", "answer"};
 
 cv::Ptr<cv::freetype::FreeType2> font() {
   thread_local cv::Ptr<cv::freetype::FreeType2> face = [] {
@@ -78,8 +78,8 @@ void add_hand_at(cv::Mat& picture, const std::array<cv::Point2f, 4>& corners, bo
   float direction = left ? 1.f : -1.f;
   float unit = std::hypot(bottom.x - top.x, bottom.y - top.y) / 20;
   const cv::Scalar skin(120, 160, 215), shadow(20, 20, 20);
-  cv::ellipse(picture, at + cv::Point2f(-direction * 3.2f * unit, 0), cv::Size(int(3 * unit), int(2.6 * unit)),
-              0, 0, 360, skin, cv::FILLED, cv::LINE_AA);
+  cv::ellipse(picture, at + cv::Point2f(-direction * 3.2f * unit, 0), cv::Size(int(3 * unit), int(2.6 * unit)), 0, 0,
+              360, skin, cv::FILLED, cv::LINE_AA);
   for (int finger = 0; finger < 2; ++finger) {
     cv::Point2f base = at + cv::Point2f(-direction * unit, (finger - 0.5f) * 1.6f * unit);
     cv::Point2f tip = base + cv::Point2f(direction * 2.2f * unit, 0);
@@ -120,8 +120,8 @@ Page render_page(const PageStyle& style, std::mt19937& random) {
   if (style.colour_picture) {
     cv::rectangle(page.image, cv::Rect(margin, margin, style.size.width / 3, style.size.height / 6),
                   cv::Scalar(40, 90, 200), cv::FILLED);
-    cv::circle(page.image, {margin + style.size.width / 2, margin + style.size.height / 12},
-               style.size.height / 14, cv::Scalar(180, 120, 30), cv::FILLED);
+    cv::circle(page.image, {margin + style.size.width / 2, margin + style.size.height / 12}, style.size.height / 14,
+               cv::Scalar(180, 120, 30), cv::FILLED);
     top += style.size.height / 6 + line_step;
   }
   std::ostringstream text;
@@ -135,8 +135,7 @@ Page render_page(const PageStyle& style, std::mt19937& random) {
       if (extent.width > style.size.width - 2 * margin) break;
       line = longer;
     }
-    font()->putText(page.image, line, {margin, y}, style.font_height, cv::Scalar(25, 25, 25), -1,
-                    cv::LINE_AA, true);
+    font()->putText(page.image, line, {margin, y}, style.font_height, cv::Scalar(25, 25, 25), -1, cv::LINE_AA, true);
     text << line << '\n';
     if (style.ruled) {
       int rule = y + style.font_height / 2;

@@ -13,33 +13,40 @@
 namespace jwapp_test {
 
 struct Page {
-  cv::Mat image;          // BGR
-  std::string text;       // the printed words, lines separated by '\n'
-  std::vector<int> rules; // y of the blue ruled lines (rows of image)
+  cv::Mat image;           // BGR
+  std::string text;        // the printed words, lines separated by '\n'
+  std::vector<int> rules;  // y of the blue ruled lines (rows of image)
 };
 
 struct PageStyle {
   cv::Size size{850, 1100};
   int font_height = 26;
-  bool ruled = false;       // blue lines between the text lines
+  bool ruled = false;  // blue lines between the text lines
   bool colour_picture = false;
 };
 
 // A page of English words in a free font.
 Page render_page(const PageStyle& style, std::mt19937& random);
 
-enum class Bed { dark, gray, wood, checker, green, light };
+enum class Bed {
+  dark,
+  gray,
+  wood,
+  checker,
+  green,
+  light
+};
 
 struct SceneStyle {
   cv::Size frame{1600, 1200};
   Bed bed = Bed::dark;
-  double page_share = 0.55;     // of the frame area
-  double tilt_degrees = 0;      // rotation of the page on the bed
-  double perspective = 0;       // largest tilt of the page out of the bed plane, degrees
+  double page_share = 0.55;  // of the frame area
+  double tilt_degrees = 0;   // rotation of the page on the bed
+  double perspective = 0;    // largest tilt of the page out of the bed plane, degrees
   bool uneven_light = false;
-  bool hand = false;            // a hand over one side of the page
-  double noise = 0;             // sigma of added sensor noise
-  int jpeg_quality = 0;         // 0: no JPEG round trip
+  bool hand = false;     // a hand over one side of the page
+  double noise = 0;      // sigma of added sensor noise
+  int jpeg_quality = 0;  // 0: no JPEG round trip
 };
 
 struct Scene {
@@ -54,17 +61,17 @@ SceneStyle varied_style(int i, std::mt19937& random);
 
 struct SpreadStyle {
   cv::Size frame{2000, 1400};
-  double curl = 0.10;        // page height above the bed near the gutter, share of page width
-  double camera_height = 2.2;// camera distance, in page widths
+  double curl = 0.10;          // page height above the bed near the gutter, share of page width
+  double camera_height = 2.2;  // camera distance, in page widths
   bool uneven_light = false;
   Bed bed = Bed::dark;
-  bool hands = false;        // a hand holding each outer edge
+  bool hands = false;  // a hand holding each outer edge
 };
 
 struct Spread {
   cv::Mat picture;
   Page left, right;
-  float gutter_x;          // gutter in the picture at mid height
+  float gutter_x;  // gutter in the picture at mid height
 };
 
 Spread render_spread(const SpreadStyle& style, std::mt19937& random);

@@ -24,15 +24,14 @@ TEST(Legibility, FlattenedSpreadPagesReadBetterThanThePhoto) {
        tr = wide(folder.file("tr.jpg"));
   IMG_PROCESS_PARAM param = param_with(JW_COLOR_SHADING);
   param.bPFil = 1;
-  ASSERT_EQ(JW_UnfoldPage2HalfByEdge_W(source.c_str(), bl.c_str(), br.c_str(), tl.c_str(), tr.c_str(), &param),
-            JW_OK);
+  ASSERT_EQ(JW_UnfoldPage2HalfByEdge_W(source.c_str(), bl.c_str(), br.c_str(), tl.c_str(), tr.c_str(), &param), JW_OK);
   const std::string scratch = folder.path().string();
   cv::Mat raw_left = spread.picture(cv::Rect(0, 0, int(spread.gutter_x), spread.picture.rows));
   double raw = character_error_rate(spread.left.text, ocr(raw_left, scratch));
   double left = character_error_rate(spread.left.text, ocr(cv::imread(folder.file("tl.jpg").string()), scratch));
   double right = character_error_rate(spread.right.text, ocr(cv::imread(folder.file("tr.jpg").string()), scratch));
-  std::printf("character error rate: raw photo %.2f %%, flattened left %.2f %%, right %.2f %%\n", 100 * raw,
-              100 * left, 100 * right);
+  std::printf("character error rate: raw photo %.2f %%, flattened left %.2f %%, right %.2f %%\n", 100 * raw, 100 * left,
+              100 * right);
   EXPECT_LE(left, 0.03);
   EXPECT_LE(right, 0.03);
   EXPECT_LT(left, raw / 2);

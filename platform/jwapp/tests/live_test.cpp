@@ -91,12 +91,12 @@ const cv::Point kOutside(760, 300), kOnPage(420, 260);
 
 TEST(PageTurn, OneReportPerTurnAfterTheHandHasGone) {
   std::vector<Step> turn = {
-      {20, false},                                 // still book
-      {10, false, kOutside, kOnPage},              // hand comes in
-      {12, false, kOnPage, kOnPage},               // hand rests on the page
+      {20, false},                                             // still book
+      {10, false, kOutside, kOnPage},                          // hand comes in
+      {12, false, kOnPage, kOnPage},                           // hand rests on the page
       {8, false, kOnPage, kOnPage + cv::Point(-150, 0), 0.5},  // leaf lifted and turned
       {8, true, kOnPage + cv::Point(-150, 0), kOutside},       // new page, hand leaves
-      {20, true},                                  // settled
+      {20, true},                                              // settled
   };
   std::vector<Step> twice = turn;
   for (Step step : turn) {
@@ -132,9 +132,8 @@ TEST(PageTurn, UpdateBeforeInitAndBadFramesAreErrorsNotTurns) {
 
 TEST(MultiPage, FindsEveryDocumentOnTheBed) {
   cv::Mat bed(960, 1282, CV_8UC3, cv::Scalar(35, 30, 30));
-  std::vector<cv::RotatedRect> documents = {{{300, 260}, {360, 240}, 8},
-                                            {{900, 280}, {300, 420}, -12},
-                                            {{640, 740}, {520, 260}, 3}};
+  std::vector<cv::RotatedRect> documents = {
+      {{300, 260}, {360, 240}, 8}, {{900, 280}, {300, 420}, -12}, {{640, 740}, {520, 260}, 3}};
   for (std::size_t i = 0; i < documents.size(); ++i) {
     cv::Point2f corners[4];
     documents[i].points(corners);
@@ -156,7 +155,8 @@ TEST(MultiPage, FindsEveryDocumentOnTheBed) {
       double worst = 0;
       for (const cv::Point2f& t : truth) {
         double nearest = 1e9;
-        for (const JW_Point2f& c : pages.Pages[p].Corners) nearest = std::min(nearest, double(std::hypot(c.x - t.x, c.y - t.y)));
+        for (const JW_Point2f& c : pages.Pages[p].Corners)
+          nearest = std::min(nearest, double(std::hypot(c.x - t.x, c.y - t.y)));
         worst = std::max(worst, nearest);
       }
       matched = worst < 0.02 * std::hypot(document.size.width, document.size.height);

@@ -64,8 +64,7 @@ Flattened flatten(const SpreadStyle& style, unsigned seed, const TempFolder& fol
   IMG_PROCESS_PARAM param = param_with(JW_COLOR_UNCHANGED);
   auto bl = wide(folder.file("bl.png")), br = wide(folder.file("br.png")), tl = wide(folder.file("tl.jpg")),
        tr = wide(folder.file("tr.jpg"));
-  EXPECT_EQ(JW_UnfoldPage2HalfByEdge_W(source.c_str(), bl.c_str(), br.c_str(), tl.c_str(), tr.c_str(), &param),
-            JW_OK);
+  EXPECT_EQ(JW_UnfoldPage2HalfByEdge_W(source.c_str(), bl.c_str(), br.c_str(), tl.c_str(), tr.c_str(), &param), JW_OK);
   out.left = cv::imread(folder.file("bl.png").string());
   out.right = cv::imread(folder.file("br.png").string());
   return out;
@@ -100,8 +99,8 @@ TEST_P(SpreadFlattening, RuledLinesComeOutStraightAndTheSplitIsOnTheGutter) {
   float gutter = (result.edges.MiddleLine[0].x + result.edges.MiddleLine[1].x) / 2;
   EXPECT_NEAR(gutter, result.spread.gutter_x, 0.01 * result.spread.picture.cols);
   double bend_left = worst_rule_bend(result.left), bend_right = worst_rule_bend(result.right);
-  std::printf("curl %.2f: rule bend left %.3f %%, right %.3f %% of the page height\n", style.curl,
-              100 * bend_left, 100 * bend_right);
+  std::printf("curl %.2f: rule bend left %.3f %%, right %.3f %% of the page height\n", style.curl, 100 * bend_left,
+              100 * bend_right);
   EXPECT_LT(bend_left, 0.01);
   EXPECT_LT(bend_right, 0.01);
   // Each half holds one whole page: about a page's proportions.
@@ -111,8 +110,8 @@ TEST_P(SpreadFlattening, RuledLinesComeOutStraightAndTheSplitIsOnTheGutter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Curls, SpreadFlattening,
-                         testing::Values(CurlCase{0.04, false, 21}, CurlCase{0.10, false, 22},
-                                         CurlCase{0.16, true, 23}, CurlCase{0.12, true, 25, Bed::wood, true},
+                         testing::Values(CurlCase{0.04, false, 21}, CurlCase{0.10, false, 22}, CurlCase{0.16, true, 23},
+                                         CurlCase{0.12, true, 25, Bed::wood, true},
                                          CurlCase{0.10, false, 26, Bed::light, true},
                                          CurlCase{0.14, true, 27, Bed::checker, false}));
 

@@ -10,8 +10,8 @@ LocalTime local_time() {
   clock_gettime(CLOCK_REALTIME, &now);
   std::tm parts{};
   localtime_r(&now.tv_sec, &parts);
-  return LocalTime{parts.tm_year + 1900,  parts.tm_mon + 1, parts.tm_mday, parts.tm_wday, parts.tm_hour,
-                   parts.tm_min,          parts.tm_sec,     static_cast<int>(now.tv_nsec / 1'000'000)};
+  return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_wday,
+                   parts.tm_hour,        parts.tm_min,     parts.tm_sec,  static_cast<int>(now.tv_nsec / 1'000'000)};
 }
 
 std::uint64_t monotonic_ms() {

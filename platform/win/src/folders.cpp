@@ -39,8 +39,7 @@ std::filesystem::path user_dir_entry(const std::string& key) {
 }
 
 std::system_error runtime_folder_error(int error, const std::filesystem::path& folder, const char* what) {
-  return std::system_error(error, std::generic_category(),
-                           "runtime folder " + folder.string() + ": " + what);
+  return std::system_error(error, std::generic_category(), "runtime folder " + folder.string() + ": " + what);
 }
 
 }  // namespace

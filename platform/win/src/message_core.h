@@ -22,7 +22,7 @@ struct Window {
   HWND handle;
   WindowProcedure procedure;
   std::shared_ptr<ThreadQueue> owner;
-  bool alive = true;  // guarded by owner->lock; written only on the owning thread
+  bool alive = true;        // guarded by owner->lock; written only on the owning thread
   bool destroying = false;  // owning thread only: WM_DESTROY is being handled
 };
 
@@ -56,9 +56,9 @@ struct Timer {
 class win::LoopFrame {
  public:
   std::atomic<bool> ended{false};
-  HWND modal_window = nullptr;                 // the window a modal loop runs for
-  int result = modal_ended_without_result;     // guarded by the queue's lock
-  int quit_code = 0;                           // guarded by the queue's lock
+  HWND modal_window = nullptr;              // the window a modal loop runs for
+  int result = modal_ended_without_result;  // guarded by the queue's lock
+  int quit_code = 0;                        // guarded by the queue's lock
 };
 
 namespace win {
@@ -73,11 +73,11 @@ struct ThreadQueue {
   std::deque<PostedMessage> posted;
   std::deque<SentMessage*> sent;
   std::vector<Timer> timers;
-  std::vector<LoopFrame*> frames;       // innermost last; changed only by the owning thread
-  std::unique_ptr<LoopDriver> driver;   // made when the thread first runs a loop
-  bool closed = false;                  // the thread has ended
+  std::vector<LoopFrame*> frames;      // innermost last; changed only by the owning thread
+  std::unique_ptr<LoopDriver> driver;  // made when the thread first runs a loop
+  bool closed = false;                 // the thread has ended
   // A quit that came while no loop ran ends the next loop at once.
-  std::optional<int> pending_quit;      // owning thread only
+  std::optional<int> pending_quit;  // owning thread only
 
   // Used by the owning thread alone.
   ThreadMessageHandler thread_message_handler;

@@ -48,8 +48,8 @@ void fire_due_timers(ThreadQueue& queue) {
     UINT_PTR id = 0;
     {
       std::lock_guard guard(queue.lock);
-      const auto due = std::find_if(queue.timers.begin(), queue.timers.end(),
-                                    [&](const Timer& timer) { return timer.due <= now; });
+      const auto due =
+          std::find_if(queue.timers.begin(), queue.timers.end(), [&](const Timer& timer) { return timer.due <= now; });
       if (due == queue.timers.end()) return;
       due->due = now + due->period;
       window = due->window;

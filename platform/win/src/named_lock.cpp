@@ -81,9 +81,6 @@ void NamedLock::release() {
   if (state_ == State::held) state_ = State::released;
 }
 
-bool NamedLock::is_held_elsewhere(std::string_view name) {
-  return NamedLock(name).state() == State::held_elsewhere;
-}
+bool NamedLock::is_held_elsewhere(std::string_view name) { return NamedLock(name).state() == State::held_elsewhere; }
 
 }  // namespace win
-

@@ -15,7 +15,8 @@ namespace win {
 namespace {
 
 timeval to_timeval(std::chrono::milliseconds duration) {
-  return timeval{static_cast<time_t>(duration.count() / 1000), static_cast<suseconds_t>(duration.count() % 1000 * 1000)};
+  return timeval{static_cast<time_t>(duration.count() / 1000),
+                 static_cast<suseconds_t>(duration.count() % 1000 * 1000)};
 }
 
 // A blocking connect to a server whose backlog is full waits for room as long as the
@@ -114,8 +115,8 @@ bool PipeConnection::write(const void* data, std::size_t size) {
     return false;
   }
   if (data == nullptr || size == 0 || size > pipe_message_limit) {
-    fail(EMSGSIZE, "a pipe message holds 1 to " + std::to_string(pipe_message_limit) + " bytes, not " +
-                       std::to_string(size));
+    fail(EMSGSIZE,
+         "a pipe message holds 1 to " + std::to_string(pipe_message_limit) + " bytes, not " + std::to_string(size));
     return false;
   }
   ssize_t sent = 0;
@@ -150,8 +151,8 @@ bool PipeConnection::read(std::vector<std::byte>& message, std::size_t limit) {
     return false;
   }
   if (static_cast<std::size_t>(received) > limit) {
-    fail(EMSGSIZE, "a pipe message of " + std::to_string(received) + " bytes is longer than " +
-                       std::to_string(limit) + " and was dropped");
+    fail(EMSGSIZE, "a pipe message of " + std::to_string(received) + " bytes is longer than " + std::to_string(limit) +
+                       " and was dropped");
     return false;
   }
   buffer.resize(static_cast<std::size_t>(received));

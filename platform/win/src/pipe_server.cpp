@@ -44,8 +44,9 @@ int bind_listener(const sockaddr_un& address, std::string& error, int& system_er
   }
   if (!bound || listen(descriptor, SOMAXCONN) != 0) {
     system_error = errno;
-    error = system_error == EADDRINUSE ? std::string("another server listens on ") + address.sun_path
-                                : std::string("cannot listen on ") + address.sun_path + ": " + describe_error(system_error);
+    error = system_error == EADDRINUSE
+                ? std::string("another server listens on ") + address.sun_path
+                : std::string("cannot listen on ") + address.sun_path + ": " + describe_error(system_error);
     close(descriptor);
     return -1;
   }

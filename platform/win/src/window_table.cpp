@@ -60,9 +60,7 @@ std::vector<std::shared_ptr<Window>> remove_windows_of(const ThreadQueue& owner)
   return removed;
 }
 
-HWND create_window(WindowProcedure procedure) {
-  return add_window(std::move(procedure), this_thread_queue_shared());
-}
+HWND create_window(WindowProcedure procedure) { return add_window(std::move(procedure), this_thread_queue_shared()); }
 
 bool is_window(HWND window) { return find_window(window) != nullptr; }
 

@@ -37,8 +37,8 @@ TEST(Folders, DocumentsComesFromUserDirsWithHomeExpanded) {
   EXPECT_EQ(win::documents_folder(), fs::path("/home/reader/Documents"));
 
   std::ofstream(config.path() / "user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
-                                                   << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                                                   << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+                                                  << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                                  << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
   EXPECT_EQ(win::documents_folder(), fs::path("/home/reader/Dokumente"));
 }
 

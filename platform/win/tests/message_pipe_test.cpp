@@ -227,7 +227,8 @@ TEST(MessagePipeNames, MapTheWindowsFormToTheRuntimeFolderAndRejectBadNames) {
   EXPECT_EQ(win::pipe_path("\\\\.\\pipe\\TAVO_ORVEX_PIPE_IMG_PROCESS_01"), folder / "TAVO_ORVEX_PIPE_IMG_PROCESS_01");
   EXPECT_EQ(win::pipe_path("TAVO_ORVEX_PIPE_IMG_PROCESS_02"), folder / "TAVO_ORVEX_PIPE_IMG_PROCESS_02");
   EXPECT_EQ(win::pipe_path("../../etc/passwd"), folder / "passwd");
-  for (const char* bad : {"", "\\\\.\\pipe\\", "..", "x/.."}) EXPECT_THROW(win::pipe_path(bad), std::invalid_argument) << bad;
+  for (const char* bad : {"", "\\\\.\\pipe\\", "..", "x/.."})
+    EXPECT_THROW(win::pipe_path(bad), std::invalid_argument) << bad;
   EXPECT_THROW(win::pipe_path(std::string(200, 'p')), std::invalid_argument);
 }
 
@@ -274,7 +275,8 @@ TEST_F(MessagePipe, APeerOfAnotherUserIsRefused) {
     std::strcpy(address.sun_path, path.c_str());
     if (connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(3);
     char reply[16];
-    const bool answered = send(descriptor, "hello", 5, MSG_NOSIGNAL) == 5 && recv(descriptor, reply, sizeof reply, 0) > 0;
+    const bool answered =
+        send(descriptor, "hello", 5, MSG_NOSIGNAL) == 5 && recv(descriptor, reply, sizeof reply, 0) > 0;
     _exit(answered ? 0 : 1);
   }
   int status = 0;

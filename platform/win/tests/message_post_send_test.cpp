@@ -113,9 +113,8 @@ TEST(SendMessage, TwoThreadsSendingToEachOtherDoNotDeadlock) {
   LRESULT result = 0;
   std::promise<void> created;
   std::thread worker([&] {
-    worker_window = win::create_window([](HWND, UINT, WPARAM wparam, LPARAM) -> LRESULT {
-      return static_cast<LRESULT>(wparam) * 2;
-    });
+    worker_window = win::create_window(
+        [](HWND, UINT, WPARAM wparam, LPARAM) -> LRESULT { return static_cast<LRESULT>(wparam) * 2; });
     created.set_value();
     result = win::send_message(main_window, message_ask, 20, 0);
     win::post_message(main_window, message_done, 0, 0);

@@ -8,8 +8,8 @@ namespace {
 
 TEST(Process, ArgumentsReachTheProgramUnchangedWithoutAShell) {
   // The child compares its arguments with what a shell would have mangled.
-  const std::vector<std::string> arguments = {"-c", "test \"$1\" = 'a b;c $HOME' && test \"$2\" = '' && exit 3",
-                                              "sh", "a b;c $HOME", ""};
+  const std::vector<std::string> arguments = {"-c", "test \"$1\" = 'a b;c $HOME' && test \"$2\" = '' && exit 3", "sh",
+                                              "a b;c $HOME", ""};
   win::Process child = win::Process::start("/bin/sh", arguments);
   ASSERT_TRUE(child.is_started()) << child.error();
   EXPECT_EQ(child.wait(), 3);

@@ -11,26 +11,26 @@
 #pragma pack(push, 1)
 
 struct IMG_PROCESS_REQUEST {
-    char tag[8];            // "[OP]" or "[EX]"
-    int32_t op;             // 0 to 4
-    char16_t source[260];
-    char16_t base[260];
-    char16_t dest[1040];
-    int32_t rect[4];        // left, top, right, bottom: op 2 only
-    IMG_PROCESS_PARAM param;
-    // Operation 4 only: the two halves of a spread.
-    char16_t base1[260];
-    char16_t base2[260];
-    char16_t dest1[1040];
-    char16_t dest2[1040];
+  char tag[8];  // "[OP]" or "[EX]"
+  int32_t op;   // 0 to 4
+  char16_t source[260];
+  char16_t base[260];
+  char16_t dest[1040];
+  int32_t rect[4];  // left, top, right, bottom: op 2 only
+  IMG_PROCESS_PARAM param;
+  // Operation 4 only: the two halves of a spread.
+  char16_t base1[260];
+  char16_t base2[260];
+  char16_t dest1[1040];
+  char16_t dest2[1040];
 };
 
 struct IMG_PROCESS_REPLY {
-    char tag[8];            // "[RE]"
-    int32_t status;
-    int32_t result;         // the page library's code when status is 0
-    char text[260];
-    uint8_t corners[36];    // op 1 only: int32, then four (x, y) float32 points
+  char tag[8];  // "[RE]"
+  int32_t status;
+  int32_t result;  // the page library's code when status is 0
+  char text[260];
+  uint8_t corners[36];  // op 1 only: int32, then four (x, y) float32 points
 };
 
 #pragma pack(pop)
@@ -68,18 +68,18 @@ constexpr char kTagExit[] = "[EX]";
 constexpr char kTagReply[] = "[RE]";
 
 enum Operation : int32_t {
-    OP_LOAD_MODEL4PO = 0,
-    OP_CutSinglePage = 1,
-    OP_CutImageByRect = 2,
-    OP_UnfoldByEdge = 3,
-    OP_UnfoldPage2HalfByEdge = 4,
+  OP_LOAD_MODEL4PO = 0,
+  OP_CutSinglePage = 1,
+  OP_CutImageByRect = 2,
+  OP_UnfoldByEdge = 3,
+  OP_UnfoldPage2HalfByEdge = 4,
 };
 
 enum Status : int32_t {
-    kStatusOk = 0,
-    kStatusUnknownError = 0x1000,
-    kStatusBadHeader = 0x1001,
-    kStatusBadOperation = 0x1002,
+  kStatusOk = 0,
+  kStatusUnknownError = 0x1000,
+  kStatusBadHeader = 0x1001,
+  kStatusBadOperation = 0x1002,
 };
 
 }  // namespace scanimgpro

@@ -13,8 +13,8 @@
 #define PIXFUNC_API __attribute__((visibility("default")))
 
 class PIXFUNC_API CPixfunc {
-public:
-    CPixfunc& operator=(const CPixfunc& other);
+ public:
+  CPixfunc& operator=(const CPixfunc& other);
 };
 
 // A quarter turn clockwise (mode 0), a half turn (1) or a quarter turn

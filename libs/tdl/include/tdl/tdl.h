@@ -16,50 +16,50 @@ class CTDL;
 struct CLog;
 
 enum tdl_error : int {
-    TDL_ERROR_NONE = 0,
-    TDL_ERROR_INVALID_HANDLE = 2,
-    TDL_ERROR_INVALID_DATA_LENGTH = 3,
-    TDL_ERROR_NULL_POINTER = 4,
-    TDL_ERROR_NO_DEVICES = 5,
-    TDL_ERROR_INVALID_STREAM_FORMAT = 6,
-    TDL_ERROR_CREATE_INSTANCE = 7,
-    TDL_ERROR_SET_FILTER_GRAPH = 8,
-    TDL_ERROR_QUERY_INTERFACE = 9,
-    TDL_ERROR_ADD_FILTER = 10,
-    TDL_ERROR_RUN = 11,
-    TDL_ERROR_PAUSE = 12,
-    TDL_ERROR_STOP = 13,
-    TDL_ERROR_PROPERTY = 14,
-    TDL_ERROR_CREATE_ENUMERATOR = 15,
-    TDL_ERROR_FIND_PIN = 16,
-    TDL_ERROR_GET_FILTER_PIN = 17,
-    TDL_ERROR_CONNECT = 18,
-    TDL_ERROR_SET_CALLBACK = 19,
-    TDL_ERROR_FIND_INTERFACE = 20,
-    TDL_ERROR_GET_FORMAT = 21,
-    TDL_ERROR_SET_FORMAT = 22,
-    TDL_ERROR_SET_SYNC_SOURCE = 23,
-    TDL_ERROR_SET_ALLOCATOR = 24,
-    TDL_ERROR_UNKNOWN_MODEL = 25,
-    TDL_ERROR_INVALID_MODEL_LIST = 26,
-    TDL_ERROR_GET_RANGE = 27,
-    TDL_ERROR_SET_PROPERTY = 28,
-    TDL_ERROR_GET_PROPERTY = 29,
-    TDL_ERROR_GET_PAGES = 30,
-    TDL_ERROR_PROPERTY_FRAME = 31,
+  TDL_ERROR_NONE = 0,
+  TDL_ERROR_INVALID_HANDLE = 2,
+  TDL_ERROR_INVALID_DATA_LENGTH = 3,
+  TDL_ERROR_NULL_POINTER = 4,
+  TDL_ERROR_NO_DEVICES = 5,
+  TDL_ERROR_INVALID_STREAM_FORMAT = 6,
+  TDL_ERROR_CREATE_INSTANCE = 7,
+  TDL_ERROR_SET_FILTER_GRAPH = 8,
+  TDL_ERROR_QUERY_INTERFACE = 9,
+  TDL_ERROR_ADD_FILTER = 10,
+  TDL_ERROR_RUN = 11,
+  TDL_ERROR_PAUSE = 12,
+  TDL_ERROR_STOP = 13,
+  TDL_ERROR_PROPERTY = 14,
+  TDL_ERROR_CREATE_ENUMERATOR = 15,
+  TDL_ERROR_FIND_PIN = 16,
+  TDL_ERROR_GET_FILTER_PIN = 17,
+  TDL_ERROR_CONNECT = 18,
+  TDL_ERROR_SET_CALLBACK = 19,
+  TDL_ERROR_FIND_INTERFACE = 20,
+  TDL_ERROR_GET_FORMAT = 21,
+  TDL_ERROR_SET_FORMAT = 22,
+  TDL_ERROR_SET_SYNC_SOURCE = 23,
+  TDL_ERROR_SET_ALLOCATOR = 24,
+  TDL_ERROR_UNKNOWN_MODEL = 25,
+  TDL_ERROR_INVALID_MODEL_LIST = 26,
+  TDL_ERROR_GET_RANGE = 27,
+  TDL_ERROR_SET_PROPERTY = 28,
+  TDL_ERROR_GET_PROPERTY = 29,
+  TDL_ERROR_GET_PAGES = 30,
+  TDL_ERROR_PROPERTY_FRAME = 31,
 };
 
 struct TDL_RESOLUTION {
-    int32_t width;
-    int32_t height;
+  int32_t width;
+  int32_t height;
 };
 static_assert(sizeof(TDL_RESOLUTION) == 8);
 
 struct TDL_DEVICE {
-    char16_t friendlyName[64];
-    char16_t devicePath[128];
-    int32_t resolutionCount;
-    TDL_RESOLUTION* resolutions;
+  char16_t friendlyName[64];
+  char16_t devicePath[128];
+  int32_t resolutionCount;
+  TDL_RESOLUTION* resolutions;
 };
 static_assert(offsetof(TDL_DEVICE, devicePath) == 128);
 static_assert(offsetof(TDL_DEVICE, resolutionCount) == 384);
@@ -69,18 +69,18 @@ static_assert(sizeof(TDL_DEVICE) == 400);
 // In: format 0 MJPG, 1 YUY2, other values keep the camera's; width and height used when both are above 0.
 // Out: format 0 MJPG, 1 YUY2, -1 neither; the negotiated size; frames per second.
 struct TDL_FORMAT {
-    int32_t format;
-    int32_t width;
-    int32_t height;
-    int32_t fps;
+  int32_t format;
+  int32_t width;
+  int32_t height;
+  int32_t fps;
 };
 static_assert(sizeof(TDL_FORMAT) == 16);
 
 struct TDL_AUDIO_FORMAT {
-    uint16_t formatTag;
-    uint16_t channels;
-    uint32_t samplesPerSec;
-    uint16_t bitsPerSample;
+  uint16_t formatTag;
+  uint16_t channels;
+  uint32_t samplesPerSec;
+  uint16_t bitsPerSample;
 };
 static_assert(offsetof(TDL_AUDIO_FORMAT, channels) == 2);
 static_assert(offsetof(TDL_AUDIO_FORMAT, samplesPerSec) == 4);
@@ -89,21 +89,21 @@ static_assert(sizeof(TDL_AUDIO_FORMAT) == 12);
 
 // flags: 1 automatic, 2 manual (the current mode).
 struct TDL_PROPERTY_RANGE {
-    int32_t value;
-    int32_t defaultValue;
-    int32_t flags;
-    int32_t step;
-    int32_t minimum;
-    int32_t maximum;
+  int32_t value;
+  int32_t defaultValue;
+  int32_t flags;
+  int32_t step;
+  int32_t minimum;
+  int32_t maximum;
 };
 static_assert(sizeof(TDL_PROPERTY_RANGE) == 24);
 
 struct TDL_MODEL {
-    int32_t model;
-    char16_t name[64];
-    char16_t idKey[128];
-    char16_t pathKey[128];
-    int32_t reserved;
+  int32_t model;
+  char16_t name[64];
+  char16_t idKey[128];
+  char16_t pathKey[128];
+  int32_t reserved;
 };
 static_assert(offsetof(TDL_MODEL, name) == 4);
 static_assert(offsetof(TDL_MODEL, idKey) == 132);

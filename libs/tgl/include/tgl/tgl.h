@@ -131,8 +131,8 @@ TGL_API int TGL_Startup(TGL_HANDLE handle, int bgr, int width, int height, HWND 
 TGL_API int TGL_StartupEx(TGL_HANDLE handle, const char16_t* fontPath, int bgr, int width, int height, HWND target);
 TGL_API int TGL_Cleanup(TGL_HANDLE handle);
 TGL_API int TGL_Render(TGL_HANDLE handle, const TGL_TEXT* text1, const TGL_TEXT* text2, int panX, int panY,
-               int outlineCount, const TGL_OUTLINE* outlines, int outlineMode, int rotation,
-               int scalePercent, TGL_IMAGE* frame);
+                       int outlineCount, const TGL_OUTLINE* outlines, int outlineMode, int rotation, int scalePercent,
+                       TGL_IMAGE* frame);
 TGL_API int TGL_Update(TGL_HANDLE handle);
 
 TGL_API GDI_HANDLE GDI_Create();
@@ -140,20 +140,20 @@ TGL_API int GDI_Delete(GDI_HANDLE handle);
 TGL_API int GDI_Startup(GDI_HANDLE handle, int width, int height, HWND target);
 TGL_API int GDI_Cleanup(GDI_HANDLE handle);
 TGL_API int GDI_Render(GDI_HANDLE handle, const TGL_TEXT* text1, const TGL_TEXT* text2, int panX, int panY,
-               int outlineCount, const TGL_OUTLINE* outlines, int outlineMode, int rotation,
-               int scalePercent, TGL_IMAGE* frame);
-TGL_API int GDI_Render2(GDI_HANDLE handle, int outlineCount, const TGL_OUTLINE* outlines, int outlineMode,
-                int rotation, int scalePercent, TGL_IMAGE** frame);
-TGL_API int GDI_RenderEx(GDI_HANDLE handle, int width, int height, uint8_t* bits, int itemCount,
-                 const TGL_TEXT* items, const RECT* pictureBox, const char* picturePath);
+                       int outlineCount, const TGL_OUTLINE* outlines, int outlineMode, int rotation, int scalePercent,
+                       TGL_IMAGE* frame);
+TGL_API int GDI_Render2(GDI_HANDLE handle, int outlineCount, const TGL_OUTLINE* outlines, int outlineMode, int rotation,
+                        int scalePercent, TGL_IMAGE** frame);
+TGL_API int GDI_RenderEx(GDI_HANDLE handle, int width, int height, uint8_t* bits, int itemCount, const TGL_TEXT* items,
+                         const RECT* pictureBox, const char* picturePath);
 TGL_API int GDI_Update(GDI_HANDLE handle);
 TGL_API int GDI_AddSeal(GDI_HANDLE handle, TGL_IMAGE* frame, int xPercent, int yPercent, int opacity,
-                const char16_t* imagePath);
+                        const char16_t* imagePath);
 
 TGL_API TGL_TEXT* TGL_Text_Create();
 TGL_API TGL_TEXT* TGL_Text_Clone(const TGL_TEXT* text);
 TGL_API int TGL_Text_Add(TGL_TEXT* rec, int position, int size, const char16_t* text, int timestamp,
-                 int timestampFormat, int angle, int red, int green, int blue, int alpha);
+                         int timestampFormat, int angle, int red, int green, int blue, int alpha);
 TGL_API int TGL_Text_UpdateTimestamp(TGL_TEXT* rec);
 TGL_API int TGL_Text_Count(const TGL_TEXT* rec, int* count);
 TGL_API int TGL_Text_Clear(TGL_TEXT* rec);

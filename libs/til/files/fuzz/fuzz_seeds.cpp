@@ -8,57 +8,58 @@
 
 namespace {
 
-std::vector<unsigned char> pixels(int width, int height, int bits)
-{
-    const size_t stride = static_cast<size_t>((width * bits + 31) / 32 * 4);
-    std::vector<unsigned char> image(stride * static_cast<size_t>(height));
-    for (size_t i = 0; i < image.size(); ++i)
-        image[i] = static_cast<unsigned char>(i * 7 + i / stride * 13);
-    return image;
+std::vector<unsigned char> pixels(int width, int height, int bits) {
+  const size_t stride = static_cast<size_t>((width * bits + 31) / 32 * 4);
+  std::vector<unsigned char> image(stride * static_cast<size_t>(height));
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<unsigned char>(i * 7 + i / stride * 13);
+  return image;
 }
 
-std::u16string wide(const std::filesystem::path& path)
-{
-    const std::string narrow = path.string();
-    return std::u16string(narrow.begin(), narrow.end());
+std::u16string wide(const std::filesystem::path& path) {
+  const std::string narrow = path.string();
+  return std::u16string(narrow.begin(), narrow.end());
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc != 2)
-        return 2;
-    const std::filesystem::path root = argv[1];
-    for (const char* target : {"jpeg", "image_stream", "tiff", "pdf", "any_document"})
-        std::filesystem::create_directories(root / target);
-    const TIL_HANDLE handle = TIL_Create();
-    TIL_Startup(handle);
-    const auto rgb = pixels(23, 17, 24);
-    const auto rgba = pixels(23, 17, 32);
-    const auto gray = pixels(23, 17, 8);
-    const auto bw = pixels(23, 17, 1);
-    int failures = 0;
-    auto check = [&failures](int code) { failures += code != 0; };
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  const std::filesystem::path root = argv[1];
+  for (const char* target : {"jpeg", "image_stream", "tiff", "pdf", "any_document"})
+    std::filesystem::create_directories(root / target);
+  const TIL_HANDLE handle = TIL_Create();
+  TIL_Startup(handle);
+  const auto rgb = pixels(23, 17, 24);
+  const auto rgba = pixels(23, 17, 32);
+  const auto gray = pixels(23, 17, 8);
+  const auto bw = pixels(23, 17, 1);
+  int failures = 0;
+  auto check = [&failures](int code) { failures += code != 0; };
 
-    check(TIL_DIB_To_JPEG_EX(handle, TIL_DIB_RGB, 23, 17, rgb.data(), wide(root / "jpeg/rgb.jpg").c_str(), 80, 300, 300));
-    check(TIL_DIB_To_JPEG_EX(handle, TIL_DIB_GRAY, 23, 17, gray.data(), wide(root / "jpeg/gray.jpg").c_str(), 60, 0, 0));
-    check(TIL_DIB_To_BMP(handle, TIL_DIB_BGR, 23, 17, rgb.data(), wide(root / "image_stream/bgr.bmp").c_str(), 96, 96));
-    check(TIL_DIB_To_BMP(handle, TIL_DIB_BW, 23, 17, bw.data(), wide(root / "image_stream/bw.bmp").c_str(), 96, 96));
-    check(TIL_DIB_To_PNG(handle, TIL_DIB_GRAY, 23, 17, gray.data(), wide(root / "image_stream/gray.png").c_str(), 72, 72));
-    check(TIL_DIB_To_PNG(handle, TIL_DIB_RGBA, 23, 17, rgba.data(), wide(root / "image_stream/rgba.png").c_str(), 72, 72));
-    check(TIL_DIB_To_TIFF(handle, TIL_DIB_BGR, 23, 17, rgb.data(), false, wide(root / "tiff/pages.tif").c_str(), 1, 96, 96, 80));
-    check(TIL_DIB_To_TIFF(handle, TIL_DIB_GRAY, 23, 17, gray.data(), true, wide(root / "tiff/pages.tif").c_str(), 5, 96, 96, 80));
-    check(TIL_DIB_To_TIFF(handle, TIL_DIB_BW, 23, 17, bw.data(), true, wide(root / "tiff/pages.tif").c_str(), 4, 96, 96, 80));
-    check(TIL_DIB_To_TIFF(handle, TIL_DIB_RGB, 23, 17, rgb.data(), false, wide(root / "tiff/jpeg.tif").c_str(), 7, 96, 96, 80));
-    check(TIL_DIB_To_PDF(handle, TIL_DIB_RGB, 23, 17, rgb.data(), 72, 72, 70, wide(root / "pdf/two.pdf").c_str()));
-    check(TIL_DIB_To_PDF(handle, TIL_DIB_BW, 23, 17, bw.data(), 72, 72, 70, wide(root / "pdf/two.pdf").c_str()));
-    check(TIL_DIB_To_PDFA(handle, TIL_DIB_GRAY, 23, 17, gray.data(), 72, 72, 70, 2, wide(root / "pdf/a.pdf").c_str()));
-    for (const char* target : {"jpeg", "image_stream", "tiff", "pdf"})
-        for (const auto& entry : std::filesystem::directory_iterator(root / target))
-            std::filesystem::copy_file(entry.path(), root / "any_document" / entry.path().filename(),
-                                       std::filesystem::copy_options::overwrite_existing);
-    TIL_Cleanup(handle);
-    TIL_Delete(handle);
-    return failures == 0 ? 0 : 1;
+  check(TIL_DIB_To_JPEG_EX(handle, TIL_DIB_RGB, 23, 17, rgb.data(), wide(root / "jpeg/rgb.jpg").c_str(), 80, 300, 300));
+  check(TIL_DIB_To_JPEG_EX(handle, TIL_DIB_GRAY, 23, 17, gray.data(), wide(root / "jpeg/gray.jpg").c_str(), 60, 0, 0));
+  check(TIL_DIB_To_BMP(handle, TIL_DIB_BGR, 23, 17, rgb.data(), wide(root / "image_stream/bgr.bmp").c_str(), 96, 96));
+  check(TIL_DIB_To_BMP(handle, TIL_DIB_BW, 23, 17, bw.data(), wide(root / "image_stream/bw.bmp").c_str(), 96, 96));
+  check(
+      TIL_DIB_To_PNG(handle, TIL_DIB_GRAY, 23, 17, gray.data(), wide(root / "image_stream/gray.png").c_str(), 72, 72));
+  check(
+      TIL_DIB_To_PNG(handle, TIL_DIB_RGBA, 23, 17, rgba.data(), wide(root / "image_stream/rgba.png").c_str(), 72, 72));
+  check(TIL_DIB_To_TIFF(handle, TIL_DIB_BGR, 23, 17, rgb.data(), false, wide(root / "tiff/pages.tif").c_str(), 1, 96,
+                        96, 80));
+  check(TIL_DIB_To_TIFF(handle, TIL_DIB_GRAY, 23, 17, gray.data(), true, wide(root / "tiff/pages.tif").c_str(), 5, 96,
+                        96, 80));
+  check(TIL_DIB_To_TIFF(handle, TIL_DIB_BW, 23, 17, bw.data(), true, wide(root / "tiff/pages.tif").c_str(), 4, 96, 96,
+                        80));
+  check(TIL_DIB_To_TIFF(handle, TIL_DIB_RGB, 23, 17, rgb.data(), false, wide(root / "tiff/jpeg.tif").c_str(), 7, 96, 96,
+                        80));
+  check(TIL_DIB_To_PDF(handle, TIL_DIB_RGB, 23, 17, rgb.data(), 72, 72, 70, wide(root / "pdf/two.pdf").c_str()));
+  check(TIL_DIB_To_PDF(handle, TIL_DIB_BW, 23, 17, bw.data(), 72, 72, 70, wide(root / "pdf/two.pdf").c_str()));
+  check(TIL_DIB_To_PDFA(handle, TIL_DIB_GRAY, 23, 17, gray.data(), 72, 72, 70, 2, wide(root / "pdf/a.pdf").c_str()));
+  for (const char* target : {"jpeg", "image_stream", "tiff", "pdf"})
+    for (const auto& entry : std::filesystem::directory_iterator(root / target))
+      std::filesystem::copy_file(entry.path(), root / "any_document" / entry.path().filename(),
+                                 std::filesystem::copy_options::overwrite_existing);
+  TIL_Cleanup(handle);
+  TIL_Delete(handle);
+  return failures == 0 ? 0 : 1;
 }

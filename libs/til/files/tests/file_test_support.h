@@ -15,7 +15,7 @@
 namespace files_test {
 
 struct TulFree {
-    void operator()(void* block) const { TUL_Free(block); }
+  void operator()(void* block) const { TUL_Free(block); }
 };
 using Block = std::unique_ptr<unsigned char, TulFree>;
 
@@ -33,8 +33,8 @@ void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 bool exists(const std::string& path);
 
 struct CommandResult {
-    int status = -1;
-    std::string output;
+  int status = -1;
+  std::string output;
 };
 // Runs a shell command line built from the test's own paths; stdout and stderr together.
 CommandResult run(const std::string& command);
@@ -44,25 +44,25 @@ std::vector<std::string> folder_entries(const std::string& folder);
 
 // A started library handle and a scratch folder, per test.
 class FilesTest : public ::testing::Test {
-protected:
-    void SetUp() override;
-    void TearDown() override;
+ protected:
+  void SetUp() override;
+  void TearDown() override;
 
-    std::string path(const std::string& name) const { return folder_ + "/" + name; }
-    std::u16string wide(const std::string& name) const { return u16(path(name)); }
+  std::string path(const std::string& name) const { return folder_ + "/" + name; }
+  std::u16string wide(const std::string& name) const { return u16(path(name)); }
 
-    TIL_HANDLE handle_ = nullptr;
-    std::string folder_;
+  TIL_HANDLE handle_ = nullptr;
+  std::string folder_;
 };
 
 // Writes larger than limit bytes fail with EFBIG while it lives, as on a full disk.
 class FileSizeLimit {
-public:
-    explicit FileSizeLimit(uint64_t limit);
-    ~FileSizeLimit();
+ public:
+  explicit FileSizeLimit(uint64_t limit);
+  ~FileSizeLimit();
 
-private:
-    uint64_t previous_soft_ = 0;
+ private:
+  uint64_t previous_soft_ = 0;
 };
 
 }  // namespace files_test

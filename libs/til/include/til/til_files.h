@@ -18,60 +18,60 @@ extern "C" {
 // dpi arguments and outputs are dots per inch; dpi outputs are two ints, horizontal first.
 
 TIL_API int TIL_DIB_To_JPEG(TIL_HANDLE handle, int fmt, int width, int height, const unsigned char* pixels, int quality,
-                    int dpiX, int dpiY, unsigned char** jpeg, int* jpegLength);
+                            int dpiX, int dpiY, unsigned char** jpeg, int* jpegLength);
 TIL_API int TIL_DIB_To_JPEG_EX(TIL_HANDLE handle, int fmt, int width, int height, const unsigned char* pixels,
-                       const char16_t* path, int quality, int dpiX, int dpiY);
+                               const char16_t* path, int quality, int dpiX, int dpiY);
 TIL_API int TIL_JPEG_To_DIB(TIL_HANDLE handle, const unsigned char* jpeg, int length, int fmt, int* width, int* height,
-                    unsigned char** pixels);
+                            unsigned char** pixels);
 TIL_API int TIL_JPEG_EXIF(TIL_HANDLE handle, const unsigned char* jpeg, int length, int* width, int* height, int* dpiX,
-                  int* dpiY, int* colourSpace);
+                          int* dpiY, int* colourSpace);
 TIL_API int TIL_DIB_To_BMP(TIL_HANDLE handle, int fmt, int width, int height, const unsigned char* pixels,
-                   const char16_t* path, int dpiX, int dpiY);
+                           const char16_t* path, int dpiX, int dpiY);
 TIL_API int TIL_DIB_To_PNG(TIL_HANDLE handle, int fmt, int width, int height, const unsigned char* pixels,
-                   const char16_t* path, int dpiX, int dpiY);
+                           const char16_t* path, int dpiX, int dpiY);
 TIL_API int TIL_IMAGE_To_DIB(TIL_HANDLE handle, const char16_t* path, int* fileType, int* fmt, int* width, int* height,
-                     unsigned char** pixels);
-TIL_API int TIL_IMAGE_To_DIB_V2(TIL_HANDLE handle, const char16_t* path, int* fileType, int* fmt, int* width, int* height,
-                        int* dpi, unsigned char** pixels);
+                             unsigned char** pixels);
+TIL_API int TIL_IMAGE_To_DIB_V2(TIL_HANDLE handle, const char16_t* path, int* fileType, int* fmt, int* width,
+                                int* height, int* dpi, unsigned char** pixels);
 TIL_API int TIL_IMAGE_EXIF(TIL_HANDLE handle, const char16_t* path, int* fileType, int* fmt, int* width, int* height,
-                   int* dpi);
-TIL_API int TIL_STREAM_To_DIB(TIL_HANDLE handle, const unsigned char* data, int length, int* fileType, int* fmt, int* width,
-                      int* height, int* dpi, unsigned char** pixels);
-TIL_API int TIL_STREAM_EXIF(TIL_HANDLE handle, const unsigned char* data, int length, int* fileType, int* fmt, int* width,
-                    int* height, int* dpi);
+                           int* dpi);
+TIL_API int TIL_STREAM_To_DIB(TIL_HANDLE handle, const unsigned char* data, int length, int* fileType, int* fmt,
+                              int* width, int* height, int* dpi, unsigned char** pixels);
+TIL_API int TIL_STREAM_EXIF(TIL_HANDLE handle, const unsigned char* data, int length, int* fileType, int* fmt,
+                            int* width, int* height, int* dpi);
 
 // TIFF pages. compression is the TIFF Compression tag: 1 none, 4 CCITT G4, 5 LZW, 7 JPEG.
 TIL_API int TIL_DIB_To_TIFF(TIL_HANDLE handle, int fmt, int width, int height, const unsigned char* pixels, bool append,
-                    const char16_t* path, int compression, int dpiX, int dpiY, int quality);
+                            const char16_t* path, int compression, int dpiX, int dpiY, int quality);
 TIL_API int TIL_TIFF_PAGE_COUNT(TIL_HANDLE handle, const char16_t* path, int* count);
 // page counts from 1.
 TIL_API int TIL_TIFF_To_DIB(TIL_HANDLE handle, const char16_t* path, int page, int* fmt, int* width, int* height,
-                    unsigned char** pixels);
+                            unsigned char** pixels);
 
 // PDF pages: each call adds one full-page image, creating the file when it does not exist.
 // pdfaMode 1 to 8 picks the PDF/A part and level of a new file.
-TIL_API int TIL_DIB_To_PDF(TIL_HANDLE handle, int fmt, int width, int height, const unsigned char* pixels, int dpiX, int dpiY,
-                   int quality, const char16_t* pdfPath);
+TIL_API int TIL_DIB_To_PDF(TIL_HANDLE handle, int fmt, int width, int height, const unsigned char* pixels, int dpiX,
+                           int dpiY, int quality, const char16_t* pdfPath);
 TIL_API int TIL_DIB_To_PDFA(TIL_HANDLE handle, int fmt, int width, int height, const unsigned char* pixels, int dpiX,
-                    int dpiY, int quality, int pdfaMode, const char16_t* pdfPath);
+                            int dpiY, int quality, int pdfaMode, const char16_t* pdfPath);
 TIL_API int TIL_JPEG_To_PDF(TIL_HANDLE handle, const unsigned char* jpeg, int length, const char16_t* pdfPath);
 TIL_API int TIL_JPEG_To_PDFA(TIL_HANDLE handle, const unsigned char* jpeg, int length, int pdfaMode,
-                     const char16_t* pdfPath);
+                             const char16_t* pdfPath);
 TIL_API int TIL_IMAGE_To_PDF(TIL_HANDLE handle, const char16_t* imagePath, int quality, const char16_t* pdfPath);
 TIL_API int TIL_IMAGE_To_PDFA(TIL_HANDLE handle, const char16_t* imagePath, int quality, int pdfaMode,
-                      const char16_t* pdfPath);
+                              const char16_t* pdfPath);
 TIL_API int TIL_PDF_PAGE_COUNT(TIL_HANDLE handle, const char16_t* path, int* count);
 // fmt 0, 3 or 6; dpi is held to 0..300 (0 renders at 96).
 TIL_API int TIL_PDF_To_DIB(TIL_HANDLE handle, const char16_t* path, int page, int fmt, int dpi, int* width, int* height,
-                   unsigned char** pixels);
+                           unsigned char** pixels);
 // BMP, JPEG, PNG, TIFF (page, -1 the last) or PDF (page at dpi, in RGB).
 TIL_API int TIL_IMAGE_To_DIB_EX(TIL_HANDLE handle, const char16_t* path, int page, int dpi, int* fmt, int* width,
-                        int* height, unsigned char** pixels);
+                                int* height, unsigned char** pixels);
 
 // JPEG lists (TIL_HList_Create is declared with the path lists): each item owns its data block.
 typedef struct TIL_HLIST_ITEM {
-    int32_t length;
-    unsigned char* data;
+  int32_t length;
+  unsigned char* data;
 } TIL_HLIST_ITEM;
 
 // data must be a TUL_Alloc block; the list takes it over.
@@ -95,20 +95,20 @@ typedef struct TIL_SYNTHESIS_JOB TIL_SYNTHESIS_JOB;
 // Each returns NULL when the job could not be started. Delete stops the job,
 // waits for its thread and frees it; never call it from the job's callback.
 TIL_API TIL_PDF_JOB* TIL_Pdf_Create(TIL_HANDLE handle, TIL_LIST* images, const char16_t* pdfPath, int quality,
-                            TIL_JOB_CALLBACK callback, void* user);
+                                    TIL_JOB_CALLBACK callback, void* user);
 TIL_API int TIL_Pdf_Delete(TIL_PDF_JOB* job);
 TIL_API TIL_TIFF_JOB* TIL_Tiff_Create(TIL_HANDLE handle, TIL_LIST* images, bool append, const char16_t* tiffPath,
-                              int compression, int quality, TIL_JOB_CALLBACK callback, void* user);
+                                      int compression, int quality, TIL_JOB_CALLBACK callback, void* user);
 TIL_API int TIL_Tiff_Delete(TIL_TIFF_JOB* job);
 // The password opens the file; its owner password is random.
 TIL_API TIL_HPDF_JOB* TIL_HPDF_Create(TIL_HLIST* jpegs, const char16_t* pdfPath, const char16_t* password,
-                              TIL_JOB_CALLBACK callback, void* user);
+                                      TIL_JOB_CALLBACK callback, void* user);
 TIL_API int TIL_HPDF_Delete(TIL_HPDF_JOB* job);
 // Image A centred in the upper half of a white canvas, B in the lower half; the
 // output's extension picks JPEG ("jpg", "jpeg"), BMP ("bmp") or PNG.
 TIL_API TIL_SYNTHESIS_JOB* TIL_Synthesis_Create(TIL_HANDLE handle, const char16_t* imageA, const char16_t* imageB,
-                                        int canvasWidth, int canvasHeight, int dpi, const char16_t* outPath,
-                                        TIL_SYNTHESIS_CALLBACK callback, void* user);
+                                                int canvasWidth, int canvasHeight, int dpi, const char16_t* outPath,
+                                                TIL_SYNTHESIS_CALLBACK callback, void* user);
 TIL_API int TIL_Synthesis_Delete(TIL_SYNTHESIS_JOB* job);
 
 #ifdef __cplusplus

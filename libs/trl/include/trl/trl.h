@@ -64,8 +64,7 @@ typedef struct trl_recorder* TRL_HANDLE;
 TRL_API TRL_HANDLE TRL_Create();
 TRL_API int TRL_Delete(TRL_HANDLE handle);
 TRL_API int TRL_Startup(TRL_HANDLE handle, TIL_HANDLE til, const char16_t* mp4Path, const TRL_RATE* rate,
-                        const TRL_VIDEO* video, const TDL_AUDIO_FORMAT* audio, TRL_PROGRESS_CALLBACK cb,
-                        void* user);
+                        const TRL_VIDEO* video, const TDL_AUDIO_FORMAT* audio, TRL_PROGRESS_CALLBACK cb, void* user);
 TRL_API int TRL_Cleanup(TRL_HANDLE handle);
 // format 0 (RGB) or 3 (BGR); pixels are height rows of ((width * 24 + 31) / 32) * 4 bytes, top row first.
 TRL_API int TRL_X264Encode(TRL_HANDLE handle, const TGL_TEXT* text, int rotation, int scalePercent, int format,

@@ -62,8 +62,8 @@ TUL_API void TUL_WCSCAT(char16_t* dst, int count, const char16_t* src);
 TUL_API void TUL_STRCAT(char* dst, int count, const char* src);
 
 // System queries.
-TUL_API int TUL_GetCPUType();             // 2 Intel, 1 AMD, 0 other
-TUL_API int TUL_GetWINType();             // always the newest class (7) here
+TUL_API int TUL_GetCPUType();                 // 2 Intel, 1 AMD, 0 other
+TUL_API int TUL_GetWINType();                 // always the newest class (7) here
 TUL_API int TUL_GenerateGUID(char16_t* buf);  // buf holds at least 48 characters
 
 // Ciphers and encodings.
@@ -86,8 +86,8 @@ TUL_API int TUL_Log_Delete(CLog* log);
 struct TUL_HTTP;
 typedef void (*TUL_HTTP_CALLBACK)(TUL_HTTP* handle, int code, const char16_t* text, void* user);
 TUL_API TUL_HTTP* TUL_Http_Create(const char16_t* localFile, const char16_t* url, const char16_t* proxy,
-                                  const char16_t* fieldName, const char16_t* fileName,
-                                  TUL_HTTP_CALLBACK callback, void* user);
+                                  const char16_t* fieldName, const char16_t* fileName, TUL_HTTP_CALLBACK callback,
+                                  void* user);
 TUL_API int TUL_Http_Delete(TUL_HTTP* handle);
 
 // Integrity trailer: "TAVO" and the content's digest text appended to a data file.

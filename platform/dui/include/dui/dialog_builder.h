@@ -18,8 +18,8 @@ class CDialogBuilder {
   // xml is a file name (relative names are looked up in the window's skin folder) or, when it
   // starts with '<', the skin text itself. Window-level settings go to manager. Null on any error;
   // GetLastErrorMessage then says what and where.
-  CControlUI* Create(const QString& xml, IDialogBuilderCallback* callback = nullptr,
-                     CPaintManagerUI* manager = nullptr, CControlUI* parent = nullptr);
+  CControlUI* Create(const QString& xml, IDialogBuilderCallback* callback = nullptr, CPaintManagerUI* manager = nullptr,
+                     CControlUI* parent = nullptr);
   QString GetLastErrorMessage() const;
 
  private:

@@ -22,8 +22,8 @@ class CRenderEngine {
   static void DrawRoundRect(QPainter& painter, const RECT& rc, int size, SIZE round, DWORD color, int style = PS_SOLID);
   static void DrawLine(QPainter& painter, const RECT& rc, int size, DWORD color, int style = PS_SOLID);
   static void DrawLine(QPainter& painter, const RECT& rc, const QPen& pen);
-  static void DrawText(QPainter& painter, CPaintManagerUI* manager, const RECT& rc, const QString& text,
-                       DWORD color, int font, UINT style, bool* elided = nullptr);
+  static void DrawText(QPainter& painter, CPaintManagerUI* manager, const RECT& rc, const QString& text, DWORD color,
+                       int font, UINT style, bool* elided = nullptr);
   // Loads (and caches) an image file relative to the window's skin folder; null image on failure.
   static QImage LoadImage(CPaintManagerUI* manager, const QString& file);
   static void FreeImage(CPaintManagerUI* manager, const QString& file);

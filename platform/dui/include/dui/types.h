@@ -85,7 +85,7 @@ struct TEventUI {
   CControlUI* pSender = nullptr;
   DWORD dwTimestamp = 0;
   POINT ptMouse{};
-  QChar chKey;       // virtual-key code for key events (see VirtualKey), character for UIEVENT_CHAR
+  QChar chKey;  // virtual-key code for key events (see VirtualKey), character for UIEVENT_CHAR
   UINT wKeyState = 0;
   WPARAM wParam = 0;  // key events: virtual-key code; wheel: SB_LINEUP (0) or SB_LINEDOWN (1); timer: id
   LPARAM lParam = 0;  // wheel: the signed wheel delta
@@ -115,7 +115,18 @@ class IMessageFilterUI {
 };
 
 // Cursor shapes a control can ask for while handling UIEVENT_SETCURSOR.
-enum class UiCursor { Arrow, Hand, Cross, IBeam, SizeWE, SizeNS, SizeNWSE, SizeNESW, SizeAll, Wait };
+enum class UiCursor {
+  Arrow,
+  Hand,
+  Cross,
+  IBeam,
+  SizeWE,
+  SizeNS,
+  SizeNWSE,
+  SizeNESW,
+  SizeAll,
+  Wait
+};
 
 // Notification type texts.
 inline constexpr const char* DUI_MSGTYPE_WINDOWINIT = "windowinit";

@@ -21,22 +21,22 @@ extern "C" {
 struct IMG_PROCESS_PARAM {
   int32_t nReserved00;
   int32_t nReserved04;
-  int32_t nIntensity;        // colour sub-mode: level of shading, seal and black and white
-  int32_t nStampColor;       // seal: 1 keeps red stamps, 2 blue ones
+  int32_t nIntensity;   // colour sub-mode: level of shading, seal and black and white
+  int32_t nStampColor;  // seal: 1 keeps red stamps, 2 blue ones
   int32_t ResolW;
-  int32_t ColorMode;         // JW_COLOR_*
-  int32_t TypeFgRm;          // finger removal: 0 none
-  int32_t quality;           // JPEG quality of the written images, 0 means 80
+  int32_t ColorMode;  // JW_COLOR_*
+  int32_t TypeFgRm;   // finger removal: 0 none
+  int32_t quality;    // JPEG quality of the written images, 0 means 80
   int32_t nReserved20;
   int32_t ExW;
   int32_t ExH;
-  int32_t nCornerWhite;      // fill the rounded corners of cards white
-  int32_t TypeFGlove;        // finger removal for gloved fingers
-  int32_t isRotateByOri;     // turn the page upright by its text lines
-  int32_t bPFil;             // page filling: paint bed showing inside the page as paper
+  int32_t nCornerWhite;   // fill the rounded corners of cards white
+  int32_t TypeFGlove;     // finger removal for gloved fingers
+  int32_t isRotateByOri;  // turn the page upright by its text lines
+  int32_t bPFil;          // page filling: paint bed showing inside the page as paper
   int32_t nReserved3C[4];
   int32_t mode;
-  int32_t isRepairBlackEdge; // paint dark borders left along the cut as paper
+  int32_t isRepairBlackEdge;  // paint dark borders left along the cut as paper
   int32_t nReserved54;
 };
 
@@ -80,7 +80,9 @@ struct PageCorners {
   JW_Point2f Corners[4];
 };
 
-enum { JW_MAX_PAGES = 20 };
+enum {
+  JW_MAX_PAGES = 20
+};
 
 // Several documents on the bed at once.
 struct JW_MultiPageCorners {
@@ -91,13 +93,13 @@ struct JW_MultiPageCorners {
 // No failure is 1, so that the page-turn update's 1 always means a turn.
 enum JW_Error : int {
   JW_OK = 0,
-  JW_ERR_ARGUMENT = 2,        // a NULL or malformed argument
-  JW_ERR_READ = 3,            // the source image cannot be read or is too small
-  JW_ERR_WRITE = 4,           // an output file cannot be written
-  JW_ERR_NOT_FOUND = 5,       // no page (or no book edge) in the picture
-  JW_ERR_GEOMETRY = 6,        // corners, rectangle, radii or edges do not describe a page
-  JW_ERR_NOT_INITIALIZED = 7, // page-turn update without a started tracker
-  JW_ERR_INTERNAL = 8,        // an unexpected failure inside the library
+  JW_ERR_ARGUMENT = 2,         // a NULL or malformed argument
+  JW_ERR_READ = 3,             // the source image cannot be read or is too small
+  JW_ERR_WRITE = 4,            // an output file cannot be written
+  JW_ERR_NOT_FOUND = 5,        // no page (or no book edge) in the picture
+  JW_ERR_GEOMETRY = 6,         // corners, rectangle, radii or edges do not describe a page
+  JW_ERR_NOT_INITIALIZED = 7,  // page-turn update without a started tracker
+  JW_ERR_INTERNAL = 8,         // an unexpected failure inside the library
 };
 
 JWAPP_API int JW_AppInitialize(const char* logFolder, const char* modelFolder);
@@ -105,41 +107,40 @@ JWAPP_API int JW_AppRelease(void);
 JWAPP_API int tvcv_release_laser_config(void);
 
 JWAPP_API int JW_CutSinglePageWithBase(const char16_t* source, const char16_t* base, const char16_t* target,
-                             const IMG_PROCESS_PARAM* param, PageCorners* corners);
+                                       const IMG_PROCESS_PARAM* param, PageCorners* corners);
 JWAPP_API int JW_CutSinglePageByPoints_W(const char16_t* source, const char16_t* base, const char16_t* target,
-                               PageCorners corners, const IMG_PROCESS_PARAM* param);
+                                         PageCorners corners, const IMG_PROCESS_PARAM* param);
 // rect: int32 left, top, right, bottom in source pixels.
 JWAPP_API int JW_CutImageByRect_W(const char16_t* source, const char16_t* base, const char16_t* target,
-                        const int32_t* rect, const IMG_PROCESS_PARAM* param);
+                                  const int32_t* rect, const IMG_PROCESS_PARAM* param);
 
 JWAPP_API int JW_UnfoldPageByEdge_W(const char16_t* source, const char16_t* base, const char16_t* target,
-                          const IMG_PROCESS_PARAM* param);
+                                    const IMG_PROCESS_PARAM* param);
 JWAPP_API int JW_UnfoldPage2HalfByEdge_W(const char16_t* source, const char16_t* base1, const char16_t* base2,
-                               const char16_t* target1, const char16_t* target2,
-                               const IMG_PROCESS_PARAM* param);
+                                         const char16_t* target1, const char16_t* target2,
+                                         const IMG_PROCESS_PARAM* param);
 JWAPP_API int JW_DetectEdge4UnfoldPage_W(const char16_t* source, PageEdgeSet* edges);
 JWAPP_API int JW_GetCurveFromCtrlPoints(const JW_Point2f* ctrlPts, int ctrlCount, JW_Point2f* curvePts,
-                              int* curveCount);
-JWAPP_API int JW_UnfoldPageByEdgeOnManual_W(const char16_t* source, const char16_t* base,
-                                  const char16_t* target, const IMG_PROCESS_PARAM* param,
-                                  const PageEdgeSet* edges, int* reserved);
+                                        int* curveCount);
+JWAPP_API int JW_UnfoldPageByEdgeOnManual_W(const char16_t* source, const char16_t* base, const char16_t* target,
+                                            const IMG_PROCESS_PARAM* param, const PageEdgeSet* edges, int* reserved);
 JWAPP_API int JW_UnfoldPage2HalfByEdgeOnManual_W(const char16_t* source, const char16_t* baseLeft,
-                                       const char16_t* baseRight, const char16_t* targetLeft,
-                                       const char16_t* targetRight, const IMG_PROCESS_PARAM* param,
-                                       const PageEdgeSet* edges);
+                                                 const char16_t* baseRight, const char16_t* targetLeft,
+                                                 const char16_t* targetRight, const IMG_PROCESS_PARAM* param,
+                                                 const PageEdgeSet* edges);
 
 JWAPP_API int JW_ColorConvert(const char16_t* source, const char16_t* target, const IMG_PROCESS_PARAM* param);
 
 // Live frames: 24-bit BGR, top-down, rows padded to a multiple of 4 bytes.
-JWAPP_API int JW_DetectSinglePageFromData(const unsigned char* pixels, int width, int height,
-                                PageCorners* corners, const IMG_PROCESS_PARAM* param);
-JWAPP_API int JW_DetectMultiPageFromData(const unsigned char* pixels, int width, int height,
-                               JW_MultiPageCorners* pages, int mode);
+JWAPP_API int JW_DetectSinglePageFromData(const unsigned char* pixels, int width, int height, PageCorners* corners,
+                                          const IMG_PROCESS_PARAM* param);
+JWAPP_API int JW_DetectMultiPageFromData(const unsigned char* pixels, int width, int height, JW_MultiPageCorners* pages,
+                                         int mode);
 JWAPP_API int JW_PageTurningDetectFromData_Init(const unsigned char* pixels, int width, int height, int mode,
-                                      int reserved1, int reserved2);
+                                                int reserved1, int reserved2);
 // 1 when a page has just been turned and has settled, 0 otherwise, or a JW_Error code.
-JWAPP_API int JW_PageTurningDetectFromData_Update(const unsigned char* pixels, int width, int height,
-                                        int reserved1, int reserved2);
+JWAPP_API int JW_PageTurningDetectFromData_Update(const unsigned char* pixels, int width, int height, int reserved1,
+                                                  int reserved2);
 
 JWAPP_API int JW_Handwritten_Erase(const char* source, const char* target, bool whiteBackground);
 JWAPP_API int JW_Hole_Fill(const char* source, const char* target, int minRadius, int maxRadius);

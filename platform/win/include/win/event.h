@@ -15,7 +15,10 @@ inline constexpr int wait_timeout = -1;
 
 class Event {
  public:
-  enum class Reset { manual, automatic };
+  enum class Reset {
+    manual,
+    automatic
+  };
 
   explicit Event(Reset reset = Reset::automatic, bool signalled = false);
   ~Event();

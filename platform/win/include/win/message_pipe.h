@@ -41,8 +41,8 @@ struct PipeConnectOptions {
 
 enum class PipeConnectFailure {
   none,
-  busy_timeout,     // the server stayed busy for the whole busy wait
-  unavailable,      // every attempt failed; system_error() tells the last reason
+  busy_timeout,  // the server stayed busy for the whole busy wait
+  unavailable,   // every attempt failed; system_error() tells the last reason
   no_runtime_folder,
 };
 

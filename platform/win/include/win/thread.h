@@ -12,7 +12,13 @@ using ThreadId = std::uint32_t;
 // The kernel's id of the calling thread (never 0).
 ThreadId current_thread_id();
 
-enum class ThreadPriority { lowest, below_normal, normal, above_normal, highest };
+enum class ThreadPriority {
+  lowest,
+  below_normal,
+  normal,
+  above_normal,
+  highest
+};
 
 // Sets the calling thread's scheduling priority. Lowering always works; raising above
 // normal needs the right to do so, and without it the call returns false and changes nothing.
