@@ -15,9 +15,7 @@ namespace {
 // The result record keeps 259 characters, the pipe's source and base fields as many.
 constexpr std::size_t kLongestPath = 259;
 
-bool is_accepted_colour(int color) {
-  return (color >= 0 && color <= 5) || color == 8 || color == 9;
-}
+bool is_accepted_colour(int color) { return (color >= 0 && color <= 5) || color == 8 || color == 9; }
 
 int check_file_kind(int kind, int quality, int compress) {
   const bool quality_ok = quality >= 0 && quality <= 100;
@@ -27,7 +25,8 @@ int check_file_kind(int kind, int quality, int compress) {
     case 2:
     case 30: return quality_ok ? CDLL_CamvexImp::QC_ERR_NONE : CDLL_CamvexImp::QC_ERR_QUALITY;
     case 18:
-      if (compress != 1 && compress != 4 && compress != 5 && compress != 7) return CDLL_CamvexImp::QC_ERR_TIFF_COMPRESSION;
+      if (compress != 1 && compress != 4 && compress != 5 && compress != 7)
+        return CDLL_CamvexImp::QC_ERR_TIFF_COMPRESSION;
       return quality_ok ? CDLL_CamvexImp::QC_ERR_NONE : CDLL_CamvexImp::QC_ERR_QUALITY;
     default: return CDLL_CamvexImp::QC_ERR_FILE_TYPE;
   }

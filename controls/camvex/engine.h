@@ -172,6 +172,8 @@ class CDLL_Camvex final : public CDLL_CamvexImp {
     bool dragging;
   };
   ViewSnapshot view_snapshot() const;
+  // Pages the clip thread found in multi-page mode.
+  int detected_page_count();
 
  private:
   // Lifecycle.

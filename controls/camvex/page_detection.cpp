@@ -44,6 +44,11 @@ int CDLL_Camvex::TAVO_SetMultiPage(int on) {
   return on;
 }
 
+int CDLL_Camvex::detected_page_count() {
+  std::lock_guard block(page_block_lock_);
+  return page_block_.count;
+}
+
 void CDLL_Camvex::TAVO_SetPageTurnDetect(int on) {
   page_turn_ = on != 0;
   if (!device_open_ || !on) return;

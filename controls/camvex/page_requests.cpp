@@ -40,8 +40,7 @@ bool copy_path(char16_t (&field)[N], const char16_t* path) {
 
 // The server's result, or kImageProcessPipeFailed when the request could not be built or
 // sent, the reply is not one, or the server could not run the operation (status not 0).
-int send_request(const IMG_PROCESS_REQUEST& request, std::size_t length, int instance, int line,
-                 PageCorners* corners) {
+int send_request(const IMG_PROCESS_REQUEST& request, std::size_t length, int instance, int line, PageCorners* corners) {
   std::vector<std::byte> buffer(scanimgpro::kMaxMessageSize);
   if (!TransactImageProcessPipe(&request, static_cast<int>(length), buffer.data(), instance)) {
     log_line(u"[Line--%d]SendAndResponse Failed!", line);
@@ -108,9 +107,10 @@ CAMVEX_CLIENT_API int CutSinglePageWithFallback(const IMG_PROCESS_PARAM* param, 
                                                 int instance) {
   int result = PipeCutSinglePage(param, source, output, target, corners, instance);
   if (result == 0) return 0;
-  log_line(u"[Line--%d]nTypeColor = %d, nCornerWhite = %d, isRotateByOri = %d, isRepairBlackEdge = %d, isPageFilling = %d",
-           643, param ? param->ColorMode : 0, param ? param->nCornerWhite : 0, param ? param->isRotateByOri : 0,
-           param ? param->isRepairBlackEdge : 0, param ? param->bPFil : 0);
+  log_line(
+      u"[Line--%d]nTypeColor = %d, nCornerWhite = %d, isRotateByOri = %d, isRepairBlackEdge = %d, isPageFilling = %d",
+      643, param ? param->ColorMode : 0, param ? param->nCornerWhite : 0, param ? param->isRotateByOri : 0,
+      param ? param->isRepairBlackEdge : 0, param ? param->bPFil : 0);
   const char16_t* name = camvex::text_or_empty(source);
   if (result == kImageProcessPipeFailed) {
     log_line(u"[Line--%d]***Pipe Communication Failed, Redo By JWApp.Dll!---FileName:%s", 649, name);

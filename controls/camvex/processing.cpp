@@ -183,8 +183,8 @@ int CDLL_Camvex::run_page_step(const QC_GRAB_REQUEST& request, int type, const C
       if (request.split_mode == 1)
         return UnfoldPage2HalfWithFallback(&param, source, first.base.c_str(), second.base.c_str(),
                                            first.target.c_str(), second.target.c_str(), kServerInstance);
-      return UnfoldPage2HalfWithFallback(&param, source, second.base.c_str(), first.base.c_str(),
-                                         second.target.c_str(), first.target.c_str(), kServerInstance);
+      return UnfoldPage2HalfWithFallback(&param, source, second.base.c_str(), first.base.c_str(), second.target.c_str(),
+                                         first.target.c_str(), kServerInstance);
     }
     default: return 0;
   }

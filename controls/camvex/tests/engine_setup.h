@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <string>
+
+#include <opencv2/core.hpp>
 #include <vector>
 
 #include "engine.h"
@@ -16,9 +18,9 @@ inline const std::string kAllSizesScript =
     "mjpg 1600x1200 2592x1944 3264x2448 4000x3000 4160x3120 4320x3240 4608x3456 1920x1080\n"
     "current MJPG 1600x1200\n";
 
-// A page of four coloured quarters with a dark cross, so that cuts and turns show.
-std::vector<unsigned char> quarters_page(int width, int height);
-void write_jpeg(const std::filesystem::path& path, int width, int height, const std::vector<unsigned char>& rgb);
+// A page of four coloured quarters (red, green / blue, white) with a dark cross, so that cuts
+// and turns show. BGR, 1600 x 1200 unless asked otherwise.
+cv::Mat quarters_page_mat(int width = 1600, int height = 1200);
 
 class EngineSetup {
  public:
