@@ -1,4 +1,4 @@
-// Writing a file under a temporary name and renaming it into place.
+// Whole-file replacement of a text in memory, with the file's mode and status.
 #include "replace_file.h"
 
 #include <cerrno>
@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "replacing_write.h"
 
 namespace {
 
@@ -24,17 +26,15 @@ bool write_all(int descriptor, std::string_view content) {
 }  // namespace
 
 bool replace_file(const std::filesystem::path& path, std::string_view content, mode_t mode, struct stat* written) {
-  std::string temporary = path.string() + ".XXXXXX";
-  const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (descriptor < 0) return false;
   struct stat info {};
-  bool is_written =
-      write_all(descriptor, content) && ::fchmod(descriptor, mode) == 0 && ::fstat(descriptor, &info) == 0;
-  is_written = ::close(descriptor) == 0 && is_written && ::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!is_written) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  if (written != nullptr) *written = info;
-  return true;
+  const bool is_replaced = WriteReplacing(path, [&](const std::filesystem::path& temporary) {
+    // O_EXCL: a name someone planted is never written through.
+    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor < 0) return false;
+    const bool is_written =
+        write_all(descriptor, content) && ::fchmod(descriptor, mode) == 0 && ::fstat(descriptor, &info) == 0;
+    return ::close(descriptor) == 0 && is_written;
+  });
+  if (is_replaced && written != nullptr) *written = info;
+  return is_replaced;
 }
