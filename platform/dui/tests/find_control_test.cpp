@@ -9,8 +9,9 @@ namespace {
 
 QStringList g_warnings;
 
+// The window library's own warnings; the platform plugin has its own to say.
 void CollectWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  if (type == QtWarningMsg) g_warnings.append(text);
+  if (type == QtWarningMsg && text.startsWith(QLatin1String("dui:"))) g_warnings.append(text);
 }
 
 class FindControlAsTest : public ::testing::Test {
