@@ -7,8 +7,8 @@
 
 #include <win/text.h>
 
-#include "program_globals.h"
-#include "public_data.h"
+#include "foundation/program_globals.h"
+#include "foundation/public_data.h"
 
 namespace {
 

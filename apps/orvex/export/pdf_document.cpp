@@ -1,6 +1,6 @@
 // Set-up and completion of the export's PDF documents; libharu saves into memory and the file
 // is written through a temporary name, since libharu reports success on a truncated write.
-#include "pdf_document.h"
+#include "export/pdf_document.h"
 
 #include <hpdf_doc.h>
 #include <hpdf_pdfa.h>
@@ -12,8 +12,8 @@
 
 #include <win/text.h>
 
-#include "export/pdf_file_bytes.h"
-#include "logger.h"
+#include "foundation/logger.h"
+#include "foundation/replace_file.h"
 #include "srgb_profile.h"
 
 namespace {
@@ -124,5 +124,6 @@ bool PdfDocument::Complete(const std::u16string& path, bool pdfa, const std::str
   if (pdfa) {
     correct_metadata_subtype(bytes);
   }
-  return WritePdfFileBytes(win::utf16_to_utf8(path), bytes);
+  const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return replace_file(win::utf16_to_utf8(path), content, 0644);
 }

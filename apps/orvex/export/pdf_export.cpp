@@ -11,9 +11,9 @@
 
 #include "export/pdf_document.h"
 #include "export/pdf_write.h"
-#include "image_files.h"
-#include "logger.h"
-#include "public_data.h"
+#include "foundation/image_files.h"
+#include "foundation/logger.h"
+#include "foundation/public_data.h"
 
 std::u16string g_pdfOutputFolder;
 

@@ -12,14 +12,14 @@
 using ExportProgress = std::function<void(int done)>;
 
 struct PdfPageOptions {
-  int quality = 75;  // 50, 75 or 100; 100 embeds the source JPEG unchanged
+  int quality = 75;   // 50, 75 or 100; 100 embeds the source JPEG unchanged
   int pageWidth = 0;  // millimetres; 0 and 0: each page takes its image's size
   int pageHeight = 0;
   bool pdfa = false;
 };
 
 struct PdfExportResult {
-  bool written = false;                   // the file is in place
+  bool written = false;                     // the file is in place
   std::vector<std::u16string> failedPages;  // sources left out of it
 };
 

@@ -1,5 +1,5 @@
 // Page sizing of the PDF export.
-#include "pdf_page_geometry.h"
+#include "export/pdf_page_geometry.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // One page of the PDF export: size from the JPEG header, geometry, drawing, and the removal of a
 // page that failed so that the document goes on without it.
-#include "pdf_write.h"
+#include "export/pdf_write.h"
 
 #include <hpdf_doc.h>
 #include <hpdf_objects.h>
@@ -15,7 +15,7 @@
 #include "export/fit_to_page_models.h"
 #include "export/pdf_document.h"
 #include "export/pdf_page_geometry.h"
-#include "logger.h"
+#include "foundation/logger.h"
 
 namespace {
 
@@ -32,10 +32,9 @@ bool read_jpeg_size(const std::string& path, int* width, int* height) {
   }
   int subsampling = 0;
   int colour_space = 0;
-  const bool read = !bytes.empty() &&
-                    tjDecompressHeader3(decoder, const_cast<unsigned char*>(bytes.data()),
-                                        static_cast<unsigned long>(bytes.size()), width, height, &subsampling,
-                                        &colour_space) == 0;
+  const bool read = !bytes.empty() && tjDecompressHeader3(decoder, const_cast<unsigned char*>(bytes.data()),
+                                                          static_cast<unsigned long>(bytes.size()), width, height,
+                                                          &subsampling, &colour_space) == 0;
   tjDestroy(decoder);
   return read && *width > 0 && *height > 0;
 }
@@ -65,9 +64,10 @@ void remove_page(HPDF_Doc document, HPDF_Page page) {
       }
     }
   }
-  document->cur_page = document->page_list->count > 0
-                           ? static_cast<HPDF_Page>(HPDF_List_ItemAt(document->page_list, document->page_list->count - 1))
-                           : nullptr;
+  document->cur_page =
+      document->page_list->count > 0
+          ? static_cast<HPDF_Page>(HPDF_List_ItemAt(document->page_list, document->page_list->count - 1))
+          : nullptr;
 }
 
 }  // namespace

@@ -6,9 +6,10 @@
 #include <win/text.h>
 
 #include "export/tiff_output.h"
-#include "image_files.h"
-#include "logger.h"
-#include "public_data.h"
+#include "foundation/image_files.h"
+#include "foundation/logger.h"
+#include "foundation/public_data.h"
+#include "foundation/replacing_write.h"
 
 int g_tiffColorMode = 1;
 int g_tiffCompression = 5;
@@ -30,30 +31,39 @@ TiffExportResult WriteTiffFile(const std::vector<std::u16string>& files, const s
                                int compression, const ExportProgress& progress, const std::atomic<bool>& stop,
                                uint64_t sizeLimit) {
   TiffExportResult result;
-  TiffOutput file(win::utf16_to_utf8(output), sizeLimit);
-  TIFF* tiff = file.open();
-  if (tiff == nullptr) {
-    g_logger.LogError("[%s--%d]TIFFOpenW error", "TiffWindow.cpp", __LINE__);
-    return result;
-  }
-  for (std::size_t i = 0; i < files.size() && !stop.load(); ++i) {
-    const std::string source = win::utf16_to_utf8(files[i]);
-    const int written = WriteTiffPage(tiff, source.c_str(), grey, compression, page_resolution(source));
-    if (written == kTiffSizeExceeded) {
-      g_logger.LogError("[%s--%d]Export TIFF File Error:ERROR_TIFF_EXPORT_SIZE_EXCEED_4GB", "TiffWindow.cpp",
-                        __LINE__);
-      result.sizeExceeded = true;
-      result.failedPages.assign(files.begin() + static_cast<std::ptrdiff_t>(i), files.end());
-      break;
+  result.written = WriteReplacing(win::utf16_to_utf8(output), [&](const std::filesystem::path& temporary) {
+    TiffOutput file(temporary, sizeLimit);
+    if (file.tiff() == nullptr) {
+      g_logger.LogError("[%s--%d]TIFFOpenW error", "TiffWindow.cpp", __LINE__);
+      return false;
     }
-    if (written != kTiffPageWritten) {
-      result.failedPages.push_back(files[i]);
+    std::size_t pages_written = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      // A stop keeps the pages written so far.
+      if (stop.load()) {
+        result.failedPages.assign(files.begin() + static_cast<std::ptrdiff_t>(i), files.end());
+        break;
+      }
+      const std::string source = win::utf16_to_utf8(files[i]);
+      const int written = WriteTiffPage(file.tiff(), source.c_str(), grey, compression, page_resolution(source));
+      if (written == kTiffSizeExceeded) {
+        g_logger.LogError("[%s--%d]Export TIFF File Error:ERROR_TIFF_EXPORT_SIZE_EXCEED_4GB", "TiffWindow.cpp",
+                          __LINE__);
+        result.sizeExceeded = true;
+        result.failedPages.assign(files.begin() + static_cast<std::ptrdiff_t>(i), files.end());
+        break;
+      }
+      if (written == kTiffPageWritten) {
+        ++pages_written;
+      } else {
+        result.failedPages.push_back(files[i]);
+      }
+      if (progress) {
+        progress(static_cast<int>(i + 1));
+      }
     }
-    if (progress) {
-      progress(static_cast<int>(i + 1));
-    }
-  }
-  result.written = file.close();
+    return file.close() && pages_written > 0;
+  });
   return result;
 }
 
@@ -62,15 +72,18 @@ std::u16string SingleTiffPath(const std::u16string& source) {
 }
 
 int WriteSingleTiff(const std::u16string& source) {
-  TiffOutput file(win::utf16_to_utf8(SingleTiffPath(source)));
-  TIFF* tiff = file.open();
-  if (tiff == nullptr) {
-    return 1;
-  }
-  const std::string path = win::utf16_to_utf8(source);
-  const int written = WriteTiffPage(tiff, path.c_str(), g_tiffColorMode - 1, g_tiffCompression, page_resolution(path));
-  if (written != kTiffPageWritten) {
-    return 2;
-  }
-  return file.close() ? 0 : 2;
+  int result = 1;
+  WriteReplacing(win::utf16_to_utf8(SingleTiffPath(source)), [&](const std::filesystem::path& temporary) {
+    TiffOutput file(temporary);
+    if (file.tiff() == nullptr) {
+      return false;
+    }
+    const std::string path = win::utf16_to_utf8(source);
+    const bool written = WriteTiffPage(file.tiff(), path.c_str(), g_tiffColorMode - 1, g_tiffCompression,
+                                       page_resolution(path)) == kTiffPageWritten &&
+                         file.close();
+    result = written ? 0 : 2;
+    return written;
+  });
+  return result;
 }

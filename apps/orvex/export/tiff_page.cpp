@@ -1,5 +1,5 @@
 // TIFF page writer: tags, colour handling and the Group 4 threshold of an exported page.
-#include "tiff_page.h"
+#include "export/tiff_page.h"
 
 #include <array>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "tiff_output.h"
+#include "export/tiff_output.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ cv::Mat to_rgb(const cv::Mat& image) {
 }
 
 struct PageLayout {
-  cv::Mat rows;  // what goes into the scanlines, one row per line
+  cv::Mat rows;   // what goes into the scanlines, one row per line
   int width = 0;  // in pixels; a 1-bit row holds eight of them a byte
   int bits_per_sample = 8;
   int samples = 1;
@@ -189,6 +189,10 @@ int WriteTiffPage(TIFF* file, const char* image_path, int grey, int compression,
       break;
     }
   }
-  TIFFWriteDirectory(file);
+  // The directory is written after a failed page too; a page whose last strip or directory
+  // cannot be written counts as failed like a refused scanline.
+  if (!TIFFWriteDirectory(file) && result == kTiffPageWritten) {
+    result = tiff_size_exceeded(file) ? kTiffSizeExceeded : kTiffWriteFailed;
+  }
   return result;
 }

@@ -1,5 +1,5 @@
 // Zip archives through libzip, which writes to a temporary name and renames on close.
-#include "zip_files.h"
+#include "export/zip_files.h"
 
 #include <zip.h>
 
@@ -11,7 +11,7 @@
 
 #include <win/text.h>
 
-#include "logger.h"
+#include "foundation/logger.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ class ZipWriter {
     // Opening the file here (not at close) makes an unreadable file fail now, by name.
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_file_create(disk_path.c_str(), 0, ZIP_LENGTH_TO_END, &error);
+    zip_source_t* source = zip_source_file_create(disk_path.c_str(), 0, -1, &error);
     zip_error_fini(&error);
     if (source == nullptr || !readable(disk_path)) {
       if (source != nullptr) {

@@ -11,7 +11,7 @@
 
 #include <test_support/temporary_folder.h>
 
-#include "image_files.h"
+#include "foundation/image_files.h"
 
 namespace export_test {
 

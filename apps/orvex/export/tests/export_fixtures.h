@@ -8,8 +8,7 @@ namespace export_test {
 
 // A JPEG of width x height (3 channels, or 1 for grey) with the JFIF density set to dpi
 // (0 leaves the header without one): a light page with a dark block, so thresholds mean something.
-void make_jpeg(const std::filesystem::path& path, int width, int height, int dpi, int channels = 3,
-               int quality = 90);
+void make_jpeg(const std::filesystem::path& path, int width, int height, int dpi, int channels = 3, int quality = 90);
 
 // Standard output of a command run through the shell with its arguments quoted by the caller.
 std::string run(const std::string& command);

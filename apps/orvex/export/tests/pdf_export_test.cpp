@@ -17,8 +17,8 @@
 #include "export/fit_to_page_models.h"
 #include "export/pdf_export.h"
 #include "export_fixtures.h"
-#include "program_globals.h"
-#include "public_data.h"
+#include "foundation/program_globals.h"
+#include "foundation/public_data.h"
 
 namespace {
 
@@ -43,7 +43,10 @@ class PdfExport : public testing::Test {
     return WritePdfFile(files, "", "", u16(output), options, nullptr, stop_);
   }
 
-  static std::string info(const fs::path& pdf) { return run("pdfinfo -l 99 " + quoted(pdf) + " 2>&1"); }
+  // "width x height" in points of each page.
+  static std::string page_sizes(const fs::path& pdf) {
+    return run("pdfinfo -l 99 " + quoted(pdf) + " | awk '/^Page .* size:/ { print $4 \"x\" $6 }'");
+  }
 
   static bool temp_folder_is_empty() {
     const fs::path temp = win::utf16_to_utf8(CPublicData::GetTavoTempPath());
@@ -63,12 +66,12 @@ TEST_F(PdfExport, PagesTakeTheImageOrThePaperSize) {
   make_jpeg(folder_ / "a.jpg", 1000, 1500, 200);
   const fs::path plain = folder_ / "plain.pdf";
   ASSERT_TRUE(write({folder_ / "a.jpg"}, plain).written);
-  EXPECT_NE(info(plain).find("Page    1 size: 360 x 540 pts"), std::string::npos) << info(plain);
+  EXPECT_EQ(page_sizes(plain), "360x540\n");
 
   make_jpeg(folder_ / "b.jpg", 1000, 1500, 300);
   const fs::path a4 = folder_ / "a4.pdf";
   ASSERT_TRUE(write({folder_ / "b.jpg"}, a4, {.quality = 100, .pageWidth = 210, .pageHeight = 297}).written);
-  EXPECT_NE(info(a4).find("Page    1 size: 595.2 x 841.68 pts"), std::string::npos) << info(a4);
+  EXPECT_EQ(page_sizes(a4), "595.2x841.68\n");
   // The picture keeps its printed size: 300 pixels per inch on the page.
   EXPECT_EQ(images(a4), "1000x1500@300\n");
 }
@@ -80,7 +83,7 @@ TEST_F(PdfExport, FitToPageModelsEnlargeThePicture) {
   const fs::path pdf = folder_ / "fit.pdf";
   ASSERT_TRUE(write({folder_ / "b.jpg"}, pdf, {.quality = 100, .pageWidth = 210, .pageHeight = 297}).written);
   // 1058 x 1496 pixels at 128 dpi: the picture fills the page's height.
-  EXPECT_NE(info(pdf).find("Page    1 size: 595.125 x 841.5 pts"), std::string::npos) << info(pdf);
+  EXPECT_EQ(page_sizes(pdf), "595.125x841.5\n");
   EXPECT_EQ(images(pdf), "1000x1500@128\n");
   g_deviceId.clear();
 }
@@ -98,10 +101,9 @@ TEST_F(PdfExport, AnUnreadablePageIsLeftOutAndTheRestWritten) {
 
   ASSERT_TRUE(result.written);
   EXPECT_EQ(result.failedPages, std::vector<std::u16string>{u16(pages[2])});
-  EXPECT_NE(info(pdf).find("Pages:           4"), std::string::npos) << info(pdf);
+  EXPECT_EQ(page_sizes(pdf), "300x225\n300x225\n300x225\n300x225\n");
   EXPECT_EQ(run("qpdf --check " + quoted(pdf) + " >/dev/null 2>&1; echo $?"), "0\n");
-  // Without a density the page is at 96 dpi: 400 px is 300 pt.
-  EXPECT_NE(info(pdf).find("Page    1 size: 300 x 225 pts"), std::string::npos);
+  // Without a density each page is at 96 dpi: 400 px is 300 pt.
 }
 
 TEST_F(PdfExport, BestQualityEmbedsTheSourceUnchangedAndLowerQualityLeavesNoTemporary) {

@@ -15,19 +15,34 @@ struct GeometryCase {
 
 const GeometryCase kCases[] = {
     {"no paper: the image's size", 1000, 1500, 200, 0, 0, false, {1000, 1500, 200, 0, 0}, 360.0f, 540.0f},
-    {"A4, larger than the image: centred", 1000, 1500, 300, 210, 297, false, {2480, 3507, 300, 740, 1003}, 595.2f,
+    {"A4, larger than the image: centred",
+     1000,
+     1500,
+     300,
+     210,
+     297,
+     false,
+     {2480, 3507, 300, 740, 1003},
+     595.2f,
      841.68f},
-    {"A4, fit-to-page model: enlarged", 1000, 1500, 300, 210, 297, true, {1058, 1496, 128, 29, -2}, 595.125f,
-     841.5f},
-    {"A5, smaller than the image: reduced", 4000, 3000, 96, 148, 210, false, {3997, 5671, 686, -1, 1335}, 419.5f,
+    {"A4, fit-to-page model: enlarged", 1000, 1500, 300, 210, 297, true, {1058, 1496, 128, 29, -2}, 595.125f, 841.5f},
+    {"A5, smaller than the image: reduced",
+     4000,
+     3000,
+     96,
+     148,
+     210,
+     false,
+     {3997, 5671, 686, -1, 1335},
+     419.5f,
      595.2f},
 };
 
 TEST(PdfPageGeometry, SizesOffsetsAndPoints) {
   for (const GeometryCase& test : kCases) {
     SCOPED_TRACE(test.name);
-    const PdfPageGeometry page = ComputePdfPageGeometry(test.image_width, test.image_height, test.dpi,
-                                                        test.page_width_mm, test.page_height_mm, test.fit_to_page_model);
+    const PdfPageGeometry page = ComputePdfPageGeometry(
+        test.image_width, test.image_height, test.dpi, test.page_width_mm, test.page_height_mm, test.fit_to_page_model);
     EXPECT_EQ(page.width, test.expected.width);
     EXPECT_EQ(page.height, test.expected.height);
     EXPECT_EQ(page.dpi, test.expected.dpi);

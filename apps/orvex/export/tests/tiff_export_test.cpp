@@ -28,7 +28,8 @@ class TiffExport : public testing::Test {
     for (const fs::path& page : pages) {
       files.push_back(u16(page));
     }
-    return WriteTiffFile(files, u16(output), grey, compression, [this](int done) { progress_ = done; }, stop_, limit);
+    return WriteTiffFile(
+        files, u16(output), grey, compression, [this](int done) { progress_ = done; }, stop_, limit);
   }
 
   static std::string info(const fs::path& tiff) { return run("tiffinfo " + quoted(tiff) + " 2>&1"); }
