@@ -9,7 +9,7 @@
 
 #include "engine.h"
 #include "host_harness.h"
-#include "virtual_camera_folder.h"
+#include <test_support/virtual_camera_folder.h>
 
 namespace camvex::testing {
 
@@ -31,11 +31,11 @@ class EngineSetup {
   CDLL_Camvex& engine() { return *engine_; }
   HostHarness& host() { return host_; }
   const std::filesystem::path& folder() const { return camera_.path(); }
-  tdl::testing::VirtualCameraFolder& camera() { return camera_; }
+  test_support::VirtualCameraFolder& camera() { return camera_; }
   int initialise_result() const { return initialised_; }
 
  private:
-  tdl::testing::VirtualCameraFolder camera_;
+  test_support::VirtualCameraFolder camera_;
   HostHarness host_;
   CDLL_Camvex* engine_;
   int initialised_;
