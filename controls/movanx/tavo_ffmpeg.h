@@ -1,20 +1,37 @@
-// The FFmpeg engine of the video control: start-up, media information and MJPEG decoding.
+// The FFmpeg engine of the video control: start-up, recording, media information and MJPEG decoding.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "media_formats.h"
+#include "recording.h"
 
 class TavoLog;
 
 class TavoFFmpeg {
  public:
   TavoFFmpeg() = default;
-  virtual ~TavoFFmpeg() = default;
+  virtual ~TavoFFmpeg();
   TavoFFmpeg(const TavoFFmpeg&) = delete;
   TavoFFmpeg& operator=(const TavoFFmpeg&) = delete;
 
   // Keeps the log and starts SDL's audio unless it runs: 0 or -24.
   int Initialize(TavoLog* log);
   void Deinitialize();
+
+  // Records to a file whose container follows the name (UTF-8): 0 or a negative code, logged.
+  int StartRecord(const char* path, RECORD_PROGRESS_CALLBACK progress, void* user, const VIDEOINFOHEADER* video,
+                  const WAVEFORMATEX* audio);
+  // 0: the engine owns data. Otherwise data stays with the caller: -39 while the previous picture is
+  // still being encoded, a non-zero code once the recording has begun to stop or is not running.
+  int TransferPacket(int kind, int64_t timestamp, int size, int width, int height, void* data);
+  // Encodes everything accepted before it, finishes the file and puts it in place.
+  void StopRecord();
+  // Runs on the encoder thread before each picture of later recordings (tests hold the encoder with it).
+  void set_video_encode_hook(std::function<void()> hook) { video_encode_hook_ = std::move(hook); }
 
   // The first video stream's size and the duration in whole seconds (-1 when unknown); paths UTF-8.
   int GetMediaInfo(const char* path, int* width, int* height, int* seconds);
@@ -24,4 +41,7 @@ class TavoFFmpeg {
 
  private:
   TavoLog* log_ = nullptr;
+  std::mutex record_lock_;  // TransferPacket from the capture threads against StopRecord
+  std::unique_ptr<Recording> recording_;
+  std::function<void()> video_encode_hook_;
 };
