@@ -15,6 +15,7 @@ extern "C" {
 #include <movanx/movanx.h>
 #include <trl/trl.h>
 
+#include "ffmpeg_owned.h"
 #include "ffmpeg_text.h"
 #include "log/tavo_log.h"
 
@@ -25,10 +26,6 @@ constexpr int row_alignment = 4;
 // An unknown frame time still needs a rate for the encoder; time stamps come from capture times.
 constexpr int fallback_fps = 30;
 constexpr uint16_t format_tag_pcm = 1;
-
-struct PacketFree {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
 
 std::string temporary_name(const std::string& path) {
   const std::filesystem::path file(path);
@@ -284,7 +281,7 @@ void Recording::receive_video_packets() {
 
 void Recording::on_audio_block(const trl::EncodedAudio& audio, void* user) {
   auto& recording = *static_cast<Recording*>(user);
-  std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+  FFmpegOwned<AVPacket> packet(av_packet_alloc());
   if (!packet || av_new_packet(packet.get(), int(audio.block.size())) < 0) return;
   std::memcpy(packet->data, audio.block.data(), audio.block.size());
   const AVRational samples{1, audio.sample_rate};

@@ -1,4 +1,5 @@
-// The FFmpeg engine of the video control: start-up, recording, media information and MJPEG decoding.
+// The FFmpeg engine of the video control: start-up, recording, playback, media information and MJPEG
+// decoding.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <mutex>
 
 #include "media_formats.h"
+#include "play_stream.h"
 #include "recording.h"
 
 class TavoLog;
@@ -33,6 +35,15 @@ class TavoFFmpeg {
   // Runs on the encoder thread before each picture of later recordings (tests hold the encoder with it).
   void set_video_encode_hook(std::function<void()> hook) { video_encode_hook_ = std::move(hook); }
 
+  // Plays a file (UTF-8) on one thread per stream: 0 with the video's size and whole seconds, or a
+  // negative code before any thread starts. Pictures are fitted into maxWidth x maxHeight too.
+  int StartPlay(PLAY_FRAME_CALLBACK callback, void* user, const char* path, int maxWidth, int maxHeight, int* width,
+                int* height, int64_t* durationSeconds);
+  void PausePlay(int pause);
+  // Goes on at a second of the file, also from a pause.
+  void SeekPlay(int64_t seconds);
+  void StopPlay();
+
   // The first video stream's size and the duration in whole seconds (-1 when unknown); paths UTF-8.
   int GetMediaInfo(const char* path, int* width, int* height, int* seconds);
 
@@ -44,4 +55,6 @@ class TavoFFmpeg {
   std::mutex record_lock_;  // TransferPacket from the capture threads against StopRecord
   std::unique_ptr<Recording> recording_;
   std::function<void()> video_encode_hook_;
+  PlayStream video_play_{AVMEDIA_TYPE_VIDEO};
+  PlayStream audio_play_{AVMEDIA_TYPE_AUDIO};
 };
