@@ -40,7 +40,7 @@ class GrabberPlaybackTest : public ::testing::Test {
     return true;
   }
 
-  TemporaryFolder folder_;
+  test_support::TemporaryFolder folder_;
   std::atomic<int> pictures_ = 0;
   std::atomic<int> stops_ = 0;
   std::atomic<int64_t> last_position_ = -1;
@@ -92,7 +92,7 @@ TEST_F(GrabberPlaybackTest, StopPlayEndsWithoutAStopMessage) {
 TEST_F(GrabberPlaybackTest, AFileThatCannotPlayLeavesTheGrabberIdle) {
   EXPECT_EQ(grabber_->StartPlay((folder_.path() / "none.mp4").u16string().c_str()), int64_t(-10));
   EXPECT_EQ(grabber_->GetState(), 0);
-  const std::string log = movanx_test::read_file(folder_.path() / "Movanx.log");
+  const std::string log = test_support::read_file(folder_.path() / "Movanx.log");
   EXPECT_NE(log.find("StartPlay() fail, error: -10"), std::string::npos) << log;
 }
 

@@ -89,7 +89,7 @@ class PlaybackTest : public ::testing::Test {
                              &duration_);
   }
 
-  TemporaryFolder folder_;
+  test_support::TemporaryFolder folder_;
   TavoLog log_;
   TavoFFmpeg engine_;
   Viewer viewer_;

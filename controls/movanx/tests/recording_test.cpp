@@ -54,7 +54,7 @@ std::vector<std::string> key_flags(const std::filesystem::path& file) {
 
 class RecordingTest : public ::testing::Test {
  protected:
-  TemporaryFolder folder_;
+  test_support::TemporaryFolder folder_;
   RecordingHarness harness_;
 };
 
@@ -219,13 +219,13 @@ TEST_F(RecordingTest, FailedStartsLeaveNoFileAndKeepAnOldOne) {
   const auto existing = folder_.path() / "kept.mp4";
   std::ofstream(existing) << "an older recording";
   EXPECT_EQ(harness_.start(existing, 0, 0, frame_time_30fps), -13);
-  EXPECT_EQ(movanx_test::read_file(existing), "an older recording");
+  EXPECT_EQ(test_support::read_file(existing), "an older recording");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 1);
 
   // While a recording runs the old file stays too, until the new one is complete.
   ASSERT_EQ(harness_.start(existing, 64, 64, frame_time_30fps), 0);
   ASSERT_TRUE(harness_.add_picture(0, 64, 64, make_picture(64, 64, 0)));
-  EXPECT_EQ(movanx_test::read_file(existing), "an older recording");
+  EXPECT_EQ(test_support::read_file(existing), "an older recording");
   harness_.stop();
   EXPECT_EQ(trl_test::probe_packets(existing, 'v').size(), 1u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 1);
