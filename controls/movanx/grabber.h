@@ -1,0 +1,105 @@
+// The one video grabber object behind the exported interface.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+
+#include <movanx/movanx.h>
+
+#include "log/tavo_log.h"
+#include "tavo_ffmpeg.h"
+
+class CTavoCammerGrabber final : public CTavoCammerGrabberImp {
+ public:
+  enum State : int {
+    idle = 0,
+    playing = 1,
+    device_open = 2,
+    recording = 3,
+  };
+
+  CTavoCammerGrabber() = default;
+  ~CTavoCammerGrabber() = default;
+
+  static CTavoCammerGrabber& instance();
+
+  void SetHostWindow(HWND host) override;
+  void SetDisplayRect(RECT rect) override;
+  int GetState() override;
+  bool SetFirmwareSwitch(int on) override;
+  int SetImageQualityLevel(int level) override;
+  void SetStopMessage(UINT id) override;
+  void SetDeviceEventMessage(UINT id) override;
+  void SetFrameMessage(UINT id, DWORD threadId) override;
+  void SetPlayFrameMessage(UINT id) override;
+  void SetRecordProgressMessage(UINT id) override;
+  void SetImagePairMessage(UINT id) override;
+  GRABBER_FRAME_PACKET* GetLatestFrame() override;
+  int OnLButtonDown(UINT flags, int x, int y) override;
+  void OnMouseMove(UINT flags, int x, int y) override;
+  int OnLButtonUp(UINT flags, int x, int y) override;
+  int OnTextEditChange() override;
+  int HideTextEdit() override;
+  void Paint(HDC dc) override;
+  void OnFramePacket(GRABBER_FRAME_PACKET* packet, HDC dc) override;
+  int OnDeviceEvent(WPARAM wparam, LPARAM lparam) override;
+  void OnPlayPacket(GRABBER_FRAME_PACKET* packet) override;
+  void RedrawShapes() override;
+  void FinishSingleImage(bool ok, int extra) override;
+  int Initialize(const char16_t* logPath) override;
+  void Deinitialize() override;
+  int64_t StartPlay(const char16_t* path) override;
+  void PausePlay(bool pause) override;
+  void SeekPlay(int64_t second) override;
+  void StopPlay() override;
+  int OpenDevice(const char16_t* video, const char16_t* audio) override;
+  int PauseDevice(bool pause) override;
+  void CloseDevice(int extra) override;
+  int StartRecord(const char16_t* path) override;
+  void StretchRecord(bool stretch) override;
+  void StopRecord() override;
+  void PutStyle(int tool) override;
+  void PutColor(int r, int g, int b) override;
+  void PutSize(int size) override;
+  void PutThick(int thickness) override;
+  void Revoke() override;
+  void Clear() override;
+  int Capture(const char16_t* path) override;
+  void Scale(int delta) override;
+  void Redraw() override;
+  void FreeFramePacket(GRABBER_FRAME_PACKET* packet) override;
+  void FreeImagePair(GRABBER_IMAGE_PAIR* pair) override;
+  int GetDeviceInfo(int* first, int* second) override;
+  int SetDeviceLevel(int level) override;
+  int64_t MediaInfo(const char16_t* path, int* seconds, int* width, int* height) override;
+  int SetDrawMode(bool temporary, int expiryMs) override;
+  int OpenDevice_V2(const char16_t* video) override;
+  int GrabSingleImage() override;
+  int Command(int id, void* data, int length, void* reply, int* replyLength, bool receive, bool receiveOnly) override;
+  int GetPlayText(void* buffer, unsigned size) override;
+  int SetDeviceMode(int mode) override;
+  void SetVideoSize(int width, int height) override;
+  int GetDrawState() override;
+  int SetDrawParams(const char16_t* text, LOGFONTW font, int x, int y) override;
+
+ private:
+  std::atomic<int> state_{idle};
+  std::atomic<HWND> host_{nullptr};
+  RECT display_{};
+  std::atomic<UINT> stop_message_{0};
+  std::atomic<UINT> device_event_message_{0};
+  std::atomic<UINT> frame_message_{0};
+  std::atomic<DWORD> frame_thread_{0};
+  std::atomic<UINT> play_frame_message_{0};
+  std::atomic<UINT> progress_message_{0};
+  std::atomic<UINT> image_pair_message_{0};
+  bool stretch_ = false;
+  int device_mode_ = 1;
+  int video_width_ = 0;
+  int video_height_ = 0;
+
+  TavoLog log_;
+  TavoFFmpeg engine_;
+  std::mutex initialize_lock_;
+  int initialize_count_ = 0;
+};
