@@ -62,10 +62,3 @@ int EnumLanguages(std::u16string pattern) {
   if (g_strLanguageCode.empty()) g_strLanguageCode = u"eng";
   return 1;
 }
-
-std::u16string LanguageSkinFolder(const std::u16string& code) {
-  if (code == u"rus") return u"skin/Language_RUS/";
-  if (code == u"jpn") return u"skin/Language_JPN/";
-  if (code == u"zho") return u"skin/Language_ZHO/";
-  return u"skin/Language_Other/";
-}

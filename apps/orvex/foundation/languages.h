@@ -8,5 +8,3 @@
 // to [LanguageType] LanguageTypeSelect when a file has that code, else "eng". 1 when a file
 // matched; 0, with the lists left alone and the code "eng", otherwise.
 int EnumLanguages(std::u16string pattern);
-// The skin folder of the windows whose skins differ by language ("skin/Language_ZHO/", ...).
-std::u16string LanguageSkinFolder(const std::u16string& code);

@@ -95,13 +95,6 @@ TEST_F(LanguagesTest, MapKeepsTheFirstOfEqualKeysAndSkipsHalfEntries) {
   EXPECT_EQ(Utf8ToWideSafe("\xE4\xB8"), u"") << "a cut UTF-8 sequence is no text";
 }
 
-TEST_F(LanguagesTest, SkinFolderByCode) {
-  EXPECT_EQ(LanguageSkinFolder(u"rus"), u"skin/Language_RUS/");
-  EXPECT_EQ(LanguageSkinFolder(u"jpn"), u"skin/Language_JPN/");
-  EXPECT_EQ(LanguageSkinFolder(u"zho"), u"skin/Language_ZHO/");
-  EXPECT_EQ(LanguageSkinFolder(u"zho_nan"), u"skin/Language_Other/");
-}
-
 bool has_cjk(const std::u16string& text) {
   return std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x3000; });
 }
