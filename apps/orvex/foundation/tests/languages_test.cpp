@@ -99,8 +99,8 @@ bool has_cjk(const std::u16string& text) {
   return std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x3000; });
 }
 
-// Every Chinese text a skin shows has an English translation, and every shipped language has
-// the same keys as English.
+// Every Chinese text a shared skin shows has an English translation, and every shipped language
+// has the same keys as English. Skins of the per-language folders are written in their language.
 TEST(ShippedLanguages, EveryShownSkinTextIsTranslated) {
   const std::filesystem::path skin = std::filesystem::path(std::getenv("ORVEX_SOURCE_DIR")) / "resources/skin";
   const auto english = CTranslateXml::GetInstance()->ReadTranslateMap(
@@ -114,6 +114,7 @@ TEST(ShippedLanguages, EveryShownSkinTextIsTranslated) {
         EXPECT_EQ(map->count(key), 1u) << entry.path() << ": " << win::utf16_to_utf8(key);
       continue;
     }
+    if (entry.path().parent_path().filename().string().rfind("Language_", 0) == 0) continue;
     tinyxml2::XMLDocument document;
     ASSERT_EQ(document.LoadFile(entry.path().c_str()), tinyxml2::XML_SUCCESS) << entry.path();
     std::vector<const tinyxml2::XMLElement*> pending = {document.RootElement()};
