@@ -44,4 +44,9 @@ class CPublicData {
   static std::u16string ReplaceIllegalFileNameChars(std::u16string text);
   static std::u16string ReplaceAll(std::u16string text, const std::u16string& search,
                                    const std::u16string& replacement);
+
+  // The batch pool's share, its queueing and its work item (batch_missions.h).
+  struct __mission_data;
+  static int QueueBatchChunk(__mission_data* share);
+  static DWORD BatchMissionWorker(void* share);
 };
