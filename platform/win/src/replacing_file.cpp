@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <win/regular_file.h>
 #include <win/replacing_file.h>
 
 #include <cerrno>
@@ -173,11 +174,11 @@ bool ReplacingFile::create() {
 }
 
 bool ReplacingFile::create_from_existing() {
-  const int source = open(final_path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (source < 0) return false;
+  // A FIFO or device in the final file's place is refused rather than waited on.
+  const RegularFile source(final_path_, O_RDONLY);
+  if (!source.is_open()) return false;
   const int fd = open_temporary();
-  bool copied = fd >= 0 && copy_contents(source, fd);
-  close(source);
+  bool copied = fd >= 0 && copy_contents(source.descriptor(), fd);
   if (fd >= 0 && close(fd) != 0) copied = false;
   if (!copied) discard();
   return copied;

@@ -55,10 +55,13 @@ TEST_F(ReplacingFileTest, ImpossibleTargetsAreReported) {
   EXPECT_FALSE(missing_folder.create());
   win::ReplacingFile missing_file(path("absent"));
   EXPECT_FALSE(missing_file.create_from_existing());
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  win::ReplacingFile fifo(path("fifo"));
+  EXPECT_FALSE(fifo.create_from_existing()) << "refused, not waited on";
   EXPECT_FALSE(missing_file.commit());
   std::filesystem::create_directory(folder / "taken");
   EXPECT_EQ(win::write_whole_file(path("taken"), "x", 1), win::WholeFileWrite::not_written);
-  EXPECT_EQ(entries(), std::vector<std::string>{"taken"});
+  EXPECT_EQ(entries(), (std::vector<std::string>{"fifo", "taken"}));
 }
 
 TEST_F(ReplacingFileTest, AFailedWriteKeepsTheOldFileWholeAndLeavesNoTemporary) {
