@@ -13,6 +13,7 @@
 
 #include <win/message_backend.h>
 #include <win/messages.h>
+#include <win/native_surface.h>
 
 namespace win {
 
@@ -24,6 +25,9 @@ struct Window {
   std::shared_ptr<ThreadQueue> owner;
   bool alive = true;        // guarded by owner->lock; written only on the owning thread
   bool destroying = false;  // owning thread only: WM_DESTROY is being handled
+  // Filled by the window's maker (win/native_surface.h); read from any thread.
+  std::mutex surface_lock;
+  std::shared_ptr<const NativeSurface> surface;
 };
 
 struct PostedMessage {

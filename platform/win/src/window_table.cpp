@@ -40,7 +40,11 @@ HWND add_window(WindowProcedure procedure, std::shared_ptr<ThreadQueue> owner) {
   } while (id == 0 || windows.contains(id));
   table().last_id = id;
   const auto handle = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(id));
-  windows.emplace(id, std::make_shared<Window>(Window{handle, std::move(procedure), std::move(owner)}));
+  auto window = std::make_shared<Window>();
+  window->handle = handle;
+  window->procedure = std::move(procedure);
+  window->owner = std::move(owner);
+  windows.emplace(id, std::move(window));
   return handle;
 }
 

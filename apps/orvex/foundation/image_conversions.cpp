@@ -1,0 +1,95 @@
+// Re-saving and converting image files, and the in-memory picture and flip of an image.
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include <FreeImage.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "image_files.h"
+#include "logger.h"
+#include "replacing_write.h"
+
+namespace {
+
+constexpr int kHighestReSaveQuality = 89;
+
+int freeimage_quality_flag(int quality) {
+  if (quality < 51) return JPEG_QUALITYBAD;
+  if (quality <= 75) return JPEG_QUALITYNORMAL;
+  return JPEG_QUALITYGOOD;
+}
+
+}  // namespace
+
+bool FreeImage_SaveJPEGWithQuality(const std::filesystem::path& source, const std::filesystem::path& target,
+                                   int quality) {
+  if (quality > kHighestReSaveQuality) return false;
+  const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(source.c_str(), 0);
+  if (format != FIF_JPEG) {
+    g_logger.LogError("[%s--%d]FREE_IMAGE_FORMAT Is Not FIF_JPEG! FileName:%s,format = %d", __func__, __LINE__,
+                      source.c_str(), static_cast<int>(format));
+    std::printf("Not a JPG image!\n");
+    return false;
+  }
+  FIBITMAP* bitmap = FreeImage_Load(FIF_JPEG, source.c_str(), JPEG_DEFAULT);
+  if (bitmap == nullptr) {
+    g_logger.LogError("[%s--%d]Unable to load image! FileName:%s,GLE = %d", __func__, __LINE__, source.c_str(), errno);
+    std::printf("Unable to load image!\n");
+    return false;
+  }
+  const bool saved = WriteReplacing(target, [&](const std::filesystem::path& temporary) {
+    return FreeImage_Save(FIF_JPEG, bitmap, temporary.c_str(), freeimage_quality_flag(quality)) != 0;
+  });
+  if (!saved) {
+    g_logger.LogError("[%s--%d]Unable to save image! FileName:%s,GLE = %d", __func__, __LINE__, target.c_str(), errno);
+    std::printf("Unable to save image!\n");
+  }
+  FreeImage_Unload(bitmap);
+  return saved;
+}
+
+int ConvertImageToPng(const std::filesystem::path& source, const std::filesystem::path& target, int compression) {
+  try {
+    const cv::Mat image = cv::imread(source.string(), cv::IMREAD_COLOR);
+    if (image.empty()) return 1;
+    std::vector<int> params;
+    if (compression != 0) params = {cv::IMWRITE_PNG_COMPRESSION, compression, cv::IMWRITE_PNG_STRATEGY, 0};
+    const bool written = WriteReplacing(
+        target, [&](const std::filesystem::path& temporary) { return cv::imwrite(temporary.string(), image, params); });
+    return written ? 0 : 1;
+  } catch (const cv::Exception& error) {
+    g_logger.LogError("[%s--%d]Converting failed---FileName:%s, ErrMsg = %s", __func__, __LINE__, source.c_str(),
+                      error.what());
+    return 1;
+  }
+}
+
+QImage IplImageToBitmap(const cv::Mat& image) {
+  if (image.empty() || image.depth() != CV_8U) return {};
+  QImage::Format format = QImage::Format_Invalid;
+  switch (image.channels()) {
+    case 1: format = QImage::Format_Grayscale8; break;
+    case 3: format = QImage::Format_BGR888; break;
+    case 4:
+      format = QImage::Format_ARGB32;  // B, G, R, A bytes on a little-endian machine
+      break;
+    default: return {};
+  }
+  QImage picture(image.cols, image.rows, format);
+  if (picture.isNull()) return {};
+  const std::size_t row_bytes = image.cols * image.elemSize();
+  for (int y = 0; y < image.rows; ++y) std::copy_n(image.ptr<uchar>(y), row_bytes, picture.scanLine(y));
+  return picture;
+}
+
+cv::Mat* FlipIplImage(cv::Mat* image, int flipCode) {
+  if (image == nullptr || image->empty()) return nullptr;
+  try {
+    cv::flip(*image, *image, flipCode);
+    return image;
+  } catch (const cv::Exception&) {
+    return nullptr;
+  }
+}

@@ -1,0 +1,77 @@
+// Whether a file or a buffer holds a JPEG whose header decodes.
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+
+#include <jpeglib.h>
+
+#include "image_files.h"
+#include "logger.h"
+
+namespace {
+
+// The library's error exit must not end the process: it jumps back to the reader instead.
+struct JumpingErrors {
+  jpeg_error_mgr manager;
+  std::jmp_buf resume;
+};
+
+[[noreturn]] void jump_back(j_common_ptr info) { std::longjmp(reinterpret_cast<JumpingErrors*>(info->err)->resume, 1); }
+
+void silence_warning(j_common_ptr) {}
+
+using SourceSetup = void (*)(j_decompress_ptr info, const void* source, std::size_t length);
+
+// Plain C data only between setjmp and longjmp, so nothing is skipped when it jumps.
+bool header_decodes(SourceSetup setup, const void* source, std::size_t length) {
+  jpeg_decompress_struct info{};
+  JumpingErrors errors{};
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = jump_back;
+  errors.manager.output_message = silence_warning;
+  if (setjmp(errors.resume) != 0) {
+    char message[JMSG_LENGTH_MAX] = {};
+    errors.manager.format_message(reinterpret_cast<j_common_ptr>(&info), message);
+    g_logger.LogError("[%s--%d]jpeg_decompress!------ErrMsg = %s", "is_jpeg", __LINE__, message);
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  setup(&info, source, length);
+  const bool valid = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK;
+  jpeg_destroy_decompress(&info);
+  return valid;
+}
+
+void memory_source(j_decompress_ptr info, const void* source, std::size_t length) {
+  jpeg_mem_src(info, static_cast<const unsigned char*>(source), static_cast<unsigned long>(length));
+}
+
+void file_source(j_decompress_ptr info, const void* source, std::size_t) {
+  jpeg_stdio_src(info, static_cast<std::FILE*>(const_cast<void*>(source)));
+}
+
+}  // namespace
+
+bool is_jpeg(const unsigned char* buffer, std::size_t length) {
+  if (buffer == nullptr || length == 0) return false;
+  return header_decodes(memory_source, buffer, length);
+}
+
+// Reads only as far as the header goes, not the whole file.
+bool IsJPGFile(const std::filesystem::path& path) {
+  try {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error) || std::filesystem::file_size(path, error) == 0 || error) {
+      return false;
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) return false;
+    return header_decodes(file_source, file.get(), 0);
+  } catch (const std::exception& exception) {
+    g_logger.LogError("[%s--%d]exception caught---ErrMsg = %s, ErrCode = %d", __func__, __LINE__, exception.what(),
+                      errno);
+    return false;
+  }
+}

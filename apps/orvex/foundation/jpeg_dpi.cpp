@@ -1,0 +1,93 @@
+// The resolution in a JPEG's JFIF header, read and written in place.
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "image_files.h"
+#include "logger.h"
+
+namespace {
+
+// SOI, the APP0 marker and length, "JFIF\0", version, unit, X density, Y density.
+constexpr std::size_t kJfifHeaderSize = 18;
+constexpr std::size_t kUnitOffset = 13;
+constexpr std::size_t kDensityOffset = 14;
+constexpr unsigned char kDotsPerInch = 1;
+
+using JfifHeader = std::array<unsigned char, kJfifHeaderSize>;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File open_logged(const std::filesystem::path& path, const char* mode, const char* function) {
+  File file(std::fopen(path.c_str(), mode));
+  if (!file) g_logger.LogError("[%s--%d]fopen failed---FileName:%s, GLE = %d", function, __LINE__, path.c_str(), errno);
+  return file;
+}
+
+// Only a file that opens with the JFIF header has a resolution we may touch: at fixed offsets
+// any other file (Exif first, or no JPEG at all) would be damaged.
+bool read_jfif_header(std::FILE* file, JfifHeader& header) {
+  if (std::fread(header.data(), 1, header.size(), file) != header.size()) return false;
+  static constexpr unsigned char kStart[] = {0xFF, 0xD8, 0xFF, 0xE0};
+  return std::memcmp(header.data(), kStart, sizeof kStart) == 0 && std::memcmp(header.data() + 6, "JFIF", 5) == 0;
+}
+
+}  // namespace
+
+bool GetTavoJpegDpi(const std::filesystem::path& path, int* dpi) {
+  const File file = open_logged(path, "rb", __func__);
+  if (!file) return false;
+  JfifHeader header;
+  if (!read_jfif_header(file.get(), header) || header[kUnitOffset] != kDotsPerInch) {
+    g_logger.LogError("[%s--%d]Resolution is not specified in DPI", __func__, __LINE__);
+    return false;
+  }
+  *dpi = header[kDensityOffset] * 256 + header[kDensityOffset + 1];
+  return true;
+}
+
+bool SetTavoJpegDpi(const std::filesystem::path& path, int dpi) {
+  const File file = open_logged(path, "rb+", __func__);
+  if (!file) return false;
+  JfifHeader header;
+  if (!read_jfif_header(file.get(), header)) {
+    g_logger.LogError("[%s--%d]No JFIF header to hold the resolution---FileName:%s", __func__, __LINE__, path.c_str());
+    return false;
+  }
+  const auto high = static_cast<unsigned char>((dpi >> 8) & 0xFF);
+  const auto low = static_cast<unsigned char>(dpi & 0xFF);
+  const unsigned char fields[] = {kDotsPerInch, high, low, high, low};
+  if (std::fseek(file.get(), kUnitOffset, SEEK_SET) != 0 ||
+      std::fwrite(fields, 1, sizeof fields, file.get()) != sizeof fields || std::fflush(file.get()) != 0) {
+    g_logger.LogError("[%s--%d]fwrite failed---FileName:%s, GLE = %d", __func__, __LINE__, path.c_str(), errno);
+    return false;
+  }
+  return true;
+}
+
+bool GetMyExifInfo(const std::filesystem::path& path, int* dpi) {
+  if (dpi == nullptr) return false;
+  try {
+    int stored = kDefaultImageDpi;
+    *dpi = GetTavoJpegDpi(path, &stored) ? stored : kDefaultImageDpi;
+    return true;
+  } catch (...) {
+    g_logger.LogError("[%s--%d]Catch unknow error.", __func__, __LINE__);
+    return false;
+  }
+}
+
+bool SetMyExifInfo(const std::filesystem::path& path, int dpi) {
+  if (dpi < 1) return false;
+  try {
+    return SetTavoJpegDpi(path, dpi);
+  } catch (...) {
+    g_logger.LogError("[%s--%d]catch unknow error code is %x", __func__, __LINE__, static_cast<unsigned>(errno));
+    return false;
+  }
+}

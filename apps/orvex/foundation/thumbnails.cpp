@@ -1,0 +1,164 @@
+// Thumbnail pictures and files: a reduced JPEG decode, or an area resize of the whole picture.
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <vector>
+
+#include <turbojpeg.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "image_files.h"
+#include "logger.h"
+#include "replacing_write.h"
+
+namespace {
+
+inline constexpr HRESULT kNoThumbnail = static_cast<HRESULT>(0x80004005u);
+
+struct TurboHandle {
+  tjhandle handle = tjInitDecompress();
+  ~TurboHandle() {
+    if (handle != nullptr) tjDestroy(handle);
+  }
+};
+
+// The whole file when it starts as a JPEG does, else nothing.
+std::vector<unsigned char> read_jpeg_file(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = file.tellg();
+  if (!file || size < 2) return {};
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+  file.seekg(0);
+  if (!file.read(reinterpret_cast<char*>(bytes.data()), 2) || bytes[0] != 0xFF || bytes[1] != 0xD8) return {};
+  if (!file.read(reinterpret_cast<char*>(bytes.data()) + 2, size - 2)) return {};
+  return bytes;
+}
+
+// The smallest of the decoder's reductions (1/8, 1/4, 1/2) whose picture still covers the box.
+tjscalingfactor covering_reduction(int width, int height, SIZE box) {
+  for (const int denominator : {8, 4, 2}) {
+    const tjscalingfactor factor{1, denominator};
+    if (TJSCALED(width, factor) >= box.cx && TJSCALED(height, factor) >= box.cy) return factor;
+  }
+  return tjscalingfactor{1, 1};
+}
+
+cv::Mat decode_reduced_jpeg(const std::vector<unsigned char>& jpeg, SIZE box) {
+  TurboHandle decoder;
+  int width = 0, height = 0, subsampling = 0, colourspace = 0;
+  if (decoder.handle == nullptr || jpeg.empty() ||
+      tjDecompressHeader3(decoder.handle, jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colourspace) != 0) {
+    return {};
+  }
+  const tjscalingfactor factor = covering_reduction(width, height, box);
+  cv::Mat picture(TJSCALED(height, factor), TJSCALED(width, factor), CV_8UC3);
+  if (tjDecompress2(decoder.handle, jpeg.data(), jpeg.size(), picture.data, picture.cols, picture.step, picture.rows,
+                    TJPF_BGR, TJFLAG_FASTDCT) != 0) {
+    return {};
+  }
+  return picture;
+}
+
+// Fits the picture into the box keeping its proportions; a smaller picture keeps its size.
+cv::Mat fit_into(const cv::Mat& picture, SIZE box) {
+  const double scale = std::min({1.0, double(box.cx) / picture.cols, double(box.cy) / picture.rows});
+  if (scale >= 1.0) return picture;
+  cv::Mat fitted;
+  const cv::Size size(std::max(1, int(picture.cols * scale)), std::max(1, int(picture.rows * scale)));
+  cv::resize(picture, fitted, size, 0, 0, cv::INTER_AREA);
+  return fitted;
+}
+
+// The fallback thumbnail: 75 wide for landscape pictures, else 105 high.
+cv::Size resized_thumbnail_size(int width, int height) {
+  if (width <= kThumbnailMaxWidth && height <= kThumbnailMaxHeight) return {width, height};
+  const double ratio = double(width) / height;
+  if (width > height) return {kThumbnailMaxWidth, int(kThumbnailMaxWidth / ratio)};
+  return {int(kThumbnailMaxHeight * ratio), kThumbnailMaxHeight};
+}
+
+SIZE resize_into_file(const std::filesystem::path& source, const std::filesystem::path& target) {
+  const cv::Mat picture = cv::imread(source.string(), cv::IMREAD_COLOR);
+  if (picture.empty()) return {kFailedThumbnailSize, kFailedThumbnailSize};
+  const cv::Size size = resized_thumbnail_size(picture.cols, picture.rows);
+  if (size.width < 1 || size.height < 1) return {kFailedThumbnailSize, kFailedThumbnailSize};
+  cv::Mat thumbnail;
+  cv::resize(picture, thumbnail, size, 0, 0, cv::INTER_AREA);
+  const bool written = WriteReplacing(
+      target, [&](const std::filesystem::path& temporary) { return cv::imwrite(temporary.string(), thumbnail); });
+  if (!written) return {kFailedThumbnailSize, kFailedThumbnailSize};
+  return {size.width, size.height};
+}
+
+}  // namespace
+
+// Only JPEG pictures have a thumbnail of their own here: their decoder can reduce while it
+// decodes. Other files take the resizing way of CreateThumbnailFile.
+HRESULT GetShellThumbnail(const std::filesystem::path& path, QImage* bitmap, const SIZE* requested) {
+  if (bitmap == nullptr) return E_INVALIDARG;
+  const SIZE box = requested != nullptr ? *requested : SIZE{kShellThumbnailSize, kShellThumbnailSize};
+  if (box.cx < 1 || box.cy < 1) return E_INVALIDARG;
+  try {
+    const cv::Mat picture = decode_reduced_jpeg(read_jpeg_file(path), box);
+    if (picture.empty()) return kNoThumbnail;
+    const cv::Mat fitted = fit_into(picture, box);
+    QImage image(fitted.cols, fitted.rows, QImage::Format_BGR888);
+    if (image.isNull()) return E_OUTOFMEMORY;
+    for (int y = 0; y < fitted.rows; ++y) std::copy_n(fitted.ptr<uchar>(y), fitted.cols * 3, image.scanLine(y));
+    *bitmap = std::move(image);
+    return S_OK;
+  } catch (const std::exception&) {
+    return kNoThumbnail;
+  }
+}
+
+SIZE SaveBitmapToFile(QImage* bitmap, const std::filesystem::path& target) {
+  if (bitmap == nullptr) {
+    g_logger.LogError("[%s--%d]Invalid HBITMAP Pointer", __func__, __LINE__);
+    return {0, 0};
+  }
+  if (bitmap->isNull()) {
+    g_logger.LogError("[%s--%d]Handle is not a bitmap", __func__, __LINE__);
+    return {0, 0};
+  }
+  try {
+    const QImage colour = bitmap->convertToFormat(QImage::Format_BGR888);
+    const cv::Mat pixels(colour.height(), colour.width(), CV_8UC3, const_cast<uchar*>(colour.constBits()),
+                         colour.bytesPerLine());
+    // JPEG whatever the target's name says.
+    const bool saved = WriteReplacing(target, [&](const std::filesystem::path& temporary) {
+      std::vector<unsigned char> jpeg;
+      if (!cv::imencode(".jpg", pixels, jpeg)) return false;
+      std::ofstream file(temporary, std::ios::binary);
+      file.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+      return file.good();
+    });
+    if (!saved) {
+      g_logger.LogError("[%s--%d]CImage::Save Failed, FileNamed:%s, nRetSave = %d, GLE = %d", __func__, __LINE__,
+                        target.c_str(), -1, errno);
+      return {0, 0};
+    }
+    const SIZE size{colour.width(), colour.height()};
+    *bitmap = QImage();
+    return size;
+  } catch (...) {
+    g_logger.LogError("[%s--%d]Catch Unknown Exception, FileName:%s,GLE = %d", __func__, __LINE__, target.c_str(),
+                      errno);
+    return {0, 0};
+  }
+}
+
+SIZE CreateThumbnailFile(const std::filesystem::path& source, const std::filesystem::path& target) {
+  try {
+    QImage bitmap;
+    if (GetShellThumbnail(source, &bitmap) >= 0) {
+      const SIZE saved = SaveBitmapToFile(&bitmap, target);
+      if (saved.cx == 0 || saved.cy == 0) return {kFailedThumbnailSize, kFailedThumbnailSize};
+      return saved;
+    }
+    return resize_into_file(source, target);
+  } catch (...) {
+    return {kFailedThumbnailSize, kFailedThumbnailSize};
+  }
+}

@@ -1,0 +1,45 @@
+// One engine on the virtual camera with a test host, initialised and wired like the scan window does.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine.h"
+#include "host_harness.h"
+#include "virtual_camera_folder.h"
+
+namespace camvex::testing {
+
+// Every size the engine accepts, and one it refuses, in the camera's list.
+inline const std::string kAllSizesScript =
+    "mjpg 1600x1200 2592x1944 3264x2448 4000x3000 4160x3120 4320x3240 4608x3456 1920x1080\n"
+    "current MJPG 1600x1200\n";
+
+// A page of four coloured quarters with a dark cross, so that cuts and turns show.
+std::vector<unsigned char> quarters_page(int width, int height);
+void write_jpeg(const std::filesystem::path& path, int width, int height, const std::vector<unsigned char>& rgb);
+
+class EngineSetup {
+ public:
+  // The page pictures are written into the camera's folder before the camera is listed.
+  explicit EngineSetup(const std::string& script, int surface_width = 800, int surface_height = 600);
+  ~EngineSetup();
+
+  CDLL_Camvex& engine() { return *engine_; }
+  HostHarness& host() { return host_; }
+  const std::filesystem::path& folder() const { return camera_.path(); }
+  tdl::testing::VirtualCameraFolder& camera() { return camera_; }
+  int initialise_result() const { return initialised_; }
+
+ private:
+  tdl::testing::VirtualCameraFolder camera_;
+  HostHarness host_;
+  CDLL_Camvex* engine_;
+  int initialised_;
+};
+
+// Waits for `count` more frame messages than seen so far.
+bool wait_for_frames(HostHarness& host, int count, int timeout_ms = 20000);
+
+}  // namespace camvex::testing
