@@ -1,0 +1,156 @@
+// Reading and writing an INI file through SimpleIni with a cached parse and locked,
+// whole-file replacement.
+#include "ini_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "replace_file.h"
+
+#define SI_CONVERT_ICU
+#include <SimpleIni.h>
+
+struct IniFile::Parsed {
+  CSimpleIniA ini;
+  Parsed() {
+    ini.SetUnicode(true);
+    // The profile functions kept the first of two equal keys; so do we.
+    ini.SetMultiKey(false);
+  }
+};
+
+namespace {
+
+class Descriptor {
+ public:
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  ~Descriptor() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return descriptor_; }
+  bool is_open() const { return descriptor_ >= 0; }
+
+ private:
+  int descriptor_;
+};
+
+bool read_all(int descriptor, std::string& content) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+    if (count == 0) return true;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    content.append(buffer, static_cast<std::size_t>(count));
+  }
+}
+
+}  // namespace
+
+IniFile::IniFile() = default;
+IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {}
+IniFile::~IniFile() = default;
+
+void IniFile::set_path(std::filesystem::path path) {
+  std::lock_guard lock(mutex_);
+  path_ = std::move(path);
+  parsed_.reset();
+  identity_ = {};
+}
+
+std::filesystem::path IniFile::path() const {
+  std::lock_guard lock(mutex_);
+  return path_;
+}
+
+bool IniFile::exists() const {
+  std::lock_guard lock(mutex_);
+  struct stat info {};
+  return !path_.empty() && ::stat(path_.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+IniFile::Identity IniFile::identity_of(const struct stat& info) {
+  return Identity{info.st_dev, info.st_ino, info.st_size,
+                  static_cast<long long>(info.st_mtim.tv_sec) * 1'000'000'000LL + info.st_mtim.tv_nsec};
+}
+
+bool IniFile::load_locked(int descriptor, const Identity& identity) {
+  std::string content;
+  if (!read_all(descriptor, content)) return false;
+  auto parsed = std::make_unique<Parsed>();
+  if (parsed->ini.LoadData(content) < 0) return false;
+  parsed_ = std::move(parsed);
+  identity_ = identity;
+  return true;
+}
+
+bool IniFile::refresh_locked() {
+  struct stat info {};
+  if (path_.empty() || ::stat(path_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    parsed_.reset();
+    identity_ = {};
+    return false;
+  }
+  const Identity seen = identity_of(info);
+  if (parsed_ != nullptr && seen == identity_) return true;
+  // The file may be replaced between stat and open: the identity comes from what was opened.
+  const Descriptor file(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.is_open() || ::fstat(file.get(), &info) != 0) {
+    parsed_.reset();
+    identity_ = {};
+    return false;
+  }
+  const Identity opened = identity_of(info);
+  return load_locked(file.get(), opened);
+}
+
+std::optional<std::string> IniFile::read(std::string_view section, std::string_view key) {
+  const std::string section_text(section);
+  const std::string key_text(key);
+  std::lock_guard lock(mutex_);
+  if (!refresh_locked()) return std::nullopt;
+  const char* value = parsed_->ini.GetValue(section_text.c_str(), key_text.c_str(), nullptr);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+bool IniFile::write(std::string_view section, std::string_view key, std::string_view value) {
+  const std::string section_text(section);
+  const std::string key_text(key);
+  const std::string value_text(value);
+  std::lock_guard lock(mutex_);
+  if (path_.empty()) return false;
+  const std::string lock_path = path_.string() + ".lock";
+  const Descriptor lock_file(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!lock_file.is_open()) return false;
+  while (::flock(lock_file.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return false;
+  }
+  // Another process may have replaced the file since our last look: start from what is there now.
+  mode_t mode = 0600;
+  struct stat info {};
+  if (::stat(path_.c_str(), &info) == 0) mode = info.st_mode & 07777;
+  if (!refresh_locked()) parsed_ = std::make_unique<Parsed>();
+  identity_ = {};  // until the new file is in place, the cache is not the file's
+  if (parsed_->ini.SetValue(section_text.c_str(), key_text.c_str(), value_text.c_str()) < 0) return false;
+  std::string content;
+  if (parsed_->ini.Save(content) < 0) return false;
+
+  if (!replace_file(path_, content, mode, &info)) {
+    parsed_.reset();
+    return false;
+  }
+  identity_ = identity_of(info);
+  return true;
+}

@@ -1,0 +1,36 @@
+// Reading program.ini with the settings store's reader.
+#include "program_settings.h"
+
+#include <cstdlib>
+
+#include <win/folders.h>
+#include <win/text.h>
+
+#include "ini_file.h"
+
+namespace program_settings {
+
+namespace {
+
+IniFile& program_ini() {
+  static IniFile ini(file());
+  return ini;
+}
+
+}  // namespace
+
+std::filesystem::path file() {
+  const char* chosen = std::getenv("ORVEX_PROGRAM_INI");
+  if (chosen != nullptr && *chosen != '\0') return chosen;
+  return win::program_folder() / "program.ini";
+}
+
+std::string text(std::string_view section, std::string_view key) {
+  return program_ini().read(section, key).value_or(std::string());
+}
+
+std::u16string wide_text(std::string_view section, std::string_view key) {
+  return win::utf8_to_utf16(text(section, key));
+}
+
+}  // namespace program_settings

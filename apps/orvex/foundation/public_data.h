@@ -1,0 +1,47 @@
+// CPublicData: the main program's shared functions without state (folders, paths, text,
+// names), usable from any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <win/types.h>
+
+// The analysis of a file title: prefix and trailing number.
+struct NUMBERED_NAME {
+  char16_t prefix[256];
+  std::int16_t zeroPadWidth;
+  bool hasNumber;
+};
+
+class CPublicData {
+ public:
+  // Folders (paths with "/", folders ending in "/"; empty when they cannot be made).
+  static std::u16string GetModulePath();
+  static std::u16string GetTavoTempPath();
+  static std::u16string GetDocPath();
+  static std::u16string GetInfoPath();
+  // Removes the temp folder, then posts WM_CLOSE to the main window; always 0.
+  static DWORD DeleteTmpFiles(HWND mainWindow);
+
+  // Paths.
+  static std::u16string GetFileExt(std::u16string path);
+  static std::u16string GetFileDir(std::u16string path, bool keepTrailingSeparator = true);
+  static std::u16string GetFileTitle(std::u16string path);
+  static std::u16string GetFileName(std::u16string path);
+
+  // Text: "ANSI" is the locale's narrow encoding. Results end at the first zero character.
+  static std::u16string AnsiToWide(const std::string& text);
+  static std::string WideToAnsi(const std::u16string& text);
+  static std::string UnicodeToUtf8(const std::u16string& text);
+  static std::u16string Utf8ToUnicode(const std::string& text);
+
+  // Names.
+  static bool EndsWithDigits(const std::u16string& text);
+  static NUMBERED_NAME ParseNumberedName(std::u16string title);
+  static int GetTrailingNumber(const std::u16string& pathOrTitle);
+  static std::u16string MakeUniqueFileName(const std::u16string& base, const std::u16string& extension);
+  static std::u16string ReplaceIllegalFileNameChars(std::u16string text);
+  static std::u16string ReplaceAll(std::u16string text, const std::u16string& search,
+                                   const std::u16string& replacement);
+};
