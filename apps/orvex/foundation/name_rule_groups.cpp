@@ -44,7 +44,8 @@ void sort_pages_by_key(std::deque<ImageUnitCells>& pages, MakeKey make_key) {
   for (const auto& page : pages) keys.push_back(make_key(page));
   std::vector<std::size_t> order(pages.size());
   std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  // Stable: pages that compare equal keep the order they were chosen in.
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
   std::deque<ImageUnitCells> sorted;
   for (std::size_t index : order) sorted.push_back(std::move(pages[index]));
   pages.swap(sorted);

@@ -16,7 +16,7 @@ struct CRulesAndCount {
   std::deque<ImageUnitCells> groupPages;
 };
 
-// Sort predicates. Each is a strict weak ordering, as std::sort needs.
+// Sort predicates. Each is a strict weak ordering, as the standard sorts need.
 // Numbered pages: an empty prefix first, then prefixes without regard to case, then shorter
 // number texts, then smaller values ("7" before "12", "0009" before "0010").
 bool CompareNumberedPages(const ImageUnitCells& a, const ImageUnitCells& b);

@@ -30,9 +30,8 @@ CFileListLoadThread::CFileListLoadThread(std::u16string import_root) : import_ro
   thread_ = std::thread([this, &started] {
     win::set_current_thread_name("file import");
     win::ensure_message_queue();
-    win::set_thread_message_handler([this](UINT message, WPARAM wparam, LPARAM lparam) {
-      handle(message, wparam, lparam);
-    });
+    win::set_thread_message_handler(
+        [this](UINT message, WPARAM wparam, LPARAM lparam) { handle(message, wparam, lparam); });
     started.set_value(win::current_thread_id());
     win::run_message_loop();
   });
@@ -89,7 +88,8 @@ std::u16string CFileListLoadThread::make_import_folder() const {
       import_root_ + u"/" + win::utf8_to_utf16(std::to_string(static_cast<std::uint32_t>(win::monotonic_ms())));
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(folder), error);
-  if (error) g_logger.LogError("[%s--%d]Create Import Folder Failed, Folder:%s", __FUNCTION__, __LINE__, utf8(folder).c_str());
+  if (error)
+    g_logger.LogError("[%s--%d]Create Import Folder Failed, Folder:%s", __FUNCTION__, __LINE__, utf8(folder).c_str());
   return folder;
 }
 
@@ -167,8 +167,8 @@ void CFileListLoadThread::OnBuildTree(WPARAM, LPARAM lparam) {
   const std::size_t listed = g_vecImageUnits.size();
   const std::size_t first_index = listed >= files.size() ? listed - files.size() : 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    auto* entry = new stu_ListItem{static_cast<int>(first_index + i), 0, files[i],
-                                   reinterpret_cast<CMyDuiListviewUI*>(lparam)};
+    auto* entry =
+        new stu_ListItem{static_cast<int>(first_index + i), 0, files[i], reinterpret_cast<CMyDuiListviewUI*>(lparam)};
     if (!win::post_message(target, node_msg, reinterpret_cast<WPARAM>(entry), 0)) delete entry;
     win::sleep_ms(kNodePauseMs);
   }
