@@ -34,7 +34,8 @@ if(ORVEX_BUILD_BENCH)
 endif()
 
 # orvex_add_test(name SOURCES ... [LIBS ...] [ENVIRONMENT VAR=value ...] [TIMEOUT seconds])
-# One GoogleTest executable; every test case becomes a ctest entry so ctest can run them in parallel.
+# One GoogleTest executable linked with tests/support; every test case becomes a ctest entry so
+# ctest can run them in parallel.
 function(orvex_add_test name)
   cmake_parse_arguments(arg "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(NOT ORVEX_BUILD_TESTS)
@@ -44,7 +45,7 @@ function(orvex_add_test name)
     set(arg_TIMEOUT 300)
   endif()
   add_executable(${name} ${arg_SOURCES})
-  target_link_libraries(${name} PRIVATE ${arg_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${arg_LIBS} orvex_test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # Tests run through env(1) so that any number of variables reach them: a list given as the
   # ENVIRONMENT property is split apart on its way through test discovery.

@@ -1,4 +1,4 @@
-#include "logger.h"
+#include "foundation/logger.h"
 #include "page_operations.h"
 #include "server.h"
 

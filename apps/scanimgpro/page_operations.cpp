@@ -1,6 +1,6 @@
 #include "page_operations.h"
 
-#include "logger.h"
+#include "foundation/logger.h"
 
 namespace scanimgpro {
 namespace {

@@ -1,6 +1,6 @@
 #include "server.h"
 
-#include "logger.h"
+#include "foundation/logger.h"
 #include "reply.h"
 #include "request.h"
 

@@ -1,6 +1,6 @@
 // What the image-processing server costs over calling the page library in-process:
 // the round trip of an empty request, and eight clients cutting pages at once.
-#include "logger.h"
+#include "foundation/logger.h"
 #include "server.h"
 
 #include <benchmark/benchmark.h>

@@ -1,4 +1,4 @@
-#include "logger.h"
+#include "foundation/logger.h"
 #include "server.h"
 
 #include <gtest/gtest.h>

@@ -76,7 +76,7 @@ TEST(ConversionTest, OnePixelJpegDecodesWithDjpeg) {
   ASSERT_GE(bytes.size(), 4u);
   EXPECT_EQ(bytes[0], 0xFF);
   EXPECT_EQ(bytes[1], 0xD8);
-  TemporaryFolder folder;
+  test_support::TemporaryFolder folder;
   const auto file = folder.path() / "pixel.jpg";
   std::ofstream(file, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

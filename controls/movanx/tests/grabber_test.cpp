@@ -16,7 +16,7 @@ TEST(GrabberTest, BothFactoriesGiveTheOneObject) {
 }
 
 TEST(GrabberTest, MediaInfoPacksSecondsWidthAndHeight) {
-  TemporaryFolder folder;
+  test_support::TemporaryFolder folder;
   const auto file = movanx_test::make_media(folder.path() / "long.mp4",
                                             "-f lavfi -i testsrc2=size=1920x1080:rate=1:duration=65 -c:v libx264 "
                                             "-preset ultrafast");
@@ -45,7 +45,7 @@ TEST(GrabberTest, MediaInfoPacksSecondsWidthAndHeight) {
 }
 
 TEST(GrabberTest, InitializeIsCounted) {
-  TemporaryFolder folder;
+  test_support::TemporaryFolder folder;
   CTavoCammerGrabberImp* grabber = CTavoCammerGrabberImp::CreateSelfInstance();
   const auto log = (folder.path() / "counted.log").u16string();
   for (int i = 0; i < 3; ++i) ASSERT_EQ(grabber->Initialize(log.c_str()), 0);

@@ -16,7 +16,7 @@ namespace {
 win::LocalTime fixed_time() { return {2024, 3, 5, 2, 9, 7, 2, 480}; }
 
 TEST(TavoLogTest, WritesOneStampedLineEndingInCrLf) {
-  TemporaryFolder folder;
+  test_support::TemporaryFolder folder;
   const auto file = folder.path() / "Movanx.log";
   TavoLog log(fixed_time);
   log.Open((folder.path() / "Movanx.log").u16string().c_str());
@@ -25,7 +25,7 @@ TEST(TavoLogTest, WritesOneStampedLineEndingInCrLf) {
 }
 
 TEST(TavoLogTest, CutsLongMessagesAndLines) {
-  TemporaryFolder folder;
+  test_support::TemporaryFolder folder;
   const auto file = folder.path() / "long.log";
   TavoLog log(fixed_time);
   log.Open(file.u16string().c_str());
@@ -38,7 +38,7 @@ TEST(TavoLogTest, CutsLongMessagesAndLines) {
 }
 
 TEST(TavoLogTest, OpenStartsTheFileEmptyAndWithoutAFileLinesAreDropped) {
-  TemporaryFolder folder;
+  test_support::TemporaryFolder folder;
   const auto file = folder.path() / "again.log";
   TavoLog log(fixed_time);
   TavoLog::Print(&log, "before any file");
@@ -54,7 +54,7 @@ TEST(TavoLogTest, OpenStartsTheFileEmptyAndWithoutAFileLinesAreDropped) {
 }
 
 TEST(TavoLogTest, LinesFromEightThreadsStayWhole) {
-  TemporaryFolder folder;
+  test_support::TemporaryFolder folder;
   const auto file = folder.path() / "threads.log";
   TavoLog log(fixed_time);
   log.Open(file.u16string().c_str());

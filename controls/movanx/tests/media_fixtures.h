@@ -5,7 +5,7 @@
 #include <string>
 
 #include "media_probe.h"
-#include "temporary_folder.h"
+#include <test_support/temporary_folder.h>
 
 namespace movanx_test {
 

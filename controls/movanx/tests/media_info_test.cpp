@@ -14,7 +14,7 @@ using movanx_test::test_pattern_arguments;
 
 class MediaInfoTest : public ::testing::Test {
  protected:
-  TemporaryFolder folder_;
+  test_support::TemporaryFolder folder_;
   TavoFFmpeg engine_;
 };
 

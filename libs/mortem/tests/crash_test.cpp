@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <test_support/temporary_folder.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -40,13 +41,6 @@ std::string file_tool_says(const fs::path& path) {
 
 class CrashFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "mortem_test_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   // Runs the crashing child; returns its wait status.
   int run_child(const std::string& how, const fs::path& dump, const fs::path& second_dump = {}) {
     const std::string child = MORTEM_CRASH_CHILD;
@@ -91,7 +85,8 @@ class CrashFolder : public ::testing::Test {
     return files;
   }
 
-  fs::path folder_;
+  test_support::TemporaryFolder temporary_;
+  const fs::path& folder_ = temporary_.path();
 };
 
 // Checks one dump of a crash by `signal_number` against the format and the crash.

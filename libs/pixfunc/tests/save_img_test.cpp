@@ -1,6 +1,8 @@
 #include "pixfunc_images.h"
 
 #include <gtest/gtest.h>
+#include <test_support/files.h>
+#include <test_support/temporary_folder.h>
 #include <opencv2/imgcodecs.hpp>
 
 #include <cstdio>
@@ -14,22 +16,10 @@ namespace {
 
 class SaveImgTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder = fs::temp_directory_path() / ("pixfunc-save-" + std::to_string(::getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(folder);
-  }
-  void TearDown() override {
-    SetSaveImgDialog(nullptr);
-    fs::remove_all(folder);
-  }
+  void TearDown() override { SetSaveImgDialog(nullptr); }
 
   // The file names in the folder, to see that nothing else was left behind.
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename().string());
-    return found;
-  }
+  std::vector<std::string> names() const { return test_support::folder_entries(folder); }
 
   // What an independent tool reads in the file.
   static std::string described(const fs::path& file) {
@@ -43,7 +33,8 @@ class SaveImgTest : public ::testing::Test {
     return output;
   }
 
-  fs::path folder;
+  test_support::TemporaryFolder temporary;
+  const fs::path& folder = temporary.path();
   const cv::Mat picture = random_picture(9, 5, CV_8UC3);
   const Ipl image = ipl_of(picture);
 };

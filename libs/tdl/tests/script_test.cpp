@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -65,7 +66,10 @@ TEST(TdlVirtualScript, BadLinesAreNamed) {
 }
 
 TEST(TdlVirtualScript, TheDemonstrationScriptIsValid) {
-  std::ifstream file(std::filesystem::path(__FILE__).parent_path().parent_path() / "virtual/demo/camera.txt");
+  // The source folder comes from the test's environment: __FILE__ is relative under ccache.
+  const char* source = std::getenv("ORVEX_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::ifstream file(std::filesystem::path(source) / "libs/tdl/virtual/demo/camera.txt");
   std::string text(std::istreambuf_iterator<char>(file), {});
   ASSERT_FALSE(text.empty());
   std::string error;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <test_support/display.h>
 #include <tgl/memory_surface.h>
 #include <tgl/tgl.h>
 
@@ -14,8 +15,6 @@
 namespace {
 
 using tgl_test::Picture;
-
-bool has_display() { return std::getenv("DISPLAY") != nullptr; }
 
 // How far two pictures are apart: the share of pixels with any channel off by more than 24.
 double differing_share(const Picture& a, const Picture& b) {
@@ -47,7 +46,7 @@ Picture inverted(Picture picture) {
 class TglOpenGl : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!has_display()) GTEST_SKIP() << "no X display";
+    if (!test_support::has_display()) GTEST_SKIP() << "no X display";
     gl_ = TGL_Create();
     ASSERT_NE(gl_, nullptr);
   }

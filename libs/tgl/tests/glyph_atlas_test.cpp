@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <test_support/display.h>
 
 #include <cstdlib>
 #include <vector>
@@ -8,7 +9,7 @@
 namespace {
 
 TEST(TglGlyphAtlas, RasterisesOncePerChangeOfTheRecordNotPerFrame) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  if (!test_support::has_display()) GTEST_SKIP() << "no X display";
   const auto font = tgl::default_font();
   ASSERT_TRUE(font.has_value());
   std::unique_ptr<tgl::GlRenderer> renderer;

@@ -1,5 +1,6 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <test_support/temporary_folder.h>
 #include <tgl/memory_surface.h>
 #include <tgl/tgl.h>
 
@@ -16,15 +17,10 @@ using tgl_test::Picture;
 
 class TglRasterExtras : public ::testing::Test {
  protected:
-  void SetUp() override {
-    gdi_ = GDI_Create();
-    folder_ = std::filesystem::temp_directory_path() / ("tgl_extras_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-  }
+  void SetUp() override { gdi_ = GDI_Create(); }
   void TearDown() override {
     GDI_Cleanup(gdi_);
     GDI_Delete(gdi_);
-    std::filesystem::remove_all(folder_);
   }
 
   // A PNG of one colour (alpha included) written with cairo.
@@ -41,7 +37,8 @@ class TglRasterExtras : public ::testing::Test {
   }
 
   GDI_HANDLE gdi_ = nullptr;
-  std::filesystem::path folder_;
+  test_support::TemporaryFolder temporary_;
+  const std::filesystem::path& folder_ = temporary_.path();
 };
 
 TEST_F(TglRasterExtras, SealArgumentChecks) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <test_support/display.h>
 #include <tgl/tgl.h>
 // After gtest: Xlib's macros (None, Bool, Status) would clash with it.
 #include <X11/Xlib.h>
@@ -20,7 +21,7 @@ using tgl_test::Picture;
 class TglX11Window : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    if (!test_support::has_display()) GTEST_SKIP() << "no X display";
     // The server resets itself when the test before closed its last client; it takes connections again shortly.
     for (int attempt = 0; attempt < 50 && display_ == nullptr; ++attempt) {
       display_ = XOpenDisplay(nullptr);

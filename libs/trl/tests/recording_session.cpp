@@ -2,11 +2,7 @@
 
 #include <chrono>
 #include <cmath>
-#include <random>
-#include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 namespace trl_test {
 
@@ -19,17 +15,12 @@ constexpr auto report_timeout = std::chrono::seconds(60);
 RecordingSession::RecordingSession() {
   til = TIL_Create();
   TIL_Startup(til);
-  folder = std::filesystem::path(testing::TempDir()) / ("trl_" + std::to_string(std::random_device{}()) + "_" +
-                                                        testing::UnitTest::GetInstance()->current_test_info()->name());
-  std::filesystem::create_directories(folder);
 }
 
 RecordingSession::~RecordingSession() {
   stop();
   TIL_Cleanup(til);
   TIL_Delete(til);
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
 }
 
 int RecordingSession::start(const std::filesystem::path& file, const TRL_VIDEO& video, const TDL_AUDIO_FORMAT& audio,

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include <test_support/temporary_folder.h>
 #include <trl/trl.h>
 
 #include "recorder.h"
@@ -40,7 +41,8 @@ class RecordingSession {
 
   trl_recorder recorder;
   TIL_HANDLE til = nullptr;
-  std::filesystem::path folder;
+  test_support::TemporaryFolder temporary;
+  const std::filesystem::path& folder = temporary.path();
 
  private:
   static void progress(int64_t elapsed_ms, int64_t bytes_written, void* user);

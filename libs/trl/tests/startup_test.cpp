@@ -1,12 +1,12 @@
 // Starts that cannot record give their code and leave nothing behind; good starts through the
 // exports record into the named files.
 #include <gtest/gtest.h>
+#include <test_support/temporary_folder.h>
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -22,14 +22,11 @@ class Startup : public testing::Test {
     til = TIL_Create();
     TIL_Startup(til);
     handle = TRL_Create();
-    folder = std::filesystem::path(testing::TempDir()) / ("trl_bad_" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(folder);
   }
   void TearDown() override {
     TRL_Delete(handle);
     TIL_Cleanup(til);
     TIL_Delete(til);
-    std::filesystem::remove_all(folder);
   }
 
   int start(const std::filesystem::path& file, const TRL_VIDEO& video, const TDL_AUDIO_FORMAT& audio) {
@@ -41,7 +38,8 @@ class Startup : public testing::Test {
 
   TIL_HANDLE til = nullptr;
   TRL_HANDLE handle = nullptr;
-  std::filesystem::path folder;
+  test_support::TemporaryFolder temporary;
+  const std::filesystem::path& folder = temporary.path();
 };
 
 TEST_F(Startup, EachRefusalHasItsCodeAndLeavesNoFile) {

@@ -1,6 +1,8 @@
 #include <tul/tul.h>
 
 #include <gtest/gtest.h>
+#include <test_support/files.h>
+#include <test_support/temporary_folder.h>
 
 #include <cstring>
 #include <random>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "run_tool.h"
-#include "temp_folder.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ const Bytes kKey = random_bytes(32, 1);
 class RsaKeys : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new TempFolder;
+    folder_ = new test_support::TemporaryFolder;
     const std::string dir = folder_->path().string();
     run_tool("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out " + dir + "/private.pem 2>/dev/null");
     run_tool("openssl pkey -in " + dir + "/private.pem -pubout -out " + dir + "/public.pem");
@@ -56,17 +57,17 @@ class RsaKeys : public ::testing::Test {
   }
   static void TearDownTestSuite() { delete folder_; }
 
-  static std::string pem(const char* name) { return read_file(*folder_ / name); }
+  static std::string pem(const char* name) { return test_support::read_file(*folder_ / name); }
   static std::filesystem::path path(const char* name) { return *folder_ / name; }
 
-  static TempFolder* folder_;
+  static test_support::TemporaryFolder* folder_;
 };
-TempFolder* RsaKeys::folder_ = nullptr;
+test_support::TemporaryFolder* RsaKeys::folder_ = nullptr;
 
 }  // namespace
 
 TEST(Aes, MatchesOpenSslWithZeroIvAndZeroFill) {
-  TempFolder folder;
+  test_support::TemporaryFolder folder;
   for (std::size_t len : {1u, 5u, 15u, 16u, 17u, 32u, 1000u}) {
     const Bytes plain = random_bytes(len, static_cast<unsigned>(len));
     int out_len = 0;
@@ -79,7 +80,7 @@ TEST(Aes, MatchesOpenSslWithZeroIvAndZeroFill) {
 
     Bytes padded = plain;
     padded.resize((len + 15) / 16 * 16, 0);
-    write_file(folder / "plain", as_string(padded));
+    test_support::write_file(folder / "plain", as_string(padded));
     const std::string reference = run_tool("openssl enc -aes-256-cbc -nopad -K " + hex(kKey) +
                                            " -iv 00000000000000000000000000000000 -in " + (folder / "plain").string());
     EXPECT_EQ(as_string(Bytes(cipher.begin(), cipher.end() - 1)), reference) << len;
@@ -131,7 +132,8 @@ TEST_F(RsaKeys, EncryptsInPiecesThatOpenSslDecrypts) {
 
   std::string decrypted_by_openssl;
   for (int piece = 0; piece < 2; ++piece) {
-    write_file(path("piece"), as_string(Bytes(cipher.begin() + 256 * piece, cipher.begin() + 256 * (piece + 1))));
+    test_support::write_file(path("piece"),
+                             as_string(Bytes(cipher.begin() + 256 * piece, cipher.begin() + 256 * (piece + 1))));
     decrypted_by_openssl += run_tool("openssl pkeyutl -decrypt -inkey " + path("private.pem").string() +
                                      " -pkeyopt rsa_padding_mode:pkcs1 -in " + path("piece").string());
   }
@@ -165,7 +167,7 @@ TEST_F(RsaKeys, WrongKeysAndBrokenDataAreRefused) {
 }
 
 TEST(Base64, MatchesTheBase64ToolOnOneLine) {
-  TempFolder folder;
+  test_support::TemporaryFolder folder;
   for (std::size_t len : {1u, 2u, 3u, 4u, 57u, 100000u}) {
     const Bytes data = random_bytes(len, static_cast<unsigned>(len) + 100);
     char* text = nullptr;
@@ -175,7 +177,7 @@ TEST(Base64, MatchesTheBase64ToolOnOneLine) {
     ASSERT_EQ(text[text_len], '\0');
     const std::string encoded(text, static_cast<std::size_t>(text_len));
     TUL_Free(text);
-    write_file(folder / "data", as_string(data));
+    test_support::write_file(folder / "data", as_string(data));
     EXPECT_EQ(encoded, run_tool("base64 -w0 " + (folder / "data").string())) << len;
 
     std::uint8_t* decoded = nullptr;
@@ -211,9 +213,9 @@ TEST(Md5, KnownDigestsAndMd5sum) {
   EXPECT_EQ(TUL_MD5("abc", 3, text), 32);
   EXPECT_STREQ(text, "900150983cd24fb0d6963f7d28e17f72");
 
-  TempFolder folder;
+  test_support::TemporaryFolder folder;
   const Bytes data = random_bytes(1 << 20, 9);
-  write_file(folder / "data", as_string(data));
+  test_support::write_file(folder / "data", as_string(data));
   ASSERT_EQ(TUL_MD5(data.data(), static_cast<int>(data.size()), text), 32);
   EXPECT_EQ(std::string(text), run_tool("md5sum " + (folder / "data").string()).substr(0, 32));
 

@@ -1,6 +1,8 @@
 #include <tul/tul.h>
 
 #include <gtest/gtest.h>
+#include <test_support/files.h>
+#include <test_support/temporary_folder.h>
 
 #include <cctype>
 #include <set>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "log_file.h"
-#include "temp_folder.h"
 
 namespace {
 
@@ -52,20 +53,20 @@ bool has_time_prefix(const std::string& line) {
 }  // namespace
 
 TEST(LogFile, LineIsTimePrefixTextAndCrLf) {
-  TempFolder folder;
+  test_support::TemporaryFolder folder;
   const auto path = folder / "camvex2024-03-02.log";
   {
     CLog log(path.c_str(), CLog::Mode::overwrite, fixed_time);
     EXPECT_EQ(print(log, u"%d", 7), 0);
     EXPECT_EQ(print(log, u"Hardware ID: %s, %hs", u"\u626B\u63CF", "ok"), 0);
   }
-  EXPECT_EQ(read_file(path),
+  EXPECT_EQ(test_support::read_file(path),
             "[2024-03-02 09:05:03.042] 7\r\n"
             "[2024-03-02 09:05:03.042] Hardware ID: \xE6\x89\xAB\xE6\x8F\x8F, ok\r\n");
 }
 
 TEST(LogFile, TextsAroundTheFixedBufferSizeAreWrittenWhole) {
-  TempFolder folder;
+  test_support::TemporaryFolder folder;
   const auto path = folder / "long.log";
   const std::u16string exact(4096, u'a');
   const std::u16string longer(4097, u'b');
@@ -77,7 +78,7 @@ TEST(LogFile, TextsAroundTheFixedBufferSizeAreWrittenWhole) {
     EXPECT_EQ(print(log, u"<%s>", much_longer.c_str()), 0);
   }
   const std::string prefix = "[2024-03-02 09:05:03.042] ";
-  const std::vector<std::string> lines = lines_of(read_file(path));
+  const std::vector<std::string> lines = lines_of(test_support::read_file(path));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], prefix + std::string(4096, 'a'));
   EXPECT_EQ(lines[1], prefix + std::string(4097, 'b'));
@@ -85,44 +86,44 @@ TEST(LogFile, TextsAroundTheFixedBufferSizeAreWrittenWhole) {
 }
 
 TEST(LogFile, ExportsUseTheLocalClock) {
-  TempFolder folder;
+  test_support::TemporaryFolder folder;
   const auto path = folder / "now.log";
-  CLog* log = TUL_Log_Create(to_u16(path).c_str());
+  CLog* log = TUL_Log_Create(test_support::u16(path).c_str());
   ASSERT_NE(log, nullptr);
   EXPECT_EQ(TUL_Log_Print(log, u"%s=%d", u"value", 12), 0);
   EXPECT_EQ(TUL_Log_Delete(log), 0);
-  const std::string content = read_file(path);
+  const std::string content = test_support::read_file(path);
   EXPECT_TRUE(has_time_prefix(content)) << content;
   EXPECT_EQ(content.substr(26), "value=12\r\n");
 }
 
 TEST(LogFile, CreateEmptiesAndCreateExAppends) {
-  TempFolder folder;
+  test_support::TemporaryFolder folder;
   const auto path = folder / "modes.log";
-  const std::u16string wide_path = to_u16(path);
-  write_file(path, "old line\r\n");
+  const std::u16string wide_path = test_support::u16(path);
+  test_support::write_file(path, "old line\r\n");
 
   CLog* appending = TUL_Log_CreateEx(wide_path.c_str(), false);
   TUL_Log_Print(appending, u"new");
   TUL_Log_Delete(appending);
-  const std::string appended = read_file(path);
+  const std::string appended = test_support::read_file(path);
   EXPECT_EQ(appended.rfind("old line\r\n[", 0), 0u) << appended;
   EXPECT_EQ(lines_of(appended).size(), 2u);
 
   CLog* overwriting = TUL_Log_CreateEx(wide_path.c_str(), true);
   TUL_Log_Delete(overwriting);
-  EXPECT_EQ(read_file(path), "");
+  EXPECT_EQ(test_support::read_file(path), "");
 
-  write_file(path, "old line\r\n");
+  test_support::write_file(path, "old line\r\n");
   CLog* created = TUL_Log_Create(wide_path.c_str());
   TUL_Log_Delete(created);
-  EXPECT_EQ(read_file(path), "");
+  EXPECT_EQ(test_support::read_file(path), "");
 }
 
 TEST(LogFile, MissingFolderGivesASilentLogger) {
-  TempFolder folder;
+  test_support::TemporaryFolder folder;
   const auto path = folder / "no such folder" / "x.log";
-  CLog* log = TUL_Log_Create(to_u16(path).c_str());
+  CLog* log = TUL_Log_Create(test_support::u16(path).c_str());
   ASSERT_NE(log, nullptr);
   EXPECT_EQ(TUL_Log_Print(log, u"%d", 1), 0);
   const std::u16string long_text(5000, u'x');
@@ -136,19 +137,19 @@ TEST(LogFile, BadArguments) {
   EXPECT_EQ(TUL_Log_CreateEx(nullptr, true), nullptr);
   EXPECT_EQ(TUL_Log_Print(nullptr, u"x"), 1);
   EXPECT_EQ(TUL_Log_Delete(nullptr), 1);
-  TempFolder folder;
-  CLog* log = TUL_Log_Create(to_u16(folder / "x.log").c_str());
+  test_support::TemporaryFolder folder;
+  CLog* log = TUL_Log_Create(test_support::u16(folder / "x.log").c_str());
   EXPECT_EQ(TUL_Log_Print(log, nullptr), 2);
   TUL_Log_Delete(log);
-  EXPECT_EQ(read_file(folder / "x.log"), "");
+  EXPECT_EQ(test_support::read_file(folder / "x.log"), "");
 }
 
 TEST(LogFile, ManyThreadsNeverTearALine) {
-  TempFolder folder;
+  test_support::TemporaryFolder folder;
   const auto path = folder / "threads.log";
   constexpr int kThreads = 16;
   constexpr int kLinesPerThread = 400;
-  CLog* log = TUL_Log_Create(to_u16(path).c_str());
+  CLog* log = TUL_Log_Create(test_support::u16(path).c_str());
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([log, t] {
@@ -165,7 +166,7 @@ TEST(LogFile, ManyThreadsNeverTearALine) {
   TUL_Log_Delete(log);
 
   std::set<std::pair<int, int>> seen;
-  for (const std::string& line : lines_of(read_file(path))) {
+  for (const std::string& line : lines_of(test_support::read_file(path))) {
     ASSERT_TRUE(has_time_prefix(line)) << line.substr(0, 80);
     std::istringstream fields(line.substr(26));
     std::string thread_word, line_word, payload;

@@ -1,6 +1,11 @@
 #include <tul/tul.h>
 
 #include <gtest/gtest.h>
+#include <test_support/files.h>
+#include <test_support/temporary_folder.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,7 +15,6 @@
 #include <string>
 
 #include "run_tool.h"
-#include "temp_folder.h"
 
 namespace {
 
@@ -28,7 +32,8 @@ std::string patterned(std::size_t size) {
 
 // The digest rule worked out with coreutils alone: md5sum of the content when it is one
 // piece, else md5sum of the pieces' md5sum texts in order.
-std::string digest_by_coreutils(const TempFolder& folder, const std::filesystem::path& content, std::size_t size) {
+std::string digest_by_coreutils(const test_support::TemporaryFolder& folder, const std::filesystem::path& content,
+                                std::size_t size) {
   const std::string dir = folder.path().string();
   if (size <= kPiece) {
     return run_tool("md5sum " + content.string()).substr(0, 32);
@@ -41,9 +46,9 @@ std::string digest_by_coreutils(const TempFolder& folder, const std::filesystem:
 
 class Trailer : public ::testing::Test {
  protected:
-  TempFolder folder_;
+  test_support::TemporaryFolder folder_;
   std::filesystem::path file_ = folder_ / "data.bin";
-  std::u16string path_ = to_u16(file_);
+  std::u16string path_ = test_support::u16(file_);
 
   int is_tamper() { return TUL_IsTamper(path_.c_str()); }
   int append() { return TUL_AppendTamperTag(path_.c_str()); }
@@ -54,62 +59,62 @@ class Trailer : public ::testing::Test {
 
 TEST_F(Trailer, AppendCheckTamperAndClear) {
   const std::string content = patterned(100);
-  write_file(file_, content);
+  test_support::write_file(file_, content);
   const std::string md5 = run_tool("md5sum " + file_.string()).substr(0, 32);
 
   EXPECT_EQ(is_tamper(), 27);
   ASSERT_EQ(append(), 0);
-  EXPECT_EQ(read_file(file_), content + "TAVO" + md5);
+  EXPECT_EQ(test_support::read_file(file_), content + "TAVO" + md5);
   EXPECT_EQ(is_tamper(), 0);
 
   ASSERT_EQ(append(), 0);  // a second trailer replaces the first
-  EXPECT_EQ(read_file(file_), content + "TAVO" + md5);
+  EXPECT_EQ(test_support::read_file(file_), content + "TAVO" + md5);
 
-  std::string changed = read_file(file_);
+  std::string changed = test_support::read_file(file_);
   changed[57] ^= 1;
-  write_file(file_, changed);
+  test_support::write_file(file_, changed);
   EXPECT_EQ(is_tamper(), 28);
   changed[57] ^= 1;
   changed[110] = changed[110] == 'f' ? 'e' : 'f';  // inside the stored digest
-  write_file(file_, changed);
+  test_support::write_file(file_, changed);
   EXPECT_EQ(is_tamper(), 28);
 
   ASSERT_EQ(clear(), 0);
-  EXPECT_EQ(read_file(file_), content);
+  EXPECT_EQ(test_support::read_file(file_), content);
   EXPECT_EQ(clear(), 27);
-  EXPECT_EQ(read_file(file_), content);
+  EXPECT_EQ(test_support::read_file(file_), content);
 }
 
 TEST_F(Trailer, ShortAndUntaggedFiles) {
   const std::string content = patterned(36);
-  write_file(file_, content);
+  test_support::write_file(file_, content);
   EXPECT_EQ(is_tamper(), 27);
   ASSERT_EQ(append(), 0);  // its 36 bytes are content
-  EXPECT_EQ(read_file(file_).size(), 72u);
+  EXPECT_EQ(test_support::read_file(file_).size(), 72u);
   EXPECT_EQ(is_tamper(), 0);
 
-  std::string lower_case = read_file(file_);
+  std::string lower_case = test_support::read_file(file_);
   lower_case.replace(36, 4, "tavo");
-  write_file(file_, lower_case);
+  test_support::write_file(file_, lower_case);
   EXPECT_EQ(is_tamper(), 27);
   EXPECT_EQ(clear(), 27);
-  EXPECT_EQ(read_file(file_), lower_case);
+  EXPECT_EQ(test_support::read_file(file_), lower_case);
 }
 
 TEST_F(Trailer, EmptyMissingAndBadPaths) {
-  write_file(file_, "");
+  test_support::write_file(file_, "");
   EXPECT_EQ(is_tamper(), 26);
   EXPECT_EQ(append(), 26);
   EXPECT_EQ(clear(), 26);
-  EXPECT_EQ(read_file(file_), "");
+  EXPECT_EQ(test_support::read_file(file_), "");
 
-  const std::u16string missing = to_u16(folder_ / "missing.bin");
+  const std::u16string missing = test_support::u16(folder_ / "missing.bin");
   EXPECT_EQ(TUL_IsTamper(missing.c_str()), 9);
   EXPECT_EQ(TUL_AppendTamperTag(missing.c_str()), 9);
   EXPECT_EQ(TUL_ClearTamperTag(missing.c_str()), 9);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "missing.bin"));  // checking never creates
 
-  const std::u16string folder = to_u16(folder_.path());
+  const std::u16string folder = test_support::u16(folder_.path());
   EXPECT_EQ(TUL_IsTamper(folder.c_str()), 9);
   EXPECT_EQ(TUL_IsTamper(nullptr), 2);
   EXPECT_EQ(TUL_AppendTamperTag(nullptr), 2);
@@ -118,16 +123,16 @@ TEST_F(Trailer, EmptyMissingAndBadPaths) {
 
 TEST_F(Trailer, NonAsciiPath) {
   const auto file = folder_ / "\xE6\x89\xAB\xE6\x8F\x8F.bin";
-  write_file(file, patterned(1000));
-  const std::u16string path = to_u16(folder_.path()) + u"/\u626B\u63CF.bin";
+  test_support::write_file(file, patterned(1000));
+  const std::u16string path = test_support::u16(folder_.path()) + u"/\u626B\u63CF.bin";
   ASSERT_EQ(TUL_AppendTamperTag(path.c_str()), 0);
   EXPECT_EQ(TUL_IsTamper(path.c_str()), 0);
-  EXPECT_EQ(read_file(file).size(), 1036u);
+  EXPECT_EQ(test_support::read_file(file).size(), 1036u);
 }
 
 // A file being changed cannot be checked or changed at once; checks may overlap.
 TEST_F(Trailer, LockedFilesAreRefused) {
-  write_file(file_, patterned(1000));
+  test_support::write_file(file_, patterned(1000));
   ASSERT_EQ(append(), 0);
   const int other = ::open(file_.c_str(), O_RDONLY);
   ASSERT_GE(other, 0);
@@ -146,7 +151,7 @@ TEST_F(Trailer, LockedFilesAreRefused) {
 
 TEST_F(Trailer, DigestMatchesCoreutilsAcrossPieceBoundaries) {
   for (std::size_t size : {std::size_t{1}, kPiece, kPiece + 1, 3 * kPiece + (4u << 20), 10 * kPiece - 7}) {
-    write_file(file_, patterned(size));
+    test_support::write_file(file_, patterned(size));
     const std::string expected = digest_by_coreutils(folder_, file_, size);
     ASSERT_EQ(append(), 0) << size;
     char stored[37] = {};

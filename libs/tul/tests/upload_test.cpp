@@ -1,6 +1,11 @@
 #include <tul/tul.h>
 
 #include <gtest/gtest.h>
+#include <test_support/files.h>
+#include <test_support/temporary_folder.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <fcntl.h>
 #include <memory>
@@ -21,7 +26,6 @@
 #include <vector>
 
 #include "run_tool.h"
-#include "temp_folder.h"
 
 extern char** environ;
 
@@ -120,7 +124,7 @@ class Upload : public ::testing::Test {
                                          const char16_t* proxy = nullptr, const char16_t* file_name = u"page.jpg") {
     auto outcome = std::make_unique<Outcome>();
     const std::u16string wide_url = u16(url);
-    const std::u16string wide_file = to_u16(file);
+    const std::u16string wide_file = test_support::u16(file);
     TUL_HTTP* handle = TUL_Http_Create(wide_file.c_str(), wide_url.c_str(), proxy, u"upload_field", file_name,
                                        Outcome::callback, outcome.get());
     EXPECT_NE(handle, nullptr);
@@ -134,12 +138,12 @@ class Upload : public ::testing::Test {
 
   std::filesystem::path small_file() {
     const auto path = folder_ / "page.jpg";
-    write_file(path, "JPEG bytes");
+    test_support::write_file(path, "JPEG bytes");
     return path;
   }
 
   static UploadServer* server_;
-  TempFolder folder_;
+  test_support::TemporaryFolder folder_;
   Outcome outcome_;
 };
 UploadServer* Upload::server_ = nullptr;
@@ -153,7 +157,7 @@ TEST_F(Upload, SendsTheFileAsOneFormPartAndGetsTheWholeReply) {
     c = static_cast<char>(generator());
   }
   const auto file = folder_ / "scan 1.jpg";
-  write_file(file, content);
+  test_support::write_file(file, content);
   const std::string md5 = run_tool("md5sum '" + file.string() + "'").substr(0, 32);
 
   const auto outcome = upload(server_->url("/upload"), file, nullptr, u"\u626B\u63CF.jpg");
@@ -245,7 +249,7 @@ TEST_F(Upload, DeletingDuringATransferAbortsIt) {
     }
   }
   const std::u16string url = u16(server_->url("/slow"));
-  const std::u16string local = to_u16(file);
+  const std::u16string local = test_support::u16(file);
   TUL_HTTP* handle = TUL_Http_Create(local.c_str(), url.c_str(), nullptr, u"f", u"n", Outcome::callback, &outcome_);
   ASSERT_NE(handle, nullptr);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -259,7 +263,7 @@ TEST_F(Upload, DeletingDuringATransferAbortsIt) {
 TEST_F(Upload, CallbackMayDeleteItsOwnHandle) {
   outcome_.delete_inside = true;
   const std::u16string url = u16(server_->url("/empty"));
-  const std::u16string local = to_u16(small_file());
+  const std::u16string local = test_support::u16(small_file());
   ASSERT_NE(TUL_Http_Create(local.c_str(), url.c_str(), nullptr, u"f", u"n", Outcome::callback, &outcome_), nullptr);
   outcome_.wait_for_call();
   EXPECT_EQ(outcome_.code, 0);

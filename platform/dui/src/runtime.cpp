@@ -1,6 +1,8 @@
 #include <dui/paint_manager.h>
 #include <dui/runtime.h>
 
+#include <win/message_backend.h>
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
@@ -50,7 +52,10 @@ bool WaitWhilePumping(const std::function<bool()>& isDone, int timeoutMs) {
   clock.start();
   while (!isDone()) {
     if (timeoutMs >= 0 && clock.elapsed() >= timeoutMs) return false;
-    // Handle what is queued, then sleep briefly in the event loop so posts from the worker wake us.
+    // The window layer's own pump first: when the wait runs inside a message handler (a timer's,
+    // say), the loop that called that handler cannot run its timers again until it returns.
+    win::pump_messages();
+    // Then Qt's events, sleeping briefly so that posts from the worker wake us.
     QEventLoop loop;
     QTimer::singleShot(5, &loop, &QEventLoop::quit);
     loop.exec();

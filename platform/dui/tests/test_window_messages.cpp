@@ -265,6 +265,29 @@ TEST(WindowMessages, WaitingForAThreadKeepsTheWindowResponsive) {
   EXPECT_FALSE(WaitWhilePumping([] { return false; }, 20));
 }
 
+// A handler that waits for a worker (the start-up splash does, from its timer) still sees its
+// window's timers.
+TEST(WindowMessages, TimersFireWhileAHandlerWaits) {
+  SkinWindow window(QString::fromLatin1(kSimple));
+  constexpr UINT_PTR kWaitTimer = 1, kProbeTimer = 2;
+  int probes = 0;
+  window.onMessage = [&](UINT msg, WPARAM w, LPARAM, bool& handled) -> LRESULT {
+    handled = msg == WM_TIMER;
+    if (msg == WM_TIMER && w == kProbeTimer) ++probes;
+    if (msg == WM_TIMER && w == kWaitTimer) {
+      KillTimer(window.GetHWND(), kWaitTimer);
+      WaitWhilePumping([] { return false; }, 300);
+      window.Close(IDOK);
+    }
+    return 0;
+  };
+  ASSERT_TRUE(window.Open());
+  SetTimer(window.GetHWND(), kWaitTimer, 10);
+  SetTimer(window.GetHWND(), kProbeTimer, 20);
+  EXPECT_EQ(window.ShowModal(), IDOK);
+  EXPECT_GE(probes, 8);
+}
+
 TEST(WindowMessages, SystemCloseAndCloseButtonEndInWmClose) {
   SkinWindow window(
       QStringLiteral("<Window size=\"200,100\"><VerticalLayout><Button name=\"closebtn\"/></VerticalLayout></Window>"));

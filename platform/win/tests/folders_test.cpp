@@ -1,6 +1,7 @@
 #include <win/folders.h>
 
 #include <gtest/gtest.h>
+#include <test_support/temporary_folder.h>
 
 #include <fstream>
 #include <sys/stat.h>
@@ -8,7 +9,6 @@
 #include <unistd.h>
 
 #include "scoped_environment.h"
-#include "temporary_folder.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ TEST(Folders, DataHomeFollowsXdgWithTheDefaultWhenUnsetOrRelative) {
 }
 
 TEST(Folders, DocumentsComesFromUserDirsWithHomeExpanded) {
-  TemporaryFolder config;
+  test_support::TemporaryFolder config;
   ScopedEnvironment home("HOME", "/home/reader");
   ScopedEnvironment config_home("XDG_CONFIG_HOME", config.path().string());
   EXPECT_EQ(win::documents_folder(), fs::path("/home/reader/Documents"));
@@ -48,7 +48,7 @@ TEST(Folders, ProgramFolderHoldsTheRunningExecutable) {
 }
 
 TEST(RuntimeFolder, IsMadePrivateUnderXdgRuntimeDir) {
-  TemporaryFolder base;
+  test_support::TemporaryFolder base;
   ScopedEnvironment runtime("XDG_RUNTIME_DIR", base.path().string());
   fs::create_directory(base.path() / "tavo-orvex");
   chmod((base.path() / "tavo-orvex").c_str(), 0755);
@@ -66,7 +66,7 @@ TEST(RuntimeFolder, FallsBackToTmpNamedByUserId) {
 }
 
 TEST(RuntimeFolder, ReportsAClearErrorWhenItCannotBeUsed) {
-  TemporaryFolder base;
+  test_support::TemporaryFolder base;
   std::ofstream(base.path() / "tavo-orvex") << "a file where the folder should be";
   const std::pair<std::string, std::string> cases[] = {
       {"/proc/no-such-folder", "cannot be created"},

@@ -1,6 +1,7 @@
 #include <win/message_pipe.h>
 
 #include <gtest/gtest.h>
+#include <test_support/temporary_folder.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,7 +16,6 @@
 #include <vector>
 
 #include "scoped_environment.h"
-#include "temporary_folder.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ using std::chrono::milliseconds;
 // Every test gets its own runtime folder, so parallel runs never share a pipe.
 class MessagePipe : public testing::Test {
  protected:
-  TemporaryFolder runtime_;
+  test_support::TemporaryFolder runtime_;
   ScopedEnvironment runtime_dir_{"XDG_RUNTIME_DIR", runtime_.path().string()};
   const std::string name_ = "\\\\.\\pipe\\TAVO_ORVEX_PIPE_TEST";
 };
@@ -221,7 +221,7 @@ TEST_F(MessagePipe, StoppingCutsAClientThatNeverSends) {
 }
 
 TEST(MessagePipeNames, MapTheWindowsFormToTheRuntimeFolderAndRejectBadNames) {
-  TemporaryFolder runtime;
+  test_support::TemporaryFolder runtime;
   ScopedEnvironment runtime_dir("XDG_RUNTIME_DIR", runtime.path().string());
   const auto folder = runtime.path() / "tavo-orvex";
   EXPECT_EQ(win::pipe_path("\\\\.\\pipe\\TAVO_ORVEX_PIPE_IMG_PROCESS_01"), folder / "TAVO_ORVEX_PIPE_IMG_PROCESS_01");

@@ -1,6 +1,7 @@
-#include "logger.h"
+#include "foundation/logger.h"
 
 #include <gtest/gtest.h>
+#include <test_support/temporary_folder.h>
 
 #include <ctime>
 #include <filesystem>
@@ -17,13 +18,6 @@ namespace {
 
 class LoggerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("orvex-logger-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   std::string folder_text() const { return folder_.string() + "/"; }
 
   fs::path today_file(const char* format = "%d-%d-%d.log") const {
@@ -42,7 +36,9 @@ class LoggerTest : public ::testing::Test {
     return lines;
   }
 
-  fs::path folder_;
+  test_support::TemporaryFolder temporary_;
+  // The logger makes its folder; the tests see that it does.
+  const fs::path folder_ = temporary_ / "logs";
 };
 
 TEST_F(LoggerTest, WritesTimeStampedLinesIntoTheDayFile) {

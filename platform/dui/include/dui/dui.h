@@ -6,6 +6,7 @@
 #include <dui/control.h>
 #include <dui/dialog_builder.h>
 #include <dui/edit.h>
+#include <dui/find_control.h>
 #include <dui/list.h>
 #include <dui/messages.h>
 #include <dui/paint_manager.h>

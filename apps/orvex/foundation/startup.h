@@ -1,0 +1,13 @@
+#pragma once
+// The main program's start-up, run once on the UI thread after the QApplication exists: one
+// copy only, folders, log, crash hook, settings, device files, device identity, language,
+// fonts, the splash, then the main window; returns the process exit code (0, -1 or 4).
+
+#include "main_window_start.h"
+
+#include <QString>
+
+int WinMain(const MainWindowFactory& makeMainWindow);
+
+// Shows and raises the top-level window with this title, if there is one; UI thread only.
+void BringWindowToFront(const QString& title);

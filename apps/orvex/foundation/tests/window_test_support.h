@@ -1,0 +1,18 @@
+#pragma once
+// The Qt application of the start-up tests, the program folder for skins, and screenshots.
+
+#include <dui/window.h>
+
+#include <QString>
+#include <functional>
+
+namespace startup_test {
+
+// The build's program folder (skins, fonts, device files), with a trailing slash.
+QString ProgramFolder();
+// Handles events until condition holds or timeoutMs passes.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+// Saves what the window shows as screenshots/foundation/<name>.png beside the tests.
+void SaveScreenshot(dui::WindowImplBase& window, const QString& name);
+
+}  // namespace startup_test
