@@ -145,8 +145,8 @@ void CFileListLoadThread::OnCopyFiles() {
     pages_ = std::move(pages);
     files_ = std::move(ordered_files);
   }
-  for (const auto& [window, message] : notify_windows) win::post_message(window, message, 0, 0);
   busy_ = 0;
+  for (const auto& [window, message] : notify_windows) win::post_message(window, message, 0, 0);
 }
 
 void CFileListLoadThread::OnBuildTree(WPARAM, LPARAM lparam) {
@@ -172,6 +172,6 @@ void CFileListLoadThread::OnBuildTree(WPARAM, LPARAM lparam) {
     if (!win::post_message(target, node_msg, reinterpret_cast<WPARAM>(entry), 0)) delete entry;
     win::sleep_ms(kNodePauseMs);
   }
-  win::post_message(target, done_msg, 0, 0);
   busy_ = 0;
+  win::post_message(target, done_msg, 0, 0);
 }

@@ -1,5 +1,6 @@
 // An import from the file choice to the last list entry, in a host window that records it all.
 #include <gtest/gtest.h>
+#include <test_support/temporary_folder.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -34,16 +35,13 @@ void write_jpeg(const fs::path& path, const cv::Scalar& colour, std::uintmax_t b
 class ImportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvex-import-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = folder_.path();
     fs::create_directories(root_ / "log");
     g_logger.Open((root_ / "log").string().append("/").c_str());
   }
   void TearDown() override {
     g_logger.Close();
     g_vecImageUnits.clear();
-    fs::remove_all(root_);
   }
 
   std::u16string in(const std::string& name) const { return (root_ / "in" / name).u16string(); }
@@ -57,6 +55,7 @@ class ImportTest : public ::testing::Test {
     return text;
   }
 
+  test_support::TemporaryFolder folder_;
   fs::path root_;
 };
 
