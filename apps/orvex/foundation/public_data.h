@@ -60,4 +60,9 @@ class CPublicData {
 
   // The page record of one imported file; importBasePath names folder + its file name.
   static ImageUnitCells BuildImageUnit(const std::u16string& filePath, const std::u16string& folder);
+
+  // The batch pool's share, its queueing and its work item (batch_missions.h).
+  struct __mission_data;
+  static int QueueBatchChunk(__mission_data* share);
+  static DWORD BatchMissionWorker(void* share);
 };

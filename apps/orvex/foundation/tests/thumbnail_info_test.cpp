@@ -126,6 +126,24 @@ TEST_F(ImageInfo, PictureSizeAndResolutionByExtension) {
   EXPECT_EQ(GetImageInfo(&broken_info, file("missing.jpg"), 0), 0);
 }
 
+TEST_F(ImageInfo, VideoFrameSizeFromTheGrabber) {
+  const auto video = file("clip.MP4");
+  ASSERT_EQ(
+      run("ffmpeg -v error -f lavfi -i testsrc=size=320x240:rate=10 -t 1 -pix_fmt yuv420p -y '" + video.string() + "'"),
+      "");
+  IMAGE_FILE_INFO info;
+  EXPECT_EQ(GetImageInfo(&info, video, 0), 0);
+  EXPECT_EQ(info.width, 320);
+  EXPECT_EQ(info.height, 240);
+  EXPECT_FALSE(info.sizeText.empty());
+
+  const auto fake = file("fake.mp4");
+  write_bytes(fake, {'n', 'o', 't', ' ', 'v', 'i', 'd', 'e', 'o'});
+  IMAGE_FILE_INFO fake_info;
+  EXPECT_EQ(GetImageInfo(&fake_info, fake, 0), 0);
+  EXPECT_EQ(fake_info.width, 0);
+}
+
 TEST_F(ImageInfo, PicturesOfImagesAndFlips) {
   cv::Mat grey = gradient(5, 3, 1);
   const QImage picture = IplImageToBitmap(grey);
