@@ -8,6 +8,11 @@
 
 #include <win/types.h>
 
+namespace dui {
+class CPaintManagerUI;
+}
+struct CDeviceUILimit;
+
 // The analysis of a file title: prefix and trailing number.
 struct NUMBERED_NAME {
   char16_t prefix[256];
@@ -20,6 +25,19 @@ struct ImageUnitCells;
 
 class CPublicData {
  public:
+  // One supported device of the device file; texts are zero-terminated.
+  struct DEVICE_PARAM {
+    char16_t name[50];
+    char16_t pid[10];
+    char16_t vid[10];
+    char16_t audioName[260];
+    char16_t ShowName[260];
+    int Resolution;
+    int VideoWidth;
+    int VideoHeight;
+    int autoCut;
+  };
+
   // Folders (paths with "/", folders ending in "/"; empty when they cannot be made).
   static std::u16string GetModulePath();
   static std::u16string GetTavoTempPath();
@@ -27,6 +45,16 @@ class CPublicData {
   static std::u16string GetInfoPath();
   // Removes the temp folder, then posts WM_CLOSE to the main window; always 0.
   static DWORD DeleteTmpFiles(HWND mainWindow);
+
+  // Device files. The plain text of an enciphered device file; empty when it cannot be read
+  // or is not whole 16-byte blocks.
+  static std::string DecryptConfigFile(std::u16string path);
+  // Append to list; the list's size afterwards, or -1 when the file yields no device.
+  static int ReadDeviceParam(const char16_t* path, std::vector<DEVICE_PARAM>& list);
+  static int ReadDeviceUILimit(const char16_t* path, std::vector<CDeviceUILimit>& list);
+  // Shows, hides, enables or disables the controls of one window by the rules for its skin.
+  static void ApplyDeviceUILimit(std::u16string skinFile, dui::CPaintManagerUI* manager,
+                                 const std::vector<CDeviceUILimit>* limits);
 
   // Paths.
   static std::u16string GetFileExt(std::u16string path);
