@@ -69,13 +69,6 @@ void CTavoCammerGrabber::Deinitialize() {
   initialize_count_ = 0;
 }
 
-void CTavoCammerGrabber::FreeFramePacket(GRABBER_FRAME_PACKET* packet) {
-  if (packet == nullptr) return;
-  std::free(packet->data);
-  std::free(packet->displayData);
-  std::free(packet);
-}
-
 int64_t CTavoCammerGrabber::MediaInfo(const char16_t* path, int* seconds, int* width, int* height) {
   const std::string file = path != nullptr ? win::utf16_to_utf8(path) : std::string();
   int file_seconds = -1;
@@ -93,6 +86,12 @@ int64_t CTavoCammerGrabber::MediaInfo(const char16_t* path, int* seconds, int* w
   const uint64_t size = uint64_t(uint32_t(file_width) & 0xFFFF) | uint64_t(uint32_t(file_height) & 0xFFFF) << 16;
   return int64_t(size << 32 | uint32_t(file_seconds));
 }
+
+void CTavoCammerGrabber::begin_view(State state, int, int) { state_ = state; }
+
+void CTavoCammerGrabber::end_view() { state_ = idle; }
+
+void CTavoCammerGrabber::show_playback(const GRABBER_FRAME_PACKET&) {}
 
 int CTavoCammerGrabber::GetPlayText(void* buffer, unsigned size) {
   if (buffer == nullptr) return 1;

@@ -7,6 +7,7 @@
 #include <movanx/movanx.h>
 
 #include "log/tavo_log.h"
+#include "packet_ledger.h"
 #include "tavo_ffmpeg.h"
 
 class CTavoCammerGrabber final : public CTavoCammerGrabberImp {
@@ -83,6 +84,13 @@ class CTavoCammerGrabber final : public CTavoCammerGrabberImp {
   int SetDrawParams(const char16_t* text, LOGFONTW font, int x, int y) override;
 
  private:
+  static void on_play_frame(int kind, int64_t position, int fullWidth, int fullHeight, uint8_t* full, int displayWidth,
+                            int displayHeight, uint8_t* display, void* user);
+  // A view shows a live or played picture of width x height in the display rectangle.
+  void begin_view(State state, int width, int height);
+  void end_view();
+  void show_playback(const GRABBER_FRAME_PACKET& packet);
+
   std::atomic<int> state_{idle};
   std::atomic<HWND> host_{nullptr};
   RECT display_{};
@@ -100,6 +108,7 @@ class CTavoCammerGrabber final : public CTavoCammerGrabberImp {
 
   TavoLog log_;
   TavoFFmpeg engine_;
+  PacketLedger ledger_;
   std::mutex initialize_lock_;
   int initialize_count_ = 0;
 };

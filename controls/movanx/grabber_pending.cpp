@@ -15,13 +15,8 @@ int CTavoCammerGrabber::HideTextEdit() { return 0; }
 void CTavoCammerGrabber::Paint(HDC) {}
 void CTavoCammerGrabber::OnFramePacket(GRABBER_FRAME_PACKET* packet, HDC) { FreeFramePacket(packet); }
 int CTavoCammerGrabber::OnDeviceEvent(WPARAM, LPARAM) { return 0; }
-void CTavoCammerGrabber::OnPlayPacket(GRABBER_FRAME_PACKET* packet) { FreeFramePacket(packet); }
 void CTavoCammerGrabber::RedrawShapes() {}
 void CTavoCammerGrabber::FinishSingleImage(bool, int) {}
-int64_t CTavoCammerGrabber::StartPlay(const char16_t*) { return FFMPEG_ERROR_OPEN_INPUT; }
-void CTavoCammerGrabber::PausePlay(bool) {}
-void CTavoCammerGrabber::SeekPlay(int64_t) {}
-void CTavoCammerGrabber::StopPlay() {}
 int CTavoCammerGrabber::OpenDevice(const char16_t*, const char16_t*) { return E_FAIL; }
 int CTavoCammerGrabber::PauseDevice(bool) { return FFMPEG_ERROR_NO_DEVICE; }
 void CTavoCammerGrabber::CloseDevice(int) {}
