@@ -24,6 +24,7 @@ class CContainerButton : public dui::CContainerUI {
   void PaintBorder(QPainter& painter) override;
 
   UINT GetButtonState() const { return m_uButtonState; }
+  QString GetNormalImage() const { return m_sNormalImage; }
 
  protected:
   // Draws image; empties it when it cannot be drawn so it is not tried again.

@@ -59,6 +59,12 @@ void RubberBandControl::PostChange(LPARAM cause) const {
 void RubberBandControl::SetPos(RECT rect, bool needInvalidate) {
   if (!EqualRect(rect, m_rcItem)) PostChange(kBandRectSet);
   CControlUI::SetPos(rect, needInvalidate);
+  // A floating band keeps where it was put when its parent lays its children out again.
+  if (IsFloat() && m_pParent != nullptr) {
+    const RECT parent = m_pParent->GetPos();
+    m_cXY = SIZE{m_rcItem.left - parent.left, m_rcItem.top - parent.top};
+    m_cxyFixed = SIZE{m_rcItem.right - m_rcItem.left, m_rcItem.bottom - m_rcItem.top};
+  }
 }
 
 void RubberBandControl::SetBandRect(int left, int top, int right, int bottom) {
