@@ -20,6 +20,9 @@ struct NUMBERED_NAME {
   bool hasNumber;
 };
 
+struct CRulesAndCount;
+struct ImageUnitCells;
+
 class CPublicData {
  public:
   // One supported device of the device file; texts are zero-terminated.
@@ -86,6 +89,18 @@ class CPublicData {
   static std::u16string ReplaceIllegalFileNameChars(std::u16string text);
   static std::u16string ReplaceAll(std::u16string text, const std::u16string& search,
                                    const std::u16string& replacement);
+
+  // Rule groups of imported pages (name_rule_groups.h). The first filing into an empty list
+  // makes the two default groups: no number, and "image".
+  static void ResetNameRuleGroups(std::vector<CRulesAndCount>& groups);
+  // False, filing nothing, for a page without a displayed file.
+  static bool AddToNameRuleGroup(std::vector<CRulesAndCount>& groups, const ImageUnitCells* page);
+  // The first group stays first; the others in their order, then every group's pages.
+  static bool SortNameRuleGroups(std::vector<CRulesAndCount>& groups);
+  static void SortGroupPages(CRulesAndCount& group);
+
+  // The page record of one imported file; importBasePath names folder + its file name.
+  static ImageUnitCells BuildImageUnit(const std::u16string& filePath, const std::u16string& folder);
 
   // The batch pool's share, its queueing and its work item (batch_missions.h).
   struct __mission_data;
