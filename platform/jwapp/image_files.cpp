@@ -8,13 +8,11 @@
 
 #include <win/regular_file.h>
 
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
-#include <unistd.h>
 
 namespace jwapp {
 namespace {
@@ -30,19 +28,6 @@ bool is_known_extension(const std::string& extension) {
   for (auto k : known)
     if (extension == k) return true;
   return false;
-}
-
-std::string temporary_name(const std::string& path) {
-  static std::atomic<unsigned> counter{0};
-  std::filesystem::path p(path);
-  std::string name = ".";
-  name += p.filename().string();
-  name += '.';
-  name += std::to_string(getpid());
-  name += '.';
-  name += std::to_string(counter++);
-  name += ".tmp";
-  return (p.parent_path() / name).string();
 }
 
 }  // namespace
@@ -152,26 +137,6 @@ std::vector<uchar> encode_image(const std::string& path, const cv::Mat& image, i
   else if (!cv::imencode(extension, image, bytes) || bytes.empty())
     throw Failure(JW_ERR_WRITE, "cannot encode " + path);
   return bytes;
-}
-
-void store_file(const std::string& path, const std::vector<uchar>& bytes) {
-  std::string temporary = temporary_name(path);
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      throw Failure(JW_ERR_WRITE, "cannot write " + path);
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    throw Failure(JW_ERR_WRITE, "cannot rename into " + path);
-  }
 }
 
 }  // namespace jwapp

@@ -5,21 +5,27 @@
 #include <hpdf_doc.h>
 #include <hpdf_pdfa.h>
 
+#include <fcntl.h>
+#include <hpdf_streams.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
-#include <string_view>
+#include <filesystem>
 #include <vector>
 
 #include <win/text.h>
 
 #include "foundation/logger.h"
-#include "foundation/replace_file.h"
+#include "foundation/replacing_write.h"
 #include "srgb_profile.h"
 
 namespace {
 
 constexpr char kProducer[] = "Pelmora 4.6.3";
 constexpr char kOutputIntent[] = "sRGB IEC61966-2.1";
+constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 
 HPDF_Date local_date() {
   const std::time_t now = std::time(nullptr);
@@ -53,25 +59,82 @@ void append_output_intent(HPDF_Doc document) {
   CheckPdf(document, HPDF_PDFA_AppendOutputIntents(document, kOutputIntent, intent));
 }
 
-std::vector<HPDF_BYTE> saved_bytes(HPDF_Doc document) {
-  CheckPdf(document, HPDF_SaveToStream(document));
-  CheckPdf(document, HPDF_ResetStream(document));
-  std::vector<HPDF_BYTE> bytes(HPDF_GetStreamSize(document));
-  HPDF_UINT32 length = static_cast<HPDF_UINT32>(bytes.size());
-  const HPDF_STATUS read = HPDF_ReadFromStream(document, bytes.data(), &length);
-  CheckPdf(document, read == HPDF_STREAM_EOF ? HPDF_OK : read);
-  bytes.resize(length);
-  return bytes;
+// libharu names the metadata stream's subtype "SubType"; readers want "Subtype".
+void correct_metadata_subtype(HPDF_Doc document) {
+  auto metadata = static_cast<HPDF_Dict>(HPDF_Dict_GetItem(document->catalog, "Metadata", HPDF_OCLASS_DICT));
+  if (metadata != nullptr && HPDF_Dict_RemoveElement(metadata, "SubType") == HPDF_OK) {
+    CheckPdf(document, HPDF_Dict_AddName(metadata, "Subtype", "XML"));
+  }
 }
 
-// libharu names the metadata stream's subtype "/SubType"; readers want "/Subtype" (same length,
-// so no offset moves).
-void correct_metadata_subtype(std::vector<HPDF_BYTE>& bytes) {
-  constexpr std::string_view wrong = "/SubType /XML";
-  auto found = std::search(bytes.begin(), bytes.end(), wrong.begin(), wrong.end());
-  if (found != bytes.end()) {
-    found[4] = 't';
+// The saved document goes to the file through our own checked writes, gathered into large
+// blocks: libharu's file writer does not see a failed flush, and its memory stream copies twice.
+class FileSink {
+ public:
+  explicit FileSink(const std::filesystem::path& path)
+      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)) {
+    block_.reserve(kWriteBlock);
   }
+  ~FileSink() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  FileSink(const FileSink&) = delete;
+  FileSink& operator=(const FileSink&) = delete;
+
+  bool is_open() const { return fd_ >= 0; }
+
+  static HPDF_STATUS write(HPDF_Stream stream, const HPDF_BYTE* data, HPDF_UINT size) {
+    auto* sink = static_cast<FileSink*>(stream->attr);
+    sink->block_.insert(sink->block_.end(), data, data + size);
+    return sink->block_.size() < kWriteBlock || sink->flush() ? HPDF_OK : HPDF_FILE_IO_ERROR;
+  }
+
+  bool finish() {
+    const bool written = flush() && ::fsync(fd_) == 0;
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    return written && closed;
+  }
+
+ private:
+  bool flush() {
+    const char* data = block_.data();
+    std::size_t size = block_.size();
+    while (size > 0) {
+      const ssize_t written = ::write(fd_, data, size);
+      if (written < 0 && errno == EINTR) {
+        continue;
+      }
+      if (written <= 0) {
+        return false;
+      }
+      data += written;
+      size -= static_cast<std::size_t>(written);
+    }
+    block_.clear();
+    return true;
+  }
+
+  int fd_;
+  std::vector<char> block_;
+};
+
+bool save_to_file(HPDF_Doc document, const std::filesystem::path& path) {
+  FileSink sink(path);
+  if (!sink.is_open()) {
+    return false;
+  }
+  HPDF_Stream stream = HPDF_CallbackWriter_New(document->mmgr, FileSink::write, &sink);
+  CheckPdf(document, stream != nullptr ? HPDF_OK : HPDF_FAILD_TO_ALLOC_MEM);
+  HPDF_Stream_Free(document->stream);
+  document->stream = stream;
+  const HPDF_STATUS saved = HPDF_SaveToStream(document);
+  document->stream = nullptr;
+  HPDF_Stream_Free(stream);
+  CheckPdf(document, saved);
+  return sink.finish();
 }
 
 }  // namespace
@@ -120,10 +183,10 @@ bool PdfDocument::Complete(const std::u16string& path, bool pdfa, const std::str
     CheckPdf(document, HPDF_SetPassword(document, owner_password.c_str(), user_password.c_str()));
     CheckPdf(document, HPDF_SetEncryptionMode(document, HPDF_ENCRYPT_R3, 16));
   }
-  std::vector<HPDF_BYTE> bytes = saved_bytes(document);
   if (pdfa) {
-    correct_metadata_subtype(bytes);
+    correct_metadata_subtype(document);
   }
-  const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  return replace_file(win::utf16_to_utf8(path), content, 0644);
+  return WriteReplacing(win::utf16_to_utf8(path), [document](const std::filesystem::path& temporary) {
+    return save_to_file(document, temporary);
+  });
 }

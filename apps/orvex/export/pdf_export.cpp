@@ -105,7 +105,9 @@ PdfExportResult WritePdfFile(const std::vector<std::u16string>& files, const std
         progress(static_cast<int>(i + 1));
       }
     }
-    result.written = document.Complete(output, options.pdfa, ownerPassword, userPassword);
+    // A document without a single page is no export: the old file, if any, stays.
+    result.written = result.failedPages.size() < files.size() &&
+                     document.Complete(output, options.pdfa, ownerPassword, userPassword);
   } catch (const PdfError& error) {
     g_logger.LogError("[%s--%d]PDF create error,ErrCode = %x", "CQuickPdfWindow::WritePdfFile", __LINE__,
                       static_cast<unsigned>(error.error_no));

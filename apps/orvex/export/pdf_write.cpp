@@ -6,8 +6,8 @@
 #include <hpdf_objects.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <win/text.h>
@@ -21,11 +21,15 @@ namespace {
 
 // The pixel size from the JPEG header; libharu itself reads the file again to embed it.
 bool read_jpeg_size(const std::string& path, int* width, int* height) {
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file) {
     return false;
   }
-  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0)));
+  file.seekg(0);
+  if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    return false;
+  }
   tjhandle decoder = tjInitDecompress();
   if (decoder == nullptr) {
     return false;

@@ -17,6 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr zip_uint32_t kDeflateLevel = 6;
+
 struct ArchiveCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }
 };
@@ -45,8 +47,14 @@ class ZipWriter {
       }
       return fail("file", name);
     }
-    if (zip_file_add(archive_, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+    const zip_int64_t index = zip_file_add(archive_, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (index < 0) {
       zip_source_free(source);
+      return fail("file", name);
+    }
+    // libzip deflates at its best and slowest level by default; reports are logs and dumps,
+    // where the common level packs nearly as small in a third of the time.
+    if (zip_set_file_compression(archive_, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, kDeflateLevel) != 0) {
       return fail("file", name);
     }
     return true;

@@ -5,6 +5,7 @@
 #include <win/clock.h>
 #include <win/text.h>
 
+#include "device_files.h"
 #include "program_settings.h"
 
 namespace {
@@ -44,6 +45,8 @@ std::vector<std::u16string> g_vecLanguageNames;
 CConctrlIni g_conctrlIni;
 std::u16string documentsFolder;
 std::u16string roamingAppDataFolder;
+std::vector<CDeviceUILimit> g_vecDeviceUILimit;
+std::vector<CPublicData::DEVICE_PARAM> g_vecDeviceParam;
 std::u16string g_devicePid;
 std::u16string g_deviceAudioName;
 std::u16string g_deviceVid;
@@ -53,6 +56,8 @@ std::u16string g_strTrainingEMail;
 std::atomic<int> g_nThumbnailIndex{static_cast<int>(win::monotonic_ms())};
 
 std::atomic<int> storageFolderReady{1};
+int g_maxCaptureWidth = 3264;
+int g_maxCaptureHeight = 2448;
 int g_nStorageQuality = 3;
 int g_nPowerLineFrequency = 1;
 int g_nAllowNetwork = 1;

@@ -7,6 +7,7 @@
 
 #include "app_paths.h"
 #include "conctrl_ini.h"
+#include "public_data.h"
 
 // Constant texts. The service addresses are program.ini's hosts with fixed paths.
 extern const std::string g_strSoftVersion;
@@ -33,6 +34,7 @@ extern std::u16string g_strProgramFolder;
 extern std::u16string g_strLanguageCode;
 extern std::vector<std::u16string> g_vecLanguageCodes;
 extern std::vector<std::u16string> g_vecLanguageNames;
+extern std::vector<CPublicData::DEVICE_PARAM> g_vecDeviceParam;
 extern std::u16string g_devicePid;
 extern std::u16string g_deviceAudioName;
 extern std::u16string g_deviceVid;
@@ -41,6 +43,10 @@ extern std::u16string g_deviceName;
 extern std::u16string g_strTrainingEMail;
 // Next thumbnail file number; starts at the system tick count; two threads never get one number twice.
 extern std::atomic<int> g_nThumbnailIndex;
+
+// The largest picture of the current camera, 3264 x 2448 until a model is known.
+extern int g_maxCaptureWidth;
+extern int g_maxCaptureHeight;
 
 // Values the settings dialog and the scan side share.
 extern int g_nStorageQuality;             // picture storage quality: 1 low, 2 middle, 3 high

@@ -1,7 +1,7 @@
 #include "image_file.h"
 
 #include "failure.h"
-#include "replacing_file.h"
+#include <win/replacing_file.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -269,7 +269,7 @@ void write_bitmap_file(int file_type, int format, int width, int height, const u
   BYTE* bytes = nullptr;
   DWORD length = 0;
   require(FreeImage_AcquireMemory(encoded.get(), &bytes, &length), TIL_ERROR_SAVE_BMP_PNG);
-  require(write_whole_file(path, bytes, length) == WholeFileWrite::written, TIL_ERROR_SAVE_BMP_PNG);
+  require(win::write_whole_file(path, bytes, length) == win::WholeFileWrite::written, TIL_ERROR_SAVE_BMP_PNG);
 }
 
 }  // namespace til

@@ -191,7 +191,7 @@ void PdfWriter::save() {
     return;
   }
   // A whole rewrite goes to a file of its own: the copy may still be read from.
-  ReplacingFile whole(file_.final_path());
+  win::ReplacingFile whole(file_.final_path());
   require(whole.create(), TIL_ERROR_PDF_SAVE);
   mupdf_run(context, TIL_ERROR_PDF_SAVE,
             [&] { pdf_save_document(context, document, whole.temp_path().c_str(), &options); });

@@ -134,6 +134,15 @@ TEST_F(PdfExport, PdfaIsPartOneLevelBWithAnOutputIntentAndNoFont) {
   EXPECT_EQ(run("pdffonts " + quoted(pdf) + " | tail -n +3"), "");
 }
 
+TEST_F(PdfExport, NoPageWrittenMeansNoFile) {
+  test_support::write_file(folder_ / "bad.jpg", "not a picture");
+  const fs::path pdf = folder_ / "empty.pdf";
+  const PdfExportResult result = write({folder_ / "bad.jpg", folder_ / "missing.jpg"}, pdf);
+  EXPECT_FALSE(result.written);
+  EXPECT_EQ(result.failedPages.size(), 2u);
+  EXPECT_FALSE(fs::exists(pdf));
+}
+
 TEST_F(PdfExport, AStopBetweenPagesWritesNothing) {
   make_jpeg(folder_ / "a.jpg", 64, 64, 0);
   const fs::path pdf = folder_ / "stopped.pdf";
