@@ -1,6 +1,7 @@
 // xdg-open and the FileManager1 interface.
 #include <shell/open.h>
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QStringList>
@@ -37,6 +38,8 @@ std::filesystem::path xdg_open() {
 constexpr int kFileManagerTimeoutMs = 2000;
 
 bool show_items(const QString& file) {
+  // Qt's bus connection lives on a thread of the application object; without one, go by folder.
+  if (QCoreApplication::instance() == nullptr) return false;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return false;
   QDBusMessage call = QDBusMessage::createMethodCall(

@@ -29,7 +29,7 @@ class OpenTest : public ::testing::Test {
     ::chmod((folder_ / "bin/xdg-open").c_str(), 0755);
     saved_path_ = std::getenv("PATH");
     ::setenv("PATH", ((folder_ / "bin").string() + ":" + saved_path_).c_str(), 1);
-    // No session bus: the file manager is asked nothing and the folder is opened.
+    // No application object and no session bus: the file manager is asked nothing, the folder is opened.
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
   }
   void TearDown() override {
