@@ -17,7 +17,6 @@ CTavoCammerGrabber the_grabber;
 CTavoCammerGrabber& CTavoCammerGrabber::instance() { return the_grabber; }
 
 void CTavoCammerGrabber::SetHostWindow(HWND host) { host_ = host; }
-void CTavoCammerGrabber::SetDisplayRect(RECT rect) { display_ = rect; }
 int CTavoCammerGrabber::GetState() { return state_.load(); }
 void CTavoCammerGrabber::SetStopMessage(UINT id) { stop_message_ = id; }
 void CTavoCammerGrabber::SetDeviceEventMessage(UINT id) { device_event_message_ = id; }
@@ -47,10 +46,16 @@ int CTavoCammerGrabber::Initialize(const char16_t* logPath) {
     }
   }
   log_.Open(logPath);
+  if (const HRESULT result = dshow_.Initialize(&log_)) {
+    TavoLog::Print(&log_, "Initialize() fail, error: 0x%0x", unsigned(result));
+    return result;
+  }
   if (const int result = engine_.Initialize(&log_)) {
+    dshow_.Uninitialize();
     TavoLog::Print(&log_, "Initialize() fail, error: %d", result);
     return result;
   }
+  recording_flag_ = 0;
   std::lock_guard guard(initialize_lock_);
   ++initialize_count_;
   return 0;
@@ -64,6 +69,7 @@ void CTavoCammerGrabber::Deinitialize() {
       return;
     }
   }
+  dshow_.Uninitialize();
   engine_.Deinitialize();
   std::lock_guard guard(initialize_lock_);
   initialize_count_ = 0;
@@ -86,12 +92,6 @@ int64_t CTavoCammerGrabber::MediaInfo(const char16_t* path, int* seconds, int* w
   const uint64_t size = uint64_t(uint32_t(file_width) & 0xFFFF) | uint64_t(uint32_t(file_height) & 0xFFFF) << 16;
   return int64_t(size << 32 | uint32_t(file_seconds));
 }
-
-void CTavoCammerGrabber::begin_view(State state, int, int) { state_ = state; }
-
-void CTavoCammerGrabber::end_view() { state_ = idle; }
-
-void CTavoCammerGrabber::show_playback(const GRABBER_FRAME_PACKET&) {}
 
 int CTavoCammerGrabber::GetPlayText(void* buffer, unsigned size) {
   if (buffer == nullptr) return 1;
