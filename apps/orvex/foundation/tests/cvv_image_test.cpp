@@ -39,12 +39,32 @@ TEST_F(CvvImageTest, LoadReportsWhatTheFileHeld) {
     CvvImage image;
     ASSERT_TRUE(image.Load(c.path, 1)) << c.path;
     EXPECT_EQ(image.loadedChannels, c.loaded_channels) << c.path;
-    EXPECT_EQ(image.GetImage()->channels(), c.loaded_channels == 4 ? 4 : 3) << c.path;
+    EXPECT_EQ(image.GetImage()->channels(), 3) << c.path;
+  }
+  // With alpha: as OpenCV's loader reads the file in the desired colour.
+  for (const int desired : {-1, 0, 1}) {
+    CvvImage image;
+    ASSERT_TRUE(image.Load(png, desired));
+    const cv::Mat expected = cv::imread(png.string(), desired < 0 ? cv::IMREAD_UNCHANGED : desired);
+    EXPECT_EQ(image.GetImage()->channels(), expected.channels()) << desired;
+    EXPECT_EQ(cv::norm(*image.GetImage(), expected, cv::NORM_INF), 0) << desired;
   }
   // The palette's colours, not its indexes, as ImageMagick reads them.
   CvvImage image;
   ASSERT_TRUE(image.Load(palette, 1));
   for (const int x : {0, 7, 15}) EXPECT_EQ(pixel_text(*image.GetImage(), x, 4), magick_pixel(palette, x, 4)) << x;
+  // One-bit and 16-bit pictures become grey and colour.
+  const auto one_bit = file("one_bit.bmp");
+  ASSERT_EQ(run("convert -size 16x8 gradient:black-white -monochrome 'BMP3:" + one_bit.string() + "'"), "");
+  const auto sixteen_bit = file("sixteen_bit.bmp");
+  ASSERT_EQ(run("convert -size 16x8 gradient:red-blue -define bmp:subtype=RGB565 'BMP3:" + sixteen_bit.string() + "'"),
+            "");
+  for (const auto& [path, channels] : {std::pair{one_bit, 1}, std::pair{sixteen_bit, 3}}) {
+    CvvImage picture;
+    ASSERT_TRUE(picture.Load(path, -1)) << path;
+    EXPECT_EQ(picture.loadedChannels, channels) << path;
+    EXPECT_EQ(picture.Width(), 16);
+  }
   CvvImage grey;
   ASSERT_TRUE(grey.Load(jpeg, 0));
   EXPECT_EQ(grey.GetImage()->channels(), 1);
