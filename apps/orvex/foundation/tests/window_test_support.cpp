@@ -41,9 +41,9 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
   return dui::WaitWhilePumping(condition, timeoutMs);
 }
 
-void SaveScreenshot(dui::WindowImplBase& window, const QString& name) {
+void SaveScreenshot(dui::CPaintManagerUI& window, const QString& name) {
   QDir().mkpath(QStringLiteral("screenshots/foundation"));
-  const QImage picture = window.GetPaintManager().RenderToImage();
+  const QImage picture = window.RenderToImage();
   ASSERT_FALSE(picture.isNull()) << name.toStdString();
   ASSERT_TRUE(picture.save(QStringLiteral("screenshots/foundation/") + name + QStringLiteral(".png")));
 }

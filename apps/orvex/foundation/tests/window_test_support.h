@@ -13,6 +13,6 @@ QString ProgramFolder();
 // Handles events until condition holds or timeoutMs passes.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 // Saves what the window shows as screenshots/foundation/<name>.png beside the tests.
-void SaveScreenshot(dui::WindowImplBase& window, const QString& name);
+void SaveScreenshot(dui::CPaintManagerUI& window, const QString& name);
 
 }  // namespace startup_test
