@@ -18,7 +18,12 @@
 #include <win/lock.h>
 #include <win/packet_queue.h>
 
+#include "capture_request.h"
 #include "renderer.h"
+
+namespace zbar {
+struct zbar_image_s;
+}
 
 namespace camvex {
 
@@ -167,6 +172,8 @@ class CDLL_Camvex final : public CDLL_CamvexImp {
     bool dragging;
   };
   ViewSnapshot view_snapshot() const;
+  // Pages the clip thread found in multi-page mode.
+  int detected_page_count();
 
  private:
   // Lifecycle.
@@ -190,7 +197,32 @@ class CDLL_Camvex final : public CDLL_CamvexImp {
   void apply_digital_zoom(TGL_IMAGE& frame);
   bool keep_frame(QC_JPG_PACKET* raw, TGL_IMAGE* frame);
   void free_kept_frame();
-  void draw_frame(TGL_IMAGE* frame);
+  void encode_frame(const TGL_IMAGE& frame);
+  void draw_frame(TGL_IMAGE* frame, const QC_PAGE_BLOCK& pages);
+
+  // Captures and their processing.
+  int capture_step(int index, const char16_t* file, int dpi, int color, int bcr, int bpd, int quality, int compress,
+                   const char16_t* second_file, const TGL_OUTLINE* page);
+  void fill_request(QC_GRAB_REQUEST& request, int index, int color, int dpi, int bcr, int bpd, int quality,
+                    int compress, int kind, const TGL_OUTLINE* page);
+  int copy_kept_frame_rgb(TGL_IMAGE& record, uint8_t*& rgb);
+  int save_source(QC_GRAB_REQUEST& request, uint8_t*& rgb, const std::u16string& source, const char16_t* file,
+                  bool split);
+  void processing_thread();
+  void process_request(const QC_GRAB_REQUEST& request);
+  int run_page_step(const QC_GRAB_REQUEST& request, int type, const CaptureNames& first, const CaptureNames& second,
+                    PageCorners& corners);
+  int angle_now() const;
+
+  // Page detection, triggers and barcodes.
+  void feed_frame_watchers(const TGL_IMAGE& frame);
+  void clip_thread();
+  void detect_page(const TGL_IMAGE& frame);
+  void detect_pages(const TGL_IMAGE& frame);
+  void barcode_thread();
+  bool barcode_wait_ends();
+  void read_barcodes(const TGL_IMAGE& frame);
+  void post_barcodes(zbar::zbar_image_s* image, int count);
 
   // View geometry.
   void recompute_view();
@@ -222,7 +254,11 @@ class CDLL_Camvex final : public CDLL_CamvexImp {
   TIL_PDF_JOB* pdf_job_ = nullptr;
   std::atomic<int> pdf_failure_{0};
   TUL_HTTP* upload_ = nullptr;
+  std::unique_ptr<win::PacketQueue> requests_;
+  std::thread processing_thread_;
   std::thread stream_thread_;
+  std::thread barcode_thread_;
+  std::thread clip_thread_;
 
   // Device state.
   std::atomic<bool> initialised_{false};
@@ -285,6 +321,18 @@ class CDLL_Camvex final : public CDLL_CamvexImp {
   std::atomic<bool> page_turn_{false};
   std::atomic<bool> barcode_on_{false};
   std::atomic<uint32_t> barcode_message_{0};
+  win::Event barcode_stop_{win::Event::Reset::manual};
+  win::Event barcode_enable_{win::Event::Reset::manual};
+  win::Event clip_stop_{win::Event::Reset::manual};
+  std::mutex barcode_lock_;
+  TGL_IMAGE barcode_frame_{};
+  bool frame_toggle_ = false;
+  // Lock order: clip cache, then page block.
+  std::mutex clip_cache_lock_;
+  TGL_IMAGE clip_cache_{};
+  std::mutex page_block_lock_;
+  QC_PAGE_BLOCK page_block_{};
+  Outline single_page_outline_{};
 };
 
 // The engine's code for a failed camera open.

@@ -1,5 +1,6 @@
 // The live frame path: the camera's callback decodes and queues, the stream thread renders
 // the newest frame and keeps it for captures.
+#include <algorithm>
 #include <cstring>
 
 #include <win/native_surface.h>
@@ -238,29 +239,39 @@ void CDLL_Camvex::OnVideoStream(QC_JPG_PACKET* raw, TGL_IMAGE* frame) {
     return free_pair(raw, frame);
   }
   if (keep_frame(raw, frame)) {
-    if (recording_) {
-      {
+    if (recording_) encode_frame(*frame);
+    feed_frame_watchers(*frame);
+    QC_PAGE_BLOCK pages;
+    {
+      std::lock_guard block(page_block_lock_);
+      if (process_type_ == 1 && !recording_) {
         std::lock_guard view(view_lock_);
-        overlay_outline_ = {};
+        overlay_outline_ = single_page_outline_;
       }
-      int angle, zoom;
-      {
-        std::lock_guard view(view_lock_);
-        angle = angle_;
-        zoom = zoom_;
-      }
-      if (int code = TRL_X264Encode(recorder_, record_texts_, angle, zoom, 3, frame->timestamp, frame->width,
-                                    frame->height, frame->pixels))
-        log_line(u"TRL_X264Encode() error: %s", text_or_empty(TRL_GetErrorStr(code)));
+      pages = page_block_;
     }
-    draw_frame(frame);
+    draw_frame(frame, pages);
   }
   TUL_Free(raw);
   TUL_Free(frame);
 }
 
-void CDLL_Camvex::draw_frame(TGL_IMAGE* frame) {
+void CDLL_Camvex::encode_frame(const TGL_IMAGE& frame) {
+  int angle, zoom;
+  {
+    std::lock_guard view(view_lock_);
+    overlay_outline_ = {};
+    angle = angle_;
+    zoom = zoom_;
+  }
+  if (int code = TRL_X264Encode(recorder_, record_texts_, angle, zoom, 3, frame.timestamp, frame.width, frame.height,
+                                frame.pixels))
+    log_line(u"TRL_X264Encode() error: %s", text_or_empty(TRL_GetErrorStr(code)));
+}
+
+void CDLL_Camvex::draw_frame(TGL_IMAGE* frame, const QC_PAGE_BLOCK& pages) {
   TGL_OUTLINE outline{};
+  const TGL_OUTLINE* outlines = &outline;
   int count = 0, mode = 0;
   int angle, zoom;
   POINT pan;
@@ -274,6 +285,10 @@ void CDLL_Camvex::draw_frame(TGL_IMAGE* frame) {
     const int type = process_type_;
     if (recording_) {
       mode = 0;
+    } else if (multi_page_ && type == 1 && pages.count > 0) {
+      outlines = pages.pages;
+      count = std::min(pages.count, 20);
+      mode = 2;
     } else if (type == 4) {
       outline = {0, 0, 0, 1, 0, 1, 1, 0, 1};
       count = 1;
@@ -288,7 +303,7 @@ void CDLL_Camvex::draw_frame(TGL_IMAGE* frame) {
   }
   const bool texts = !recording_;
   renderer_->Render(texts ? preview_texts_ : nullptr, texts ? record_texts_ : nullptr, pan.x, pan.y, count,
-                    count ? &outline : nullptr, mode, angle, zoom, frame);
+                    count ? outlines : nullptr, mode, angle, zoom, frame);
 }
 
 }  // namespace camvex

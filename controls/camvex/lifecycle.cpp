@@ -58,8 +58,7 @@ int CDLL_Camvex::TAVO_Initialize(const char16_t* logFile) {
   }
   try {
     start_threads();
-  } catch (const std::system_error& error) {
-    log_line(u"TAVO_Initialize hStreamThread, CreateThread() error: %d", error.code().value());
+  } catch (const std::system_error&) {
     stop_threads();
     undo_libraries();
     return QC_ERR_CREATE_THREAD;
@@ -95,10 +94,37 @@ void CDLL_Camvex::undo_libraries() {
 }
 
 void CDLL_Camvex::start_threads() {
-  stream_thread_ = std::thread([this] { stream_thread(); });
+  // A start-up after a shut-down finds the stop events still set.
+  barcode_stop_.reset();
+  clip_stop_.reset();
+  requests_ = std::make_unique<win::PacketQueue>();
+  const auto start = [](std::thread& thread, const char16_t* failure, auto body) {
+    try {
+      thread = std::thread(body);
+    } catch (const std::system_error& error) {
+      log_line(failure, error.code().value());
+      throw;
+    }
+  };
+  start(processing_thread_, u"TAVO_Initialize, CreateThread() error: %d", [this] { processing_thread(); });
+  start(stream_thread_, u"TAVO_Initialize hStreamThread, CreateThread() error: %d", [this] { stream_thread(); });
+  start(barcode_thread_, u"TAVO_Initialize m_hThreadBarcode, CreateThread() error: %d", [this] { barcode_thread(); });
+  start(clip_thread_, u"TAVO_Initialize m_hGetClipThread, CreateThread() error: %d", [this] { clip_thread(); });
 }
 
 void CDLL_Camvex::stop_threads() {
+  if (processing_thread_.joinable()) {
+    requests_->post(nullptr);
+    processing_thread_.join();
+  }
+  if (requests_) {
+    for (void* packet : requests_->close()) {
+      auto* request = static_cast<QC_GRAB_REQUEST*>(packet);
+      TUL_Free(request->raw);
+      TUL_Free(request);
+    }
+    requests_.reset();
+  }
   if (stream_thread_.joinable()) {
     {
       win::LockGuard queue(frame_queue_lock_);
@@ -106,6 +132,17 @@ void CDLL_Camvex::stop_threads() {
     }
     stream_thread_.join();
   }
+  if (barcode_thread_.joinable()) {
+    barcode_stop_.set();
+    barcode_thread_.join();
+  }
+  if (clip_thread_.joinable()) {
+    clip_stop_.set();
+    clip_thread_.join();
+  }
+  std::lock_guard slot(barcode_lock_);
+  TUL_Free(barcode_frame_.pixels);
+  barcode_frame_ = {};
 }
 
 void CDLL_Camvex::TAVO_Deinitialize() {

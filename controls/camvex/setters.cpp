@@ -117,6 +117,7 @@ void CDLL_Camvex::post_block(UINT message, void* block, LPARAM lparam) {
 }
 
 void CDLL_Camvex::post_path(UINT message, WPARAM status, const char16_t* path) {
+  if (message == 0) return;
   const std::u16string_view text = path ? path : u"";
   auto* copy = static_cast<char16_t*>(TUL_Alloc(static_cast<int>((text.size() + 1) * sizeof(char16_t))));
   if (!copy) return;

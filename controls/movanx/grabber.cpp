@@ -17,7 +17,6 @@ CTavoCammerGrabber the_grabber;
 CTavoCammerGrabber& CTavoCammerGrabber::instance() { return the_grabber; }
 
 void CTavoCammerGrabber::SetHostWindow(HWND host) { host_ = host; }
-void CTavoCammerGrabber::SetDisplayRect(RECT rect) { display_ = rect; }
 int CTavoCammerGrabber::GetState() { return state_.load(); }
 void CTavoCammerGrabber::SetStopMessage(UINT id) { stop_message_ = id; }
 void CTavoCammerGrabber::SetDeviceEventMessage(UINT id) { device_event_message_ = id; }
@@ -47,10 +46,16 @@ int CTavoCammerGrabber::Initialize(const char16_t* logPath) {
     }
   }
   log_.Open(logPath);
+  if (const HRESULT result = dshow_.Initialize(&log_)) {
+    TavoLog::Print(&log_, "Initialize() fail, error: 0x%0x", unsigned(result));
+    return result;
+  }
   if (const int result = engine_.Initialize(&log_)) {
+    dshow_.Uninitialize();
     TavoLog::Print(&log_, "Initialize() fail, error: %d", result);
     return result;
   }
+  recording_flag_ = 0;
   std::lock_guard guard(initialize_lock_);
   ++initialize_count_;
   return 0;
@@ -64,16 +69,10 @@ void CTavoCammerGrabber::Deinitialize() {
       return;
     }
   }
+  dshow_.Uninitialize();
   engine_.Deinitialize();
   std::lock_guard guard(initialize_lock_);
   initialize_count_ = 0;
-}
-
-void CTavoCammerGrabber::FreeFramePacket(GRABBER_FRAME_PACKET* packet) {
-  if (packet == nullptr) return;
-  std::free(packet->data);
-  std::free(packet->displayData);
-  std::free(packet);
 }
 
 int64_t CTavoCammerGrabber::MediaInfo(const char16_t* path, int* seconds, int* width, int* height) {

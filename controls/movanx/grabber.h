@@ -3,11 +3,15 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include <movanx/movanx.h>
 
 #include "log/tavo_log.h"
+#include "packet_ledger.h"
+#include "tavo_dshow.h"
 #include "tavo_ffmpeg.h"
+#include "tavo_graph.h"
 
 class CTavoCammerGrabber final : public CTavoCammerGrabberImp {
  public:
@@ -83,6 +87,35 @@ class CTavoCammerGrabber final : public CTavoCammerGrabberImp {
   int SetDrawParams(const char16_t* text, LOGFONTW font, int x, int y) override;
 
  private:
+  struct QueuedPoint {
+    UINT flags;
+    int x;
+    int y;
+  };
+
+  static void on_capture(int format, int width, int height, int64_t timestamp, const uint8_t* data, int length,
+                         void* user);
+  static void on_still(int format, int width, int height, int64_t timestamp, const uint8_t* data, int length,
+                       void* user);
+  static void on_progress(int64_t seconds, int64_t bytes, void* user);
+  void capture_sound(int64_t timestamp, const uint8_t* data, int length);
+  void capture_picture(int format, int width, int height, int64_t timestamp, const uint8_t* data, int length);
+  void post_frame(GRABBER_FRAME_PACKET* packet);
+  void record_packet(GRABBER_FRAME_PACKET* packet);
+  // Replays the queued freehand points, expires shapes and composes the frame (when there is one).
+  void draw_live(GRABBER_FRAME_PACKET* packet, bool stretch, bool record);
+  void replay_points();
+  void drag_step(UINT flags, int x, int y);
+  void read_image_lengths(uint32_t& first, uint32_t& second);
+  void sync_device_mode();
+  HRESULT start_preview_view();
+  static void on_play_frame(int kind, int64_t position, int fullWidth, int fullHeight, uint8_t* full, int displayWidth,
+                            int displayHeight, uint8_t* display, void* user);
+  // A view shows a live or played picture of width x height in the display rectangle.
+  void begin_view(State state, int width, int height);
+  void end_view();
+  void show_playback(const GRABBER_FRAME_PACKET& packet);
+
   std::atomic<int> state_{idle};
   std::atomic<HWND> host_{nullptr};
   RECT display_{};
@@ -98,8 +131,29 @@ class CTavoCammerGrabber final : public CTavoCammerGrabberImp {
   int video_width_ = 0;
   int video_height_ = 0;
 
+  std::atomic<int> recording_flag_{0};
+  std::atomic<bool> drop_toggle_{false};
+  std::atomic<int> device_lost_{0};
+  VIDEOINFOHEADER video_format_{};
+  WAVEFORMATEX audio_format_{};
+  bool kind_started_[2] = {};
+  int64_t first_timestamp_[2] = {};
+  std::mutex pair_lock_;
+  GRABBER_IMAGE_PAIR* pending_pair_ = nullptr;
+
+  bool button_down_ = false;
+  POINT start_{};
+  POINT anchor_{};
+  int text_size_ = 25;
+  std::mutex points_lock_;
+  std::vector<QueuedPoint> queued_points_;
+  std::mutex frame_lock_;
+
   TavoLog log_;
+  TavoDShow dshow_;
+  TavoGraph graph_;
   TavoFFmpeg engine_;
+  PacketLedger ledger_;
   std::mutex initialize_lock_;
   int initialize_count_ = 0;
 };

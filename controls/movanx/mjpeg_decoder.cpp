@@ -8,31 +8,19 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "ffmpeg_owned.h"
 #include "tavo_ffmpeg.h"
 
 #include <movanx/movanx.h>
 
 namespace {
 
-struct DecoderDeleter {
-  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameDeleter {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketDeleter {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct ScalerDeleter {
-  void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
-};
-
 constexpr int row_alignment = 4;
 
 int scale_to_bgr(const AVFrame* frame, int width, int height, uint8_t** bgr) {
-  std::unique_ptr<SwsContext, ScalerDeleter> scaler(
-      sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), width, height, AV_PIX_FMT_BGR24,
-                     SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
+  FFmpegOwned<SwsContext> scaler(sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), width,
+                                                height, AV_PIX_FMT_BGR24, SWS_FAST_BILINEAR, nullptr, nullptr,
+                                                nullptr));
   if (!scaler) return FFMPEG_ERROR_SCALER;
   const int size = av_image_get_buffer_size(AV_PIX_FMT_BGR24, width, height, row_alignment);
   std::unique_ptr<uint8_t, decltype(&std::free)> block(
@@ -58,11 +46,11 @@ int TavoFFmpeg::DecodeMjpeg(const uint8_t* data, int size, int width, int height
   if (data == nullptr || size <= 0 || width <= 0 || height <= 0) return FFMPEG_ERROR_SEND_PACKET;
   const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
   if (codec == nullptr) return FFMPEG_ERROR_NO_DECODER;
-  std::unique_ptr<AVCodecContext, DecoderDeleter> decoder(avcodec_alloc_context3(codec));
+  FFmpegOwned<AVCodecContext> decoder(avcodec_alloc_context3(codec));
   if (!decoder) return FFMPEG_ERROR_DECODER_CONTEXT;
   if (avcodec_open2(decoder.get(), codec, nullptr) < 0) return FFMPEG_ERROR_OPEN_CODEC;
-  std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
-  std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+  FFmpegOwned<AVFrame> frame(av_frame_alloc());
+  FFmpegOwned<AVPacket> packet(av_packet_alloc());
   if (!frame || !packet) return FFMPEG_ERROR_FRAME_ALLOC;
   // The decoder only reads the bytes; the packet borrows them.
   packet->data = const_cast<uint8_t*>(data);

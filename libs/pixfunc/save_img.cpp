@@ -3,12 +3,11 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include <unistd.h>
+#include <win/replacing_file.h>
 
-#include <atomic>
 #include <filesystem>
 #include <mutex>
-#include <system_error>
+#include <vector>
 
 namespace {
 
@@ -27,34 +26,17 @@ std::string ask_for_target() {
   return dialog ? dialog(save_filter) : std::string();
 }
 
-// A name beside the target with the same extension, which picks the writer.
-std::filesystem::path temporary_beside(const std::filesystem::path& target) {
-  static std::atomic<unsigned> counter{0};
-  // Built by appending: GCC 12 warns falsely about overlapping copies in "." + string.
-  std::string name = ".";
-  name += target.stem().string();
-  name += ".saving-";
-  name += std::to_string(getpid());
-  name += '-';
-  name += std::to_string(counter++);
-  name += target.extension().string();
-  return target.parent_path() / name;
-}
-
-// Writes the whole file under a temporary name first, so a failed write never
-// leaves a broken file or destroys the one that was there.
-bool write_image(const cv::Mat& image, const std::filesystem::path& target) {
-  const std::filesystem::path temporary = temporary_beside(target);
-  bool written = false;
+// Encoded in memory, so that every write of the file is checked (OpenCV's own file writers
+// report a short BMP write as success), then written under a temporary name and renamed, so a
+// failed write never leaves a broken file or destroys the one that was there.
+bool write_image(const cv::Mat& image, const std::string& target) {
+  std::vector<uchar> bytes;
   try {
-    written = cv::imwrite(temporary.string(), image);
+    if (!cv::imencode(std::filesystem::path(target).extension().string(), image, bytes)) return false;
   } catch (const cv::Exception&) {
-    written = false;  // no writer for the extension, or the image is not writable in it
+    return false;  // no writer for the extension, or the image is not writable in it
   }
-  std::error_code error;
-  if (written) std::filesystem::rename(temporary, target, error);
-  if (!written || error) std::filesystem::remove(temporary, error);
-  return written && !error;
+  return win::write_whole_file(target, bytes.data(), bytes.size()) == win::WholeFileWrite::written;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <tgl/memory_surface.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -48,6 +49,21 @@ class MemoryTarget final : public WindowTarget {
     std::lock_guard lock(state_->mutex);
     if (!state_->alive) return false;
     stretch_whole(picture, state_->picture);
+    ++state_->presented;
+    return true;
+  }
+
+  bool present_at(const PixelRows& picture, int left, int top) override {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->alive) return false;
+    Bitmap& window = state_->picture;
+    const int from_x = std::max(0, -left);
+    const int to_x = std::min(picture.width, window.width() - left);
+    for (int y = std::max(0, -top); y < picture.height && top + y < window.height(); ++y) {
+      if (to_x <= from_x) break;
+      const auto* row = reinterpret_cast<const uint32_t*>(picture.pixels + std::size_t(y) * picture.stride);
+      std::copy(row + from_x, row + to_x, window.row(top + y) + left + from_x);
+    }
     ++state_->presented;
     return true;
   }

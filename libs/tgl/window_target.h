@@ -17,6 +17,9 @@ class WindowTarget {
   virtual bool client_size(int& width, int& height) = 0;
   // Shows the picture stretched over the present client area; false when the window went away.
   virtual bool present(const PixelRows& picture) = 0;
+  // Shows a picture of 4-byte pixels as it is with its top-left corner at a client point, cut to the
+  // client area; the rest of the window keeps what it shows.
+  virtual bool present_at(const PixelRows& picture, int left, int top) = 0;
 };
 
 // Binds to the host's window; NULL when it is neither a live memory surface nor a reachable X11 window.

@@ -47,6 +47,21 @@ class X11Target final : public WindowTarget {
     return connection_->sync();
   }
 
+  bool present_at(const PixelRows& picture, int left, int top) override {
+    int width = 0, height = 0;
+    if (!connection_->window_size(window_, width, height)) return false;
+    if (picture.width <= 0 || picture.height <= 0) return true;
+    if (!ensure_image(picture.width, picture.height)) return false;
+    copy_rows(picture);
+    Display* display = connection_->display();
+    if (shared_) {
+      XShmPutImage(display, window_, gc_, image_, 0, 0, left, top, image_->width, image_->height, False);
+    } else {
+      XPutImage(display, window_, gc_, image_, 0, 0, left, top, image_->width, image_->height);
+    }
+    return connection_->sync();
+  }
+
  private:
   bool ensure_image(int width, int height) {
     if (image_ != nullptr && image_->width == width && image_->height == height) return true;
@@ -107,6 +122,11 @@ class X11Target final : public WindowTarget {
       stretch_whole(picture, scaled_);
       source = scaled_.whole();
     }
+    copy_rows(source);
+  }
+
+  // Rows of 4-byte pixels of the image's size into the image.
+  void copy_rows(const PixelRows& source) {
     for (int y = 0; y < image_->height; ++y) {
       const auto* src = reinterpret_cast<const uint32_t*>(source.pixels + std::size_t(y) * source.stride);
       auto* out = reinterpret_cast<uint32_t*>(image_->data + std::size_t(y) * image_->bytes_per_line);

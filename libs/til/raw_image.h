@@ -21,6 +21,14 @@ size_t image_bytes(int width, int height, int bits);
 // True when width and height are at least 1 and the image fits one library block.
 bool is_valid_size(int width, int height, int bits);
 
+// The most pixels a loader decodes: far above any camera frame (4608 x 3456) or page
+// rendering, far below what would exhaust memory. Files declaring more are refused from
+// their header, before anything is allocated.
+inline constexpr int64_t max_loaded_pixels = int64_t{1} << 28;
+constexpr bool is_within_pixel_ceiling(int64_t width, int64_t height) {
+  return width >= 1 && height >= 1 && width <= max_loaded_pixels && height <= max_loaded_pixels / width;
+}
+
 // A zero-filled TUL_Alloc block, freed with TUL_Free unless released to a caller.
 class LibraryBlock {
  public:

@@ -31,14 +31,14 @@ struct AudioEncoder::Packet {
   std::unique_ptr<uint8_t[]> pcm;
 };
 
-int AudioEncoder::start(const TDL_AUDIO_FORMAT& format, EncodedAudioCallback callback, void* user) {
+int AudioEncoder::start(const TDL_AUDIO_FORMAT& format, EncodedAudioCallback callback, void* user, int64_t bit_rate) {
   callback_ = callback;
   user_ = user;
   format_ = format;
   fill_ = 0;
   samples_sent_ = 0;
   if (format.formatTag != format_tag_pcm) return TRL_ERROR_NON_PCM;
-  if (const int code = open_encoder()) {
+  if (const int code = open_encoder(bit_rate)) {
     release();
     return code;
   }
@@ -55,7 +55,7 @@ int AudioEncoder::start(const TDL_AUDIO_FORMAT& format, EncodedAudioCallback cal
   return TRL_ERROR_NONE;
 }
 
-int AudioEncoder::open_encoder() {
+int AudioEncoder::open_encoder(int64_t bit_rate) {
   const AVSampleFormat input_format = pcm_sample_format(format_.bitsPerSample);
   if (input_format == AV_SAMPLE_FMT_NONE || format_.channels < 1 || format_.channels > max_channels) {
     return TRL_ERROR_AUDIO_ENCODER_SET_CONFIG;
@@ -72,6 +72,7 @@ int AudioEncoder::open_encoder() {
   encoder_->sample_rate = rate;
   av_channel_layout_default(&encoder_->ch_layout, format_.channels);
   encoder_->profile = FF_PROFILE_AAC_LOW;
+  if (bit_rate > 0) encoder_->bit_rate = bit_rate;
   encoder_->time_base = {1, rate};
   // Raw blocks with the configuration kept apart for the MP4 track, as the container wants them.
   encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -92,6 +93,10 @@ int AudioEncoder::open_encoder() {
     return TRL_ERROR_OUT_OF_MEMORY;
   }
   return TRL_ERROR_NONE;
+}
+
+bool AudioEncoder::copy_parameters(AVCodecParameters* parameters) const {
+  return encoder_ != nullptr && avcodec_parameters_from_context(parameters, encoder_) >= 0;
 }
 
 int AudioEncoder::queue(int64_t timestamp_ms, std::span<const uint8_t> pcm) {

@@ -35,8 +35,10 @@ class AudioEncoder {
   AudioEncoder& operator=(const AudioEncoder&) = delete;
   ~AudioEncoder() { stop(); }
 
-  // 0, 5, 10, 12, 8 or 14.
-  int start(const TDL_AUDIO_FORMAT& format, EncodedAudioCallback callback, void* user);
+  // 0, 5, 10, 12, 8 or 14. A bit rate of 0 leaves the encoder's own choice.
+  int start(const TDL_AUDIO_FORMAT& format, EncodedAudioCallback callback, void* user, int64_t bit_rate = 0);
+  // The started encoder's stream parameters, for a container that wants them before the first block.
+  bool copy_parameters(AVCodecParameters* parameters) const;
   // 0, 8 or 15.
   int queue(int64_t timestamp_ms, std::span<const uint8_t> pcm);
   // Encodes what was queued, the partial frame and what the encoder holds, then ends the thread.
@@ -45,7 +47,7 @@ class AudioEncoder {
  private:
   struct Packet;
 
-  int open_encoder();
+  int open_encoder(int64_t bit_rate);
   void run();
   void gather(std::span<const uint8_t> bytes);
   void encode_block(int samples);

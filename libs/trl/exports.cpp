@@ -49,8 +49,8 @@ int TRL_Startup(TRL_HANDLE handle, TIL_HANDLE til, const char16_t* mp4Path, cons
 
 int TRL_Cleanup(TRL_HANDLE handle) {
   if (handle == nullptr) return TRL_ERROR_INVALID_HANDLE;
-  trl::stop_recording(*handle);
-  return TRL_ERROR_NONE;
+  // A recording that could not be finished into its file is no success.
+  return trl::stop_recording(*handle) ? TRL_ERROR_NONE : TRL_ERROR_CREATE_MP4;
 }
 
 int TRL_X264Encode(TRL_HANDLE handle, const TGL_TEXT* text, int rotation, int scalePercent, int format,

@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <system_error>
+#include <win/replacing_file.h>
 
 #include <trl/trl.h>
 
@@ -22,22 +24,6 @@ constexpr AVRational video_time_base = {1, 90000};
 // late (or never comes) starts its file with the one track it has rather than hold more in memory.
 constexpr int64_t pending_limit_ms = 10000;
 constexpr std::size_t pending_limit_bytes = 32 << 20;
-
-// A fresh name beside the target, created here so that no other file is overwritten.
-bool create_temporary(const std::filesystem::path& target, std::filesystem::path& temporary) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::filesystem::path candidate = target;
-    candidate += attempt == 0 ? std::string(".part") : ".part" + std::to_string(attempt);
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      temporary = candidate;
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
-}
 
 bool set_extradata(AVCodecParameters* parameters, std::span<const uint8_t> bytes) {
   parameters->extradata = static_cast<uint8_t*>(av_mallocz(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE));
@@ -71,7 +57,6 @@ Mp4Writer::~Mp4Writer() { close(); }
 
 int Mp4Writer::create(const char* utf8_path, int fps) {
   close();
-  final_path_ = utf8_path;
   fps_ = fps;
   header_written_ = has_video_ = has_audio_ = false;
   sps_.clear();
@@ -81,10 +66,15 @@ int Mp4Writer::create(const char* utf8_path, int fps) {
   video_stream_ = audio_stream_ = nullptr;
 
   std::error_code error;
-  if (final_path_.empty() || std::filesystem::is_directory(final_path_, error)) return TRL_ERROR_CREATE_MP4;
-  if (!create_temporary(final_path_, temporary_path_)) return TRL_ERROR_CREATE_MP4;
-  if (avformat_alloc_output_context2(&file_, nullptr, "mp4", temporary_path_.c_str()) < 0 || file_ == nullptr ||
-      avio_open(&file_->pb, temporary_path_.c_str(), AVIO_FLAG_WRITE) < 0) {
+  if (utf8_path[0] == '\0' || std::filesystem::is_directory(utf8_path, error)) return TRL_ERROR_CREATE_MP4;
+  output_ = std::make_unique<win::ReplacingFile>(utf8_path);
+  if (!output_->create()) {
+    output_.reset();
+    return TRL_ERROR_CREATE_MP4;
+  }
+  const char* temporary = output_->temp_path().c_str();
+  if (avformat_alloc_output_context2(&file_, nullptr, "mp4", temporary) < 0 || file_ == nullptr ||
+      avio_open(&file_->pb, temporary, AVIO_FLAG_WRITE) < 0) {
     discard();
     return TRL_ERROR_CREATE_MP4;
   }
@@ -233,14 +223,10 @@ bool Mp4Writer::close() {
   const bool keep = header_written_ && complete;
   avformat_free_context(file_);
   file_ = nullptr;
-  std::error_code rename_error;
-  if (keep) std::filesystem::rename(temporary_path_, final_path_, rename_error);
-  if (!keep || rename_error) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary_path_, ignored);
-  }
+  const bool placed = !keep || output_->commit();
+  output_.reset();
   release_pending();
-  return complete && !rename_error;
+  return complete && placed;
 }
 
 void Mp4Writer::discard() {
@@ -249,9 +235,7 @@ void Mp4Writer::discard() {
     avformat_free_context(file_);
     file_ = nullptr;
   }
-  std::error_code error;
-  if (!temporary_path_.empty()) std::filesystem::remove(temporary_path_, error);
-  temporary_path_.clear();
+  output_.reset();
 }
 
 void Mp4Writer::release_pending() {

@@ -4,9 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
+#include <memory>
 #include <span>
 #include <vector>
+#include <win/replacing_file.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -51,8 +52,8 @@ class Mp4Writer {
   void release_pending();
 
   AVFormatContext* file_ = nullptr;
-  std::filesystem::path final_path_;
-  std::filesystem::path temporary_path_;
+  // The file under its temporary name until it is closed complete.
+  std::unique_ptr<win::ReplacingFile> output_;
   int fps_ = 0;
   bool header_written_ = false;
 

@@ -55,12 +55,13 @@ int start_recording(trl_recorder& recorder, TIL_HANDLE til, const char* utf8_pat
   return TRL_ERROR_NONE;
 }
 
-void stop_recording(trl_recorder& recorder) {
-  if (!recorder.running) return;
+bool stop_recording(trl_recorder& recorder) {
+  if (!recorder.running) return true;
   recorder.video.stop();
   recorder.audio.stop();
-  recorder.mp4.close();
+  const bool finished = recorder.mp4.close();
   recorder.running = false;
+  return finished;
 }
 
 }  // namespace trl

@@ -27,7 +27,8 @@ namespace trl {
 // Starts video, audio and the file in that order; on failure what started is stopped again.
 int start_recording(trl_recorder& recorder, TIL_HANDLE til, const char* utf8_path, const TRL_RATE& rate,
                     const TRL_VIDEO& video, const TDL_AUDIO_FORMAT& audio);
-// Encodes what was accepted, then finishes the file.
-void stop_recording(trl_recorder& recorder);
+// Encodes what was accepted, then finishes the file; false when the file could not be finished
+// (the disk filled, say), in which case the file that was there before is left as it was.
+bool stop_recording(trl_recorder& recorder);
 
 }  // namespace trl

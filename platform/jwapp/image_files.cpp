@@ -2,14 +2,17 @@
 
 #include "failure.h"
 #include "jpeg_codec.h"
+#include "picture_header.h"
 
 #include <opencv2/imgcodecs.hpp>
 
-#include <atomic>
+#include <win/regular_file.h>
+
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
-#include <unistd.h>
 
 namespace jwapp {
 namespace {
@@ -25,19 +28,6 @@ bool is_known_extension(const std::string& extension) {
   for (auto k : known)
     if (extension == k) return true;
   return false;
-}
-
-std::string temporary_name(const std::string& path) {
-  static std::atomic<unsigned> counter{0};
-  std::filesystem::path p(path);
-  std::string name = ".";
-  name += p.filename().string();
-  name += '.';
-  name += std::to_string(getpid());
-  name += '.';
-  name += std::to_string(counter++);
-  name += ".tmp";
-  return (p.parent_path() / name).string();
 }
 
 }  // namespace
@@ -95,14 +85,32 @@ void require_param(const IMG_PROCESS_PARAM* param) {
   if (param == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing parameter block");
 }
 
+namespace {
+
+// The whole file; a FIFO, device or folder is refused at once instead of waited on.
+std::vector<uchar> read_whole_file(const std::string& path) {
+  const win::RegularFile file(path, O_RDONLY);
+  if (!file.is_open()) throw Failure(JW_ERR_READ, "cannot open " + path + " as a regular file");
+  if (file.size() == 0) throw Failure(JW_ERR_READ, "empty " + path);
+  std::vector<uchar> bytes(file.size());
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = ::pread(file.descriptor(), bytes.data() + done, bytes.size() - done, off_t(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) throw Failure(JW_ERR_READ, "cannot read " + path);
+    done += std::size_t(got);
+  }
+  return bytes;
+}
+
+}  // namespace
+
 cv::Mat read_image(const std::string& path) {
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file) throw Failure(JW_ERR_READ, "cannot open " + path);
-  std::streamoff size = file.tellg();
-  if (size <= 0) throw Failure(JW_ERR_READ, "empty or unreadable " + path);
-  std::vector<uchar> bytes(static_cast<std::size_t>(size));
-  file.seekg(0);
-  if (!file.read(reinterpret_cast<char*>(bytes.data()), size)) throw Failure(JW_ERR_READ, "cannot read " + path);
+  const std::vector<uchar> bytes = read_whole_file(path);
+  const std::optional<DeclaredPicture> declared = declared_picture(bytes.data(), bytes.size());
+  if (!declared) throw Failure(JW_ERR_READ, "not a JPEG, PNG, BMP or TIFF picture " + path);
+  if (!is_decodable(*declared, bytes.size()))
+    throw Failure(JW_ERR_READ, "picture larger than its file or the pixel limit " + path);
   if (is_truncated_jpeg(bytes)) throw Failure(JW_ERR_READ, "truncated JPEG " + path);
   cv::Mat image;
   if (auto jpeg = decode_jpeg(bytes))
@@ -129,26 +137,6 @@ std::vector<uchar> encode_image(const std::string& path, const cv::Mat& image, i
   else if (!cv::imencode(extension, image, bytes) || bytes.empty())
     throw Failure(JW_ERR_WRITE, "cannot encode " + path);
   return bytes;
-}
-
-void store_file(const std::string& path, const std::vector<uchar>& bytes) {
-  std::string temporary = temporary_name(path);
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      throw Failure(JW_ERR_WRITE, "cannot write " + path);
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    throw Failure(JW_ERR_WRITE, "cannot rename into " + path);
-  }
 }
 
 }  // namespace jwapp

@@ -1,5 +1,4 @@
-// Reading sources and writing results: UTF-16 paths, JPEG quality from the parameter
-// block, outputs written to a temporary name and renamed into place.
+// Reading sources and encoding results: UTF-16 paths, JPEG quality from the parameter block.
 #pragma once
 
 #include <jwapp/jwapp.h>
@@ -25,10 +24,6 @@ int jpeg_quality(const IMG_PROCESS_PARAM* param);
 // Encodes by format (".jpg", ".png"...), or when it is empty by the path's extension
 // (JPEG when it has none the codecs know); throws Failure(JW_ERR_WRITE).
 std::vector<uchar> encode_image(const std::string& path, const cv::Mat& image, int quality, const std::string& format);
-
-// Writes the bytes to a temporary name and renames the finished file into place;
-// throws Failure(JW_ERR_WRITE).
-void store_file(const std::string& path, const std::vector<uchar>& bytes);
 
 // Throw Failure(JW_ERR_ARGUMENT) for a NULL or empty path or a NULL parameter block.
 void require_paths(std::initializer_list<const char16_t*> paths);

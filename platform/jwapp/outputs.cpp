@@ -1,12 +1,13 @@
 #include "outputs.h"
 
+#include "failure.h"
 #include "image_files.h"
 #include "page_cleanup.h"
 
 #include <opencv2/core/utility.hpp>
 
-#include <filesystem>
 #include <future>
+#include <win/replacing_file.h>
 
 namespace jwapp {
 namespace {
@@ -20,18 +21,16 @@ EncodedOutput encode_output(const Output& output, int quality) {
   return {output.path, encode_image(output.path, output.image, quality, output.format)};
 }
 
+// Every file is written under its temporary name before any is renamed into place, so a
+// failure leaves every file that was there before as it was.
 void store_outputs(const std::vector<EncodedOutput>& outputs) {
-  std::vector<std::string> written;
-  try {
-    for (const EncodedOutput& output : outputs) {
-      store_file(output.path, output.bytes);
-      written.push_back(output.path);
-    }
-  } catch (...) {
-    std::error_code ignored;
-    for (const std::string& path : written) std::filesystem::remove(path, ignored);
-    throw;
+  win::ReplacingGroup group;
+  for (const EncodedOutput& output : outputs) {
+    win::ReplacingFile& file = group.add(output.path);
+    if (!file.create() || !file.write_all(output.bytes.data(), output.bytes.size()))
+      throw Failure(JW_ERR_WRITE, "cannot write " + output.path);
   }
+  if (!group.commit()) throw Failure(JW_ERR_WRITE, "cannot put the outputs into place");
 }
 
 }  // namespace

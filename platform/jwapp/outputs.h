@@ -1,5 +1,5 @@
-// Writing the files of one operation as a group: when one cannot be written, the ones
-// already written are removed again so the caller never sees half a result.
+// Writing the files of one operation as a group: all are replaced or none, so the caller
+// never sees half a result and never loses a file it had.
 #pragma once
 
 #include <jwapp/jwapp.h>

@@ -23,13 +23,14 @@ std::vector<std::vector<void*>> DealBatchItems(const std::vector<void*>& items, 
   return dealt;
 }
 
-int QueueBatchChunk(BatchMissionData* share) {
+// Queued as a long item: a share may run for minutes and must not wait behind another.
+int CPublicData::QueueBatchChunk(__mission_data* share) {
   if (share == nullptr) return 1;
   return win::queue_work_item([share] { BatchMissionWorker(share); }, win::WorkItemLength::long_item) ? 1 : 0;
 }
 
-DWORD BatchMissionWorker(void* context) {
-  auto* share = static_cast<BatchMissionData*>(context);
+DWORD CPublicData::BatchMissionWorker(void* context) {
+  auto* share = static_cast<__mission_data*>(context);
   for (void* item : share->items) {
     try {
       share->callback(item);
@@ -52,7 +53,7 @@ int CreateBatchMissionsOf(BatchMissionList& missions, const std::vector<void*>& 
     if (dealt.empty()) return 1;
     const std::size_t first = missions.size();
     for (auto& share_items : dealt) {
-      auto share = std::make_unique<BatchMissionData>();
+      auto share = std::make_unique<CPublicData::__mission_data>();
       share->hwnd = hwnd;
       share->itemMessage = itemMessage;
       share->doneMessage = doneMessage;
@@ -63,7 +64,7 @@ int CreateBatchMissionsOf(BatchMissionList& missions, const std::vector<void*>& 
     for (std::size_t i = first; i < missions.size(); ++i) {
       // A share that never runs counts as finished, so that the dialog still closes after
       // the others; the failure message tells it that items were left out.
-      if (QueueBatchChunk(missions[i].get()) == 0) {
+      if (CPublicData::QueueBatchChunk(missions[i].get()) == 0) {
         g_logger.LogError("[%s--%d]Queueing a batch share failed", __func__, __LINE__);
         missions[i]->finished = 1;
         post_pool_failure(hwnd, doneMessage);

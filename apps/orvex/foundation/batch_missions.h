@@ -10,6 +10,8 @@
 
 #include <win/types.h>
 
+#include "public_data.h"
+
 // Messages of the batch dialogs: one item done (wParam the item), one share done (wParam the
 // share; wParam 0 with lParam -1 when the pool failed).
 inline constexpr UINT kBatchItemMessage = 1383;
@@ -17,7 +19,7 @@ inline constexpr UINT kBatchDoneMessage = 1384;
 inline constexpr LPARAM kBatchPoolFailed = -1;
 
 // One share.
-struct BatchMissionData {
+struct CPublicData::__mission_data {
   HWND hwnd = nullptr;
   UINT itemMessage = 0;
   UINT doneMessage = 0;
@@ -27,13 +29,7 @@ struct BatchMissionData {
 };
 
 // The dialog's shares; it owns them and frees them with itself.
-using BatchMissionList = std::vector<std::unique_ptr<BatchMissionData>>;
-
-// Queues share on the work-item queue as a long item. 1 for a null share; else non-zero when
-// queued, 0 when it could not be (then nothing of the share runs).
-int QueueBatchChunk(BatchMissionData* share);
-// The work item: the callback for each item, then the item message; last the done message.
-DWORD BatchMissionWorker(void* share);
+using BatchMissionList = std::vector<std::unique_ptr<CPublicData::__mission_data>>;
 
 // The items dealt into at most shareCount shares: item i to share i mod shareCount.
 std::vector<std::vector<void*>> DealBatchItems(const std::vector<void*>& items, std::uint8_t shareCount);

@@ -40,7 +40,13 @@ Bitmap to_plain_bitmap(Bitmap bitmap) {
   return Bitmap(FreeImage_ConvertTo24Bits(bitmap.get()));
 }
 
-int dpi_from_dots_per_metre(unsigned dots_per_metre) { return static_cast<int>(std::lround(dots_per_metre / 39.37)); }
+// FreeImage gives a picture that stores no resolution its own default of 72 dots per inch.
+constexpr unsigned kFreeImageDefaultDotsPerMetre = 2835;
+
+int dpi_from_dots_per_metre(unsigned dots_per_metre) {
+  if (dots_per_metre == kFreeImageDefaultDotsPerMetre) return 0;
+  return static_cast<int>(std::lround(dots_per_metre / 39.37));
+}
 
 }  // namespace
 

@@ -7,11 +7,13 @@
 #include <cctype>
 #include <ctime>
 
+#include <movanx/movanx.h>
 #include <win/text.h>
 
 #include "image_decoder.h"
 #include "image_files.h"
 #include "logger.h"
+#include "public_data.h"
 
 namespace {
 
@@ -56,6 +58,23 @@ std::u16string file_size_text(long long bytes) {
   return win::utf8_to_utf16(text);
 }
 
+// The frame size from the process-wide video grabber's media information; false when it
+// reports no duration.
+bool fill_video_size(IMAGE_FILE_INFO* info, const std::filesystem::path& path) {
+  CTavoCammerGrabberImp* grabber = CTavoCammerGrabberImp::CreateSelfInstance();
+  if (grabber == nullptr) return false;
+  const std::u16string info_folder = CPublicData::GetInfoPath();
+  const std::u16string log_file = info_folder + u"QJ_log/Movanx.log";
+  grabber->Initialize(info_folder.empty() ? nullptr : log_file.c_str());
+  int seconds = 0, width = 0, height = 0;
+  const std::int64_t duration = grabber->MediaInfo(path.u16string().c_str(), &seconds, &width, &height);
+  grabber->Deinitialize();
+  if (duration == 0) return false;
+  info->width = width;
+  info->height = height;
+  return true;
+}
+
 }  // namespace
 
 int GetImageInfo(IMAGE_FILE_INFO* info, const std::filesystem::path& path, int mode) {
@@ -79,5 +98,6 @@ int GetImageInfo(IMAGE_FILE_INFO* info, const std::filesystem::path& path, int m
   info->height = 0;
   const std::string extension = lower_extension(path);
   if (extension == ".jpg" || extension == ".jpeg") return fill_image_facts(info, path) ? 1 : 0;
+  if (extension == ".mp4" || extension == ".wmv") fill_video_size(info, path);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <win/clock.h>
 #include <win/text.h>
 
+#include "device_files.h"
 #include "program_settings.h"
 
 namespace {
@@ -44,6 +45,8 @@ std::vector<std::u16string> g_vecLanguageNames;
 CConctrlIni g_conctrlIni;
 std::u16string documentsFolder;
 std::u16string roamingAppDataFolder;
+std::vector<CDeviceUILimit> g_vecDeviceUILimit;
+std::vector<CPublicData::DEVICE_PARAM> g_vecDeviceParam;
 std::u16string g_devicePid;
 std::u16string g_deviceAudioName;
 std::u16string g_deviceVid;

@@ -7,6 +7,7 @@
 
 #include "app_paths.h"
 #include "conctrl_ini.h"
+#include "public_data.h"
 
 // Constant texts. The service addresses are program.ini's hosts with fixed paths.
 extern const std::string g_strSoftVersion;
@@ -33,6 +34,7 @@ extern std::u16string g_strProgramFolder;
 extern std::u16string g_strLanguageCode;
 extern std::vector<std::u16string> g_vecLanguageCodes;
 extern std::vector<std::u16string> g_vecLanguageNames;
+extern std::vector<CPublicData::DEVICE_PARAM> g_vecDeviceParam;
 extern std::u16string g_devicePid;
 extern std::u16string g_deviceAudioName;
 extern std::u16string g_deviceVid;

@@ -4,8 +4,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <win/types.h>
+
+namespace dui {
+class CPaintManagerUI;
+}
+struct CDeviceUILimit;
 
 // The analysis of a file title: prefix and trailing number.
 struct NUMBERED_NAME {
@@ -14,8 +20,24 @@ struct NUMBERED_NAME {
   bool hasNumber;
 };
 
+struct CRulesAndCount;
+struct ImageUnitCells;
+
 class CPublicData {
  public:
+  // One supported device of the device file; texts are zero-terminated.
+  struct DEVICE_PARAM {
+    char16_t name[50];
+    char16_t pid[10];
+    char16_t vid[10];
+    char16_t audioName[260];
+    char16_t ShowName[260];
+    int Resolution;
+    int VideoWidth;
+    int VideoHeight;
+    int autoCut;
+  };
+
   // Folders (paths with "/", folders ending in "/"; empty when they cannot be made).
   static std::u16string GetModulePath();
   static std::u16string GetTavoTempPath();
@@ -23,6 +45,16 @@ class CPublicData {
   static std::u16string GetInfoPath();
   // Removes the temp folder, then posts WM_CLOSE to the main window; always 0.
   static DWORD DeleteTmpFiles(HWND mainWindow);
+
+  // Device files. The plain text of an enciphered device file; empty when it cannot be read
+  // or is not whole 16-byte blocks.
+  static std::string DecryptConfigFile(std::u16string path);
+  // Append to list; the list's size afterwards, or -1 when the file yields no device.
+  static int ReadDeviceParam(const char16_t* path, std::vector<DEVICE_PARAM>& list);
+  static int ReadDeviceUILimit(const char16_t* path, std::vector<CDeviceUILimit>& list);
+  // Shows, hides, enables or disables the controls of one window by the rules for its skin.
+  static void ApplyDeviceUILimit(std::u16string skinFile, dui::CPaintManagerUI* manager,
+                                 const std::vector<CDeviceUILimit>* limits);
 
   // Paths.
   static std::u16string GetFileExt(std::u16string path);
@@ -44,4 +76,21 @@ class CPublicData {
   static std::u16string ReplaceIllegalFileNameChars(std::u16string text);
   static std::u16string ReplaceAll(std::u16string text, const std::u16string& search,
                                    const std::u16string& replacement);
+
+  // Rule groups of imported pages (name_rule_groups.h). The first filing into an empty list
+  // makes the two default groups: no number, and "image".
+  static void ResetNameRuleGroups(std::vector<CRulesAndCount>& groups);
+  // False, filing nothing, for a page without a displayed file.
+  static bool AddToNameRuleGroup(std::vector<CRulesAndCount>& groups, const ImageUnitCells* page);
+  // The first group stays first; the others in their order, then every group's pages.
+  static bool SortNameRuleGroups(std::vector<CRulesAndCount>& groups);
+  static void SortGroupPages(CRulesAndCount& group);
+
+  // The page record of one imported file; importBasePath names folder + its file name.
+  static ImageUnitCells BuildImageUnit(const std::u16string& filePath, const std::u16string& folder);
+
+  // The batch pool's share, its queueing and its work item (batch_missions.h).
+  struct __mission_data;
+  static int QueueBatchChunk(__mission_data* share);
+  static DWORD BatchMissionWorker(void* share);
 };

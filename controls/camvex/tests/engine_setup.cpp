@@ -1,34 +1,20 @@
 // The shared set-up of the engine tests.
 #include "engine_setup.h"
 
-#include <turbojpeg.h>
-
-#include <fstream>
+#include <cstdlib>
 
 namespace camvex::testing {
 
-std::vector<unsigned char> quarters_page(int width, int height) {
-  std::vector<unsigned char> rgb(size_t(width) * height * 3);
-  const unsigned char colours[4][3] = {{220, 60, 60}, {60, 200, 60}, {60, 60, 220}, {230, 230, 230}};
+cv::Mat quarters_page_mat(int width, int height) {
+  cv::Mat page(height, width, CV_8UC3);
+  const cv::Vec3b colours[4] = {{60, 60, 220}, {60, 200, 60}, {220, 60, 60}, {230, 230, 230}};
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const unsigned char* colour = colours[(y >= height / 2) * 2 + (x >= width / 2)];
       const bool cross = std::abs(x - width / 2) < width / 100 || std::abs(y - height / 2) < height / 100;
-      unsigned char* pixel = &rgb[(size_t(y) * width + x) * 3];
-      for (int c = 0; c < 3; ++c) pixel[c] = cross ? 20 : colour[c];
+      page.at<cv::Vec3b>(y, x) = cross ? cv::Vec3b(20, 20, 20) : colours[(y >= height / 2) * 2 + (x >= width / 2)];
     }
   }
-  return rgb;
-}
-
-void write_jpeg(const std::filesystem::path& path, int width, int height, const std::vector<unsigned char>& rgb) {
-  tjhandle encoder = tjInitCompress();
-  unsigned char* jpeg = nullptr;
-  unsigned long length = 0;
-  tjCompress2(encoder, rgb.data(), width, 0, height, TJPF_RGB, &jpeg, &length, TJSAMP_444, 95, 0);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg), std::streamsize(length));
-  tjFree(jpeg);
-  tjDestroy(encoder);
+  return page;
 }
 
 EngineSetup::EngineSetup(const std::string& script, int surface_width, int surface_height)

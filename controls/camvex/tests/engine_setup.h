@@ -3,11 +3,13 @@
 
 #include <filesystem>
 #include <string>
+
+#include <opencv2/core.hpp>
 #include <vector>
 
 #include "engine.h"
 #include "host_harness.h"
-#include "virtual_camera_folder.h"
+#include <test_support/virtual_camera_folder.h>
 
 namespace camvex::testing {
 
@@ -16,9 +18,9 @@ inline const std::string kAllSizesScript =
     "mjpg 1600x1200 2592x1944 3264x2448 4000x3000 4160x3120 4320x3240 4608x3456 1920x1080\n"
     "current MJPG 1600x1200\n";
 
-// A page of four coloured quarters with a dark cross, so that cuts and turns show.
-std::vector<unsigned char> quarters_page(int width, int height);
-void write_jpeg(const std::filesystem::path& path, int width, int height, const std::vector<unsigned char>& rgb);
+// A page of four coloured quarters (red, green / blue, white) with a dark cross, so that cuts
+// and turns show. BGR, 1600 x 1200 unless asked otherwise.
+cv::Mat quarters_page_mat(int width = 1600, int height = 1200);
 
 class EngineSetup {
  public:
@@ -29,11 +31,11 @@ class EngineSetup {
   CDLL_Camvex& engine() { return *engine_; }
   HostHarness& host() { return host_; }
   const std::filesystem::path& folder() const { return camera_.path(); }
-  tdl::testing::VirtualCameraFolder& camera() { return camera_; }
+  test_support::VirtualCameraFolder& camera() { return camera_; }
   int initialise_result() const { return initialised_; }
 
  private:
-  tdl::testing::VirtualCameraFolder camera_;
+  test_support::VirtualCameraFolder camera_;
   HostHarness host_;
   CDLL_Camvex* engine_;
   int initialised_;

@@ -39,7 +39,7 @@ TEST(GrabberTest, MediaInfoPacksSecondsWidthAndHeight) {
   EXPECT_EQ(seconds, 3);
   EXPECT_EQ(width, 3);
   grabber->Deinitialize();
-  const std::string log = movanx_test::read_file(folder.path() / "Movanx.log");
+  const std::string log = test_support::read_file(folder.path() / "Movanx.log");
   EXPECT_NE(log.find("width: 1920, height: 1080, second: 65\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("GetMediaInfo() fail, file: "), std::string::npos) << log;
 }
@@ -55,7 +55,7 @@ TEST(GrabberTest, InitializeIsCounted) {
   const int64_t none = grabber->MediaInfo(u"/nonexistent/clip.mp4", nullptr, nullptr, nullptr);
   EXPECT_EQ(none, 0);
   ASSERT_EQ(grabber->Initialize(log.c_str()), 0);
-  EXPECT_NE(movanx_test::read_file(folder.path() / "counted.log").find("GetMediaInfo() fail"), std::string::npos);
+  EXPECT_NE(test_support::read_file(folder.path() / "counted.log").find("GetMediaInfo() fail"), std::string::npos);
   grabber->Deinitialize();
   grabber->Deinitialize();
 }

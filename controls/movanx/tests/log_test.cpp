@@ -21,7 +21,7 @@ TEST(TavoLogTest, WritesOneStampedLineEndingInCrLf) {
   TavoLog log(fixed_time);
   log.Open((folder.path() / "Movanx.log").u16string().c_str());
   TavoLog::Print(&log, "StartRecord() fail, error: %d", -21);
-  EXPECT_EQ(movanx_test::read_file(file), "[2024-03-05 09:07:02] StartRecord() fail, error: -21\r\n");
+  EXPECT_EQ(test_support::read_file(file), "[2024-03-05 09:07:02] StartRecord() fail, error: -21\r\n");
 }
 
 TEST(TavoLogTest, CutsLongMessagesAndLines) {
@@ -30,7 +30,7 @@ TEST(TavoLogTest, CutsLongMessagesAndLines) {
   TavoLog log(fixed_time);
   log.Open(file.u16string().c_str());
   TavoLog::Print(&log, "%s", std::string(3000, 'x').c_str());
-  const std::string written = movanx_test::read_file(file);
+  const std::string written = test_support::read_file(file);
   // The stamped line is cut to 1,023 characters, line end included.
   EXPECT_EQ(written.size(), 1023u);
   EXPECT_EQ(written.substr(0, 22), "[2024-03-05 09:07:02] ");
@@ -47,10 +47,10 @@ TEST(TavoLogTest, OpenStartsTheFileEmptyAndWithoutAFileLinesAreDropped) {
   TavoLog::Print(&log, "first");
   log.Open(file.u16string().c_str());
   TavoLog::Print(&log, "second");
-  EXPECT_EQ(movanx_test::read_file(file), "[2024-03-05 09:07:02] second\r\n");
+  EXPECT_EQ(test_support::read_file(file), "[2024-03-05 09:07:02] second\r\n");
   log.Open(nullptr);
   TavoLog::Print(&log, "after closing");
-  EXPECT_EQ(movanx_test::read_file(file), "[2024-03-05 09:07:02] second\r\n");
+  EXPECT_EQ(test_support::read_file(file), "[2024-03-05 09:07:02] second\r\n");
 }
 
 TEST(TavoLogTest, LinesFromEightThreadsStayWhole) {
@@ -68,7 +68,7 @@ TEST(TavoLogTest, LinesFromEightThreadsStayWhole) {
     });
   }
   for (auto& writer : writers) writer.join();
-  std::istringstream text(movanx_test::read_file(file));
+  std::istringstream text(test_support::read_file(file));
   int count = 0;
   for (std::string line; std::getline(text, line); ++count) {
     ASSERT_EQ(line.back(), '\r');

@@ -1,8 +1,6 @@
 // Test media made with the ffmpeg tool.
 #include "media_fixtures.h"
 
-#include <fstream>
-#include <sstream>
 
 namespace movanx_test {
 
@@ -17,13 +15,6 @@ std::string test_pattern_arguments(int width, int height, int seconds, int fps) 
   return "-f lavfi -i testsrc2=size=" + size + ":rate=" + std::to_string(fps) + ":duration=" + duration +
          " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=" + duration +
          " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g " + std::to_string(fps) + " -c:a aac";
-}
-
-std::string read_file(const std::filesystem::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << stream.rdbuf();
-  return bytes.str();
 }
 
 }  // namespace movanx_test

@@ -1,10 +1,11 @@
-// Test media made with the ffmpeg tool in a scratch folder, and the grabber's log read back.
+// Test media made with the ffmpeg tool in a scratch folder.
 #pragma once
 
 #include <filesystem>
 #include <string>
 
 #include "media_probe.h"
+#include <test_support/files.h>
 #include <test_support/temporary_folder.h>
 
 namespace movanx_test {
@@ -14,7 +15,5 @@ std::filesystem::path make_media(const std::filesystem::path& file, const std::s
 
 // A lavfi test picture (testsrc2) with a sine tone, H.264 and AAC, a key frame every second.
 std::string test_pattern_arguments(int width, int height, int seconds, int fps);
-
-std::string read_file(const std::filesystem::path& file);
 
 }  // namespace movanx_test

@@ -71,7 +71,7 @@ TEST_F(MediaInfoTest, MjpegFrameMatchesDjpeg) {
   const auto jpeg = make_media(folder_.path() / "frame.jpg",
                                "-f lavfi -i testsrc2=size=320x180:rate=1 -frames:v 1 -pix_fmt yuvj422p");
   ASSERT_FALSE(jpeg.empty());
-  const std::string bytes = movanx_test::read_file(jpeg);
+  const std::string bytes = test_support::read_file(jpeg);
   uint8_t* bgr = nullptr;
   ASSERT_EQ(TavoFFmpeg::DecodeMjpeg(reinterpret_cast<const uint8_t*>(bytes.data()), int(bytes.size()), 320, 180, &bgr),
             0);
@@ -101,7 +101,7 @@ TEST_F(MediaInfoTest, GarbageMjpegGivesNoPicture) {
 TEST_F(MediaInfoTest, MjpegRowsArePaddedToFourBytes) {
   const auto jpeg = make_media(folder_.path() / "odd.jpg", "-f lavfi -i color=c=red:size=34x10 -frames:v 1");
   ASSERT_FALSE(jpeg.empty());
-  const std::string bytes = movanx_test::read_file(jpeg);
+  const std::string bytes = test_support::read_file(jpeg);
   uint8_t* bgr = nullptr;
   ASSERT_EQ(TavoFFmpeg::DecodeMjpeg(reinterpret_cast<const uint8_t*>(bytes.data()), int(bytes.size()), 33, 10, &bgr),
             0);

@@ -1,6 +1,7 @@
 #include "pixfunc_images.h"
 
 #include <gtest/gtest.h>
+#include <test_support/file_size_limit.h>
 #include <test_support/files.h>
 #include <test_support/temporary_folder.h>
 #include <opencv2/imgcodecs.hpp>
@@ -99,4 +100,24 @@ TEST_F(SaveImgTest, FailedWriteKeepsTheFileThatWasThere) {
 
   std::string missing_folder = (folder / "no-such-folder" / "page.png").string();
   EXPECT_EQ(SaveImg(image.get(), 0, missing_folder.data()), 0);
+
+  // A disk that fills while the picture is written.
+  for (const char* name : {"page.bmp", "page.tif"}) {
+    const fs::path page = folder / name;
+    test_support::write_file(page, "the page that was there");
+    std::string page_path = page.string();
+    {
+      test_support::FileSizeLimit limit(32);
+      EXPECT_EQ(SaveImg(image.get(), 0, page_path.data()), 0) << name;
+    }
+    EXPECT_EQ(test_support::read_file(page), "the page that was there") << name;
+    std::filesystem::remove(page);
+    EXPECT_EQ(names(), std::vector<std::string>{"notes.xyz"}) << name;
+  }
+}
+
+TEST_F(SaveImgTest, TheLongestValidNameIsWritten) {
+  std::string path = (folder / (std::string(246, 'p') + ".png")).string();
+  EXPECT_EQ(SaveImg(image.get(), 0, path.data()), 1);
+  EXPECT_EQ(described(path), "PNG 9 5");
 }

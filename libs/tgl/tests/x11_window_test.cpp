@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <test_support/display.h>
+#include <tgl/memory_surface.h>
 #include <tgl/tgl.h>
+#include <tgl/window_presenter.h>
 // After gtest: Xlib's macros (None, Bool, Status) would clash with it.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -8,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -139,6 +142,34 @@ TEST_F(TglX11Window, WindowsThatAreNotThereGiveThirteen) {
   TGL_HANDLE gl = TGL_Create();
   EXPECT_EQ(TGL_Startup(gl, 1, 10, 10, missing), 13);
   EXPECT_EQ(TGL_Delete(gl), 0);
+}
+
+// A picture shown at a point of the window lands there 1:1, cut to the client area.
+TEST_F(TglX11Window, PresenterShowsAPictureAtAPointOfTheWindow) {
+  tgl::WindowPresenter presenter(target());
+  ASSERT_TRUE(presenter.is_open());
+  std::vector<uint32_t> green(60 * 40, 0x0000FF00u);
+  ASSERT_TRUE(presenter.present_at(reinterpret_cast<const uint8_t*>(green.data()), 60, 40, 60 * 4, 170, 20));
+  const Picture shown = grab(200, 150);
+  EXPECT_EQ(shown.pixel(175, 25)[1], 255);
+  EXPECT_EQ(shown.pixel(199, 59)[1], 255);
+  EXPECT_EQ(shown.pixel(165, 25)[1], 0);
+  EXPECT_EQ(shown.pixel(175, 65)[1], 0);
+}
+
+TEST(TglMemoryPresenter, ShowsAPictureAtAPointOfTheSurface) {
+  tgl::MemorySurface surface(20, 10);
+  tgl::WindowPresenter presenter(surface.window());
+  ASSERT_TRUE(presenter.is_open());
+  std::vector<uint32_t> red(4 * 3, 0x00FF0000u);
+  ASSERT_TRUE(presenter.present_at(reinterpret_cast<const uint8_t*>(red.data()), 4, 3, 16, 18, 8));
+  const std::vector<uint8_t> pixels = surface.pixels();
+  const int stride = 60;
+  EXPECT_EQ(pixels[8 * stride + 18 * 3 + 2], 255);
+  EXPECT_EQ(pixels[9 * stride + 19 * 3 + 2], 255);
+  EXPECT_EQ(pixels[7 * stride + 18 * 3 + 2], 0);
+  EXPECT_EQ(pixels[8 * stride + 17 * 3 + 2], 0);
+  EXPECT_EQ(surface.presented_count(), 1);
 }
 
 }  // namespace

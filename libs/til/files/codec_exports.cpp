@@ -54,23 +54,17 @@ void report_bitmap(FIBITMAP* bitmap, Depth32 depth32, const ImageOutputs& out) {
 }
 
 void load_file(const char16_t* path, Depth32 depth32, const ImageOutputs& out) {
-  const std::string name = utf8_path(path);
-  *out.file_type = file_type_of(name);
+  *out.file_type = FIF_UNKNOWN;
+  const SourceFile source(utf8_path(path), TIL_ERROR_UNKNOWN_IMAGE_FORMAT);
+  *out.file_type = file_type_of(source);
   require(is_bmp_jpeg_or_png(*out.file_type), TIL_ERROR_UNKNOWN_IMAGE_FORMAT);
-  const Bitmap bitmap = load_bitmap(name, *out.file_type, out.pixels != nullptr ? Pixels::loaded : Pixels::skipped);
+  const Bitmap bitmap = load_bitmap(source, *out.file_type, out.pixels != nullptr ? Pixels::loaded : Pixels::skipped);
   report_bitmap(bitmap.get(), depth32, out);
 }
 
 void load_stream(const unsigned char* data, int length, Depth32 depth32, const ImageOutputs& out) {
-  // FreeImage only reads from a memory stream it did not allocate.
-  const std::unique_ptr<FIMEMORY, MemoryClose> memory(
-      FreeImage_OpenMemory(const_cast<BYTE*>(data), static_cast<DWORD>(length)));
-  require(memory != nullptr, TIL_ERROR_OUT_OF_MEMORY);
-  *out.file_type = FreeImage_GetFileTypeFromMemory(memory.get(), 0);
-  require(is_bmp_jpeg_or_png(*out.file_type), TIL_ERROR_UNKNOWN_IMAGE_FORMAT);
-  const int flags = out.pixels != nullptr ? 0 : FIF_LOAD_NOPIXELS;
-  const Bitmap bitmap(FreeImage_LoadFromMemory(static_cast<FREE_IMAGE_FORMAT>(*out.file_type), memory.get(), flags));
-  require(bitmap != nullptr, TIL_ERROR_MEMORY_STREAM);
+  const Bitmap bitmap =
+      load_memory_bitmap(data, length, out.pixels != nullptr ? Pixels::loaded : Pixels::skipped, out.file_type);
   report_bitmap(bitmap.get(), depth32, out);
 }
 

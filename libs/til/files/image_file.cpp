@@ -1,10 +1,12 @@
 #include "image_file.h"
 
 #include "failure.h"
-#include "replacing_file.h"
+#include <win/replacing_file.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace til {
 
@@ -47,20 +49,167 @@ bool is_bmp_jpeg_or_png(int file_type) {
   return file_type == file_type_bmp || file_type == file_type_jpeg || file_type == file_type_png;
 }
 
-int file_type_of(const std::string& path) { return FreeImage_GetFileType(path.c_str(), 0); }
+int file_type_of(const SourceFile& source) { return FreeImage_GetFileType(source.name().c_str(), 0); }
 
-Bitmap load_bitmap(const std::string& path, int file_type, Pixels pixels) {
-  const int flags = pixels == Pixels::skipped ? FIF_LOAD_NOPIXELS : 0;
-  Bitmap bitmap(FreeImage_Load(static_cast<FREE_IMAGE_FORMAT>(file_type), path.c_str(), flags));
-  require(bitmap != nullptr, TIL_ERROR_LOAD_IMAGE_FILE);
+namespace {
+
+uint32_t little_endian_32(const uint8_t* at) {
+  return at[0] | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
+         static_cast<uint32_t>(at[3]) << 24;
+}
+
+uint16_t little_endian_16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
+
+constexpr size_t bmp_header_bytes = 34;
+
+// Bytes an uncompressed BMP needs for the rows its header declares, counted from the
+// file's start; 0 for every other file, whose compressed rows have no lower bound.
+uint64_t bmp_declared_bytes(const uint8_t* header, size_t length) {
+  if (length < bmp_header_bytes || header[0] != 'B' || header[1] != 'M') return 0;
+  const uint32_t info_size = little_endian_32(header + 14);
+  int64_t width = 0, height = 0;
+  unsigned bits = 0;
+  uint32_t compression = 0;
+  if (info_size == 12) {
+    width = little_endian_16(header + 18);
+    height = little_endian_16(header + 20);
+    bits = little_endian_16(header + 24);
+  } else {
+    width = static_cast<int32_t>(little_endian_32(header + 18));
+    height = std::llabs(static_cast<int32_t>(little_endian_32(header + 22)));
+    bits = little_endian_16(header + 28);
+    compression = little_endian_32(header + 30);
+  }
+  constexpr uint32_t rgb = 0, bit_fields = 3, alpha_bit_fields = 6;
+  if (compression != rgb && compression != bit_fields && compression != alpha_bit_fields) return 0;
+  if (width <= 0 || height <= 0 || bits == 0 || !is_within_pixel_ceiling(width, height)) return 0;
+  // The last row may come without its padding.
+  const auto stride = static_cast<uint64_t>(row_stride(width, static_cast<int>(bits)));
+  const auto last_row = static_cast<uint64_t>((width * bits + 7) / 8);
+  return little_endian_32(header + 10) + stride * static_cast<uint64_t>(height - 1) + last_row;
+}
+
+// A header is decoded only when its picture stays within the ceiling and the file
+// holds at least the rows it declares.
+void require_loadable(FIBITMAP* header, const uint8_t* first_bytes, size_t first_length, uint64_t file_length,
+                      til_error code) {
+  require(is_within_pixel_ceiling(FreeImage_GetWidth(header), FreeImage_GetHeight(header)), code);
+  require(bmp_declared_bytes(first_bytes, first_length) <= file_length, code);
+}
+
+enum class PaletteUse {
+  as_stored,      // no palette, or a plain ramp: the indices are the gray levels
+  gray_levels,    // gray entries in another order: each index becomes its level
+  inverted_bits,  // a 1-bit picture whose first entry is white
+  colours,        // at least one colour entry
+};
+
+PaletteUse palette_use(FIBITMAP* bitmap) {
+  const unsigned bits = FreeImage_GetBPP(bitmap);
+  const RGBQUAD* palette = FreeImage_GetPalette(bitmap);
+  if ((bits != 1 && bits != 8) || palette == nullptr) return PaletteUse::as_stored;
+  const unsigned entries = FreeImage_GetColorsUsed(bitmap);
+  bool ramp = true;
+  for (unsigned i = 0; i < entries; ++i) {
+    const RGBQUAD& entry = palette[i];
+    if (entry.rgbRed != entry.rgbGreen || entry.rgbGreen != entry.rgbBlue) return PaletteUse::colours;
+    if (entry.rgbRed != (bits == 1 ? i * 255 : i)) ramp = false;
+  }
+  if (ramp) return PaletteUse::as_stored;
+  if (bits == 1 && palette[0].rgbRed == 255 && palette[1].rgbRed == 0) return PaletteUse::inverted_bits;
+  return PaletteUse::gray_levels;
+}
+
+Bitmap checked(FIBITMAP* bitmap) {
+  require(bitmap != nullptr, TIL_ERROR_OUT_OF_MEMORY);
+  return Bitmap(bitmap);
+}
+
+// Each index replaced by its entry's level, in a new 8-bit picture with a plain ramp.
+Bitmap palette_levels(FIBITMAP* bitmap) {
+  const unsigned width = FreeImage_GetWidth(bitmap);
+  const unsigned height = FreeImage_GetHeight(bitmap);
+  const bool one_bit = FreeImage_GetBPP(bitmap) == 1;
+  const RGBQUAD* palette = FreeImage_GetPalette(bitmap);
+  Bitmap levels = checked(FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 8));
+  set_palette(levels.get(), TIL_DIB_GRAY);
+  for (unsigned row = 0; row < height; ++row) {
+    const BYTE* source = FreeImage_GetScanLine(bitmap, static_cast<int>(row));
+    BYTE* target = FreeImage_GetScanLine(levels.get(), static_cast<int>(row));
+    for (unsigned x = 0; x < width; ++x) {
+      const unsigned index = one_bit ? (source[x / 8] >> (7 - x % 8)) & 1u : source[x];
+      target[x] = palette[index].rgbRed;
+    }
+  }
+  return levels;
+}
+
+void invert_bits(FIBITMAP* bitmap) {
+  const unsigned row_bytes = FreeImage_GetPitch(bitmap);
+  for (unsigned row = 0; row < FreeImage_GetHeight(bitmap); ++row) {
+    BYTE* line = FreeImage_GetScanLine(bitmap, static_cast<int>(row));
+    for (unsigned i = 0; i < row_bytes; ++i) line[i] = static_cast<BYTE>(~line[i]);
+  }
+  set_palette(bitmap, TIL_DIB_BW);
+}
+
+// The picture whose bytes are what bitmap_format reports.
+Bitmap resolve_palette(Bitmap bitmap) {
+  switch (palette_use(bitmap.get())) {
+    case PaletteUse::as_stored: return bitmap;
+    case PaletteUse::gray_levels: return palette_levels(bitmap.get());
+    case PaletteUse::inverted_bits: invert_bits(bitmap.get()); return bitmap;
+    case PaletteUse::colours: return checked(FreeImage_ConvertTo24Bits(bitmap.get()));
+  }
   return bitmap;
+}
+
+}  // namespace
+
+Bitmap load_bitmap(const SourceFile& source, int file_type, Pixels pixels) {
+  const auto type = static_cast<FREE_IMAGE_FORMAT>(file_type);
+  Bitmap header(FreeImage_Load(type, source.name().c_str(), FIF_LOAD_NOPIXELS));
+  require(header != nullptr, TIL_ERROR_LOAD_IMAGE_FILE);
+  if (pixels == Pixels::skipped) return header;
+  uint8_t first_bytes[bmp_header_bytes] = {};
+  const ssize_t first_length = pread(source.descriptor(), first_bytes, sizeof first_bytes, 0);
+  require_loadable(header.get(), first_bytes, first_length > 0 ? static_cast<size_t>(first_length) : 0, source.size(),
+                   TIL_ERROR_LOAD_IMAGE_FILE);
+  Bitmap bitmap(FreeImage_Load(type, source.name().c_str(), 0));
+  require(bitmap != nullptr, TIL_ERROR_LOAD_IMAGE_FILE);
+  return resolve_palette(std::move(bitmap));
+}
+
+Bitmap load_memory_bitmap(const uint8_t* data, int length, Pixels pixels, int* file_type) {
+  // FreeImage only reads from a memory stream it did not allocate.
+  const std::unique_ptr<FIMEMORY, MemoryClose> memory(
+      FreeImage_OpenMemory(const_cast<BYTE*>(data), static_cast<DWORD>(length)));
+  require(memory != nullptr, TIL_ERROR_OUT_OF_MEMORY);
+  *file_type = FreeImage_GetFileTypeFromMemory(memory.get(), 0);
+  require(is_bmp_jpeg_or_png(*file_type), TIL_ERROR_UNKNOWN_IMAGE_FORMAT);
+  const auto type = static_cast<FREE_IMAGE_FORMAT>(*file_type);
+  Bitmap header(FreeImage_LoadFromMemory(type, memory.get(), FIF_LOAD_NOPIXELS));
+  require(header != nullptr, TIL_ERROR_MEMORY_STREAM);
+  if (pixels == Pixels::skipped) return header;
+  require_loadable(header.get(), data, static_cast<size_t>(length), static_cast<uint64_t>(length),
+                   TIL_ERROR_MEMORY_STREAM);
+  FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);
+  Bitmap bitmap(FreeImage_LoadFromMemory(type, memory.get(), 0));
+  require(bitmap != nullptr, TIL_ERROR_MEMORY_STREAM);
+  return resolve_palette(std::move(bitmap));
 }
 
 int bitmap_format(FIBITMAP* bitmap, Depth32 depth32) {
   if (FreeImage_GetImageType(bitmap) != FIT_BITMAP) return -1;
-  switch (FreeImage_GetBPP(bitmap)) {
-    case 1: return TIL_DIB_BW;
-    case 8: return TIL_DIB_GRAY;
+  const unsigned bits = FreeImage_GetBPP(bitmap);
+  if (bits == 1 || bits == 8) {
+    switch (palette_use(bitmap)) {
+      case PaletteUse::colours: return TIL_DIB_BGR;
+      case PaletteUse::gray_levels: return TIL_DIB_GRAY;
+      default: return bits == 1 ? TIL_DIB_BW : TIL_DIB_GRAY;
+    }
+  }
+  switch (bits) {
     case 24: return TIL_DIB_BGR;
     case 32: return depth32 == Depth32::accepted ? TIL_DIB_BGRA : -1;
     default: return -1;
@@ -84,9 +233,10 @@ Dib top_down_pixels(FIBITMAP* bitmap) {
 }
 
 LoadedImage load_image_file(const std::string& path, Depth32 depth32) {
-  const int file_type = file_type_of(path);
+  const SourceFile source(path, TIL_ERROR_UNKNOWN_IMAGE_FORMAT);
+  const int file_type = file_type_of(source);
   require(is_bmp_jpeg_or_png(file_type), TIL_ERROR_UNKNOWN_IMAGE_FORMAT);
-  const Bitmap bitmap = load_bitmap(path, file_type);
+  const Bitmap bitmap = load_bitmap(source, file_type);
   LoadedImage loaded;
   loaded.format = bitmap_format(bitmap.get(), depth32);
   require(loaded.format >= 0, TIL_ERROR_INVALID_DIB_FORMAT);
@@ -119,7 +269,7 @@ void write_bitmap_file(int file_type, int format, int width, int height, const u
   BYTE* bytes = nullptr;
   DWORD length = 0;
   require(FreeImage_AcquireMemory(encoded.get(), &bytes, &length), TIL_ERROR_SAVE_BMP_PNG);
-  require(write_whole_file(path, bytes, length) == WholeFileWrite::written, TIL_ERROR_SAVE_BMP_PNG);
+  require(win::write_whole_file(path, bytes, length) == win::WholeFileWrite::written, TIL_ERROR_SAVE_BMP_PNG);
 }
 
 }  // namespace til

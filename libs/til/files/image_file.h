@@ -3,6 +3,7 @@
 #pragma once
 
 #include "raw_image.h"
+#include "source_file.h"
 
 #include <FreeImage.h>
 
@@ -30,18 +31,26 @@ constexpr int file_type_tiff = FIF_TIFF;
 bool is_bmp_jpeg_or_png(int file_type);
 
 // The file's type from its contents (FIF_UNKNOWN, -1, when unrecognised).
-int file_type_of(const std::string& path);
+int file_type_of(const SourceFile& source);
 
-// Loads a file of a known type, or only its header (size, depth, resolution);
+// Loads a file of a known type, or only its header (size, depth, resolution).
+// Pixels are only decoded for a header within the pixel ceiling whose rows fit the
+// file, and come out as bitmap_format reports them (palette indices resolved);
 // raises 47.
 enum class Pixels {
   loaded,
   skipped
 };
-Bitmap load_bitmap(const std::string& path, int file_type, Pixels pixels = Pixels::loaded);
+Bitmap load_bitmap(const SourceFile& source, int file_type, Pixels pixels = Pixels::loaded);
+
+// The same from a memory block, reporting its type as soon as it is known; raises 6,
+// and 80 for what load_bitmap refuses.
+Bitmap load_memory_bitmap(const uint8_t* data, int length, Pixels pixels, int* file_type);
 
 // How a loaded bitmap's depth maps onto til_dib_format: 1 bit BW, 8 bits GRAY,
-// 24 bits BGR, and 32 bits BGRA only where the caller accepts it.
+// 24 bits BGR, and 32 bits BGRA only where the caller accepts it. A 1- or 8-bit
+// picture whose palette is not a plain gray ramp is what its palette says: its gray
+// levels (GRAY, or BW when the entries are black and white), or its colours (BGR).
 enum class Depth32 {
   accepted,
   refused
@@ -63,7 +72,7 @@ struct LoadedImage {
   int dpi_y = 0;
   Dib image;
 };
-// Raises 6 (not BMP, JPEG or PNG), 47 or 5.
+// Raises 6 (missing, not a regular file, not BMP, JPEG or PNG), 47 or 5.
 LoadedImage load_image_file(const std::string& path, Depth32 depth32);
 
 // Writes format 0, 1, 3, 4, 6 (and 7 for BMP) as FIF_BMP or FIF_PNG into a

@@ -4,7 +4,7 @@
 #include "failure.h"
 #include "job_work.h"
 #include "pointer_list.h"
-#include "replacing_file.h"
+#include <win/replacing_file.h>
 #include "utf8_path.h"
 
 #include <hpdf.h>
@@ -77,7 +77,7 @@ void protect_and_save(HPDF_Doc document, const char16_t* pdf_path, const char16_
   // Reading the whole stream may end with its end-of-stream status.
   const HPDF_STATUS read = HPDF_ReadFromStream(document, bytes.data(), &length);
   require((read == HPDF_OK || read == HPDF_STREAM_EOF) && length == bytes.size(), TIL_ERROR_HPDF_SAVE);
-  require(write_whole_file(path, bytes.data(), bytes.size()) == WholeFileWrite::written, TIL_ERROR_HPDF_SAVE);
+  require(win::write_whole_file(path, bytes.data(), bytes.size()) == win::WholeFileWrite::written, TIL_ERROR_HPDF_SAVE);
 }
 
 }  // namespace

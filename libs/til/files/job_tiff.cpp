@@ -4,7 +4,7 @@
 #include "image_file.h"
 #include "job_work.h"
 #include "pointer_list.h"
-#include "replacing_file.h"
+#include <win/replacing_file.h>
 #include "tiff_file.h"
 #include "utf8_path.h"
 
@@ -36,7 +36,7 @@ class TiffOutput {
 
  private:
   void open() {
-    replacement_ = std::make_unique<ReplacingFile>(utf8_path(job_.tiffPath));
+    replacement_ = std::make_unique<win::ReplacingFile>(utf8_path(job_.tiffPath));
     const bool created =
         job_.append != 0 ? replacement_->create_from_existing() || replacement_->create() : replacement_->create();
     require(created, TIL_ERROR_LOAD_TIFF);
@@ -44,7 +44,7 @@ class TiffOutput {
   }
 
   const TIL_TIFF_JOB& job_;
-  std::unique_ptr<ReplacingFile> replacement_;
+  std::unique_ptr<win::ReplacingFile> replacement_;
   std::unique_ptr<TiffFile> file_;
   int pages_ = 0;
 };

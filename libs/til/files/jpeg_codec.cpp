@@ -139,7 +139,7 @@ Dib decode_jpeg(const uint8_t* jpeg, int length, int format, int* width, int* he
                               &colour_space) == 0,
           TIL_ERROR_JPEG_HEADER);
   const int bits = bits_per_pixel(format);
-  require(is_valid_size(*width, *height, bits), TIL_ERROR_OUT_OF_MEMORY);
+  require(is_within_pixel_ceiling(*width, *height) && is_valid_size(*width, *height, bits), TIL_ERROR_OUT_OF_MEMORY);
   Dib image = Dib::allocate(*width, *height, bits);
   prefer_huge_pages(image.pixels.data(), image_bytes(*width, *height, bits));
   require(tjDecompress2(instance.get(), jpeg, static_cast<unsigned long>(length), image.pixels.data(), *width,

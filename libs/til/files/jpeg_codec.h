@@ -39,7 +39,8 @@ struct JpegHeader {
 JpegHeader read_jpeg_header(const uint8_t* jpeg, int length);
 
 // Decodes into a new block in format 0, 1, 3, 4 or 6, reporting the size as
-// soon as the header is read; raises 39, 40, 41 or 9.
+// soon as the header is read; raises 39, 40, 41, or 9 for a picture past the pixel
+// ceiling.
 Dib decode_jpeg(const uint8_t* jpeg, int length, int format, int* width, int* height);
 
 }  // namespace til

@@ -70,9 +70,9 @@ int chosen_page(int page, int count) {
   return page;
 }
 
-void load_bitmap_document(const std::string& path, int file_type, int* fmt, int* width, int* height,
+void load_bitmap_document(const SourceFile& source, int file_type, int* fmt, int* width, int* height,
                           unsigned char** pixels) {
-  const Bitmap bitmap = load_bitmap(path, file_type);
+  const Bitmap bitmap = load_bitmap(source, file_type);
   const int stored = bitmap_format(bitmap.get(), Depth32::accepted);
   require(stored >= 0, TIL_ERROR_INVALID_DIB_FORMAT);
   Dib image = top_down_pixels(bitmap.get());
@@ -180,14 +180,14 @@ int TIL_IMAGE_To_DIB_EX(TIL_HANDLE handle, const char16_t* path, int page, int d
     require(handle != nullptr, TIL_ERROR_INVALID_HANDLE);
     require(path != nullptr, TIL_ERROR_NULL_POINTER);
     *pixels = nullptr;
-    const std::string name = utf8_path(path);
-    const int file_type = file_type_of(name);
+    const SourceFile source(utf8_path(path), TIL_ERROR_PDF_OPEN);
+    const int file_type = file_type_of(source);
     if (is_bmp_jpeg_or_png(file_type))
-      load_bitmap_document(name, file_type, fmt, width, height, pixels);
+      load_bitmap_document(source, file_type, fmt, width, height, pixels);
     else if (file_type == file_type_tiff)
-      load_tiff_document(name, page, fmt, width, height, pixels);
+      load_tiff_document(source.name(), page, fmt, width, height, pixels);
     else
-      load_pdf_document(name, page, dpi, fmt, width, height, pixels);
+      load_pdf_document(source.name(), page, dpi, fmt, width, height, pixels);
   });
 }
 

@@ -23,13 +23,14 @@ void add_raw_image_page(PdfWriter& writer, int format, int width, int height, co
 }
 
 void add_image_file_page(PdfWriter& writer, const std::string& path, int quality) {
-  const int file_type = file_type_of(path);
+  const SourceFile source(path, TIL_ERROR_UNKNOWN_IMAGE_FORMAT);
+  const int file_type = file_type_of(source);
   if (file_type == file_type_jpeg) {
-    writer.add_jpeg_file(path);
+    writer.add_jpeg_file(source.name());
     return;
   }
   require(file_type == file_type_bmp || file_type == file_type_png, TIL_ERROR_UNKNOWN_IMAGE_FORMAT);
-  const LoadedImage loaded = load_image_file(path, Depth32::accepted);
+  const LoadedImage loaded = load_image_file(source.name(), Depth32::accepted);
   add_raw_image_page(writer, loaded.format, loaded.image.width, loaded.image.height, loaded.image.pixels.data(),
                      loaded.dpi_x, loaded.dpi_y, quality);
 }

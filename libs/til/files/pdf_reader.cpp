@@ -1,5 +1,7 @@
 #include "pdf_reader.h"
 
+#include "pdf_page_tree.h"
+
 #include <cstring>
 
 namespace til {
@@ -29,11 +31,12 @@ fz_colorspace* colour_space_for(fz_context* context, int format) {
 
 }  // namespace
 
-PdfReader::PdfReader(const std::string& path) {
+PdfReader::PdfReader(const std::string& path) : source_(path, TIL_ERROR_PDF_OPEN) {
   fz_context* context = context_.get();
   pdf_document* document = nullptr;
-  mupdf_run(context, TIL_ERROR_PDF_OPEN, [&] { document = pdf_open_document(context, path.c_str()); });
+  mupdf_run(context, TIL_ERROR_PDF_OPEN, [&] { document = pdf_open_document(context, source_.name().c_str()); });
   document_ = document;
+  require_sound_page_tree(context, document_);
 }
 
 PdfReader::~PdfReader() { pdf_drop_document(context_.get(), document_); }
@@ -60,7 +63,8 @@ Dib PdfReader::render(int page, int format, int dpi, int* width, int* height) {
             [&] { box = fz_round_rect(fz_transform_rect(fz_bound_page(context, parts.page), matrix)); });
   const int box_width = box.x1 - box.x0;
   const int box_height = box.y1 - box.y0;
-  require(is_valid_size(box_width, box_height, 32), TIL_ERROR_PDF_NEW_PIXMAP);
+  require(is_within_pixel_ceiling(box_width, box_height) && is_valid_size(box_width, box_height, 32),
+          TIL_ERROR_PDF_NEW_PIXMAP);
 
   // Rendered without alpha onto white: the pixels are what the caller gets.
   mupdf_run(context, TIL_ERROR_PDF_NEW_PIXMAP, [&] {

@@ -1,6 +1,7 @@
 #include "pdf_writer.h"
 
 #include "jpeg_codec.h"
+#include "pdf_page_tree.h"
 #include "pdfa_identity.h"
 
 #include <climits>
@@ -127,6 +128,7 @@ PdfWriter::PdfWriter(const std::string& path, int pdfa_mode) : file_(path), pdfa
                   pdf_dict_get(context, pdf_trailer(context, document), PDF_NAME(Encrypt)) != nullptr;
     });
     require(!encrypted, TIL_ERROR_PDF_NEED_PASSWORD);
+    require_sound_page_tree(context, document);
     return;
   }
   mupdf_run(context, TIL_ERROR_PDF_NEW_DOCUMENT, [&] { document = pdf_create_document(context); });
@@ -189,7 +191,7 @@ void PdfWriter::save() {
     return;
   }
   // A whole rewrite goes to a file of its own: the copy may still be read from.
-  ReplacingFile whole(file_.final_path());
+  win::ReplacingFile whole(file_.final_path());
   require(whole.create(), TIL_ERROR_PDF_SAVE);
   mupdf_run(context, TIL_ERROR_PDF_SAVE,
             [&] { pdf_save_document(context, document, whole.temp_path().c_str(), &options); });

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "mupdf_context.h"
-#include "replacing_file.h"
+#include <win/replacing_file.h>
 
 #include <cstdint>
 #include <string>
@@ -54,7 +54,7 @@ class PdfWriter {
   };
 
   MupdfContext context_;
-  ReplacingFile file_;
+  win::ReplacingFile file_;
   OwnedDocument owned_{context_.get()};
   bool existed_ = false;
   bool pdfa_ = false;

@@ -1,6 +1,6 @@
 // Exported TIFF functions.
 #include "failure.h"
-#include "replacing_file.h"
+#include <win/replacing_file.h>
 #include "tiff_file.h"
 #include "utf8_path.h"
 
@@ -14,7 +14,7 @@ namespace {
 // appending) that replaces the file once the page is complete.
 void write_tiff_file(TIL_HANDLE handle, int fmt, int width, int height, const uint8_t* pixels, bool append,
                      const std::string& path, int compression, int dpi_x, int dpi_y, int quality) {
-  ReplacingFile replacement(path);
+  win::ReplacingFile replacement(path);
   require(append ? replacement.create_from_existing() || replacement.create() : replacement.create(),
           TIL_ERROR_LOAD_TIFF);
   TiffFile file(replacement.temp_path(), append ? "ab" : "wb");

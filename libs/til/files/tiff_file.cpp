@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 
 namespace til {
 
@@ -39,7 +40,13 @@ TiffFile::TiffFile(const std::string& path, const char* mode) {
   require(options.options != nullptr, TIL_ERROR_OUT_OF_MEMORY);
   TIFFOpenOptionsSetErrorHandlerExtR(options.options, &TiffFile::on_error, this);
   TIFFOpenOptionsSetWarningHandlerExtR(options.options, &ignore_warning, nullptr);
-  tiff_ = TIFFOpenExt(path.c_str(), mode, options.options);
+  if (mode[0] == 'r') {
+    source_ = win::RegularFile(path, O_RDONLY);
+    require(source_.is_open(), TIL_ERROR_LOAD_TIFF);
+    tiff_ = TIFFOpenExt(source_.descriptor_path().c_str(), mode, options.options);
+  } else {
+    tiff_ = TIFFOpenExt(path.c_str(), mode, options.options);
+  }
   require(tiff_ != nullptr, TIL_ERROR_LOAD_TIFF);
   error_ = TIL_ERROR_NONE;
 }
@@ -216,6 +223,12 @@ int page_format(TIFF* tiff, uint16_t photometric) {
   }
 }
 
+bool is_uncompressed(TIFF* tiff) {
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+  return compression == COMPRESSION_NONE;
+}
+
 void read_scanlines(const TiffFile& file, Dib& image, int bits) {
   const auto stride = static_cast<size_t>(row_stride(image.width, bits));
   // A scan line wider than our row would overrun it.
@@ -263,6 +276,8 @@ Dib read_tiff_page(const TiffFile& file, int page, int* format, int* width, int*
 
   *format = page_format(tiff, photometric);
   require(*format >= 0, TIL_ERROR_INVALID_DIB_FORMAT);
+  require(is_within_pixel_ceiling(image_width, image_length), TIL_ERROR_TIFF_OPERATION);
+  require(!is_uncompressed(tiff) || TIFFScanlineSize64(tiff) * image_length <= file.size(), TIL_ERROR_TIFF_OPERATION);
   const int bits = bits_per_pixel(*format);
   require(image_width <= INT32_MAX && image_length <= INT32_MAX && is_valid_size(*width, *height, bits),
           TIL_ERROR_OUT_OF_MEMORY);

@@ -5,6 +5,7 @@
 #include "raw_image.h"
 
 #include <til/til.h>
+#include <win/regular_file.h>
 
 #include <tiffio.h>
 
@@ -17,13 +18,16 @@ til_error tiff_error_code(const char* message);
 
 class TiffFile {
  public:
-  // mode as TIFFOpen takes it; raises 44 when the file does not open.
+  // mode as TIFFOpen takes it; raises 44 when the file does not open, and for
+  // reading when it is not a regular file.
   TiffFile(const std::string& path, const char* mode);
   ~TiffFile();
   TiffFile(const TiffFile&) = delete;
   TiffFile& operator=(const TiffFile&) = delete;
 
   TIFF* get() const { return tiff_; }
+  // Bytes of a file opened for reading.
+  std::uint64_t size() const { return source_.size(); }
   // Raises the recorded error, or 46 when a libtiff call failed without one.
   void check(bool succeeded) const;
   // Flushes and closes; raises what libtiff reported on the way.
@@ -32,6 +36,7 @@ class TiffFile {
  private:
   static int on_error(TIFF*, void* user, const char* module, const char* format, va_list arguments);
 
+  win::RegularFile source_;  // the file read, opened without blocking
   TIFF* tiff_ = nullptr;
   til_error error_ = TIL_ERROR_NONE;
 };
@@ -44,7 +49,8 @@ void write_tiff_page(TiffFile& file, const TIL_CONTEXT& handle, int format, int 
 // Pages of an open file.
 int tiff_page_count(const TiffFile& file);
 
-// Reads page 1..count as format 7, 6 or 0 (RGB); reports format and size.
+// Reads page 1..count as format 7, 6 or 0 (RGB); reports format and size. A page
+// past the pixel ceiling, or uncompressed with rows the file cannot hold, raises 46.
 Dib read_tiff_page(const TiffFile& file, int page, int* format, int* width, int* height);
 
 }  // namespace til

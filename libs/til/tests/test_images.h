@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <test_support/pictures.h>
 
 #include <cstdint>
 #include <memory>
@@ -14,20 +15,9 @@
 
 namespace til_test {
 
-inline size_t stride(int width, int bits) {
-  return static_cast<size_t>((static_cast<int64_t>(width) * bits + 31) / 32 * 4);
-}
+inline size_t stride(int width, int bits) { return test_support::dib_stride(width, bits); }
 
-// A raw image of the convention with random pixel bytes and zero padding.
-inline std::vector<uint8_t> random_dib(int width, int height, int bits, unsigned seed = 7) {
-  std::vector<uint8_t> image(stride(width, bits) * static_cast<size_t>(height), 0);
-  std::mt19937 generator(seed);
-  std::uniform_int_distribution<int> byte(0, 255);
-  const size_t row_bytes = (static_cast<size_t>(width) * bits + 7) / 8;
-  for (int y = 0; y < height; ++y)
-    for (size_t x = 0; x < row_bytes; ++x) image[y * stride(width, bits) + x] = static_cast<uint8_t>(byte(generator));
-  return image;
-}
+using test_support::random_dib;
 
 // OpenCV's view of a raw image of the convention (8, 24 or 32 bits).
 inline cv::Mat view(const uint8_t* data, int width, int height, int bits) {

@@ -1,6 +1,8 @@
 // Starts that cannot record give their code and leave nothing behind; good starts through the
 // exports record into the named files.
 #include <gtest/gtest.h>
+#include <test_support/file_size_limit.h>
+#include <test_support/files.h>
 #include <test_support/temporary_folder.h>
 
 #include <unistd.h>
@@ -101,6 +103,26 @@ TEST_F(Startup, AGoodStartRecordsIntoTheNamedFileAndKeepsAnOlderOneUntilDone) {
   EXPECT_EQ(TRL_Cleanup(handle), TRL_ERROR_NONE);
   EXPECT_GT(std::filesystem::file_size(file), 5u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "no temporary file is left";
+}
+
+TEST_F(Startup, AFullDiskKeepsTheOlderFileAndTheLongestNameRecords) {
+  const auto file = folder / "take.mp4";
+  test_support::write_file(file, "older");
+  const std::vector<uint8_t> frame(160 * 120 * 3, 90);
+  ASSERT_EQ(start(file, {0, 160, 120, 10}, {1, 1, 48000, 16}), TRL_ERROR_NONE);
+  {
+    test_support::FileSizeLimit limit(256);
+    EXPECT_EQ(TRL_X264Encode(handle, nullptr, 0, 100, 3, 1000, 160, 120, frame.data()), TRL_ERROR_NONE);
+    EXPECT_NE(TRL_Cleanup(handle), TRL_ERROR_NONE);
+  }
+  EXPECT_EQ(test_support::read_file(file), "older");
+  EXPECT_EQ(test_support::folder_entries(folder), std::vector<std::string>{"take.mp4"}) << "no temporary is left";
+
+  const auto longest = folder / (std::string(246, 'r') + ".mp4");
+  ASSERT_EQ(start(longest, {0, 160, 120, 10}, {1, 1, 48000, 16}), TRL_ERROR_NONE);
+  EXPECT_EQ(TRL_X264Encode(handle, nullptr, 0, 100, 3, 1000, 160, 120, frame.data()), TRL_ERROR_NONE);
+  EXPECT_EQ(TRL_Cleanup(handle), TRL_ERROR_NONE);
+  EXPECT_GT(std::filesystem::file_size(longest), 0u);
 }
 
 TEST_F(Startup, AgainWhileRecordingFinishesTheFirstFile) {

@@ -2,6 +2,7 @@
 #include <shell/trash.h>
 
 #include <gtest/gtest.h>
+#include <test_support/temporary_folder.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,9 +20,7 @@ namespace {
 class TrashTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvex-trash-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = folder_.path();
     data_home_ = root_ / "data";
     fs::create_directories(data_home_);
     // Another user writes into it in the read-only case.
@@ -31,7 +30,7 @@ class TrashTest : public ::testing::Test {
   }
   void TearDown() override {
     std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    fs::permissions(root_ / "locked", fs::perms::owner_all, ignored);
   }
 
   fs::path make_file(const fs::path& relative, const std::string& text) {
@@ -52,6 +51,7 @@ class TrashTest : public ::testing::Test {
     return output;
   }
 
+  test_support::TemporaryFolder folder_;
   fs::path root_;
   fs::path data_home_;
 };
@@ -107,7 +107,6 @@ TEST_F(TrashTest, FileInReadOnlyFolderStays) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(fs::exists(page));
-  fs::permissions(root_ / "locked", fs::perms::owner_all);
 }
 
 }  // namespace

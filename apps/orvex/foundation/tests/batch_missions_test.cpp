@@ -134,7 +134,7 @@ TEST(BatchMissions, ThrowingCallbackStillReportsItsItems) {
   EXPECT_TRUE(dialog.closed);
 }
 
-TEST(BatchMissions, NullShareQueuesNothing) { EXPECT_EQ(QueueBatchChunk(nullptr), 1); }
+TEST(BatchMissions, NullShareQueuesNothing) { EXPECT_EQ(CPublicData::QueueBatchChunk(nullptr), 1); }
 
 TEST(BatchMissions, EmptyShareListCountsAsFinished) {
   BatchMissionList none;

@@ -123,8 +123,11 @@ TEST_F(FoldersTest, DeleteFolderTreeTakesNamesAsTheyAreAndNeverFollowsLinks) {
   std::filesystem::create_directories(root() / "outside");
   write_file(root() / "outside/keep.txt", "keep");
   std::filesystem::create_directory_symlink(root() / "outside", tree / "link");
-  ::chdir(root().c_str());
+  // A shell would run "$(touch x)" in the working folder.
+  const std::filesystem::path working_folder = std::filesystem::current_path();
+  std::filesystem::current_path(root());
   EXPECT_TRUE(DeleteFolderTree(wide(tree)));
+  std::filesystem::current_path(working_folder);
   EXPECT_FALSE(std::filesystem::exists(tree));
   EXPECT_FALSE(std::filesystem::exists(root() / "x"));
   EXPECT_TRUE(std::filesystem::exists(root() / "outside/keep.txt"));

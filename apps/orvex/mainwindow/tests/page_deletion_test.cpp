@@ -2,6 +2,7 @@
 #include "page_deletion.h"
 
 #include <gtest/gtest.h>
+#include <test_support/temporary_folder.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,9 +24,7 @@ namespace {
 class PageDeletionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvex-delete-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = folder_.path();
     fs::permissions(root_, fs::perms::all);
     fs::create_directories(root_ / "data");
     fs::permissions(root_ / "data", fs::perms::all);
@@ -35,7 +34,6 @@ class PageDeletionTest : public ::testing::Test {
     g_vecImageUnits.clear();
     std::error_code ignored;
     fs::permissions(root_ / "locked", fs::perms::owner_all, ignored);
-    fs::remove_all(root_, ignored);
   }
 
   fs::path file(const std::string& relative, bool create = true) {
@@ -63,6 +61,7 @@ class PageDeletionTest : public ::testing::Test {
     return files;
   }
 
+  test_support::TemporaryFolder folder_;
   fs::path root_;
 };
 

@@ -2,6 +2,7 @@
 #include "scan_merge.h"
 
 #include <gtest/gtest.h>
+#include <test_support/temporary_folder.h>
 
 #include <cstring>
 #include <filesystem>
@@ -169,9 +170,8 @@ TEST_F(ScanMergeFields, RescanReplacesEveryFieldOfTheCurrentPage) {
 
 // Captures stay on disk whatever the mode: the merge only moves records.
 TEST_F(ScanMergeFields, NoCaptureFileIsDeleted) {
-  char pattern[] = "/tmp/orvex-merge-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path folder = pattern;
+  const test_support::TemporaryFolder captures;
+  const fs::path& folder = captures.path();
   for (int mode : {kScanAppend, kScanReplaceCurrent, kScanInsert}) {
     g_vecImageUnits.clear();
     g_vecImageUnits.append(page_named("a", 1));
@@ -191,7 +191,6 @@ TEST_F(ScanMergeFields, NoCaptureFileIsDeleted) {
     MergeScannedPages(std::move(job));
     for (const auto& file : files) EXPECT_TRUE(fs::exists(file)) << file << " mode " << mode;
   }
-  fs::remove_all(folder);
 }
 
 }  // namespace

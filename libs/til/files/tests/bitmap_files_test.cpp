@@ -145,9 +145,9 @@ TEST_F(BitmapFiles, OtherAndBrokenFilesAreRefused) {
     EXPECT_EQ(loaded.file_type, c.file_type);
     EXPECT_TRUE(loaded.pixels.empty());
   }
-  // A colour-mapped PNG gives its palette indices as gray.
+  // A colour-mapped PNG gives its colours.
   const Loaded palette = load("palette.png");
-  EXPECT_EQ(palette.fmt, TIL_DIB_GRAY);
+  EXPECT_EQ(palette.fmt, TIL_DIB_BGR);
 }
 
 TEST_F(BitmapFiles, StreamsLoadLikeFiles) {

@@ -1,27 +1,21 @@
 #include "file_test_support.h"
 
-#include <csignal>
+#include <test_support/pictures.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace files_test {
 
-size_t stride(int width, int bits) { return static_cast<size_t>((static_cast<int64_t>(width) * bits + 31) / 32 * 4); }
+size_t stride(int width, int bits) { return test_support::dib_stride(width, bits); }
 
 std::vector<uint8_t> gradient(int width, int height, int bits) {
-  std::vector<uint8_t> image(stride(width, bits) * static_cast<size_t>(height), 0);
-  const size_t row_bytes = (static_cast<size_t>(width) * bits + 7) / 8;
-  for (int y = 0; y < height; ++y)
-    for (size_t i = 0; i < row_bytes; ++i)
-      image[static_cast<size_t>(y) * stride(width, bits) + i] =
-          static_cast<uint8_t>((i * 255 / (row_bytes > 1 ? row_bytes - 1 : 1) + static_cast<size_t>(y) * 3) & 0xFF);
-  return image;
+  return test_support::gradient_dib(width, height, bits);
 }
 
 std::vector<uint8_t> noise(int width, int height, int bits) {
@@ -77,32 +71,12 @@ void FilesTest::SetUp() {
   handle_ = TIL_Create();
   ASSERT_NE(handle_, nullptr);
   ASSERT_EQ(TIL_Startup(handle_), 0);
-  std::string pattern = (std::filesystem::temp_directory_path() / "til-files-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  folder_ = pattern;
+  folder_ = temporary_.path().string();
 }
 
 void FilesTest::TearDown() {
   TIL_Cleanup(handle_);
   TIL_Delete(handle_);
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
-}
-
-FileSizeLimit::FileSizeLimit(uint64_t limit) {
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit current{};
-  getrlimit(RLIMIT_FSIZE, &current);
-  previous_soft_ = current.rlim_cur;
-  current.rlim_cur = limit;
-  setrlimit(RLIMIT_FSIZE, &current);
-}
-
-FileSizeLimit::~FileSizeLimit() {
-  rlimit current{};
-  getrlimit(RLIMIT_FSIZE, &current);
-  current.rlim_cur = previous_soft_;
-  setrlimit(RLIMIT_FSIZE, &current);
 }
 
 }  // namespace files_test

@@ -6,6 +6,8 @@
 #include <tul/tul.h>
 
 #include <gtest/gtest.h>
+#include <test_support/file_size_limit.h>
+#include <test_support/temporary_folder.h>
 
 #include <cstdint>
 #include <memory>
@@ -53,16 +55,11 @@ class FilesTest : public ::testing::Test {
 
   TIL_HANDLE handle_ = nullptr;
   std::string folder_;
-};
-
-// Writes larger than limit bytes fail with EFBIG while it lives, as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(uint64_t limit);
-  ~FileSizeLimit();
 
  private:
-  uint64_t previous_soft_ = 0;
+  test_support::TemporaryFolder temporary_;
 };
+
+using test_support::FileSizeLimit;
 
 }  // namespace files_test

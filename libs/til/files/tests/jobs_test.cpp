@@ -344,7 +344,7 @@ TEST_F(Synthesis, TheExtensionPicksTheFileType) {
 }
 
 TEST_F(Synthesis, FailuresWriteNothing) {
-  ASSERT_EQ(run("convert -size 16x16 xc:black -monochrome BMP3:'" + path("bw.bmp") + "'").status, 0);
+  ASSERT_EQ(run("convert -size 16x16 pattern:checkerboard -monochrome BMP3:'" + path("bw.bmp") + "'").status, 0);
   EXPECT_EQ(compose("bw.bmp", "bw.bmp", 40, 40, "bw.jpg"), TIL_ERROR_JPEG_COMPRESS);
   EXPECT_FALSE(exists(path("bw.jpg")));
   EXPECT_EQ(compose("bw.bmp", "missing.bmp", 40, 40, "x.png"), TIL_ERROR_UNKNOWN_IMAGE_FORMAT);

@@ -1,0 +1,148 @@
+// The TIFF export writers, checked with tiffinfo and ImageMagick.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <test_support/files.h>
+#include <test_support/temporary_folder.h>
+
+#include "export/tiff_export.h"
+#include "export_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using export_test::make_jpeg;
+using export_test::quoted;
+using export_test::run;
+using test_support::u16;
+
+class TiffExport : public testing::Test {
+ protected:
+  TiffExportResult write(const std::vector<fs::path>& pages, const fs::path& output, int grey, int compression,
+                         uint64_t limit = kTiffSizeLimit) {
+    std::vector<std::u16string> files;
+    for (const fs::path& page : pages) {
+      files.push_back(u16(page));
+    }
+    return WriteTiffFile(
+        files, u16(output), grey, compression, [this](int done) { progress_ = done; }, stop_, limit);
+  }
+
+  static std::string info(const fs::path& tiff) { return run("tiffinfo " + quoted(tiff) + " 2>&1"); }
+  static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+  test_support::TemporaryFolder folder_;
+  std::atomic<bool> stop_{false};
+  int progress_ = 0;
+};
+
+struct PageCase {
+  const char* name;
+  int channels;
+  int grey;
+  int compression;
+  std::vector<const char*> expected;
+};
+
+const PageCase kPages[] = {
+    {"colour LZW", 3, 0, 5, {"Bits/Sample: 8", "Samples/Pixel: 3", "Photometric Interpretation: RGB", "LZW"}},
+    {"colour JPEG", 3, 0, 7, {"Photometric Interpretation: YCbCr", "Compression Scheme: JPEG", "Samples/Pixel: 3"}},
+    {"grey source as colour JPEG", 1, 0, 7, {"Photometric Interpretation: palette", "LZW", "Bits/Sample: 8"}},
+    {"grey none", 3, 1, 1, {"Photometric Interpretation: palette", "Compression Scheme: None"}},
+    {"grey Group 4", 3, 1, 4, {"Bits/Sample: 1", "min-is-black", "CCITT Group 4"}},
+};
+
+TEST_F(TiffExport, PagesByColourModeAndCompression) {
+  for (const PageCase& test : kPages) {
+    SCOPED_TRACE(test.name);
+    const fs::path page = folder_ / "page.jpg";
+    make_jpeg(page, 333, 250, 300, test.channels);
+    const fs::path tiff = folder_ / "out.tif";
+    ASSERT_TRUE(write({page}, tiff, test.grey, test.compression).written);
+    const std::string text = info(tiff);
+    for (const char* part : test.expected) {
+      EXPECT_TRUE(has(text, part)) << part << "\n" << text;
+    }
+    EXPECT_TRUE(has(text, "Image Width: 333 Image Length: 250")) << text;
+    EXPECT_TRUE(has(text, "Resolution: 300, 300 pixels/inch")) << text;
+    EXPECT_EQ(run("identify " + quoted(tiff) + " >/dev/null 2>&1; echo $?"), "0\n");
+  }
+}
+
+TEST_F(TiffExport, GroupFourThresholdIsOtsus) {
+  cv::Mat grey(64, 70, CV_8UC1);
+  cv::randu(grey, 0, 256);
+  cv::GaussianBlur(grey, grey, cv::Size(9, 9), 0);
+  cv::Mat reference;
+  const double otsu = cv::threshold(grey, reference, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+  EXPECT_EQ(OtsuThreshold(grey), static_cast<int>(otsu));
+
+  std::vector<uint8_t> rows(static_cast<size_t>((70 + 7) / 8) * 64);
+  PackBlackWhite(grey, rows.data(), OtsuThreshold(grey));
+  for (int y = 0; y < grey.rows; ++y) {
+    for (int x = 0; x < grey.cols; ++x) {
+      const bool white = rows[static_cast<size_t>(y) * 9 + x / 8] & (0x80 >> (x % 8));
+      ASSERT_EQ(white, grey.at<uint8_t>(y, x) > OtsuThreshold(grey)) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(TiffExport, ManyPagesInOneFileAndAStopBetweenPages) {
+  std::vector<fs::path> pages;
+  for (int i = 0; i < 4; ++i) {
+    pages.push_back(folder_ / ("p" + std::to_string(i) + ".jpg"));
+    make_jpeg(pages.back(), 120 + i, 90, 200);
+  }
+  const fs::path tiff = folder_ / "book.tif";
+  ASSERT_TRUE(write(pages, tiff, 0, 5).written);
+  EXPECT_EQ(run("identify " + quoted(tiff) + " | wc -l"), "4\n");
+  EXPECT_EQ(progress_, 4);
+
+  stop_ = true;
+  const fs::path stopped = folder_ / "stopped.tif";
+  write(pages, stopped, 0, 5);
+  EXPECT_FALSE(fs::exists(stopped));
+}
+
+TEST_F(TiffExport, TheSizeLimitKeepsTheEarlierPages) {
+  std::vector<fs::path> pages;
+  for (int i = 0; i < 3; ++i) {
+    pages.push_back(folder_ / ("p" + std::to_string(i) + ".jpg"));
+    make_jpeg(pages.back(), 200, 200, 200);
+  }
+  const fs::path tiff = folder_ / "limited.tif";
+
+  const TiffExportResult result = write(pages, tiff, 0, 1, 200 * 200 * 3 + 200 * 200 * 3 / 2);
+
+  EXPECT_TRUE(result.sizeExceeded);
+  ASSERT_TRUE(result.written);
+  EXPECT_EQ(run("identify " + quoted(tiff) + " 2>/dev/null | wc -l"), "1\n");
+  EXPECT_EQ(result.failedPages.size(), 2u);
+}
+
+TEST_F(TiffExport, UnwritableTargetsAndBadPages) {
+  make_jpeg(folder_ / "a.jpg", 50, 50, 0);
+  EXPECT_FALSE(write({folder_ / "a.jpg"}, folder_ / "missing/out.tif", 0, 5).written);
+  EXPECT_FALSE(fs::exists(folder_ / "missing"));
+
+  test_support::write_file(folder_ / "bad.jpg", "garbage");
+  EXPECT_FALSE(write({folder_ / "bad.jpg"}, folder_ / "none.tif", 0, 5).written);
+  EXPECT_FALSE(fs::exists(folder_ / "none.tif"));
+
+  g_tiffOutputFolder = u16(folder_ / "each");
+  fs::create_directories(folder_ / "each");
+  g_tiffColorMode = 2;
+  g_tiffCompression = 4;
+  EXPECT_EQ(WriteSingleTiff(u16(folder_ / "a.jpg")), 0);
+  EXPECT_TRUE(has(info(folder_ / "each/a.tif"), "CCITT Group 4"));
+  EXPECT_EQ(WriteSingleTiff(u16(folder_ / "bad.jpg")), 2);
+  EXPECT_FALSE(fs::exists(folder_ / "each/bad.tif"));
+  g_tiffOutputFolder = u16(folder_ / "nowhere");
+  EXPECT_EQ(WriteSingleTiff(u16(folder_ / "a.jpg")), 1);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// The TIFF export writers around the page writer.
+#include "export/tiff_export.h"
+
+#include <filesystem>
+
+#include <win/text.h>
+
+#include "export/tiff_output.h"
+#include "foundation/image_files.h"
+#include "foundation/logger.h"
+#include "foundation/public_data.h"
+#include "foundation/replacing_write.h"
+
+int g_tiffColorMode = 1;
+int g_tiffCompression = 5;
+std::u16string g_tiffOutputFolder;
+
+namespace {
+
+float page_resolution(const std::string& source) {
+  int dpi = 96;
+  if (!GetMyExifInfo(std::filesystem::path(source), &dpi) || dpi <= 0) {
+    dpi = 96;
+  }
+  return static_cast<float>(dpi);
+}
+
+}  // namespace
+
+TiffExportResult WriteTiffFile(const std::vector<std::u16string>& files, const std::u16string& output, int grey,
+                               int compression, const ExportProgress& progress, const std::atomic<bool>& stop,
+                               uint64_t sizeLimit) {
+  TiffExportResult result;
+  result.written = WriteReplacing(win::utf16_to_utf8(output), [&](const std::filesystem::path& temporary) {
+    TiffOutput file(temporary, sizeLimit);
+    if (file.tiff() == nullptr) {
+      g_logger.LogError("[%s--%d]TIFFOpenW error", "TiffWindow.cpp", __LINE__);
+      return false;
+    }
+    std::size_t pages_written = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      // A stop keeps the pages written so far.
+      if (stop.load()) {
+        result.failedPages.assign(files.begin() + static_cast<std::ptrdiff_t>(i), files.end());
+        break;
+      }
+      const std::string source = win::utf16_to_utf8(files[i]);
+      const int written = WriteTiffPage(file.tiff(), source.c_str(), grey, compression, page_resolution(source));
+      if (written == kTiffSizeExceeded) {
+        g_logger.LogError("[%s--%d]Export TIFF File Error:ERROR_TIFF_EXPORT_SIZE_EXCEED_4GB", "TiffWindow.cpp",
+                          __LINE__);
+        result.sizeExceeded = true;
+        result.failedPages.assign(files.begin() + static_cast<std::ptrdiff_t>(i), files.end());
+        break;
+      }
+      if (written == kTiffPageWritten) {
+        ++pages_written;
+      } else {
+        result.failedPages.push_back(files[i]);
+      }
+      if (progress) {
+        progress(static_cast<int>(i + 1));
+      }
+    }
+    return file.close() && pages_written > 0;
+  });
+  return result;
+}
+
+std::u16string SingleTiffPath(const std::u16string& source) {
+  return g_tiffOutputFolder + u"/" + CPublicData::GetFileTitle(source) + u".tif";
+}
+
+int WriteSingleTiff(const std::u16string& source) {
+  int result = 1;
+  WriteReplacing(win::utf16_to_utf8(SingleTiffPath(source)), [&](const std::filesystem::path& temporary) {
+    TiffOutput file(temporary);
+    if (file.tiff() == nullptr) {
+      return false;
+    }
+    const std::string path = win::utf16_to_utf8(source);
+    const bool written = WriteTiffPage(file.tiff(), path.c_str(), g_tiffColorMode - 1, g_tiffCompression,
+                                       page_resolution(path)) == kTiffPageWritten &&
+                         file.close();
+    result = written ? 0 : 2;
+    return written;
+  });
+  return result;
+}

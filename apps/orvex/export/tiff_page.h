@@ -1,0 +1,27 @@
+// One image file written as one page (directory) of an open TIFF file.
+#pragma once
+
+#include <cstdint>
+
+#include <opencv2/core/mat.hpp>
+#include <tiffio.h>
+
+// WriteTiffPage results.
+constexpr int kTiffPageWritten = 0;
+constexpr int kTiffBadCompression = -1;
+constexpr int kTiffImageNotLoaded = -2;
+constexpr int kTiffSizeExceeded = -3;
+constexpr int kTiffWriteFailed = -4;
+
+// compression is a TIFF tag value: 1 none, 4 CCITT Group 4, 5 LZW, 7 JPEG. Group 4 pages
+// are one bit deep and min-is-black; 8-bit pages carry a grey palette and are never JPEG.
+int WriteTiffPage(TIFF* file, const char* image_path, int grey, int compression, float resolution);
+
+// The classic TIFF offset limit; a test may lower it for the file it opens.
+constexpr uint64_t kTiffSizeLimit = uint64_t{1} << 32;
+
+// Otsu's threshold of an 8-bit one-channel image: the level that best splits its histogram.
+int OtsuThreshold(const cv::Mat& grey);
+
+// 1-bit rows (leftmost pixel in bit 7): white unless the pixel is not above the threshold.
+void PackBlackWhite(const cv::Mat& grey, uint8_t* rows, int threshold);
