@@ -56,6 +56,8 @@ std::u16string g_strTrainingEMail;
 std::atomic<int> g_nThumbnailIndex{static_cast<int>(win::monotonic_ms())};
 
 std::atomic<int> storageFolderReady{1};
+int g_maxCaptureWidth = 3264;
+int g_maxCaptureHeight = 2448;
 int g_nStorageQuality = 3;
 int g_nPowerLineFrequency = 1;
 int g_nAllowNetwork = 1;

@@ -44,6 +44,10 @@ extern std::u16string g_strTrainingEMail;
 // Next thumbnail file number; starts at the system tick count; two threads never get one number twice.
 extern std::atomic<int> g_nThumbnailIndex;
 
+// The largest picture of the current camera, 3264 x 2448 until a model is known.
+extern int g_maxCaptureWidth;
+extern int g_maxCaptureHeight;
+
 // Values the settings dialog and the scan side share.
 extern int g_nStorageQuality;             // picture storage quality: 1 low, 2 middle, 3 high
 extern int g_nPowerLineFrequency;         // 1 = 50 Hz, 2 = 60 Hz

@@ -56,6 +56,16 @@ class CPublicData {
   static void ApplyDeviceUILimit(std::u16string skinFile, dui::CPaintManagerUI* manager,
                                  const std::vector<CDeviceUILimit>* limits);
 
+  // Camera models. Sets g_maxCaptureWidth and g_maxCaptureHeight from the model code; always 1.
+  static int SetMaxResolutionByModel(std::u16string model);
+  // Dots per inch of a picture width over the scanned width (0: the current model's),
+  // rounded down to a multiple of 5. The first argument is not used.
+  static int GetScanDpi(int unused, int width, int scanWidthMm);
+  // The supported devices that are plugged in, in the system's order.
+  static std::vector<std::u16string> ListConnectedDeviceNames(const std::vector<DEVICE_PARAM>* list);
+  static std::vector<DEVICE_PARAM> ListConnectedDevices(const std::vector<DEVICE_PARAM>* list);
+  static bool IsAspect4To3(int width, int height);
+
   // Paths.
   static std::u16string GetFileExt(std::u16string path);
   static std::u16string GetFileDir(std::u16string path, bool keepTrailingSeparator = true);
@@ -67,6 +77,9 @@ class CPublicData {
   static std::string WideToAnsi(const std::u16string& text);
   static std::string UnicodeToUtf8(const std::u16string& text);
   static std::u16string Utf8ToUnicode(const std::string& text);
+
+  // The system's name, as os-release gives it.
+  static std::string GetOSName();
 
   // Names.
   static bool EndsWithDigits(const std::u16string& text);

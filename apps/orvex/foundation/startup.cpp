@@ -4,13 +4,16 @@
 #include "app_paths.h"
 #include "conctrl_ini.h"
 #include "crash_hook.h"
+#include "device_files.h"
 #include "font_resource_loader.h"
+#include "languages.h"
 #include "logger.h"
 #include "program_globals.h"
 #include "public_data.h"
 #include "single_instance.h"
 #include "startup_splash.h"
 #include "startup_steps.h"
+#include "translate_xml.h"
 
 #include <dui/animation.h>
 #include <dui/paint_manager.h>
@@ -23,6 +26,7 @@
 #include <QSysInfo>
 #include <QWidget>
 
+#include <cerrno>
 #include <cstdio>
 
 HWND g_hMainWnd = nullptr;
@@ -59,6 +63,13 @@ void RecordSoftVersion() {
   g_conctrlIni.SetString(u"SoftVersion", u"CurrentSoftVersion", version);
 }
 
+void ReadDeviceTables(const std::u16string& infoFolder) {
+  if (CPublicData::ReadDeviceParam((infoFolder + u"DeviceSetting.xec").c_str(), g_vecDeviceParam) < 1)
+    g_logger.LogError("[%s--%d]ReadDeviceParam Failed!, GLE = %d", __func__, __LINE__, errno);
+  if (CPublicData::ReadDeviceUILimit((infoFolder + u"DeviceUILimit.xec").c_str(), g_vecDeviceUILimit) < 1)
+    g_logger.LogError("[%s--%d]ReadDeviceUILimit Failed!, GLE = %d", __func__, __LINE__, errno);
+}
+
 void ReadStartSwitches() {
   g_nPurchaseChannel = static_cast<std::uint8_t>(g_conctrlIni.GetInt(u"SettingInfo", u"PurchaseChannel", 0));
   g_nUpdateTrainning = g_conctrlIni.GetInt(u"SettingInfo", u"UpdateTrainning", 0);
@@ -92,20 +103,31 @@ int RunWithSettings(const std::u16string& infoFolder, const MainWindowFactory& m
 
   g_deviceId = ReadDeviceId();
   g_deviceName = ModelCodeOfDeviceId(g_deviceId);
+  ReadDeviceTables(infoFolder);
+  if (!SelectCurrentDevice(g_deviceName) || g_devicePid.empty()) {
+    g_logger.LogError("[%s--%d]Not found device in config file! ", __func__, __LINE__);
+    return Stop({0, QStringLiteral("Current Device Not Define In Config file")});
+  }
+  StopImageProcessServer(1);
 
   g_nAllowNetwork = g_conctrlIni.GetInt(u"SettingInfo", u"AllowNetwork", 1);
+  EnumLanguages(programFolder + u"skin/Language/translate_*" + u".xml");
   RecordSoftVersion();
 
   const QString programFolderText = QString::fromStdU16String(programFolder);
   CFontResourceLoader fonts;
   LoadPrivateFonts(fonts, programFolderText);
   dui::CAnimLayoutUI::SetAnimationEnabled(g_conctrlIni.GetInt(u"SettingInfo", u"ShowAnimLayout", 1) != 0);
+  const std::unique_ptr<dui::TranslateMap> translation = CTranslateXml::GetInstance()->ReadTranslateMap(
+      programFolder + u"skin/Language/translate_" + g_strLanguageCode + u".xml");
+  dui::CPaintManagerUI::SetTranslateMap(translation.get());
   dui::CPaintManagerUI::SetInstance(programFolderText);
 
   ReadStartSwitches();
   RunSplash();
   g_conctrlIni.SetInt(u"Extend", u"FRE_OCR_LOG", 0);
   RunMainWindow(makeMainWindow);
+  dui::CPaintManagerUI::SetTranslateMap(nullptr);
   return 0;
 }
 

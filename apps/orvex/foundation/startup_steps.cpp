@@ -3,6 +3,7 @@
 
 #include "app_paths.h"
 #include "logger.h"
+#include "program_globals.h"
 #include "public_data.h"
 #include "replacing_write.h"
 #include "text_lookup.h"
@@ -57,4 +58,17 @@ std::optional<StartupStop> CopyDeviceFiles(const std::u16string& programFolder, 
 
 std::u16string ModelCodeOfDeviceId(const std::u16string& deviceId) {
   return deviceId.size() > 6 ? deviceId.substr(1, 5) : std::u16string();
+}
+
+bool SelectCurrentDevice(const std::u16string& modelCode) {
+  for (const CPublicData::DEVICE_PARAM& device : g_vecDeviceParam) {
+    if (modelCode != device.ShowName) continue;
+    g_deviceName = device.name;
+    g_devicePid = device.pid;
+    g_logger.LogInfo("[%s--%d]Current Device Setting Info Query By ShowName: DevName = %s, DevPid = %s", __func__,
+                     __LINE__, CPublicData::WideToAnsi(g_deviceName).c_str(),
+                     CPublicData::WideToAnsi(g_devicePid).c_str());
+    return true;
+  }
+  return false;
 }

@@ -25,6 +25,10 @@ std::optional<StartupStop> CopyDeviceFiles(const std::u16string& programFolder, 
 // than six characters; else empty.
 std::u16string ModelCodeOfDeviceId(const std::u16string& deviceId);
 
+// The first device entry whose ShowName is the model code (exact, with case) names the current
+// device: g_deviceName and g_devicePid; false, leaving them, when none does.
+bool SelectCurrentDevice(const std::u16string& modelCode);
+
 // The serial number of the first attached camera that answers one (the firmware way first,
 // then the controller's flash), as at most 16 ASCII characters; empty when none answers.
 std::u16string ReadDeviceId();

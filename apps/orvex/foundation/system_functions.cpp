@@ -1,0 +1,139 @@
+// System versions, device families and request texts.
+#include "system_functions.h"
+
+#include <array>
+#include <fstream>
+#include <string_view>
+
+#include <win/text.h>
+
+#include "program_globals.h"
+#include "program_settings.h"
+#include "public_data.h"
+
+std::atomic<int> g_bNetworkConnected{1};
+
+namespace {
+
+// The newest of the system classes the program distinguishes.
+constexpr int kNewestSystemIndex = 5;
+
+bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+bool starts_with(std::u16string_view text, std::u16string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// The "KWL47" form: a letter at position 10 among digits; every other ID ends in ten digits.
+bool is_well_formed(std::u16string_view id) {
+  if (starts_with(id, u"KWL47")) {
+    if (id.size() <= 10 || is_digit(id[10])) return false;
+    for (std::size_t at = 6; at < id.size() && at <= 15; ++at) {
+      if (at != 10 && !is_digit(id[at])) return false;
+    }
+    return true;
+  }
+  const std::size_t digits_from = id.size() > 10 ? id.size() - 10 : 0;
+  for (std::size_t at = digits_from; at < id.size(); ++at) {
+    if (!is_digit(id[at])) return false;
+  }
+  return !id.empty();
+}
+
+struct FamilyPrefix {
+  std::u16string_view prefix;
+  int family;
+};
+
+constexpr FamilyPrefix kFamilies[] = {
+    {u"KWL42", 2}, {u"KWL47", 3}, {u"KWLR", 1}, {u"K5RB", 4}, {u"KYPQ", 4}, {u"KWL4", 4}, {u"KWL6", 4},
+    {u"KMV", 6},   {u"KMT", 6},   {u"KMG", 6},  {u"KQ", 7},   {u"KX", 7},   {u"KW", 7},   {u"KDU", 8},
+    {u"KZU", 8},   {u"KRZ", 8},   {u"KF", 5},   {u"KN63", 4}, {u"KN", 5},
+};
+
+// PRETTY_NAME of os-release(5).
+std::string system_name() {
+  for (const char* file : {"/etc/os-release", "/usr/lib/os-release"}) {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("PRETTY_NAME=", 0) != 0) continue;
+      std::string value = line.substr(12);
+      if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+      }
+      if (!value.empty()) return value;
+    }
+  }
+  return "Linux";
+}
+
+}  // namespace
+
+bool IsWindowsXPorLater() { return true; }
+
+int GetWindowsVersionName(std::string& name) {
+  name = system_name();
+  return kNewestSystemIndex;
+}
+
+bool IsSystemVersionAtLeast(int, int, int) { return true; }
+
+bool IsWow64() { return false; }
+
+std::string CPublicData::GetOSName() { return system_name(); }
+
+int GetDeviceFamily(const std::u16string& deviceId) {
+  if (!is_well_formed(deviceId)) return 0;
+  for (const FamilyPrefix& entry : kFamilies) {
+    if (starts_with(deviceId, entry.prefix)) return entry.family;
+  }
+  return 0;
+}
+
+int IsOverseasDevice(const std::u16string& deviceId) {
+  return starts_with(deviceId, u"KMV") || starts_with(deviceId, u"KRZ") || starts_with(deviceId, u"KW") ? 1 : 0;
+}
+
+int BuildServiceRequestHeaders(std::u16string& headers, int contentLength, bool isOverseas) {
+  const std::u16string app_key = program_settings::wide_text(program_settings::kIdentity, program_settings::kAppKey);
+  headers = u"Content-Length: " + win::utf8_to_utf16(std::to_string(contentLength)) +
+            u"\r\nContent-Type: application/x-www-form-urlencoded\r\nudid: " + g_deviceId + u"\r\nApp-Key: " + app_key +
+            u"\r\nT-ID: \r\nU-ID: \r\nChannel: " + (isOverseas ? u"US" : u"CN") + u"\r\nApi-Build: 1\r\nApp-Bundle: " +
+            app_key + u"\r\n";
+  return 0;
+}
+
+int EncodeUrlSpecialChars(std::u16string& text) {
+  static constexpr std::array<std::pair<std::u16string_view, std::u16string_view>, 5> kEscapes = {
+      {{u"%", u"%25"}, {u"+", u"%2B"}, {u"&", u"%26"}, {u"=", u"%3D"}, {u"?", u"%3F"}}};
+  for (const auto& [character, escape] : kEscapes) {
+    text = CPublicData::ReplaceAll(text, std::u16string(character), std::u16string(escape));
+  }
+  return 0;
+}
+
+char HexDigitChar(int value) { return static_cast<char>(value < 10 ? '0' + value : 'A' + value - 10); }
+
+std::string& UrlEncode(std::string& out, const std::string& text) {
+  out.clear();
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool is_kept = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                         byte == '-' || byte == '_' || byte == '.' || byte == '~';
+    if (is_kept) {
+      out += c;
+    } else if (byte == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += HexDigitChar(byte >> 4);
+      out += HexDigitChar(byte & 0x0F);
+    }
+  }
+  return out;
+}
+
+std::string& WideToAnsiString(std::string& out, const std::u16string& text) {
+  out = CPublicData::WideToAnsi(text);
+  return out;
+}

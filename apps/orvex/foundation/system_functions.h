@@ -1,0 +1,30 @@
+// Questions about the system and the connected device, and the small texts of web requests.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+// The last answer of CheckNetworkConnectionStatus: 1 reachable, 0 not.
+extern std::atomic<int> g_bNetworkConnected;
+
+// Every system this program runs on is newer than the oldest one the program tells apart.
+bool IsWindowsXPorLater();
+// The version index of the newest system class (5); name takes the system's own name.
+int GetWindowsVersionName(std::string& name);
+bool IsSystemVersionAtLeast(int major, int minor, int servicePackMajor);
+// A 64-bit program on a 64-bit system: never the 32-bit-on-64-bit case.
+bool IsWow64();
+
+// Family 0-8 of a device ID by its leading characters; 0 for a malformed ID.
+int GetDeviceFamily(const std::u16string& deviceId);
+// 1 when the device ID starts with an overseas prefix.
+int IsOverseasDevice(const std::u16string& deviceId);
+
+// The header block of the service requests, each line ended by CR LF; always 0.
+int BuildServiceRequestHeaders(std::u16string& headers, int contentLength, bool isOverseas);
+// "%" first, then "+", "&", "=" and "?" as escapes; always 0.
+int EncodeUrlSpecialChars(std::u16string& text);
+// Form encoding of bytes: letters, digits and "-_.~" kept, blank as "+", others "%XX".
+std::string& UrlEncode(std::string& out, const std::string& text);
+char HexDigitChar(int value);
+std::string& WideToAnsiString(std::string& out, const std::u16string& text);
