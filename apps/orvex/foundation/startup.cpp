@@ -13,7 +13,10 @@
 #include "single_instance.h"
 #include "startup_splash.h"
 #include "startup_steps.h"
+#include "system_functions.h"
 #include "translate_xml.h"
+
+#include <camvex/image_process_client.h>
 
 #include <dui/animation.h>
 #include <dui/paint_manager.h>
@@ -23,13 +26,13 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
-#include <QSysInfo>
 #include <QWidget>
 
 #include <cerrno>
 #include <cstdio>
 
 HWND g_hMainWnd = nullptr;
+int g_bOverseasDevice = 0;
 std::uint8_t g_nPurchaseChannel = 0;
 int g_nUpdateTrainning = 0;
 int g_nShowProCutDetail = 1;
@@ -102,6 +105,7 @@ int RunWithSettings(const std::u16string& infoFolder, const MainWindowFactory& m
   if (auto stop = CopyDeviceFiles(programFolder, infoFolder)) return Stop(*stop);
 
   g_deviceId = ReadDeviceId();
+  g_bOverseasDevice = IsOverseasDevice(g_deviceId);
   g_deviceName = ModelCodeOfDeviceId(g_deviceId);
   ReadDeviceTables(infoFolder);
   if (!SelectCurrentDevice(g_deviceName) || g_devicePid.empty()) {
@@ -157,8 +161,10 @@ int WinMain(const MainWindowFactory& makeMainWindow) {
   if (auto stop = PrepareInfoFolder(infoFolder)) return Stop(*stop);
   g_logger.Open((CPublicData::WideToAnsi(infoFolder) + "QJ_log/").c_str());
   InstallCrashDump(infoFolder);
+  std::string systemName;
+  GetWindowsVersionName(systemName);
   g_logger.LogInfo("[%s--%d]MainVer(FRE11):%s, OS version:%s", __func__, __LINE__, g_strSoftVersion.c_str(),
-                   QSysInfo::prettyProductName().toStdString().c_str());
+                   systemName.c_str());
   g_appPaths.tempFolder = CPublicData::GetTavoTempPath();
   g_strProgramFolder = CPublicData::GetModulePath();
 

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+// The device's region: 1 for a device sold abroad (from its device ID).
+extern int g_bOverseasDevice;
 // Program-wide switches the start-up reads from the settings.
 extern std::uint8_t g_nPurchaseChannel;  // [SettingInfo] PurchaseChannel
 extern int g_nUpdateTrainning;           // [SettingInfo] UpdateTrainning
