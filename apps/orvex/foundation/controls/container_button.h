@@ -3,7 +3,12 @@
 
 #include <dui/containers.h>
 
+// A skin colour: one leading "#" skipped, then hexadecimal digits up to the first other
+// character; 0 (no colour) when there are none.
+DWORD ParseSkinColor(const QString& value);
+
 // Skin tags and interface names.
+
 inline constexpr const char* kContainerButtonTag = "ContainerButton";
 inline constexpr const char* kContainerOptionTag = "ContainerOption";
 
@@ -19,12 +24,11 @@ class CContainerButton : public dui::CContainerUI {
   void PaintBorder(QPainter& painter) override;
 
   UINT GetButtonState() const { return m_uButtonState; }
+  QString GetNormalImage() const { return m_sNormalImage; }
 
  protected:
   // Draws image; empties it when it cannot be drawn so it is not tried again.
   bool DrawStateImage(QPainter& painter, QString& image);
-  // The border of the item rectangle in color, by the border sizes and style.
-  void PaintBorderIn(QPainter& painter, DWORD color);
 
   UINT m_uButtonState = 0;
   DWORD m_dwHotBkColor = 0;

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <fstream>
 
 #include "image_files.h"
 #include "image_fixture.h"

@@ -17,7 +17,7 @@ class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     static int argc = 1;
-    static char name[] = "orvex_startup_tests";
+    static char name[] = "orvex_window_tests";
     static char* argv[] = {name, nullptr};
     m_app = new QApplication(argc, argv);
     dui::InstallMessageBackend();
@@ -41,11 +41,16 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
   return dui::WaitWhilePumping(condition, timeoutMs);
 }
 
-void SaveScreenshot(dui::CPaintManagerUI& window, const QString& name) {
-  QDir().mkpath(QStringLiteral("screenshots/foundation"));
+void SaveScreenshot(dui::CPaintManagerUI& window, const QString& name, const QString& area) {
+  const QString folder = QStringLiteral("screenshots/") + area;
+  QDir().mkpath(folder);
   const QImage picture = window.RenderToImage();
   ASSERT_FALSE(picture.isNull()) << name.toStdString();
-  ASSERT_TRUE(picture.save(QStringLiteral("screenshots/foundation/") + name + QStringLiteral(".png")));
+  ASSERT_TRUE(picture.save(folder + u'/' + name + QStringLiteral(".png")));
+}
+
+void SaveScreenshot(dui::WindowImplBase& window, const QString& name, const QString& area) {
+  SaveScreenshot(window.GetPaintManager(), name, area);
 }
 
 }  // namespace startup_test

@@ -12,7 +12,10 @@ namespace startup_test {
 QString ProgramFolder();
 // Handles events until condition holds or timeoutMs passes.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
-// Saves what the window shows as screenshots/foundation/<name>.png beside the tests.
-void SaveScreenshot(dui::CPaintManagerUI& window, const QString& name);
+// Saves what the window shows as screenshots/<area>/<name>.png beside the tests.
+void SaveScreenshot(dui::CPaintManagerUI& window, const QString& name,
+                    const QString& area = QStringLiteral("foundation"));
+void SaveScreenshot(dui::WindowImplBase& window, const QString& name,
+                    const QString& area = QStringLiteral("foundation"));
 
 }  // namespace startup_test
