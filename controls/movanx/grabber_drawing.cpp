@@ -6,6 +6,7 @@
 #include <win/native_surface.h>
 #include <win/text.h>
 
+#include "drag_geometry.h"
 #include "grabber.h"
 #include "picture_conversions.h"
 
@@ -13,14 +14,6 @@ namespace {
 
 bool has_device(int state) {
   return state == CTavoCammerGrabber::device_open || state == CTavoCammerGrabber::recording;
-}
-
-bool is_closed_shape(int tool) { return tool >= 10 && tool <= 24; }
-
-// Point 2 moved onto the square through point 1, towards the mouse.
-POINT squared(POINT start, int x, int y) {
-  const int d = std::min(std::abs(x - start.x), std::abs(y - start.y));
-  return {start.x + (x >= start.x ? d : -d), start.y + (y >= start.y ? d : -d)};
 }
 
 }  // namespace
@@ -171,24 +164,8 @@ void CTavoCammerGrabber::drag_step(UINT flags, int x, int y) {
     anchor_ = {x, y};
     return;
   }
-  POINT p1 = start_;
-  POINT p2{x, y};
-  POINT p3{0, 0};
-  if ((flags & MK_SHIFT) != 0 && is_closed_shape(tool)) p2 = squared(start_, x, y);
-  if (tool >= shape_kind::triangle_first && tool <= shape_kind::triangle_last) {
-    const int x0 = p1.x, y0 = p1.y, x1 = p2.x, y1 = p2.y;
-    const int h = std::abs(x1 - x0) / 2;
-    if (x1 >= x0 && y1 >= y0) {
-      p1 = {x0 + h, y0}, p2 = {x1, y1}, p3 = {x0, y1};
-    } else if (x1 <= x0 && y1 >= y0) {
-      p1 = {x0 - h, y0}, p2 = {x0, y1}, p3 = {x1, y1};
-    } else if (x1 <= x0 && y1 <= y0) {
-      p1 = {x0 - h, y1}, p2 = {x0, y0}, p3 = {x1, y0};
-    } else {
-      p1 = {x1 - h, y1}, p2 = {x1, y0}, p3 = {x0, y0};
-    }
-  }
-  graph_.TrackShape(p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+  const DragPoints points = drag_points(tool, flags, start_, {x, y});
+  graph_.TrackShape(points.p1.x, points.p1.y, points.p2.x, points.p2.y, points.p3.x, points.p3.y);
   if (shape_kind::is_freehand(tool)) start_ = {x, y};
 }
 

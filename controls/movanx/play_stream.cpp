@@ -149,6 +149,8 @@ bool PlayStream::wait_for(int64_t frame_pts, int64_t& first_pts) {
   const int64_t target_ms = frame_pts == AV_NOPTS_VALUE || first_pts == AV_NOPTS_VALUE
                                 ? 0
                                 : int64_t(double(frame_pts - first_pts) * 1000 * av_q2d(stream_->time_base));
+  // The first picture of a start or a seek is never late: opening and decoding it take time.
+  if (target_ms <= 0) return state_ != stopping;
   for (;;) {
     const int64_t now_ms = (av_gettime_relative() - clock_origin_) / 1000;
     if (state_ == stopping) return false;

@@ -67,6 +67,7 @@ class TavoGraph {
   int fitted_height() const { return fitted_height_; }
   float scale_x() const { return sx_; }
   float scale_y() const { return sy_; }
+  const std::list<DRAW_SHAPE>& shapes() const { return shapes_; }
 
  private:
   using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;

@@ -229,10 +229,10 @@ int base64_decode(const char* text, int len, std::uint8_t** out, int* out_len) {
   return TUL_ERROR_NONE;
 }
 
-int md5_text(const void* data, std::size_t len, char* text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int digest_len = 0;
-  if (EVP_Digest(data, len, digest, &digest_len, EVP_md5(), nullptr) != 1 || digest_len != 16) {
+namespace {
+
+int md5_digest_text(const unsigned char* digest, unsigned int digest_len, char* text) {
+  if (digest_len != 16) {
     return 0;
   }
   static constexpr char kHex[] = "0123456789abcdef";
@@ -242,6 +242,40 @@ int md5_text(const void* data, std::size_t len, char* text) {
   }
   text[32] = '\0';
   return 32;
+}
+
+}  // namespace
+
+int md5_text(const void* data, std::size_t len, char* text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digest_len = 0;
+  if (EVP_Digest(data, len, digest, &digest_len, EVP_md5(), nullptr) != 1) {
+    return 0;
+  }
+  return md5_digest_text(digest, digest_len, text);
+}
+
+Md5Parts::Md5Parts() : context_(EVP_MD_CTX_new()) {
+  auto* context = static_cast<EVP_MD_CTX*>(context_);
+  if (context != nullptr && EVP_DigestInit_ex(context, EVP_md5(), nullptr) != 1) {
+    EVP_MD_CTX_free(context);
+    context_ = nullptr;
+  }
+}
+
+Md5Parts::~Md5Parts() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_)); }
+
+bool Md5Parts::add(const void* data, std::size_t len) {
+  return context_ != nullptr && EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), data, len) == 1;
+}
+
+int Md5Parts::finish(char* text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digest_len = 0;
+  if (context_ == nullptr || EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(context_), digest, &digest_len) != 1) {
+    return 0;
+  }
+  return md5_digest_text(digest, digest_len, text);
 }
 
 }  // namespace tul

@@ -19,4 +19,20 @@ int base64_decode(const char* text, int len, std::uint8_t** out, int* out_len);
 // returns 32, or 0 when the digest could not be made.
 int md5_text(const void* data, std::size_t len, char* text);
 
+// MD5 fed in parts: finish() writes the text md5_text gives for the parts joined.
+class Md5Parts {
+ public:
+  Md5Parts();
+  ~Md5Parts();
+  Md5Parts(const Md5Parts&) = delete;
+  Md5Parts& operator=(const Md5Parts&) = delete;
+
+  bool add(const void* data, std::size_t len);
+  // Returns 32, or 0 when the digest could not be made.
+  int finish(char* text);
+
+ private:
+  void* context_;
+};
+
 }  // namespace tul

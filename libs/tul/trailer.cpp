@@ -4,15 +4,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <new>
 #include <sys/file.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <win/regular_file.h>
 
 #include "ciphers.h"
 
@@ -25,39 +27,23 @@ constexpr std::size_t kDigestSize = 32;
 constexpr std::size_t kTrailerSize = kTagSize + kDigestSize;
 
 // The file, locked for the whole call: shared while it is only read, exclusive while it
-// is changed, so that a check never sees a half-written trailer.
+// is changed, so that a check never sees a half-written trailer. Only a regular file is
+// opened, and without waiting: a FIFO or device is refused at once.
 class LockedFile {
  public:
-  LockedFile(const char* path, bool for_writing) {
-    fd_ = ::open(path, (for_writing ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (fd_ < 0) {
-      return;
-    }
-    struct stat status {};
-    const bool is_usable = ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode) &&
-                           ::flock(fd_, (for_writing ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
-    if (!is_usable) {
-      ::close(fd_);
-      fd_ = -1;
-      return;
-    }
-    size_ = static_cast<std::uint64_t>(status.st_size);
-  }
-  ~LockedFile() {
-    if (fd_ >= 0) {
-      ::close(fd_);  // also releases the lock
-    }
+  LockedFile(const char* path, bool for_writing) : file_(path, for_writing ? O_RDWR : O_RDONLY) {
+    is_locked_ = file_.is_open() && ::flock(file_.descriptor(), (for_writing ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
   }
   LockedFile(const LockedFile&) = delete;
   LockedFile& operator=(const LockedFile&) = delete;
 
-  bool is_open() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
-  std::uint64_t size() const { return size_; }
+  bool is_open() const { return is_locked_; }
+  int fd() const { return file_.descriptor(); }
+  std::uint64_t size() const { return file_.size(); }
 
  private:
-  int fd_ = -1;
-  std::uint64_t size_ = 0;
+  win::RegularFile file_;  // closing it releases the lock
+  bool is_locked_ = false;
 };
 
 // Reads the last 36 bytes: 0 when they start with the tag (stored then), 26 for an empty
@@ -76,16 +62,32 @@ int read_trailer(const LockedFile& file, char (&stored)[kTrailerSize]) {
   return std::memcmp(stored, kTag, kTagSize) == 0 ? TUL_ERROR_NONE : TUL_ERROR_FILE_TAG_NON_EXIST;
 }
 
-// MD5 text of a mapped range of the file; 24 when it cannot be mapped.
+// MD5 text of a range of the file, read in blocks that stay in the processor's cache
+// while they are hashed; 20 when the file ends before the range does (another process
+// cut it short), 24 when the digest cannot be made.
 int hash_range(int fd, std::uint64_t offset, std::uint64_t length, char* text) {
-  void* view = ::mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, static_cast<off_t>(offset));
-  if (view == MAP_FAILED) {
-    return TUL_ERROR_MAP_VIEW_OF_FILE;
+  constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+  const std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[kBlockSize]);
+  Md5Parts md5;
+  if (block == nullptr) {
+    return TUL_ERROR_OUT_OF_MEMORY;
+  }
+  for (std::uint64_t done = 0; done < length;) {
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, length - done));
+    const ssize_t got = ::pread(fd, block.get(), wanted, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      return TUL_ERROR_READ_FILE;
+    }
+    if (!md5.add(block.get(), static_cast<std::size_t>(got))) {
+      return TUL_ERROR_MAP_VIEW_OF_FILE;
+    }
+    done += static_cast<std::uint64_t>(got);
   }
   char digest[kDigestSize + 1];
-  const bool is_hashed = md5_text(view, length, digest) == static_cast<int>(kDigestSize);
-  ::munmap(view, length);
-  if (!is_hashed) {
+  if (md5.finish(digest) != static_cast<int>(kDigestSize)) {
     return TUL_ERROR_MAP_VIEW_OF_FILE;
   }
   std::memcpy(text, digest, kDigestSize);

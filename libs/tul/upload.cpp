@@ -1,12 +1,14 @@
 #include "upload.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <curl/curl.h>
 #include <exception>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <sys/stat.h>
+#include <unistd.h>
+#include <win/regular_file.h>
 #include <win/text.h>
 
 #include "block_heap.h"
@@ -21,15 +23,29 @@ constexpr long kConnectTimeoutSeconds = 3;
 using Easy = std::unique_ptr<CURL, tul::CDeleter<curl_easy_cleanup>>;
 using Mime = std::unique_ptr<curl_mime, tul::CDeleter<curl_mime_free>>;
 using HeaderList = std::unique_ptr<curl_slist, tul::CDeleter<curl_slist_free_all>>;
-using File = std::unique_ptr<FILE, tul::CDeleter<std::fclose>>;
 
 void initialise_curl_once() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::size_t read_file_part(char* buffer, std::size_t size, std::size_t count, void* file) {
-  return std::fread(buffer, 1, size * count, static_cast<FILE*>(file));
+// Where the form part's reading has got to in the local file.
+struct FileReading {
+  int descriptor;
+  off_t offset = 0;
+};
+
+std::size_t read_file_part(char* buffer, std::size_t size, std::size_t count, void* reading) {
+  auto* file = static_cast<FileReading*>(reading);
+  ssize_t got = 0;
+  do {
+    got = ::pread(file->descriptor, buffer, size * count, file->offset);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    return CURL_READFUNC_ABORT;
+  }
+  file->offset += got;
+  return static_cast<std::size_t>(got);
 }
 
 std::size_t collect_reply(char* data, std::size_t size, std::size_t count, void* reply) {
@@ -96,16 +112,14 @@ void TUL_HTTP::transfer() {
     code_ = TUL_ERROR_UNICODE_TO_UTF8;
     return;
   }
-  const File file(std::fopen(texts.local_file.c_str(), "rb"));
-  if (file == nullptr) {
-    code_ = TUL_ERROR_LOAD_LOCAL_FILE;
+  // Opened without waiting: a FIFO or device would hold the transfer, and with it the
+  // handle's deletion, forever.
+  const win::RegularFile file(texts.local_file, O_RDONLY);
+  if (!file.is_open()) {
+    code_ = file.error() == EINVAL || file.error() == EISDIR ? TUL_ERROR_FILE_SIZE : TUL_ERROR_LOAD_LOCAL_FILE;
     return;
   }
-  struct stat status {};
-  if (::fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) {
-    code_ = TUL_ERROR_FILE_SIZE;
-    return;
-  }
+  FileReading reading{file.descriptor()};
   const Easy easy(curl_easy_init());
   if (easy == nullptr) {
     code_ = TUL_ERROR_CURL_EASY;
@@ -115,7 +129,8 @@ void TUL_HTTP::transfer() {
   curl_mimepart* part = form == nullptr ? nullptr : curl_mime_addpart(form.get());
   if (part == nullptr || curl_mime_name(part, texts.field_name.c_str()) != CURLE_OK ||
       curl_mime_filename(part, texts.file_name.c_str()) != CURLE_OK ||
-      curl_mime_data_cb(part, status.st_size, read_file_part, nullptr, nullptr, file.get()) != CURLE_OK ||
+      curl_mime_data_cb(part, static_cast<curl_off_t>(file.size()), read_file_part, nullptr, nullptr, &reading) !=
+          CURLE_OK ||
       curl_mime_type(part, "multipart/form-data") != CURLE_OK) {
     code_ = TUL_ERROR_FORMPOST;
     return;

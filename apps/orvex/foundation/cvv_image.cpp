@@ -75,6 +75,13 @@ bool CvvImage::Load(const std::filesystem::path& path, int desiredColor) {
     return false;
   }
   loadedChannels = decoded->fileChannels;
+  if (decoded->fileChannels == 4) {
+    // Pictures with alpha are taken as OpenCV's own loader reads them in the desired colour.
+    const cv::Mat reloaded = cv::imread(path.string(), imread_flag(desiredColor));
+    if (reloaded.empty()) return false;
+    CopyOf(reloaded, desiredColor);
+    return true;
+  }
   CopyOf(decoded->pixels, desiredColor);
   return true;
 }

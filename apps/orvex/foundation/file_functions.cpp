@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <shell/open.h>
 #include <win/text.h>
 
 #include "app_paths.h"
@@ -111,6 +112,10 @@ std::u16string GetFileNameFromPath(const std::u16string& path) {
 }
 
 bool EndsWithDigits(const std::u16string& text) { return !text.empty() && text.back() >= u'0' && text.back() <= u'9'; }
+
+void ShowFileInExplorer(const std::u16string& filePath) { shell::ShowInFileManager(filePath); }
+
+void OpenFolder(const std::u16string& folder) { shell::OpenWithDefaultApplication(folder); }
 
 int NextThumbnailIndex() { return g_nThumbnailIndex.fetch_add(1); }
 

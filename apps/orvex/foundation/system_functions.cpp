@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string_view>
 
+#include <shell/open.h>
 #include <win/text.h>
 
 #include "program_globals.h"
@@ -92,6 +93,17 @@ int GetDeviceFamily(const std::u16string& deviceId) {
 
 int IsOverseasDevice(const std::u16string& deviceId) {
   return starts_with(deviceId, u"KMV") || starts_with(deviceId, u"KRZ") || starts_with(deviceId, u"KW") ? 1 : 0;
+}
+
+int OpenOnlineHelp(int kind) {
+  static constexpr const char* kKinds[] = {"", "software", "video", "manual"};
+  std::string device_id;
+  // The device ID goes into a link: escaped, so no character of it can change the query.
+  UrlEncode(device_id, CPublicData::UnicodeToUtf8(g_deviceId));
+  const std::string link = program_settings::text(program_settings::kServices, program_settings::kSupportPage) +
+                           "?sn=" + device_id + "&type=" + (kind >= 1 && kind <= 3 ? kKinds[kind] : "");
+  shell::OpenWithDefaultApplication(win::utf8_to_utf16(link));
+  return 0;
 }
 
 int BuildServiceRequestHeaders(std::u16string& headers, int contentLength, bool isOverseas) {

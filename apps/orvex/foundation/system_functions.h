@@ -20,6 +20,10 @@ int GetDeviceFamily(const std::u16string& deviceId);
 // 1 when the device ID starts with an overseas prefix.
 int IsOverseasDevice(const std::u16string& deviceId);
 
+// Opens the support page for the current device: kind 1 "software", 2 "video", 3 "manual",
+// any other an empty kind; always 0.
+int OpenOnlineHelp(int kind);
+
 // The header block of the service requests, each line ended by CR LF; always 0.
 int BuildServiceRequestHeaders(std::u16string& headers, int contentLength, bool isOverseas);
 // "%" first, then "+", "&", "=" and "?" as escapes; always 0.

@@ -1,6 +1,7 @@
 #include <tul/tul.h>
 
 #include <gtest/gtest.h>
+#include <test_support/bounded_run.h>
 #include <test_support/files.h>
 #include <test_support/temporary_folder.h>
 
@@ -9,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -162,4 +164,38 @@ TEST_F(Trailer, DigestMatchesCoreutilsAcrossPieceBoundaries) {
     EXPECT_EQ(std::filesystem::file_size(file_), size + 36) << size;
     EXPECT_EQ(is_tamper(), 0) << size;
   }
+}
+
+// A FIFO, socket or device never holds a check or a change: each gives the file error at once.
+TEST_F(Trailer, SpecialFilesAreRefusedWithoutWaiting) {
+  const auto fifo = folder_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::u16string path = test_support::u16(fifo);
+  for (int (*call)(const char16_t*) : {&TUL_IsTamper, &TUL_AppendTamperTag, &TUL_ClearTamperTag}) {
+    const test_support::BoundedRun run =
+        test_support::run_bounded([&] { return call(path.c_str()); }, 512, std::chrono::seconds(10));
+    EXPECT_EQ(run.end, test_support::BoundedRun::End::exited);
+    EXPECT_EQ(run.code, 9);
+  }
+}
+
+// Another process cutting the file short while it is checked gives the read error, not a
+// crash: the content is read, not mapped.
+TEST_F(Trailer, FileCutShortDuringTheCheckGivesTheReadError) {
+  test_support::write_file(file_, patterned(6 * kPiece));
+  ASSERT_EQ(append(), 0);
+  const std::string opened_by_checker = std::filesystem::canonical(file_).string();
+  // The file is cut as soon as the checking process holds it open.
+  const test_support::BoundedRun run = test_support::run_bounded(
+      [&] { return is_tamper(); }, 1024, std::chrono::seconds(60),
+      [&](pid_t checker) {
+        const std::filesystem::path descriptors = "/proc/" + std::to_string(checker) + "/fd";
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(descriptors, error))
+          if (std::filesystem::read_symlink(entry.path(), error).string() == opened_by_checker)
+            return ::truncate(file_.c_str(), 1 << 20) == 0;
+        return false;
+      });
+  EXPECT_EQ(run.end, test_support::BoundedRun::End::exited);
+  EXPECT_EQ(run.code, 20);
 }

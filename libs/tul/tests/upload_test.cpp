@@ -1,6 +1,7 @@
 #include <tul/tul.h>
 
 #include <gtest/gtest.h>
+#include <test_support/bounded_run.h>
 #include <test_support/files.h>
 #include <test_support/temporary_folder.h>
 
@@ -12,6 +13,7 @@
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -208,6 +210,16 @@ TEST_F(Upload, FailuresReachTheCallback) {
   EXPECT_EQ(refused->code, 13);
   ASSERT_TRUE(refused->text.has_value());
   EXPECT_FALSE(refused->text->empty());
+}
+
+// A FIFO as the local file is refused at once: the callback comes, and deleting returns.
+TEST_F(Upload, SpecialFilesAreRefusedWithoutWaiting) {
+  const auto fifo = folder_ / "fifo.jpg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const test_support::BoundedRun run = test_support::run_bounded(
+      [&] { return upload(server_->url("/upload"), fifo)->code; }, 512, std::chrono::seconds(20));
+  EXPECT_EQ(run.end, test_support::BoundedRun::End::exited);
+  EXPECT_EQ(run.code, 10);
 }
 
 TEST_F(Upload, OnlyWebUrlsAreUsed) {

@@ -39,7 +39,15 @@ TEST_F(CvvImageTest, LoadReportsWhatTheFileHeld) {
     CvvImage image;
     ASSERT_TRUE(image.Load(c.path, 1)) << c.path;
     EXPECT_EQ(image.loadedChannels, c.loaded_channels) << c.path;
-    EXPECT_EQ(image.GetImage()->channels(), c.loaded_channels == 4 ? 4 : 3) << c.path;
+    EXPECT_EQ(image.GetImage()->channels(), 3) << c.path;
+  }
+  // With alpha: as OpenCV's loader reads the file in the desired colour.
+  for (const int desired : {-1, 0, 1}) {
+    CvvImage image;
+    ASSERT_TRUE(image.Load(png, desired));
+    const cv::Mat expected = cv::imread(png.string(), desired < 0 ? cv::IMREAD_UNCHANGED : desired);
+    EXPECT_EQ(image.GetImage()->channels(), expected.channels()) << desired;
+    EXPECT_EQ(cv::norm(*image.GetImage(), expected, cv::NORM_INF), 0) << desired;
   }
   // The palette's colours, not its indexes, as ImageMagick reads them.
   CvvImage image;

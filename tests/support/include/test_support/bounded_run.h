@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <sys/types.h>
@@ -50,9 +51,13 @@ inline long resident_mb(pid_t pid) {
   return -1;
 }
 
+// Called with the child's id while it runs, until it returns true: to act on the child
+// at the right moment (cut a file it holds open...).
+using ChildWatch = std::function<bool(pid_t child)>;
+
 // body returns an int from 0 to 255 (a library's error code); it runs in a forked child.
 template <class Body>
-BoundedRun run_bounded(Body&& body, long max_mb, std::chrono::milliseconds max_time) {
+BoundedRun run_bounded(Body&& body, long max_mb, std::chrono::milliseconds max_time, ChildWatch watch = {}) {
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) _exit(static_cast<int>(body()) & 0xFF);
@@ -68,6 +73,7 @@ BoundedRun run_bounded(Body&& body, long max_mb, std::chrono::milliseconds max_t
       }
       return result;
     }
+    if (watch && watch(child)) watch = {};
     const long resident = resident_mb(child);
     if (resident > result.peak_mb) result.peak_mb = resident;
     const bool over_memory = resident > max_mb;

@@ -1,0 +1,68 @@
+// xdg-open and the FileManager1 interface.
+#include <shell/open.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QStringList>
+#include <QUrl>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include <win/process.h>
+#include <win/text.h>
+
+namespace shell {
+
+namespace {
+
+// The first executable "xdg-open" on PATH.
+std::filesystem::path xdg_open() {
+  const char* path = std::getenv("PATH");
+  std::string folders = path == nullptr ? "/usr/local/bin:/usr/bin:/bin" : path;
+  std::size_t start = 0;
+  while (start <= folders.size()) {
+    const std::size_t end = std::min(folders.find(':', start), folders.size());
+    const std::filesystem::path candidate = std::filesystem::path(folders.substr(start, end - start)) / "xdg-open";
+    if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+// A short wait: the file manager answers at once or is not there.
+constexpr int kFileManagerTimeoutMs = 2000;
+
+bool show_items(const QString& file) {
+  // Qt's bus connection lives on a thread of the application object; without one, go by folder.
+  if (QCoreApplication::instance() == nullptr) return false;
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return false;
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+  call << QStringList{QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)} << QString();
+  return bus.call(call, QDBus::Block, kFileManagerTimeoutMs).type() == QDBusMessage::ReplyMessage;
+}
+
+}  // namespace
+
+bool OpenWithDefaultApplication(std::u16string_view pathOrLink) {
+  const std::filesystem::path program = xdg_open();
+  if (program.empty() || pathOrLink.empty()) return false;
+  return win::Process::start(program, {win::utf16_to_utf8(pathOrLink)}).is_started();
+}
+
+bool ShowInFileManager(std::u16string_view filePath) {
+  if (filePath.empty()) return false;
+  const QString file = QString::fromStdU16String(std::u16string(filePath));
+  if (show_items(file)) return true;
+  const std::filesystem::path folder = std::filesystem::path(win::utf16_to_utf8(filePath)).parent_path();
+  return OpenWithDefaultApplication(win::utf8_to_utf16(folder.empty() ? std::string(".") : folder.string()));
+}
+
+}  // namespace shell
