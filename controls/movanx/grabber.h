@@ -7,6 +7,7 @@
 
 #include <movanx/movanx.h>
 
+#include "image_pairs.h"
 #include "log/tavo_log.h"
 #include "packet_ledger.h"
 #include "tavo_dshow.h"
@@ -138,8 +139,7 @@ class CTavoCammerGrabber final : public CTavoCammerGrabberImp {
   WAVEFORMATEX audio_format_{};
   bool kind_started_[2] = {};
   int64_t first_timestamp_[2] = {};
-  std::mutex pair_lock_;
-  GRABBER_IMAGE_PAIR* pending_pair_ = nullptr;
+  ImagePairs image_pairs_;
 
   bool button_down_ = false;
   POINT start_{};

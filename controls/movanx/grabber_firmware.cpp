@@ -1,5 +1,4 @@
 // The camera's firmware commands through the grabber, and the still-image pairs of single-image cameras.
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -49,24 +48,10 @@ int CTavoCammerGrabber::GrabSingleImage() {
 void CTavoCammerGrabber::FinishSingleImage(bool ok, int) {
   const uint8_t frame[] = {0x7A, uint8_t(ok ? 0x20 : 0x30), 0xA9, 0x00, 0xA7};
   dshow_.SendCommand(command_single_image_done, frame, sizeof frame);
-  GRABBER_IMAGE_PAIR* pair = nullptr;
-  {
-    std::lock_guard guard(pair_lock_);
-    pair = pending_pair_;
-  }
-  FreeImagePair(pair);
+  image_pairs_.release(image_pairs_.pending());
 }
 
-void CTavoCammerGrabber::FreeImagePair(GRABBER_IMAGE_PAIR* pair) {
-  if (pair == nullptr) return;
-  {
-    std::lock_guard guard(pair_lock_);
-    if (pair == pending_pair_) pending_pair_ = nullptr;
-  }
-  std::free(pair->firstImage);
-  std::free(pair->secondImage);
-  std::free(pair);
-}
+void CTavoCammerGrabber::FreeImagePair(GRABBER_IMAGE_PAIR* pair) { image_pairs_.release(pair); }
 
 int CTavoCammerGrabber::Command(int id, void* data, int length, void* reply, int* replyLength, bool receive,
                                 bool receiveOnly) {
@@ -117,34 +102,12 @@ void CTavoCammerGrabber::on_still(int, int, int, int64_t, const uint8_t* data, i
   uint32_t first = 0;
   uint32_t second = 0;
   grabber.read_image_lengths(first, second);
-  std::unique_lock guard(grabber.pair_lock_);
-  GRABBER_IMAGE_PAIR* pair = grabber.pending_pair_;
-  // The host has not finished with the pair it has.
-  if (pair != nullptr && pair->firstImage != nullptr && pair->secondImage != nullptr) return;
-  const auto copy = [&]() {
-    auto* bytes = static_cast<uint8_t*>(std::malloc(std::size_t(length)));
-    if (bytes != nullptr) std::memcpy(bytes, data, std::size_t(length));
-    return bytes;
-  };
-  if (uint32_t(length) == first) {
-    guard.unlock();
-    grabber.FreeImagePair(pair);
-    auto* fresh = static_cast<GRABBER_IMAGE_PAIR*>(std::calloc(1, sizeof(GRABBER_IMAGE_PAIR)));
-    if (fresh == nullptr) return;
-    fresh->firstImage = copy();
-    fresh->firstLength = length;
-    guard.lock();
-    grabber.pending_pair_ = fresh;
-    return;
+  switch (grabber.image_pairs_.add(data, length, first, second)) {
+    case ImagePairs::Outcome::refused: grabber.FinishSingleImage(false, 0); break;
+    case ImagePairs::Outcome::completed:
+      win::post_message(grabber.host_, grabber.image_pair_message_, 0,
+                        reinterpret_cast<LPARAM>(grabber.image_pairs_.pending()));
+      break;
+    default: break;
   }
-  if (uint32_t(length) != second || pair == nullptr || pair->firstImage == nullptr) {
-    guard.unlock();
-    grabber.FinishSingleImage(false, 0);
-    return;
-  }
-  std::free(pair->secondImage);
-  pair->secondImage = copy();
-  pair->secondLength = length;
-  guard.unlock();
-  win::post_message(grabber.host_, grabber.image_pair_message_, 0, reinterpret_cast<LPARAM>(pair));
 }

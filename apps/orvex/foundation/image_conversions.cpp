@@ -73,7 +73,7 @@ QImage IplImageToBitmap(const cv::Mat& image) {
     case 1: format = QImage::Format_Grayscale8; break;
     case 3: format = QImage::Format_BGR888; break;
     case 4:
-      format = QImage::Format_ARGB32;  // B, G, R, A bytes on a little-endian machine
+      format = QImage::Format_RGB32;  // B, G, R, X bytes: the fourth channel is not painted
       break;
     default: return {};
   }

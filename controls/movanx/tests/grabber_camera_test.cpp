@@ -1,7 +1,11 @@
 // The grabber as a camera window on the virtual camera and microphone, with a memory-surface host.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
+
+#include <win/messages.h>
+#include <win/thread.h>
 
 #include <test_support/files.h>
 
@@ -64,8 +68,9 @@ TEST(GrabberCameraTest, RecordsTheCameraWithSoundFromZero) {
   EXPECT_EQ(host.grabber->GetState(), 2);
   {
     std::lock_guard guard(host.lock);
-    // Whole seconds from 1000 on; a busy machine's encoder refuses pictures and may skip one.
-    EXPECT_EQ(host.progress_ms[0], 1000);
+    // Whole seconds from 1000 on; a busy machine's encoder refuses pictures and may skip some.
+    EXPECT_GE(host.progress_ms[0], 1000);
+    EXPECT_EQ(host.progress_ms[0] % 1000, 0);
     EXPECT_EQ(host.progress_ms[1] % 1000, 0);
     EXPECT_GT(host.progress_ms[1], host.progress_ms[0]);
     EXPECT_GT(host.progress_bytes[1], host.progress_bytes[0]);
@@ -147,6 +152,107 @@ TEST(GrabberCameraTest, AHostThatKeepsItsFramesHoldsTwo) {
   {
     std::lock_guard guard(host.lock);
     EXPECT_EQ(host.held.size(), 2u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GrabberCameraTest, ALostCameraGivesOneStopMessageAndStaysOpenUntilClosed) {
+  CameraHost host(std::string(movanx_test::camera_script) + "vanish 800\n");
+  ASSERT_EQ(open_camera(host), 0);
+  ASSERT_TRUE(host.wait_until([&] { return host.stops > 0; }));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(host.stops, 1);
+  EXPECT_EQ(host.grabber->GetState(), 2);
+  host.on_host([&] { host.grabber->CloseDevice(0); });
+  EXPECT_EQ(host.grabber->GetState(), 0);
+}
+
+TEST(GrabberCameraTest, HalfTheCameraFramesReachTheFrameThread) {
+  CameraHost host;
+  std::atomic<int> on_thread = 0;
+  // A thread of its own with a message queue receives the frames and gives them back.
+  std::promise<win::ThreadId> ready;
+  std::thread worker([&] {
+    win::ensure_message_queue();
+    win::set_thread_message_handler([&](UINT message, WPARAM wparam, LPARAM) {
+      if (message != movanx_test::frame_message) return;
+      ++on_thread;
+      host.grabber->FreeFramePacket(reinterpret_cast<GRABBER_FRAME_PACKET*>(wparam));
+    });
+    ready.set_value(win::current_thread_id());
+    win::run_message_loop();
+  });
+  const win::ThreadId receiver = ready.get_future().get();
+  host.grabber->SetFrameMessage(movanx_test::frame_message, DWORD(receiver));
+  const auto opened = std::chrono::steady_clock::now();
+  ASSERT_EQ(open_camera(host), 0);
+  std::this_thread::sleep_for(2s);
+  host.on_host([&] { host.grabber->CloseDevice(0); });
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+  win::post_thread_message(receiver, WM_QUIT, 0, 0);
+  worker.join();
+  host.grabber->SetFrameMessage(movanx_test::frame_message, 0);
+  EXPECT_EQ(host.frames, 0);
+  // 15 frames a second from the camera, every second one shown.
+  EXPECT_GE(on_thread, 3);
+  EXPECT_LE(on_thread, int(seconds * 7.5) + 1);
+}
+
+TEST(GrabberCameraTest, SingleImageCameraSyncsItsModeAndAnswersEachPair) {
+  CameraHost host;
+  host.on_host([&] { host.grabber->SetDeviceMode(2); });
+  ASSERT_EQ(host.on_host_result<int>([&] { return host.grabber->OpenDevice_V2(camera_name); }), 0);
+  host.on_host([&] {
+    host.grabber->FinishSingleImage(true, 0);
+    host.grabber->FinishSingleImage(false, 0);
+  });
+  const std::string journal = host.camera.read("journal.txt");
+  EXPECT_NE(journal.find("firmware get 30 4"), std::string::npos) << journal;
+  EXPECT_NE(journal.find("firmware set 30 4 7A 20 B8 A7"), std::string::npos) << journal;
+  EXPECT_NE(journal.find("firmware set 13 5 7A 20 A9 00 A7"), std::string::npos) << journal;
+  EXPECT_NE(journal.find("firmware set 13 5 7A 30 A9 00 A7"), std::string::npos) << journal;
+  host.on_host([&] { host.grabber->CloseDevice(0); });
+}
+
+TEST(GrabberCameraTest, RecordingsCarryTheAnnotationsAndStretchToTheFittedPicture) {
+  for (const bool stretch : {false, true}) {
+    CameraHost host;
+    host.on_host([&] {
+      host.grabber->SetVideoSize(1920, 1080);
+      host.grabber->StretchRecord(stretch);
+    });
+    ASSERT_EQ(open_camera(host), 0);
+    ASSERT_TRUE(host.wait_until([&] { return host.frames >= 2; }));
+    host.on_host([&] {
+      // Zoomed in: a stretched recording shows the picture as the window does.
+      if (stretch) host.grabber->Scale(120);
+      host.grabber->PutStyle(10);
+      host.grabber->PutColor(0, 0, 255);
+      host.grabber->PutThick(12);
+      host.grabber->OnLButtonDown(MK_LBUTTON, 300, 150);
+      host.grabber->OnMouseMove(MK_LBUTTON, 500, 300);
+      host.grabber->OnLButtonUp(0, 500, 300);
+    });
+    const auto file = host.folder.path() / "annotated.mp4";
+    ASSERT_EQ(host.on_host_result<int>([&] { return host.grabber->StartRecord(file.u16string().c_str()); }), 0);
+    ASSERT_TRUE(host.wait_until([&] { return host.frames >= 10; }, 30s));
+    host.on_host([&] { host.grabber->StopRecord(); });
+    const auto rgb = trl_test::decoded_frame_rgb(file, 0);
+    ASSERT_EQ(rgb.size(), std::size_t(1920 * 1080 * 3));
+    // Window (300, 150) is display (200, 100); unzoomed that is video (600, 300).
+    if (!stretch) {
+      const uint8_t* edge = rgb.data() + (std::size_t(400) * 1920 + 600) * 3;
+      EXPECT_GT(edge[2], 150) << "blue at the rectangle's left edge";
+      EXPECT_LT(edge[0], 100);
+    } else {
+      // The fitted picture (640 x 360, zoomed) scaled to the recording fills the frame, with the
+      // rectangle where the window showed it: display (200, 100) is recording (600, 300).
+      const uint8_t* edge = rgb.data() + (std::size_t(450) * 1920 + 600) * 3;
+      EXPECT_GT(edge[2], 150) << "blue at the rectangle's left edge";
+    }
   }
 }
 

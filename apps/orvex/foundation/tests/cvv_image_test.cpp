@@ -53,6 +53,18 @@ TEST_F(CvvImageTest, LoadReportsWhatTheFileHeld) {
   CvvImage image;
   ASSERT_TRUE(image.Load(palette, 1));
   for (const int x : {0, 7, 15}) EXPECT_EQ(pixel_text(*image.GetImage(), x, 4), magick_pixel(palette, x, 4)) << x;
+  // One-bit and 16-bit pictures become grey and colour.
+  const auto one_bit = file("one_bit.bmp");
+  ASSERT_EQ(run("convert -size 16x8 gradient:black-white -monochrome 'BMP3:" + one_bit.string() + "'"), "");
+  const auto sixteen_bit = file("sixteen_bit.bmp");
+  ASSERT_EQ(run("convert -size 16x8 gradient:red-blue -define bmp:subtype=RGB565 'BMP3:" + sixteen_bit.string() + "'"),
+            "");
+  for (const auto& [path, channels] : {std::pair{one_bit, 1}, std::pair{sixteen_bit, 3}}) {
+    CvvImage picture;
+    ASSERT_TRUE(picture.Load(path, -1)) << path;
+    EXPECT_EQ(picture.loadedChannels, channels) << path;
+    EXPECT_EQ(picture.Width(), 16);
+  }
   CvvImage grey;
   ASSERT_TRUE(grey.Load(jpeg, 0));
   EXPECT_EQ(grey.GetImage()->channels(), 1);

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 #include <opencv2/imgproc.hpp>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -155,6 +157,20 @@ TEST_F(TextToMat, DrawsBlendedTextClippedToTheImage) {
   PutTextToMat(outside, kTwoLines, {-2000, -2000}, cv::Scalar(255), 24, "MS Gothic", true, true, 1.0f);
   PutTextToMat(outside, "", {0, 0}, cv::Scalar(255), 24, "MS Gothic", false, false, 1.0f);
   EXPECT_EQ(cv::countNonZero(outside), 0);
+}
+
+TEST_F(TextToMat, DrawsOnWorkerThreads) {
+  std::vector<cv::Mat> pages(4, cv::Mat(60, 200, CV_8UC1, cv::Scalar(0)));
+  std::vector<std::thread> workers;
+  for (auto& page : pages) {
+    page = page.clone();
+    workers.emplace_back([&page] {
+      PutTextToMat(page, kTwoLines, {0, 0}, cv::Scalar(255), 20, "微软雅黑", false, false, 1.0f);
+    });
+  }
+  for (auto& worker : workers) worker.join();
+  for (const auto& page : pages) EXPECT_EQ(cv::norm(page, pages.front(), cv::NORM_INF), 0);
+  EXPECT_GT(cv::countNonZero(pages.front()), 0);
 }
 
 TEST_F(TextToMat, OpacityZeroKeepsThePicture) {
