@@ -5,6 +5,7 @@
 #include <jwapp/jwapp.h>
 #include <win/folders.h>
 
+#include <cstdio>
 #include <string>
 
 // Built once per instance: ORVEX_SERVER_INSTANCE is 1 or 2.
@@ -17,6 +18,10 @@ int main() {
   logger.LogInfo("[%s--%d]--ImgPro Pipe Start", "wmain", __LINE__);
 
   scanimgpro::PipeServer server(scanimgpro::server_names(ORVEX_SERVER_INSTANCE), logger, scanimgpro::page_library());
-  server.RunNamedPipe();
+  // A server that cannot start says so to whoever started it: its log, and its exit code.
+  if (server.RunNamedPipe() == scanimgpro::ServerEnd::cannot_start) {
+    std::fprintf(stderr, "The image-processing server cannot start; see its log in %s\n", log_folder.c_str());
+    return 1;
+  }
   return 0;
 }

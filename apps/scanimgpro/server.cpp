@@ -29,15 +29,27 @@ ServerNames server_names(int instance) {
 PipeServer::PipeServer(ServerNames names, CLogger& logger, const PageAlgorithms& algorithms)
     : names_(std::move(names)), logger_(logger), algorithms_(algorithms), operation_slots_(operation_slot_count()) {}
 
-bool PipeServer::RunNamedPipe() {
+ServerEnd PipeServer::RunNamedPipe() {
   const win::NamedLock instance_lock(names_.mutex);
-  if (!instance_lock.is_held()) return false;
+  if (instance_lock.state() == win::NamedLock::State::held_elsewhere) return ServerEnd::another_copy_runs;
+  if (!instance_lock.is_held()) {
+    logger_.LogError("[%s--%d]Cannot take the instance lock %s: %s", "RunNamedPipe", __LINE__, names_.mutex.c_str(),
+                     instance_lock.error().c_str());
+    return ServerEnd::cannot_start;
+  }
 
-  win::MessagePipeServer pipe(names_.pipe, [this](win::PipeConnection& connection) { DoWork(connection); });
+  win::PipeServerLimits limits;
+  limits.first_message_deadline = kRequestDeadline;
+  limits.max_connections = kMaxConnections;
+  limits.on_dropped = [this](const std::string& reason) {
+    logger_.LogError("[%s--%d]%s", "RunNamedPipe", __LINE__, reason.c_str());
+  };
+  win::MessagePipeServer pipe(
+      names_.pipe, [this](win::PipeConnection& connection) { DoWork(connection); }, std::move(limits));
   if (!pipe.is_listening()) {
-    logger_.LogError("[%s--%d]CreateNamedPipe failed. ErrorCode: (%d). %s", "CreateAndConnectInstance", __LINE__, errno,
-                     pipe.error().c_str());
-    return false;
+    logger_.LogError("[%s--%d]CreateNamedPipe failed. ErrorCode: (%d). %s", "CreateAndConnectInstance", __LINE__,
+                     pipe.system_error(), pipe.error().c_str());
+    return ServerEnd::cannot_start;
   }
   {
     std::lock_guard lock(workers_mutex_);
@@ -48,7 +60,7 @@ bool PipeServer::RunNamedPipe() {
   std::unique_lock lock(workers_mutex_);
   workers_idle_.wait(lock, [this] { return !exiting_ || exit_finished_; });
   pipe_ = nullptr;
-  return true;
+  return ServerEnd::exit_requested;
 }
 
 void PipeServer::DoWork(win::PipeConnection& connection) {

@@ -4,6 +4,7 @@
 
 #include <win/message_pipe.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -22,15 +23,25 @@ struct ServerNames {
 };
 ServerNames server_names(int instance);
 
+// How a server's run ended.
+enum class ServerEnd {
+  exit_requested,     // a client asked it to exit
+  another_copy_runs,  // this instance already runs: nothing to do
+  cannot_start,       // the instance lock or the pipe could not be made; the log says why
+};
+
+// A client must send its request within this time of connecting, and the server holds
+// at most this many connections: silent clients cannot use up its descriptors.
+inline constexpr std::chrono::seconds kRequestDeadline{5};
+inline constexpr std::size_t kMaxConnections = 256;
+
 // Serves one request per connection, each on a worker of its own, until a client asks it
 // to exit.
 class PipeServer {
  public:
   PipeServer(ServerNames names, CLogger& logger, const PageAlgorithms& algorithms);
 
-  // False when this server must not run (another copy runs, or the pipe cannot be made);
-  // true after an exit request has stopped it.
-  bool RunNamedPipe();
+  ServerEnd RunNamedPipe();
 
  private:
   void DoWork(win::PipeConnection& connection);

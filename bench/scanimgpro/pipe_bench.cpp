@@ -28,7 +28,7 @@ struct Fixture {
                                 "BENCH_PIPE_" + std::to_string(::getpid())};
   CLogger logger;
   scanimgpro::PipeServer server{names, logger, scanimgpro::page_library()};
-  std::future<bool> running;
+  std::future<scanimgpro::ServerEnd> running;
   std::u16string photo;
 
   Fixture() {

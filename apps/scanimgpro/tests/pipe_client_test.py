@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Talks to the image-processing server as a client would, from the wire format's byte
 offsets alone: every operation, malformed requests, many clients at once, the exit request
-and the single-instance rule."""
+and the single-instance rule; hostile requests and clients it must survive, and runtime
+folders it must refuse to start in."""
 
+import glob
 import os
+import resource
 import socket
 import struct
 import subprocess
@@ -202,6 +205,146 @@ class PipeServerTest(unittest.TestCase):
         self.assertEqual(second.process.wait(timeout=20), 0)
         second.process.stderr.close()
         self.assertEqual(parse_reply(self.server.transact(request(op=0)))[1], 0)
+
+
+def read_logs(home):
+    text = ""
+    for name in glob.glob(os.path.join(home, "data", "OrvexInfo", "QJ_log", "*_ImgPro.log")):
+        with open(name, errors="replace") as log:
+            text += log.read()
+    return text
+
+
+def resident_mb(pid):
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1]) // 1024
+    except OSError:
+        pass
+    return 0
+
+
+class MemoryWatch:
+    """Kills the server once its resident memory passes a limit, so that a request which
+    would exhaust the machine fails the test instead (a limit on address space would not
+    do: the sanitizer build reserves terabytes of it)."""
+
+    def __init__(self, pid, limit_mb):
+        self.pid, self.limit_mb, self.peak_mb = pid, limit_mb, 0
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self.watch, daemon=True)
+        self.thread.start()
+
+    def watch(self):
+        while not self.done.wait(0.005):
+            self.peak_mb = max(self.peak_mb, resident_mb(self.pid))
+            if self.peak_mb > self.limit_mb:
+                os.kill(self.pid, 9)
+                return
+
+    def stop(self):
+        self.done.set()
+        self.thread.join()
+
+
+class HostileClientsTest(unittest.TestCase):
+    SILENT_CLIENTS = 2000
+
+    def test_bomb_fifo_and_silent_clients_leave_the_server_answering(self):
+        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        wanted = self.SILENT_CLIENTS + 200
+        if hard != resource.RLIM_INFINITY and hard < wanted:
+            self.skipTest(f"needs {wanted} descriptors, the limit is {hard}")
+        resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, wanted), hard))
+        with tempfile.TemporaryDirectory(prefix="scanimgpro-hostile-") as root:
+            runtime = os.path.join(root, "run")
+            os.makedirs(runtime, mode=0o700)
+            photo = os.path.join(root, "photo.jpg")
+            make_page_photo(photo)
+            # A copy of the photo whose frame header declares 65500 x 65500 pixels.
+            with open(photo, "rb") as original:
+                bomb_bytes = bytearray(original.read())
+            frame = bomb_bytes.find(b"\xff\xc0")
+            self.assertGreater(frame, 0)
+            struct.pack_into(">HH", bomb_bytes, frame + 5, 65500, 65500)
+            bomb = os.path.join(root, "bomb.jpg")
+            with open(bomb, "wb") as out:
+                out.write(bomb_bytes)
+            fifo = os.path.join(root, "fifo.jpg")
+            os.mkfifo(fifo)
+
+            server = Server(runtime, root)
+            try:
+                server.wait_listening()
+                # Room for the operations' own work above what the idle server holds.
+                watch = MemoryWatch(server.process.pid, resident_mb(server.process.pid) + 1536)
+                for source in (bomb, fifo):
+                    with self.subTest(source=os.path.basename(source)):
+                        reply = server.transact(request(op=2, source=source, base=os.path.join(root, "b.jpg"),
+                                                        dest=os.path.join(root, "d.jpg"), rect=(0, 0, 100, 100)))
+                        tag, status, result, _, _ = parse_reply(reply)
+                        self.assertEqual((tag, status), (b"[RE]", 0))
+                        self.assertEqual(result, 3, "the library's read error")
+
+                silent = []
+                try:
+                    for _ in range(self.SILENT_CLIENTS):
+                        client = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+                        silent.append(client)
+                        client.settimeout(20)
+                        client.connect(server.socket_path)
+                    started = time.monotonic()
+                    reply = server.transact(request(op=1, source=photo, base=os.path.join(root, "cut_b.jpg"),
+                                                    dest=os.path.join(root, "cut.jpg"), param=param_block(quality=0)))
+                    self.assertLess(time.monotonic() - started, 30)
+                    self.assertEqual(parse_reply(reply)[:3], (b"[RE]", 0, 0))
+                finally:
+                    for client in silent:
+                        client.close()
+                watch.stop()
+                self.assertIsNone(server.process.poll(), f"server ended; peak {watch.peak_mb} MiB")
+                self.assertEqual(parse_reply(server.transact(request(tag=b"[EX]")))[:4], (b"[RE]", 0, 0, "OK"))
+                self.assertEqual(server.process.wait(timeout=20), 0)
+                self.assertIn("dropped a silent client", read_logs(root))
+            finally:
+                server.stop()
+
+
+class StartFailureTest(unittest.TestCase):
+    """A runtime folder the server must not use ends it at once with a logged reason and
+    a non-zero exit, instead of silently."""
+
+    def start_in(self, prepare):
+        with tempfile.TemporaryDirectory(prefix="scanimgpro-start-") as root:
+            runtime = os.path.join(root, "run")
+            os.makedirs(runtime, mode=0o700)
+            prepare(root, os.path.join(runtime, "tavo-orvex"))
+            server = Server(runtime, root)
+            code = server.process.wait(timeout=20)
+            server.process.stderr.close()
+            return code, read_logs(root)
+
+    def test_a_linked_runtime_folder_is_refused(self):
+        def link(root, folder):
+            elsewhere = os.path.join(root, "elsewhere")
+            os.makedirs(elsewhere, mode=0o700)
+            os.symlink(elsewhere, folder)
+        code, log = self.start_in(link)
+        self.assertNotEqual(code, 0)
+        self.assertIn("is not a directory", log)
+
+    def test_a_runtime_folder_of_another_user_is_refused(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to give the folder to another user")
+
+        def give_away(_, folder):
+            os.makedirs(folder, mode=0o700)
+            os.chown(folder, 65534, 65534)
+        code, log = self.start_in(give_away)
+        self.assertNotEqual(code, 0)
+        self.assertIn("belongs to another user", log)
 
 
 class ExitRequestTest(unittest.TestCase):

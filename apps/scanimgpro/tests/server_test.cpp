@@ -87,7 +87,7 @@ TEST(PipeServer, ExitWaitsForRunningPagesThenReleasesTheLibrary) {
   const auto exit_bytes = exit.get();
   ASSERT_EQ(exit_bytes.size(), kReplySize);
   EXPECT_STREQ(reply_of(exit_bytes).text, "OK");
-  EXPECT_TRUE(running.get());
+  EXPECT_EQ(running.get(), ServerEnd::exit_requested);
   EXPECT_EQ(releases, 2);
 }
 
@@ -100,11 +100,11 @@ TEST(PipeServer, SecondCopyOfAnInstanceDoesNotRun) {
   EXPECT_EQ(reply_of(answer).status, kStatusOk);
 
   PipeServer second(names, logger, fakes);
-  EXPECT_FALSE(second.RunNamedPipe());
+  EXPECT_EQ(second.RunNamedPipe(), ServerEnd::another_copy_runs);
 
   cut_finished = true;
   transact(names.pipe, request_with("[EX]", 0), kRequestSize);
-  EXPECT_TRUE(running.get());
+  EXPECT_EQ(running.get(), ServerEnd::exit_requested);
 }
 
 TEST(PipeServer, NamesFollowTheInstance) {

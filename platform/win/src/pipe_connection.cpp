@@ -1,5 +1,6 @@
 #include <win/message_pipe.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -136,10 +137,19 @@ bool PipeConnection::read(std::vector<std::byte>& message, std::size_t limit) {
     fail(EBADF, "the pipe is not open");
     return false;
   }
-  std::vector<std::byte> buffer(limit);
+  // The next message's length first (MSG_TRUNC reports it whole), so the buffer is its
+  // size and not the limit's: a server holds many connections at once.
+  ssize_t pending = 0;
+  do {
+    pending = recv(descriptor_, nullptr, 0, MSG_PEEK | MSG_TRUNC);
+  } while (pending < 0 && errno == EINTR);
+  if (pending < 0) {
+    fail(errno, "pipe read failed: " + describe_error(errno));
+    return false;
+  }
+  std::vector<std::byte> buffer(std::min(static_cast<std::size_t>(pending), limit) + 1);
   ssize_t received = 0;
   do {
-    // MSG_TRUNC makes the kernel report the message's real length even when it is cut.
     received = recv(descriptor_, buffer.data(), buffer.size(), MSG_TRUNC);
   } while (received < 0 && errno == EINTR);
   if (received < 0) {

@@ -1,7 +1,10 @@
 #include <win/message_pipe.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <list>
 #include <mutex>
 #include <poll.h>
@@ -71,7 +74,14 @@ struct MessagePipeServer::State {
     bool done = false;
   };
 
+  // A connection accepted whose first message has not arrived yet.
+  struct Waiting {
+    int descriptor;
+    std::chrono::steady_clock::time_point deadline;
+  };
+
   ConnectionHandler handler;
+  PipeServerLimits limits;
   sockaddr_un address{};
   int listener = -1;
   int stop_signal = -1;
@@ -83,16 +93,25 @@ struct MessagePipeServer::State {
   std::condition_variable stop_changed;
   bool stop_requested = false;
   std::list<Worker> workers;
+  // Only the acceptor thread touches these, oldest first.
+  std::deque<Waiting> waiting;
 
   void accept_connections();
+  void accept_one();
+  void serve_ready(const std::vector<pollfd>& waits, std::size_t first_waiting);
+  void drop_expired();
+  void drop(int descriptor, const std::string& reason);
+  std::size_t held_connections();
   void start_worker(int descriptor);
   void serve(Worker& worker, int descriptor);
   void join_finished_workers();
 };
 
-MessagePipeServer::MessagePipeServer(std::string_view name, ConnectionHandler handler)
+MessagePipeServer::MessagePipeServer(std::string_view name, ConnectionHandler handler, PipeServerLimits limits)
     : state_(std::make_unique<State>()) {
   state_->handler = std::move(handler);
+  state_->limits = std::move(limits);
+  if (state_->limits.max_connections == 0) state_->limits.max_connections = 1;
   try {
     state_->address = pipe_address(name);
   } catch (const std::system_error& failure) {
@@ -153,33 +172,93 @@ void MessagePipeServer::wait_until_stopped() {
 }
 
 void MessagePipeServer::State::accept_connections() {
+  using Clock = std::chrono::steady_clock;
+  std::vector<pollfd> waits;
   for (;;) {
-    pollfd waits[2] = {{listener, POLLIN, 0}, {stop_signal, POLLIN, 0}};
-    if (poll(waits, 2, -1) < 0) {
+    join_finished_workers();
+    // With every place taken by a connection being served, new clients wait in the
+    // listening queue; a finished worker is noticed within the poll's tick.
+    const bool can_accept = held_connections() < limits.max_connections || !waiting.empty();
+    waits.assign({{stop_signal, POLLIN, 0}, {can_accept ? listener : -1, POLLIN, 0}});
+    for (const Waiting& connection : waiting) waits.push_back({connection.descriptor, POLLIN, 0});
+    auto timeout = std::chrono::milliseconds(can_accept ? -1 : 50);
+    if (!waiting.empty()) {
+      const auto until_deadline = std::chrono::ceil<std::chrono::milliseconds>(waiting.front().deadline - Clock::now());
+      timeout = std::chrono::milliseconds(std::max<std::int64_t>(0, until_deadline.count()));
+    }
+    if (poll(waits.data(), waits.size(), static_cast<int>(timeout.count())) < 0) {
       if (errno == EINTR) continue;
       break;
     }
-    if (waits[1].revents != 0) break;
-    const int descriptor = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (descriptor < 0) {
-      // Out of descriptors or memory: give the workers time to finish instead of spinning.
-      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-        join_finished_workers();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      continue;
-    }
-    if (!peer_is_same_user(descriptor)) {
-      close(descriptor);
-      continue;
-    }
-    setsockopt(descriptor, SOL_SOCKET, SO_SNDBUF, &pipe_socket_buffer, sizeof pipe_socket_buffer);
-    join_finished_workers();
-    start_worker(descriptor);
+    if (waits[0].revents != 0) break;
+    serve_ready(waits, 2);
+    drop_expired();
+    if (waits[1].revents != 0) accept_one();
   }
+  for (const Waiting& connection : waiting) close(connection.descriptor);
+  waiting.clear();
   // Later clients find no pipe rather than a socket nobody accepts on.
   close(listener);
   unlink(address.sun_path);
+}
+
+void MessagePipeServer::State::accept_one() {
+  const int descriptor = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  if (descriptor < 0) {
+    // Out of descriptors or memory: give the workers time to finish instead of spinning.
+    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return;
+  }
+  if (!peer_is_same_user(descriptor)) {
+    close(descriptor);
+    return;
+  }
+  setsockopt(descriptor, SOL_SOCKET, SO_SNDBUF, &pipe_socket_buffer, sizeof pipe_socket_buffer);
+  if (held_connections() >= limits.max_connections && !waiting.empty()) {
+    const int oldest = waiting.front().descriptor;
+    waiting.pop_front();
+    drop(oldest, "dropped a silent client to make room: " + std::to_string(limits.max_connections) +
+                     " connections held at once");
+  }
+  waiting.push_back({descriptor, std::chrono::steady_clock::now() + limits.first_message_deadline});
+}
+
+// A connection whose first message (or end) has arrived goes to a worker of its own.
+void MessagePipeServer::State::serve_ready(const std::vector<pollfd>& waits, std::size_t first_waiting) {
+  std::deque<Waiting> still_waiting;
+  for (std::size_t i = 0; i < waiting.size(); ++i) {
+    if (waits[first_waiting + i].revents != 0)
+      start_worker(waiting[i].descriptor);
+    else
+      still_waiting.push_back(waiting[i]);
+  }
+  waiting.swap(still_waiting);
+}
+
+void MessagePipeServer::State::drop_expired() {
+  const auto now = std::chrono::steady_clock::now();
+  while (!waiting.empty() && waiting.front().deadline <= now) {
+    const int descriptor = waiting.front().descriptor;
+    waiting.pop_front();
+    drop(descriptor, "dropped a client that sent no request within " +
+                         std::to_string(limits.first_message_deadline.count()) + " ms");
+  }
+}
+
+void MessagePipeServer::State::drop(int descriptor, const std::string& reason) {
+  close(descriptor);
+  if (!limits.on_dropped) return;
+  try {
+    limits.on_dropped(reason);
+  } catch (...) {
+    // A log that fails loses a line, not the server.
+  }
+}
+
+std::size_t MessagePipeServer::State::held_connections() {
+  std::lock_guard guard(lock);
+  return waiting.size() + workers.size();
 }
 
 void MessagePipeServer::State::start_worker(int descriptor) {

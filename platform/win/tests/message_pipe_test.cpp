@@ -207,17 +207,66 @@ TEST_F(MessagePipe, AHandlerCanStopTheServerAndLaterClientsFindNoPipe) {
 }
 
 TEST_F(MessagePipe, StoppingCutsAClientThatNeverSends) {
-  std::atomic<bool> handler_returned{false};
-  auto server = std::make_unique<win::MessagePipeServer>(name_, [&](win::PipeConnection& connection) {
-    std::vector<std::byte> message;
-    connection.read(message);
-    handler_returned = true;
-  });
+  std::atomic<bool> handler_ran{false};
+  auto server = std::make_unique<win::MessagePipeServer>(name_, [&](win::PipeConnection&) { handler_ran = true; });
   win::PipeConnection silent = win::PipeConnection::connect(name_);
   ASSERT_TRUE(silent.is_open());
   std::this_thread::sleep_for(milliseconds(20));
-  server.reset();  // must not hang on the silent client's worker
-  EXPECT_TRUE(handler_returned);
+  server.reset();  // must not hang on the silent client
+  std::vector<std::byte> reply;
+  EXPECT_FALSE(silent.read(reply));
+  EXPECT_FALSE(handler_ran) << "a connection reaches a worker only with something to read";
+}
+
+// A client that connects and never sends is dropped at the deadline and the drop is told.
+TEST_F(MessagePipe, SilentClientsAreDroppedAtTheDeadline) {
+  std::mutex lock;
+  std::vector<std::string> reasons;
+  win::PipeServerLimits limits;
+  limits.first_message_deadline = milliseconds(150);
+  limits.on_dropped = [&](const std::string& reason) {
+    std::lock_guard guard(lock);
+    reasons.push_back(reason);
+  };
+  win::MessagePipeServer server(name_, echo, limits);
+  ASSERT_TRUE(server.is_listening()) << server.error();
+  win::PipeConnection silent = win::PipeConnection::connect(name_);
+  ASSERT_TRUE(silent.is_open());
+  const auto start = Clock::now();
+  std::vector<std::byte> reply;
+  EXPECT_FALSE(silent.read(reply));
+  EXPECT_EQ(silent.system_error(), ECONNRESET);
+  EXPECT_GE(Clock::now() - start, milliseconds(100));
+  EXPECT_LT(Clock::now() - start, milliseconds(3000));
+  std::lock_guard guard(lock);
+  ASSERT_EQ(reasons.size(), 1u);
+  EXPECT_NE(reasons[0].find("no request within 150 ms"), std::string::npos) << reasons[0];
+}
+
+// With every place taken by silent clients, the longest-waiting one makes room for a new
+// client, so one that speaks is served at once.
+TEST_F(MessagePipe, SilentClientsMakeRoomForOneThatSpeaks) {
+  constexpr int silent_count = 60;
+  std::atomic<int> dropped{0};
+  win::PipeServerLimits limits;
+  limits.max_connections = 8;
+  limits.first_message_deadline = std::chrono::seconds(30);
+  limits.on_dropped = [&](const std::string&) { ++dropped; };
+  win::MessagePipeServer server(name_, echo, limits);
+  ASSERT_TRUE(server.is_listening()) << server.error();
+  std::vector<win::PipeConnection> silent;
+  for (int i = 0; i < silent_count; ++i) {
+    silent.push_back(win::PipeConnection::connect(name_));
+    ASSERT_TRUE(silent.back().is_open()) << silent.back().error_text();
+  }
+  const auto start = Clock::now();
+  win::PipeConnection client = win::PipeConnection::connect(name_);
+  ASSERT_TRUE(client.write("ping", 4));
+  std::vector<std::byte> reply;
+  ASSERT_TRUE(client.read(reply)) << client.error_text();
+  EXPECT_EQ(reply.size(), 4u);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_GE(dropped, silent_count + 1 - 8);
 }
 
 TEST(MessagePipeNames, MapTheWindowsFormToTheRuntimeFolderAndRejectBadNames) {

@@ -1,7 +1,8 @@
 // Message pipes in place of message-mode named pipes: every write is one whole message and
-// every read returns one whole message, up to pipe_message_limit bytes. The server accepts
-// any number of connections and runs each on a worker thread of its own; it serves only
-// peers that run under its own user id.
+// every read returns one whole message, up to pipe_message_limit bytes. The server runs
+// each connection on a worker thread of its own once its first message has arrived; it
+// serves only peers that run under its own user id, and holds a bounded number of
+// connections, so silent or slow clients cannot use up its descriptors or memory.
 //
 // A pipe is an AF_UNIX SOCK_SEQPACKET socket in the private runtime folder (win/folders.h),
 // named after the last part of the Windows-style name: "\\.\pipe\NAME" becomes NAME.
@@ -83,14 +84,27 @@ class PipeConnection {
   std::string error_text_;
 };
 
+// What a server holds at most, and how long it waits for a client to speak.
+struct PipeServerLimits {
+  // A client whose first message has not arrived this long after it connected is dropped.
+  std::chrono::milliseconds first_message_deadline{5000};
+  // Connections held at once, waiting for their first message or being served. With no
+  // room, the longest-waiting silent client is dropped for a new one; when every one is
+  // being served, new clients wait in the listening queue.
+  std::size_t max_connections = 256;
+  // Told why each dropped client was dropped, for the server's log.
+  std::function<void(const std::string& reason)> on_dropped;
+};
+
 class MessagePipeServer {
  public:
-  // Runs on a worker thread per connection; the connection closes when it returns.
+  // Runs on a worker thread per connection once it has something to read (its first
+  // message, or its end); the connection closes when it returns.
   using ConnectionHandler = std::function<void(PipeConnection& connection)>;
 
   // Starts listening at once; check is_listening() and error(). A socket left behind by a
   // server that died is replaced; a live server on the same name makes this one fail.
-  MessagePipeServer(std::string_view name, ConnectionHandler handler);
+  MessagePipeServer(std::string_view name, ConnectionHandler handler, PipeServerLimits limits = {});
   // Stops accepting, cuts connections still open and waits for every worker.
   ~MessagePipeServer();
   MessagePipeServer(const MessagePipeServer&) = delete;
