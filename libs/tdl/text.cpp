@@ -1,29 +1,15 @@
 #include "text.h"
 
 #include <tul/tul.h>
+#include <win/text.h>
 
 #include <cstdarg>
 #include <cstdio>
-#include <memory>
 
 namespace tdl {
-namespace {
+std::u16string utf16Of(const std::string& text) { return win::utf8_to_utf16(text); }
 
-struct BlockFree {
-  void operator()(void* block) const { TUL_Free(block); }
-};
-
-}  // namespace
-
-std::u16string utf16Of(const std::string& text) {
-  std::unique_ptr<char16_t, BlockFree> converted(TUL_UTF8_To_UNICODE(text.c_str()));
-  return converted ? std::u16string(converted.get()) : std::u16string();
-}
-
-std::string utf8Of(const std::u16string& text) {
-  std::unique_ptr<char, BlockFree> converted(TUL_UNICODE_To_UTF8(text.c_str()));
-  return converted ? std::string(converted.get()) : std::string();
-}
+std::string utf8Of(const std::u16string& text) { return win::utf16_to_utf8(text); }
 
 void logLine(CLog* log, const char* format, ...) {
   if (!log) return;

@@ -53,8 +53,6 @@ void prefer_huge_pages(void* block, size_t bytes) {
 
 }  // namespace
 
-void LibraryBlock::TulFree::operator()(uint8_t* block) const { TUL_Free(block); }
-
 LibraryBlock LibraryBlock::allocate(size_t bytes) {
   require(bytes <= INT_MAX, TIL_ERROR_OUT_OF_MEMORY);
   LibraryBlock result;

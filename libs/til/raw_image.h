@@ -2,6 +2,7 @@
 #pragma once
 
 #include <til/til.h>
+#include <tul/tul.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -42,10 +43,7 @@ class LibraryBlock {
   unsigned char* release() { return block_.release(); }
 
  private:
-  struct TulFree {
-    void operator()(uint8_t* block) const;
-  };
-  std::unique_ptr<uint8_t, TulFree> block_;
+  tul::Block<uint8_t> block_;
 };
 
 // A library block holding one image of the convention.

@@ -4,17 +4,13 @@
 
 #include <trl/trl.h>
 #include <tul/tul.h>
+#include <win/text.h>
 
 #include "recorder.h"
 
 namespace {
 
 bool is_recordable_format(int format) { return format == TIL_DIB_RGB || format == TIL_DIB_BGR; }
-
-struct Utf8Path {
-  char* text;
-  ~Utf8Path() { TUL_Free(text); }
-};
 
 }  // namespace
 
@@ -42,9 +38,7 @@ int TRL_Startup(TRL_HANDLE handle, TIL_HANDLE til, const char16_t* mp4Path, cons
   handle->user = user;
   handle->bytes_written = 0;
   handle->first_video_ms = 0;
-  const Utf8Path path{TUL_UNICODE_To_UTF8(mp4Path)};
-  if (path.text == nullptr) return TRL_ERROR_UNICODE_TO_UTF8;
-  return trl::start_recording(*handle, til, path.text, *rate, *video, *audio);
+  return trl::start_recording(*handle, til, win::utf16_to_utf8(mp4Path).c_str(), *rate, *video, *audio);
 }
 
 int TRL_Cleanup(TRL_HANDLE handle) {

@@ -7,6 +7,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <win/regular_file.h>
+#include <win/text.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -33,34 +34,9 @@ bool is_known_extension(const std::string& extension) {
 }  // namespace
 
 std::string utf8_path(const char16_t* path) {
-  std::u16string_view text(path);
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      throw Failure(JW_ERR_ARGUMENT, "path holds a lone surrogate");
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+  const std::u16string_view text(path);
+  if (!win::is_well_formed_utf16(text)) throw Failure(JW_ERR_ARGUMENT, "path holds a lone surrogate");
+  return win::utf16_to_utf8(text);
 }
 
 void require_paths(std::initializer_list<const char16_t*> paths) {

@@ -2,16 +2,13 @@
 
 #include "failure.h"
 
-#include <tul/tul.h>
-
-#include <memory>
+#include <win/text.h>
 
 namespace til {
 
 std::string utf8_path(const char16_t* path) {
-  const std::unique_ptr<char, decltype(&TUL_Free)> converted(TUL_UNICODE_To_UTF8(path), &TUL_Free);
-  require(converted != nullptr, TIL_ERROR_UNICODE_TO_UTF8);
-  return converted.get();
+  require(path != nullptr, TIL_ERROR_UNICODE_TO_UTF8);
+  return win::utf16_to_utf8(path);
 }
 
 }  // namespace til

@@ -28,10 +28,7 @@ inline cv::Mat view(const std::vector<uint8_t>& image, int width, int height, in
   return view(image.data(), width, height, bits);
 }
 
-struct TulFree {
-  void operator()(unsigned char* block) const { TUL_Free(block); }
-};
-using Block = std::unique_ptr<unsigned char, TulFree>;
+using Block = tul::Block<unsigned char>;
 
 struct HandleDeleter {
   void operator()(TIL_CONTEXT* handle) const {

@@ -9,10 +9,6 @@
 
 namespace {
 
-struct BlockDeleter {
-  void operator()(void* block) const { TUL_Free(block); }
-};
-
 struct Utf8Case {
   const char* name;
   std::string utf8;
@@ -44,7 +40,7 @@ const Utf8Case kInvalidUtf8[] = {
 template <typename Out, typename In>
 void expect_conversion(Out* (*convert)(const In*), const In* input, const std::basic_string<Out>& expected,
                        const char* name) {
-  std::unique_ptr<Out, BlockDeleter> result(convert(input));
+  tul::Block<Out> result(convert(input));
   ASSERT_NE(result, nullptr) << name;
   EXPECT_EQ(std::basic_string<Out>(result.get()), expected) << name;
 }

@@ -47,6 +47,13 @@ TEST(Utf16ToUtf8, RoundTripsEveryPlaneAndReplacesLoneSurrogates) {
             "b");
   const char16_t lone_low_at_end[] = {u'a', 0xDC00};
   EXPECT_EQ(win::utf16_to_utf8(std::u16string_view(lone_low_at_end, 2)), "a\xEF\xBF\xBD");
+
+  // Callers that must not name another file than the one meant ask first.
+  EXPECT_TRUE(win::is_well_formed_utf16(text));
+  EXPECT_FALSE(win::is_well_formed_utf16(std::u16string_view(lone_high, 3)));
+  EXPECT_FALSE(win::is_well_formed_utf16(std::u16string_view(lone_low_at_end, 2)));
+  const char16_t reversed_pair[] = {0xDC00, 0xD800};
+  EXPECT_FALSE(win::is_well_formed_utf16(std::u16string_view(reversed_pair, 2)));
 }
 
 TEST(EncodingConversion, ConvertsThroughIconvWithReplacementCharacters) {

@@ -1,6 +1,7 @@
 #include "file_test_support.h"
 
 #include <test_support/pictures.h>
+#include <win/text.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,10 +29,7 @@ std::vector<uint8_t> noise(int width, int height, int bits) {
   return image;
 }
 
-std::u16string u16(const std::string& text) {
-  const Block converted(reinterpret_cast<unsigned char*>(TUL_UTF8_To_UNICODE(text.c_str())));
-  return reinterpret_cast<const char16_t*>(converted.get());
-}
+std::u16string u16(const std::string& text) { return win::utf8_to_utf16(text); }
 
 std::vector<uint8_t> read_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);

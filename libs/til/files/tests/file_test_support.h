@@ -16,10 +16,7 @@
 
 namespace files_test {
 
-struct TulFree {
-  void operator()(void* block) const { TUL_Free(block); }
-};
-using Block = std::unique_ptr<unsigned char, TulFree>;
+using Block = tul::Block<unsigned char>;
 
 size_t stride(int width, int bits);
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #define TUL_API extern "C" __attribute__((visibility("default")))
 
@@ -44,6 +45,15 @@ enum tul_error : int {
 // Library blocks.
 TUL_API void* TUL_Alloc(int size);
 TUL_API void TUL_Free(void* block);
+
+namespace tul {
+// Ownership of a library block in C++ code: tul::Block<char> text(TUL_UNICODE_To_UTF8(path)).
+struct BlockFree {
+  void operator()(void* block) const { TUL_Free(block); }
+};
+template <typename T>
+using Block = std::unique_ptr<T, BlockFree>;
+}  // namespace tul
 
 TUL_API const char16_t* TUL_GetErrorStr(int code);
 

@@ -10,6 +10,9 @@ namespace win {
 
 std::string utf16_to_utf8(std::u16string_view text);
 std::u16string utf8_to_utf16(std::string_view text);
+// False when the text holds a surrogate without its partner, which the conversion would
+// replace: a path like that names no file the caller meant.
+bool is_well_formed_utf16(std::u16string_view text);
 
 // The narrow ("ANSI") encoding is the one of the user's locale (LANG, LC_ALL, LC_CTYPE).
 // A plain C/POSIX locale counts as UTF-8: file names on disk are UTF-8.
