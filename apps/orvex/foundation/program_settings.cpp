@@ -12,8 +12,11 @@ namespace program_settings {
 
 namespace {
 
+// Follows ORVEX_PROGRAM_INI when it changes (tests point it at their own file).
 IniFile& program_ini() {
-  static IniFile ini(file());
+  static IniFile ini;
+  const std::filesystem::path chosen = file();
+  if (ini.path() != chosen) ini.set_path(chosen);
   return ini;
 }
 

@@ -1,35 +1,88 @@
 // The start-up sequence and teardown of the main program.
 #include "startup.h"
 
+#include "app_paths.h"
+#include "conctrl_ini.h"
+#include "crash_hook.h"
+#include "device_files.h"
 #include "font_resource_loader.h"
+#include "languages.h"
+#include "logger.h"
+#include "program_globals.h"
+#include "public_data.h"
 #include "single_instance.h"
 #include "startup_splash.h"
+#include "startup_steps.h"
+#include "system_functions.h"
+#include "translate_xml.h"
+
+#include <camvex/image_process_client.h>
 
 #include <dui/animation.h>
 #include <dui/paint_manager.h>
 #include <dui/window.h>
-#include <win/folders.h>
 #include <win/text.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QWidget>
 
+#include <cerrno>
 #include <cstdio>
 
 HWND g_hMainWnd = nullptr;
+int g_bOverseasDevice = 0;
+std::uint8_t g_nPurchaseChannel = 0;
+int g_nUpdateTrainning = 0;
+int g_nShowProCutDetail = 1;
+int g_nShowEdgeClippingDetail = 1;
 
 namespace {
 
 const QString kAppDisplayName = QStringLiteral("Tavo Orvex");
+
+void ShowPlainMessageBox(const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, kAppDisplayName, text, QMessageBox::Ok);
+  box.exec();
+}
+
+int Stop(const StartupStop& stop) {
+  if (!stop.message.isEmpty()) ShowPlainMessageBox(stop.message);
+  return stop.exitCode;
+}
 
 void LoadPrivateFonts(CFontResourceLoader& fonts, const QString& programFolder) {
   if (!fonts.LoadRegular(programFolder + QStringLiteral("Fonts/msyh.ttf"))) std::puts("字体--msyh.ttf--加载失败！");
   if (!fonts.LoadBold(programFolder + QStringLiteral("Fonts/msyhbd.ttf"))) std::puts("字体--msyhbd.ttf--加载失败！");
 }
 
-void RunSplash(const std::u16string& languageCode) {
-  CSetupWindowLibary splash(languageCode);
+void RecordSoftVersion() {
+  const std::u16string version = win::utf8_to_utf16(g_strSoftVersion);
+  const std::u16string recorded = g_conctrlIni.GetString(u"SoftVersion", u"CurrentSoftVersion", u"");
+  if (recorded == version) return;
+  g_logger.LogDebug("[%s--%d]Need To Upgrade Soft csCurrentSoftVersion= %s", __func__, __LINE__,
+                    win::utf16_to_utf8(recorded).c_str());
+  g_conctrlIni.SetString(u"SoftVersion", u"CurrentSoftVersion", version);
+}
+
+void ReadDeviceTables(const std::u16string& infoFolder) {
+  if (CPublicData::ReadDeviceParam((infoFolder + u"DeviceSetting.xec").c_str(), g_vecDeviceParam) < 1)
+    g_logger.LogError("[%s--%d]ReadDeviceParam Failed!, GLE = %d", __func__, __LINE__, errno);
+  if (CPublicData::ReadDeviceUILimit((infoFolder + u"DeviceUILimit.xec").c_str(), g_vecDeviceUILimit) < 1)
+    g_logger.LogError("[%s--%d]ReadDeviceUILimit Failed!, GLE = %d", __func__, __LINE__, errno);
+}
+
+void ReadStartSwitches() {
+  g_nPurchaseChannel = static_cast<std::uint8_t>(g_conctrlIni.GetInt(u"SettingInfo", u"PurchaseChannel", 0));
+  g_nUpdateTrainning = g_conctrlIni.GetInt(u"SettingInfo", u"UpdateTrainning", 0);
+  g_strTrainingEMail = g_conctrlIni.GetString(u"SettingInfo", u"TrainningEMail", u"");
+  g_nShowProCutDetail = g_conctrlIni.GetInt(u"SettingInfo", u"ShowProCutDetail", 1);
+  g_nShowEdgeClippingDetail = g_conctrlIni.GetInt(u"SettingInfo", u"ShowEdgeClippingDetail", 1);
+}
+
+void RunSplash() {
+  CSetupWindowLibary splash(g_strLanguageCode);
   if (!splash.Create(nullptr, kAppDisplayName, dui::UI_WNDSTYLE_FRAME, 0)) return;
   splash.CenterWindow();
   splash.ShowModal();
@@ -43,6 +96,43 @@ void RunMainWindow(const MainWindowFactory& makeMainWindow) {
   if (!g_hMainWnd) return;
   mainWindow->RunModal();
   g_hMainWnd = nullptr;
+}
+
+// Steps that need the settings: the device identity and the program-wide switches.
+int RunWithSettings(const std::u16string& infoFolder, const MainWindowFactory& makeMainWindow) {
+  const std::u16string& programFolder = g_strProgramFolder;
+  g_conctrlIni.Init(programFolder, infoFolder, u"config.ini");
+  if (auto stop = CopyDeviceFiles(programFolder, infoFolder)) return Stop(*stop);
+
+  g_deviceId = ReadDeviceId();
+  g_bOverseasDevice = IsOverseasDevice(g_deviceId);
+  g_deviceName = ModelCodeOfDeviceId(g_deviceId);
+  ReadDeviceTables(infoFolder);
+  if (!SelectCurrentDevice(g_deviceName) || g_devicePid.empty()) {
+    g_logger.LogError("[%s--%d]Not found device in config file! ", __func__, __LINE__);
+    return Stop({0, QStringLiteral("Current Device Not Define In Config file")});
+  }
+  StopImageProcessServer(1);
+
+  g_nAllowNetwork = g_conctrlIni.GetInt(u"SettingInfo", u"AllowNetwork", 1);
+  EnumLanguages(programFolder + u"skin/Language/translate_*" + u".xml");
+  RecordSoftVersion();
+
+  const QString programFolderText = QString::fromStdU16String(programFolder);
+  CFontResourceLoader fonts;
+  LoadPrivateFonts(fonts, programFolderText);
+  dui::CAnimLayoutUI::SetAnimationEnabled(g_conctrlIni.GetInt(u"SettingInfo", u"ShowAnimLayout", 1) != 0);
+  const std::unique_ptr<dui::TranslateMap> translation = CTranslateXml::GetInstance()->ReadTranslateMap(
+      programFolder + u"skin/Language/translate_" + g_strLanguageCode + u".xml");
+  dui::CPaintManagerUI::SetTranslateMap(translation.get());
+  dui::CPaintManagerUI::SetInstance(programFolderText);
+
+  ReadStartSwitches();
+  RunSplash();
+  g_conctrlIni.SetInt(u"Extend", u"FRE_OCR_LOG", 0);
+  RunMainWindow(makeMainWindow);
+  dui::CPaintManagerUI::SetTranslateMap(nullptr);
+  return 0;
 }
 
 }  // namespace
@@ -67,12 +157,18 @@ int WinMain(const MainWindowFactory& makeMainWindow) {
     return 0;
   }
 
-  const QString programFolder = QString::fromStdString(win::program_folder().string()) + u'/';
-  CFontResourceLoader fonts;
-  LoadPrivateFonts(fonts, programFolder);
-  dui::CPaintManagerUI::SetInstance(programFolder);
+  std::u16string infoFolder;
+  if (auto stop = PrepareInfoFolder(infoFolder)) return Stop(*stop);
+  g_logger.Open((CPublicData::WideToAnsi(infoFolder) + "QJ_log/").c_str());
+  InstallCrashDump(infoFolder);
+  std::string systemName;
+  GetWindowsVersionName(systemName);
+  g_logger.LogInfo("[%s--%d]MainVer(FRE11):%s, OS version:%s", __func__, __LINE__, g_strSoftVersion.c_str(),
+                   systemName.c_str());
+  g_appPaths.tempFolder = CPublicData::GetTavoTempPath();
+  g_strProgramFolder = CPublicData::GetModulePath();
 
-  RunSplash(u"");
-  RunMainWindow(makeMainWindow);
-  return 0;
+  const int exitCode = RunWithSettings(infoFolder, makeMainWindow);
+  g_logger.Close();
+  return exitCode;
 }

@@ -7,6 +7,16 @@
 
 #include <QString>
 
+#include <cstdint>
+
+// The device's region: 1 for a device sold abroad (from its device ID).
+extern int g_bOverseasDevice;
+// Program-wide switches the start-up reads from the settings.
+extern std::uint8_t g_nPurchaseChannel;  // [SettingInfo] PurchaseChannel
+extern int g_nUpdateTrainning;           // [SettingInfo] UpdateTrainning
+extern int g_nShowProCutDetail;          // [SettingInfo] ShowProCutDetail
+extern int g_nShowEdgeClippingDetail;    // [SettingInfo] ShowEdgeClippingDetail
+
 int WinMain(const MainWindowFactory& makeMainWindow);
 
 // Shows and raises the top-level window with this title, if there is one; UI thread only.

@@ -1,10 +1,14 @@
 // The start-up splash window and its initialisation worker.
 #include "startup_splash.h"
 
+#include "app_paths.h"
 #include "fonts_enumerator.h"
+#include "logger.h"
+#include "public_data.h"
 #include "skin_folder.h"
 
 #include <dui/runtime.h>
+#include <jwapp/jwapp.h>
 
 CSetupWindowLibary::CSetupWindowLibary(std::u16string languageCode) : m_languageCode(std::move(languageCode)) {}
 
@@ -23,6 +27,7 @@ dui::CControlUI* CSetupWindowLibary::CreateControl(const QString& className) {
 
 void CSetupWindowLibary::Notify(dui::TNotifyUI& msg) {
   if (msg.sType != QLatin1String(dui::DUI_MSGTYPE_WINDOWINIT)) return;
+  storageFolderReady = 1;
   m_pAnimLayoutBk = dynamic_cast<dui::CAnimLayoutUI*>(m_pm.FindControl(QStringLiteral("AnimLayoutBk")));
   StartWorker();
   dui::SetTimer(GetHWND(), kMinimumShowTimer, kMinimumShowMs);
@@ -51,6 +56,11 @@ void CSetupWindowLibary::FinishAndClose() {
 }
 
 void CSetupWindowLibary::InitData() {
+  const std::string logFolder = CPublicData::WideToAnsi(CPublicData::GetInfoPath()) + "QJ_log/";
+  JW_AppInitialize(logFolder.c_str(), "model/");
+  g_logger.LogInfo("[%s--%d]CurrentExeModulePath:%s", "CSetupWindowLibary::InitData", __LINE__,
+                   CPublicData::WideToAnsi(CPublicData::GetModulePath()).c_str());
+  ApplyStorageFolderRule();
   g_fontsEnumerator.Enumerate();
   g_fontsEnumerator.SortFonts();
 }

@@ -2,12 +2,18 @@
 #include "system_functions.h"
 
 #include <array>
+#include <cstdio>
 #include <fstream>
 #include <string_view>
 
+#include <http/http.h>
 #include <shell/open.h>
 #include <win/text.h>
 
+#include <ifaddrs.h>
+#include <net/if.h>
+
+#include "logger.h"
 #include "program_globals.h"
 #include "program_settings.h"
 #include "public_data.h"
@@ -68,7 +74,49 @@ std::string system_name() {
   return "Linux";
 }
 
+constexpr long kProbeTimeoutMs = 3000;
+
+// 1 when a network interface other than the loopback is up and has an address, 0 when none
+// is, -1 when the interfaces cannot be listed.
+int has_network_interface() {
+  ifaddrs* interfaces = nullptr;
+  if (::getifaddrs(&interfaces) != 0) return -1;
+  int found = 0;
+  for (const ifaddrs* entry = interfaces; entry != nullptr && found == 0; entry = entry->ifa_next) {
+    const bool is_up = (entry->ifa_flags & IFF_UP) != 0 && (entry->ifa_flags & IFF_RUNNING) != 0;
+    const bool is_loopback = (entry->ifa_flags & IFF_LOOPBACK) != 0;
+    if (is_up && !is_loopback && entry->ifa_addr != nullptr) found = 1;
+  }
+  ::freeifaddrs(interfaces);
+  return found;
+}
+
 }  // namespace
+
+int QueryNetworkListState() {
+  const std::string probe = program_settings::text(program_settings::kServices, program_settings::kProbeAddress);
+  if (probe.empty()) return 3;
+  http::Request request;
+  request.url = probe;
+  request.connect_timeout_ms = kProbeTimeoutMs;
+  request.send_timeout_ms = kProbeTimeoutMs;
+  request.receive_timeout_ms = kProbeTimeoutMs;
+  request.ca_file = program_settings::text(program_settings::kTls, program_settings::kCaFile);
+  if (http::perform(request).ok()) return 0;
+  const int interfaces = has_network_interface();
+  return interfaces < 0 ? 3 : interfaces == 1 ? 2 : 1;
+}
+
+bool CheckNetworkConnectionStatus() {
+  static constexpr const char* kStateTexts[] = {"Connected to the internet", "Internet is not available",
+                                                "Connected to the local network.", "Unknown error has been occurred."};
+  const int state = QueryNetworkListState();
+  g_logger.LogDebug("[%s--%d]IsConnectedToInternet: connectedStatus = %d", "CheckNetworkConnectionStatus", __LINE__,
+                    state);
+  std::puts(kStateTexts[state]);
+  g_bNetworkConnected = state == 0 ? 1 : 0;
+  return state == 0;
+}
 
 bool IsWindowsXPorLater() { return true; }
 

@@ -7,6 +7,13 @@
 // The last answer of CheckNetworkConnectionStatus: 1 reachable, 0 not.
 extern std::atomic<int> g_bNetworkConnected;
 
+// Probes the program's probe address over HTTPS (3 s): true when it answered. The answer is
+// also kept in g_bNetworkConnected.
+bool CheckNetworkConnectionStatus();
+// 0 the probe answered, 1 no network interface is up, 2 an interface is up but the probe
+// failed, 3 the state could not be found out.
+int QueryNetworkListState();
+
 // Every system this program runs on is newer than the oldest one the program tells apart.
 bool IsWindowsXPorLater();
 // The version index of the newest system class (5); name takes the system's own name.

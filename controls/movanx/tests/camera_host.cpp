@@ -32,7 +32,7 @@ void save_screenshot(const std::string& name, const std::vector<uint8_t>& rows, 
   cairo_surface_destroy(picture);
 }
 
-CameraHost::CameraHost(const std::string& script, bool with_microphone)
+CameraHost::CameraHost(const std::string& script, bool with_microphone, HWND render_target)
     : camera(script, 2),
       window([this](HWND, UINT message, WPARAM wparam, LPARAM lparam) { return handle(message, wparam, lparam); }) {
   if (with_microphone) {
@@ -41,7 +41,7 @@ CameraHost::CameraHost(const std::string& script, bool with_microphone)
     ::unsetenv("ORVEX_VIRTUAL_MICROPHONE");
   }
   win::NativeSurface native;
-  native.render_target = surface.window();
+  native.render_target = render_target != nullptr ? render_target : surface.window();
   native.client_size = [this] { return SIZE{surface.width(), surface.height()}; };
   native.capture_mouse = [] {};
   native.release_mouse = [] {};

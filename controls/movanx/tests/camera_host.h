@@ -41,7 +41,9 @@ void save_screenshot(const std::string& name, const std::vector<uint8_t>& rows, 
 
 class CameraHost {
  public:
-  explicit CameraHost(const std::string& script = camera_script, bool with_microphone = true);
+  // The picture goes to a memory surface, or to the given render target (an X11 window).
+  explicit CameraHost(const std::string& script = camera_script, bool with_microphone = true,
+                      HWND render_target = nullptr);
   ~CameraHost();
 
   // Runs a call on the host window's thread, where the host calls the grabber, and waits for it.

@@ -138,12 +138,36 @@ void CWindowWnd::Minimize() {
   if (m_widget) m_widget->showMinimized();
 }
 void CWindowWnd::Maximize() {
-  if (m_widget) m_widget->showMaximized();
+  if (!m_widget) return;
+  QScreen* screen = m_widget->screen() ? m_widget->screen() : QGuiApplication::primaryScreen();
+  if (!screen || !m_widget->isWindow()) {
+    m_widget->showMaximized();
+    return;
+  }
+  // By default a maximised window fills the work area, as the desktop would place it.
+  const QRect monitor = screen->geometry(), work = screen->availableGeometry();
+  const QSize minimum = m_widget->minimumSize(), maximum = m_widget->maximumSize();
+  MINMAXINFO info{};
+  info.ptMaxPosition = {work.left() - monitor.left(), work.top() - monitor.top()};
+  info.ptMaxSize = {work.width(), work.height()};
+  info.ptMinTrackSize = {minimum.width(), minimum.height()};
+  info.ptMaxTrackSize = {maximum.width(), maximum.height()};
+  Dispatch(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  if (m_widget->isMinimized()) m_widget->showNormal();
+  if (!m_restoreGeometry) m_restoreGeometry = m_widget->geometry();
+  m_widget->setGeometry(monitor.left() + info.ptMaxPosition.x, monitor.top() + info.ptMaxPosition.y, info.ptMaxSize.x,
+                        info.ptMaxSize.y);
 }
 void CWindowWnd::Restore() {
-  if (m_widget) m_widget->showNormal();
+  if (!m_widget) return;
+  if (m_widget->isMinimized() || !m_restoreGeometry) {
+    m_widget->showNormal();
+    return;
+  }
+  const QRect normal = *std::exchange(m_restoreGeometry, std::nullopt);
+  m_widget->setGeometry(normal);
 }
-bool CWindowWnd::IsMaximized() const { return m_widget && m_widget->isMaximized(); }
+bool CWindowWnd::IsMaximized() const { return m_widget && (m_restoreGeometry || m_widget->isMaximized()); }
 
 RECT CWindowWnd::GetWindowRect() const {
   if (!m_widget) return RECT{};

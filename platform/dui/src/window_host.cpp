@@ -69,7 +69,8 @@ void WindowHost::paintEvent(QPaintEvent* event) {
 }
 
 void WindowHost::resizeEvent(QResizeEvent*) {
-  const WPARAM kind = isMinimized() ? SIZE_MINIMIZED : isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
+  const bool maximized = m_window ? m_window->IsMaximized() : isMaximized();
+  const WPARAM kind = isMinimized() ? SIZE_MINIMIZED : maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
   Send(WM_SIZE, kind, MAKELPARAM(width(), height()));
 }
 
@@ -141,6 +142,12 @@ void WindowHost::contextMenuEvent(QContextMenuEvent* event) { Send(WM_CONTEXTMEN
 
 void WindowHost::showEvent(QShowEvent*) { Send(WM_SHOWWINDOW, 1, 0); }
 void WindowHost::hideEvent(QHideEvent*) { Send(WM_SHOWWINDOW, 0, 0); }
+
+// The frame's active look follows the window's activation (the window draws its own frame).
+void WindowHost::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && isWindow()) Send(WM_NCACTIVATE, isActiveWindow() ? 1 : 0, 0);
+  QWidget::changeEvent(event);
+}
 
 // Tab moves between the window's controls, not between Qt widgets.
 bool WindowHost::focusNextPrevChild(bool) { return false; }

@@ -2,6 +2,8 @@
 #include "test_support.h"
 
 #include <QTest>
+#include <QApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <atomic>
@@ -286,6 +288,60 @@ TEST(WindowMessages, TimersFireWhileAHandlerWaits) {
   SetTimer(window.GetHWND(), kProbeTimer, 20);
   EXPECT_EQ(window.ShowModal(), IDOK);
   EXPECT_GE(probes, 8);
+}
+
+// Maximising asks the window where to go (WM_GETMINMAXINFO, relative to the monitor); restoring
+// goes back to where it was.
+TEST(WindowMessages, MaximiseTakesThePlaceTheWindowAsksFor) {
+  SkinWindow window(QString::fromLatin1(kSimple));
+  int asked = 0;
+  std::vector<WPARAM> sizeKinds;
+  window.onMessage = [&](UINT msg, WPARAM w, LPARAM l, bool& handled) -> LRESULT {
+    handled = false;
+    if (msg == WM_SIZE) sizeKinds.push_back(w);
+    if (msg != WM_GETMINMAXINFO) return 0;
+    ++asked;
+    auto* info = reinterpret_cast<MINMAXINFO*>(l);
+    info->ptMaxPosition = {40, 30};
+    info->ptMaxSize = {500, 400};
+    return 0;
+  };
+  ASSERT_TRUE(window.Open());
+  window.SetWindowPos(10, 20, 200, 100);
+  const QRect monitor = window.GetWidget()->screen()->geometry();
+  window.SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(window.IsMaximized());
+  EXPECT_EQ(window.GetWidget()->geometry(), QRect(monitor.left() + 40, monitor.top() + 30, 500, 400));
+  ASSERT_FALSE(sizeKinds.empty());
+  EXPECT_EQ(sizeKinds.back(), SIZE_MAXIMIZED);
+  window.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_FALSE(window.IsMaximized());
+  EXPECT_EQ(window.GetWidget()->geometry(), QRect(10, 20, 200, 100));
+  EXPECT_EQ(sizeKinds.back(), SIZE_RESTORED);
+}
+
+class ActivationWindow : public SkinWindow {
+ public:
+  using SkinWindow::SkinWindow;
+  std::vector<WPARAM> activations;
+
+ protected:
+  LRESULT OnNcActivate(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override {
+    activations.push_back(wParam);
+    return SkinWindow::OnNcActivate(uMsg, wParam, lParam, bHandled);
+  }
+};
+
+TEST(WindowMessages, ActivationReachesTheWindowAsNcActivate) {
+  ActivationWindow window(QString::fromLatin1(kSimple));
+  ASSERT_TRUE(window.Open());
+  QApplication::setActiveWindow(window.GetWidget());
+  ASSERT_TRUE(WaitUntil([&] { return !window.activations.empty() && window.activations.back() == 1; }));
+  SkinWindow other(QString::fromLatin1(kSimple));
+  ASSERT_TRUE(other.Open());
+  QApplication::setActiveWindow(other.GetWidget());
+  EXPECT_TRUE(WaitUntil([&] { return window.activations.back() == 0; }));
 }
 
 TEST(WindowMessages, SystemCloseAndCloseButtonEndInWmClose) {

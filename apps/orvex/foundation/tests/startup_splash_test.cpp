@@ -91,7 +91,7 @@ TEST(StartupSplash, AnimationSwitchOffShowsTheSkinStill) {
   ASSERT_NE(background, nullptr);
   ASSERT_TRUE(WaitUntil([&] { return splash.workerFinished.load(); }));
   EXPECT_FALSE(background->IsAnimating());
-  SaveScreenshot(splash, QStringLiteral("splash_still"));
+  SaveScreenshot(splash.GetPaintManager(), QStringLiteral("splash_still"));
   dui::CAnimLayoutUI::SetAnimationEnabled(true);
   EXPECT_EQ(splash.ShowModal(), 1u);
 }
@@ -105,7 +105,7 @@ TEST(StartupSplash, EveryLanguageHasItsSkin) {
     ASSERT_NE(splash.GetPaintManager().FindControl(QStringLiteral("AnimLayoutBk")), nullptr);
     // Let the entrance effect finish before the picture is taken.
     WaitUntil([] { return false; }, 800);
-    SaveScreenshot(splash, QStringLiteral("splash_") + QString::fromStdU16String(language));
+    SaveScreenshot(splash.GetPaintManager(), QStringLiteral("splash_") + QString::fromStdU16String(language));
     EXPECT_EQ(splash.ShowModal(), 1u);
   }
 }
@@ -127,7 +127,7 @@ TEST(StartModeChooser, CheckBoxFitsItsTextInTheLanguagesFace) {
     EXPECT_EQ(box->GetPadding().left, (background->GetWidth() - box->GetFixedWidth()) / 2);
     EXPECT_EQ(box->GetPadding().top, 25);
     WaitUntil([] { return false; }, 200);
-    SaveScreenshot(chooser, QStringLiteral("chooser_") + QString::fromStdU16String(language));
+    SaveScreenshot(chooser.GetPaintManager(), QStringLiteral("chooser_") + QString::fromStdU16String(language));
     chooser.Close(2);
     WaitUntil([&] { return chooser.GetHWND() == nullptr; });
   }

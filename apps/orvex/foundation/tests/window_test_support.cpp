@@ -41,12 +41,16 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
   return dui::WaitWhilePumping(condition, timeoutMs);
 }
 
-void SaveScreenshot(dui::WindowImplBase& window, const QString& name, const QString& area) {
+void SaveScreenshot(dui::CPaintManagerUI& window, const QString& name, const QString& area) {
   const QString folder = QStringLiteral("screenshots/") + area;
   QDir().mkpath(folder);
-  const QImage picture = window.GetPaintManager().RenderToImage();
+  const QImage picture = window.RenderToImage();
   ASSERT_FALSE(picture.isNull()) << name.toStdString();
   ASSERT_TRUE(picture.save(folder + u'/' + name + QStringLiteral(".png")));
+}
+
+void SaveScreenshot(dui::WindowImplBase& window, const QString& name, const QString& area) {
+  SaveScreenshot(window.GetPaintManager(), name, area);
 }
 
 }  // namespace startup_test

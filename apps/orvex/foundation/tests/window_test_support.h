@@ -13,6 +13,8 @@ QString ProgramFolder();
 // Handles events until condition holds or timeoutMs passes.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 // Saves what the window shows as screenshots/<area>/<name>.png beside the tests.
+void SaveScreenshot(dui::CPaintManagerUI& window, const QString& name,
+                    const QString& area = QStringLiteral("foundation"));
 void SaveScreenshot(dui::WindowImplBase& window, const QString& name,
                     const QString& area = QStringLiteral("foundation"));
 

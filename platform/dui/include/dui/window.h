@@ -4,6 +4,10 @@
 #include <dui/messages.h>
 #include <dui/paint_manager.h>
 
+#include <QRect>
+
+#include <optional>
+
 class QWidget;
 
 namespace dui {
@@ -52,6 +56,7 @@ class CWindowWnd {
   void ResizeClient(int cx = -1, int cy = -1);
   void FullScreen(bool full = true);
   void Minimize();
+  // Asks the window for its maximised place and size (WM_GETMINMAXINFO) and takes them.
   void Maximize();
   void Restore();
   bool IsMaximized() const;
@@ -78,6 +83,8 @@ class CWindowWnd {
   void ReleaseWidget();
   HWND m_hWnd = nullptr;
   QWidget* m_widget = nullptr;
+  // The place to go back to while the window is maximised; empty otherwise.
+  std::optional<QRect> m_restoreGeometry;
   // What the message layer calls; cleared when this object goes away before its window.
   std::shared_ptr<CWindowWnd*> m_procedureTarget;
 };

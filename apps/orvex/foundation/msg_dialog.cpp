@@ -1,0 +1,99 @@
+// The message box window.
+#include "msg_dialog.h"
+
+#include "conctrl_ini.h"
+
+#include <dui/basic_controls.h>
+#include <dui/find_control.h>
+
+CMsgDialog::CMsgDialog(const QString& skinFile) : CPlainDialog(QStringLiteral("skin/Language_Other/"), skinFile) {}
+
+QString CMsgDialog::GetWindowClassName() const { return QStringLiteral("MsgDialog"); }
+
+void CMsgDialog::SetMessage(const QString& message) { m_message = message; }
+void CMsgDialog::SetIconKind(int iconKind) { m_iconKind = iconKind; }
+void CMsgDialog::SetShowCancel(int showCancel) { m_showCancel = showCancel; }
+void CMsgDialog::SetShowOption(int showOption) { m_showOption = showOption; }
+void CMsgDialog::SetOkText(const QString& text) { m_okText = text; }
+void CMsgDialog::SetCancelText(const QString& text) { m_cancelText = text; }
+void CMsgDialog::SetOptionText(const QString& text) { m_optionText = text; }
+bool CMsgDialog::IsOptionChecked() const { return m_optionChecked; }
+
+QString CMsgDialog::IconImage(int iconKind) {
+  switch (iconKind) {
+    case 1: return QStringLiteral("../icon_msg_que.png");
+    case 2: return QStringLiteral("../icon_msg_ok.png");
+    default: return QStringLiteral("../icon_msg_Info.png");
+  }
+}
+
+LRESULT CMsgDialog::OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
+  const LRESULT result = CPlainDialog::OnCreate(uMsg, wParam, lParam, bHandled);
+  if (result != 0) return result;
+  // The Ex skin keeps its own Cancel button.
+  if (SkinFile() != u"MessageDialogEx.xml")
+    if (dui::CControlUI* cancel = m_pm.FindControl(QStringLiteral("CannelButton")))
+      cancel->SetVisible(m_showCancel != 0);
+  return 0;
+}
+
+// The check box's state is kept however the window closes; a system close counts as the close button.
+LRESULT CMsgDialog::HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
+  bHandled = false;
+  if (uMsg != dui::WM_CLOSE) return 0;
+  m_optionChecked = IsCheckBoxSelected();
+  if (wParam == 0) {
+    RememberNotAskingAgain();
+    bHandled = true;
+    return CWindowWnd::HandleMessage(uMsg, dui::IDCANCEL, lParam);
+  }
+  return 0;
+}
+
+void CMsgDialog::Notify(dui::TNotifyUI& msg) {
+  if (msg.sType == QLatin1String(dui::DUI_MSGTYPE_WINDOWINIT))
+    InitControls();
+  else if (msg.sType == QLatin1String(dui::DUI_MSGTYPE_CLICK) && msg.pSender)
+    OnClick(msg.pSender->GetName());
+}
+
+void CMsgDialog::InitControls() {
+  dui::CControlUI* icon = m_pm.FindControl(QStringLiteral("MsgIcon"));
+  dui::CControlUI* content = m_pm.FindControl(QStringLiteral("MsgContent"));
+  dui::CControlUI* checkBox = m_pm.FindControl(QStringLiteral("PromptCheckBox"));
+  dui::CControlUI* ok = m_pm.FindControl(QStringLiteral("OkButton"));
+  if (!m_optionText.isEmpty()) {
+    if (checkBox) checkBox->SetText(m_optionText);
+    if (ok) ok->SetText(QStringLiteral("确 定"));
+    if (dui::CControlUI* again = m_pm.FindControl(QStringLiteral("SelAgain"))) again->SetText(QStringLiteral("取 消"));
+  }
+  if (!m_okText.isEmpty() && ok) ok->SetText(m_okText);
+  if (!m_cancelText.isEmpty())
+    if (dui::CControlUI* cancel = m_pm.FindControl(QStringLiteral("CannelButton"))) cancel->SetText(m_cancelText);
+  if (icon) icon->SetBkImage(IconImage(m_iconKind));
+  if (content) content->SetText(m_message);
+  if (checkBox) checkBox->SetVisible(m_showOption != 0);
+}
+
+bool CMsgDialog::IsCheckBoxSelected() const {
+  auto* checkBox = dui::FindControlAs<dui::COptionUI>(m_pm, u"PromptCheckBox");
+  return checkBox && checkBox->IsSelected();
+}
+
+// Only a box without a check-box text of its own asks about the batch cut prompt.
+void CMsgDialog::RememberNotAskingAgain() {
+  if (IsCheckBoxSelected() && m_optionText.isEmpty())
+    g_conctrlIni.SetString(u"DuiMessageBoxPrompt", u"Batch_Cut_Prompt", u"FALSE");
+}
+
+void CMsgDialog::OnClick(const QString& name) {
+  if (name == u"OkButton") {
+    RememberNotAskingAgain();
+    Close(dui::IDOK);
+  } else if (name == u"closebtn" || name == u"CannelButton") {
+    RememberNotAskingAgain();
+    Close(dui::IDCANCEL);
+  } else if (name == u"SelAgain") {
+    Close(m_optionText.isEmpty() ? 6 : dui::IDCANCEL);
+  }
+}

@@ -1,0 +1,101 @@
+// The real program in a private HOME: what a first and a second start leave in the info
+// folder, and a second copy that ends at once.
+#include <test_support/files.h>
+#include <test_support/temporary_folder.h>
+#include <test_support/virtual_camera_folder.h>
+#include <win/process.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::write_file;
+
+namespace {
+
+class StartupProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("HOME", (m_root / "home").c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_CONFIG_HOME");
+    fs::create_directories(m_root / "runtime");
+    setenv("XDG_RUNTIME_DIR", (m_root / "runtime").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+
+  fs::path Info() const { return m_root / "home" / ".local" / "share" / "OrvexInfo"; }
+  static fs::path ProgramFolder() { return std::getenv("ORVEX_PROGRAM_DIR"); }
+  static win::Process Start() { return win::Process::start(ProgramFolder() / "TavoOrvex", {}); }
+  fs::path TodaysLog() const {
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    return Info() / "QJ_log" /
+           (std::to_string(local->tm_year + 1900) + "-" + std::to_string(local->tm_mon + 1) + "-" +
+            std::to_string(local->tm_mday) + ".log");
+  }
+
+  test_support::TemporaryFolder m_root;
+  test_support::VirtualCameraFolder m_camera{""};
+};
+
+TEST_F(StartupProgram, FirstAndSecondStartLeaveTheInfoFolderReady) {
+  win::Process first = Start();
+  ASSERT_TRUE(first.is_started()) << first.error();
+  EXPECT_EQ(first.wait(60000), 0);
+  ASSERT_TRUE(fs::exists(Info() / "config.ini"));
+  for (const char* file : {"DeviceSetting.xec", "DeviceUILimit.xec"})
+    EXPECT_EQ(read_file(Info() / file), read_file(ProgramFolder() / "skin" / file)) << file;
+  const std::string log = read_file(TodaysLog());
+  EXPECT_NE(log.find("MainVer(FRE11):1.0.241126, OS version:"), std::string::npos) << log;
+  EXPECT_NE(log.find("DevName = OrvexVC, DevPid = 5C01"), std::string::npos) << log;
+  EXPECT_TRUE(fs::is_directory(m_root / "home" / ".local" / "share" / "OrvexTemp" / "sources"));
+
+  // The next start keeps the user's settings, replaces the device files, removes old dumps
+  // and switches the OCR log off again.
+  std::string settings = read_file(Info() / "config.ini");
+  settings += "\n[UserMark]\nKept = yes\n";
+  const auto switchOn = settings.find("FRE_OCR_LOG = 0");
+  ASSERT_NE(switchOn, std::string::npos);
+  settings.replace(switchOn, 15, "FRE_OCR_LOG = 1");
+  ASSERT_TRUE(write_file(Info() / "config.ini", settings));
+  ASSERT_TRUE(write_file(Info() / "DeviceSetting.xec", "stale"));
+  ASSERT_TRUE(write_file(Info() / "20200101_00000000.dmp", "old"));
+
+  win::Process second = Start();
+  ASSERT_TRUE(second.is_started()) << second.error();
+  EXPECT_EQ(second.wait(60000), 0);
+  const std::string after = read_file(Info() / "config.ini");
+  EXPECT_NE(after.find("Kept = yes"), std::string::npos);
+  EXPECT_NE(after.find("FRE_OCR_LOG = 0"), std::string::npos);
+  EXPECT_EQ(read_file(Info() / "DeviceSetting.xec"), read_file(ProgramFolder() / "skin" / "DeviceSetting.xec"));
+  EXPECT_FALSE(fs::exists(Info() / "20200101_00000000.dmp"));
+}
+
+TEST_F(StartupProgram, SecondCopyEndsAtOnceAndTouchesNothing) {
+  win::Process first = Start();
+  ASSERT_TRUE(first.is_started()) << first.error();
+  // The first copy is at its splash once its log has the device line.
+  for (int i = 0; i < 200 && read_file(TodaysLog()).find("DevName") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::string log = read_file(TodaysLog());
+  ASSERT_NE(log.find("DevName"), std::string::npos);
+  const auto settingsTime = fs::last_write_time(Info() / "config.ini");
+
+  const auto started = std::chrono::steady_clock::now();
+  win::Process second = Start();
+  ASSERT_TRUE(second.is_started()) << second.error();
+  EXPECT_EQ(second.wait(10000), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  EXPECT_EQ(read_file(TodaysLog()).substr(0, log.size()), log);
+  EXPECT_EQ(fs::last_write_time(Info() / "config.ini"), settingsTime);
+  EXPECT_EQ(first.wait(60000), 0);
+}
+
+}  // namespace

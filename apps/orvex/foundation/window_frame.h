@@ -1,0 +1,29 @@
+#pragma once
+// The frame behaviour every frameless window of the program shares, and two small helpers
+// for lists of controls and for drawing in hundredths of a millimetre.
+
+#include <dui/messages.h>
+
+#include <QRect>
+
+#include <vector>
+
+class QPainter;
+class QWidget;
+namespace dui {
+class CControlUI;
+}
+
+// The maximised place (relative to the monitor) and size: the monitor's work area.
+void FillMaximizedPlacement(dui::MINMAXINFO& info, const QRect& monitor, const QRect& workArea);
+
+// WM_GETMINMAXINFO: maximising fills the work area of the window's monitor (the primary one
+// when the window is on none); the tracking sizes stay. Clears the handled flag.
+LRESULT OnGetMinMaxInfo(QWidget* window, LPARAM lParam, bool& bHandled);
+
+// Enables or disables every control of the list that is there, in list order.
+void SetControlsEnabled(std::vector<dui::CControlUI*> controls, bool enable);
+
+// One logical unit becomes 0.01 mm on the painter's device times factor, the same in both
+// directions.
+void SetIsotropicMapping(QPainter& painter, float factor);

@@ -1,0 +1,116 @@
+// The grabber drawing into a real X11 window (under Xvfb): the live picture with shapes, and playback.
+#include <gtest/gtest.h>
+#include <test_support/display.h>
+// After gtest: Xlib's macros would clash with it.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <thread>
+
+#include "camera_host.h"
+#include "media_fixtures.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class GrabberX11Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test_support::has_display()) GTEST_SKIP() << "no X display";
+    for (int attempt = 0; attempt < 50 && display_ == nullptr; ++attempt) {
+      display_ = XOpenDisplay(nullptr);
+      if (display_ == nullptr) std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_NE(display_, nullptr);
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 800, 500, 0, 0, 0x303030);
+    XSelectInput(display_, window_, ExposureMask);
+    XMapWindow(display_, window_);
+    XEvent event;
+    XWindowEvent(display_, window_, ExposureMask, &event);
+  }
+  void TearDown() override {
+    if (display_ == nullptr) return;
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+  }
+
+  HWND target() const { return reinterpret_cast<HWND>(uintptr_t(window_)); }
+
+  // The window's pixels as BGR24 rows padded to 4 bytes.
+  std::vector<uint8_t> grab() {
+    XSync(display_, False);
+    XImage* image = XGetImage(display_, window_, 0, 0, 800, 500, AllPlanes, ZPixmap);
+    std::vector<uint8_t> rows(std::size_t(800 * 3) * 500);
+    for (int y = 0; y < 500; ++y) {
+      for (int x = 0; x < 800; ++x) {
+        const unsigned long pixel = XGetPixel(image, x, y);
+        uint8_t* p = rows.data() + std::size_t(y) * 2400 + x * 3;
+        p[0] = uint8_t(pixel);
+        p[1] = uint8_t(pixel >> 8);
+        p[2] = uint8_t(pixel >> 16);
+      }
+    }
+    XDestroyImage(image);
+    return rows;
+  }
+
+  Display* display_ = nullptr;
+  Window window_ = 0;
+};
+
+TEST_F(GrabberX11Test, LivePictureWithShapesInTheWindow) {
+  movanx_test::CameraHost host(movanx_test::camera_script, true, target());
+  ASSERT_EQ(
+      host.on_host_result<int>([&] { return host.grabber->OpenDevice(u"PID_5C01", u"Orvex Virtual Microphone"); }), 0);
+  ASSERT_TRUE(host.wait_until([&] { return host.frames >= 2; }));
+  host.on_host([&] {
+    host.grabber->PutThick(6);
+    host.grabber->PutStyle(7);
+    host.grabber->PutColor(255, 40, 40);
+    host.grabber->OnLButtonDown(MK_LBUTTON, 150, 100);
+    host.grabber->OnMouseMove(MK_LBUTTON, 400, 250);
+    host.grabber->OnLButtonUp(0, 400, 250);
+    host.grabber->PutStyle(19);
+    host.grabber->PutColor(40, 200, 255);
+    host.grabber->OnLButtonDown(MK_LBUTTON, 450, 120);
+    host.grabber->OnMouseMove(MK_LBUTTON, 680, 260);
+    host.grabber->OnLButtonUp(0, 680, 260);
+    LOGFONTW font{};
+    font.lfHeight = 28;
+    const char16_t face[] = u"Noto Sans CJK SC";
+    std::copy(std::begin(face), std::end(face), font.lfFaceName);
+    host.grabber->PutColor(255, 255, 0);
+    host.grabber->SetDrawParams(u"第 1 页 · page 1", font, 130, 300);
+  });
+  std::this_thread::sleep_for(300ms);
+  const auto rows = grab();
+  movanx_test::save_screenshot("x11_live_picture", rows, 800, 500);
+  // Outside the display rectangle the window keeps its own background; inside it the picture shows.
+  EXPECT_EQ(rows[std::size_t(20) * 2400 + 20 * 3], 0x30);
+  EXPECT_NE(rows[std::size_t(200) * 2400 + 300 * 3], 0x30);
+  EXPECT_EQ(host.grabber->GetDrawState(), 3);
+}
+
+TEST_F(GrabberX11Test, PlaybackFrameInTheWindow) {
+  movanx_test::CameraHost host(movanx_test::camera_script, true, target());
+  const auto file =
+      movanx_test::make_media(host.folder.path() / "clip.mp4", movanx_test::test_pattern_arguments(640, 360, 4, 10));
+  std::atomic<int> pictures = 0;
+  host.grabber->SetPlayFrameMessage(1379);
+  host.extra = [&](UINT message, WPARAM wparam, LPARAM) {
+    if (message != 1379) return;
+    auto* packet = reinterpret_cast<GRABBER_FRAME_PACKET*>(wparam);
+    if (packet->kind == 0) ++pictures;
+    host.grabber->OnPlayPacket(packet);
+  };
+  ASSERT_EQ(host.on_host_result<int64_t>([&] { return host.grabber->StartPlay(file.u16string().c_str()); }), 4);
+  ASSERT_TRUE(host.wait_until([&] { return pictures >= 5; }));
+  const auto rows = grab();
+  movanx_test::save_screenshot("x11_playback_frame", rows, 800, 500);
+  host.on_host([&] { host.grabber->StopPlay(); });
+  EXPECT_NE(rows[std::size_t(230) * 2400 + 420 * 3], 0x30);
+  host.extra = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""A scripted HTTP(S) server for the tests. Replies by path:
+  /bytes/<n>          n bytes (pattern "0123456789...") with Content-Length
+  /slow/<n>           the same in 4,096-byte pieces, 5 ms apart
+  /chunked/<n>        n bytes in chunked encoding
+  /nolength/<n>       n bytes, no Content-Length, connection closed after them
+  /status/<code>      that status with a short body
+  /stall/<ms>         headers announcing 100 bytes, 10 bytes, then silence for ms
+  /header404          200 whose headers mention 404
+  /echo               the request's method, headers and body as JSON
+Every request is appended to the log file as one JSON line."""
+import argparse, http.server, json, os, socketserver, ssl, sys, time, threading
+
+def pattern(n):
+    unit = b"0123456789"
+    return (unit * (n // 10 + 1))[:n]
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def record(self, body):
+        with self.server.log_lock, open(self.server.log_path, "a") as log:
+            log.write(json.dumps({"method": self.command, "path": self.path,
+                                  "headers": dict(self.headers.items()),
+                                  "body": body.decode("utf-8", "replace")}) + "\n")
+
+    def reply(self, status, body, headers=()):
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def handle_any(self):
+        length = int(self.headers.get("Content-Length", "0") or 0)
+        body = self.rfile.read(length) if length else b""
+        self.record(body)
+        parts = self.path.split("?")[0].strip("/").split("/")
+        kind, arg = parts[0], (parts[1] if len(parts) > 1 else "0")
+        if kind == "bytes":
+            self.reply(200, pattern(int(arg)))
+        elif kind == "slow":
+            data = pattern(int(arg))
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            for at in range(0, len(data), 4096):
+                self.wfile.write(data[at:at + 4096])
+                self.wfile.flush()
+                time.sleep(0.005)
+        elif kind == "chunked":
+            data = pattern(int(arg))
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            for at in range(0, len(data), 1000):
+                piece = data[at:at + 1000]
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+            self.wfile.write(b"0\r\n\r\n")
+        elif kind == "nolength":
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(pattern(int(arg)))
+            self.close_connection = True
+        elif kind == "status":
+            self.reply(int(arg), b"status " + arg.encode())
+        elif kind == "stall":
+            self.send_response(200)
+            self.send_header("Content-Length", "100")
+            self.end_headers()
+            self.wfile.write(pattern(10))
+            self.wfile.flush()
+            time.sleep(int(arg) / 1000)
+        elif kind == "header404":
+            self.reply(200, b"found", [("X-Note", "error 404 was yesterday")])
+        elif kind == "echo":
+            self.reply(200, json.dumps({"method": self.command, "headers": dict(self.headers.items()),
+                                        "body": body.decode("utf-8", "replace")}).encode())
+        else:
+            self.reply(404, b"no such script")
+
+    do_GET = do_POST = do_PUT = do_DELETE = handle_any
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    parser.add_argument("--port-file", required=True)
+    parser.add_argument("--log", required=True)
+    args = parser.parse_args()
+    server = Server(("127.0.0.1", 0), Handler)
+    server.log_path, server.log_lock = args.log, threading.Lock()
+    if args.cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.cert, args.key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    with open(args.port_file + ".tmp", "w") as out:
+        out.write(str(server.server_address[1]))
+    os.rename(args.port_file + ".tmp", args.port_file)
+    server.serve_forever()
+
+if __name__ == "__main__":
+    main()
