@@ -41,17 +41,7 @@ void TavoGraph::Setup(HWND window, int left, int top, int displayWidth, int disp
   display_height_ = displayHeight;
   video_width_ = videoWidth;
   video_height_ = videoHeight;
-  const float ratio = float(videoWidth) / float(videoHeight);
-  if (ratio <= float(displayWidth) / float(displayHeight)) {
-    fitted_width_ = std::max(1, int(float(displayHeight) * ratio));
-    fitted_height_ = displayHeight;
-  } else {
-    fitted_width_ = displayWidth;
-    fitted_height_ = std::max(1, int(float(displayWidth) / ratio));
-  }
-  image_ = centred_area();
-  sx_ = float(double(videoWidth) / fitted_width_);
-  sy_ = float(double(videoHeight) / fitted_height_);
+  fit();
   video_.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, videoWidth, videoHeight));
   layer_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, videoWidth, videoHeight));
   composed_.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, videoWidth, videoHeight));
@@ -65,7 +55,22 @@ void TavoGraph::Setup(HWND window, int left, int top, int displayWidth, int disp
   presenter_ = std::make_unique<tgl::WindowPresenter>(win::render_target_of(window));
   temporary_ = false;
   has_frame_ = false;
-  layer_empty_ = true;
+  cairo_region_destroy(layer_region_);
+  layer_region_ = cairo_region_create();
+}
+
+void TavoGraph::fit() {
+  const float ratio = float(video_width_) / float(video_height_);
+  if (ratio <= float(display_width_) / float(display_height_)) {
+    fitted_width_ = std::max(1, int(float(display_height_) * ratio));
+    fitted_height_ = display_height_;
+  } else {
+    fitted_width_ = display_width_;
+    fitted_height_ = std::max(1, int(float(display_width_) / ratio));
+  }
+  image_ = centred_area();
+  sx_ = float(double(video_width_) / fitted_width_);
+  sy_ = float(double(video_height_) / fitted_height_);
 }
 
 void TavoGraph::Teardown() {
@@ -79,13 +84,39 @@ void TavoGraph::Teardown() {
   composed_.reset();
   display_.reset();
   has_frame_ = false;
+  cairo_region_destroy(layer_region_);
+  layer_region_ = nullptr;
 }
 
 void TavoGraph::SetDisplayRect(int left, int top, int right, int bottom) {
   left_ = left;
   top_ = top;
-  display_width_ = right - left;
-  display_height_ = bottom - top;
+  const int width = right - left;
+  const int height = bottom - top;
+  if (!is_set_up() || (width == display_width_ && height == display_height_)) {
+    display_width_ = width;
+    display_height_ = height;
+    return;
+  }
+  // A resized rectangle while a picture is shown: the picture is fitted anew, and the shapes, kept in
+  // fitted coordinates, with it.
+  if (width <= 0 || height <= 0) return;
+  Surface display(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), cairo_surface_destroy);
+  if (cairo_surface_status(display.get()) != CAIRO_STATUS_SUCCESS) return;
+  const int old_width = fitted_width_;
+  const int old_height = fitted_height_;
+  display_ = std::move(display);
+  display_width_ = width;
+  display_height_ = height;
+  fit();
+  for (DRAW_SHAPE& shape : shapes_) {
+    for (auto [x, y] : {std::pair{&shape.x1, &shape.y1}, {&shape.x2, &shape.y2}, {&shape.x3, &shape.y3}}) {
+      *x = int(int64_t(*x) * fitted_width_ / old_width);
+      *y = int(int64_t(*y) * fitted_height_ / old_height);
+    }
+  }
+  rebuild_layer();
+  compose();
 }
 
 void TavoGraph::SetColor(int r, int g, int b) {
@@ -166,7 +197,8 @@ DRAW_SHAPE TavoGraph::current_shape() const {
 void TavoGraph::draw_on_layer(const DRAW_SHAPE& shape) {
   const Cairo cairo = draw_into(layer_.get());
   draw_shape(cairo.get(), shape, sx_, sy_, video_.get());
-  layer_empty_ = false;
+  const cairo_rectangle_int_t extent = shape_extent(shape, sx_, sy_, video_width_, video_height_);
+  cairo_region_union_rectangle(layer_region_, &extent);
 }
 
 void TavoGraph::rebuild_layer() {
@@ -175,20 +207,33 @@ void TavoGraph::rebuild_layer() {
     cairo_set_operator(cairo.get(), CAIRO_OPERATOR_CLEAR);
     cairo_paint(cairo.get());
   }
-  layer_empty_ = true;
+  cairo_region_destroy(layer_region_);
+  layer_region_ = cairo_region_create();
   for (const DRAW_SHAPE& shape : shapes_) draw_on_layer(shape);
 }
 
 void TavoGraph::compose() {
   std::lock_guard guard(composed_lock_);
+  // Both pictures have the same size and format: a plain copy of the memory.
+  cairo_surface_flush(video_.get());
+  cairo_surface_flush(composed_.get());
+  std::memcpy(cairo_image_surface_get_data(composed_.get()), cairo_image_surface_get_data(video_.get()),
+              std::size_t(cairo_image_surface_get_stride(video_.get())) * video_height_);
+  cairo_surface_mark_dirty(composed_.get());
+  compose_layer();
+}
+
+void TavoGraph::compose_layer() {
   const Cairo cairo = draw_into(composed_.get());
-  cairo_set_operator(cairo.get(), CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cairo.get(), video_.get(), 0, 0);
-  cairo_paint(cairo.get());
-  cairo_set_operator(cairo.get(), CAIRO_OPERATOR_OVER);
-  if (!layer_empty_) {
+  // Only where shapes were drawn: blending the whole transparent layer would cost a full pass a frame.
+  if (!cairo_region_is_empty(layer_region_)) {
     cairo_set_source_surface(cairo.get(), layer_.get(), 0, 0);
-    cairo_paint(cairo.get());
+    for (int i = 0; i < cairo_region_num_rectangles(layer_region_); ++i) {
+      cairo_rectangle_int_t part;
+      cairo_region_get_rectangle(layer_region_, i, &part);
+      cairo_rectangle(cairo.get(), part.x, part.y, part.width, part.height);
+    }
+    cairo_fill(cairo.get());
   }
   if (dragging_ && !shape_kind::is_freehand(tool_)) draw_shape(cairo.get(), current_shape(), sx_, sy_, video_.get());
 }
@@ -311,7 +356,8 @@ void TavoGraph::render_display() {
   cairo_scale(cairo.get(), width / video_width_, height / video_height_);
   std::lock_guard guard(composed_lock_);
   cairo_set_source_surface(cairo.get(), composed_.get(), 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cairo.get()), CAIRO_FILTER_FAST);
+  cairo_pattern_set_filter(cairo_get_source(cairo.get()), CAIRO_FILTER_NEAREST);
+  cairo_set_operator(cairo.get(), CAIRO_OPERATOR_SOURCE);
   cairo_paint(cairo.get());
   cairo_surface_flush(display_.get());
 }
@@ -337,7 +383,9 @@ void TavoGraph::fitted_picture_rows(uint8_t* rows, int stride) const {
 void TavoGraph::ComposeFrame(int* width, int* height, uint8_t** bgr, bool stretch, bool record) {
   if (!is_set_up() || width == nullptr || height == nullptr || bgr == nullptr || *bgr == nullptr) return;
   if (*width == video_width_ && *height == video_height_) {
-    rows_to_surface(*bgr, padded_stride(*width), video_.get());
+    std::lock_guard guard(composed_lock_);
+    rows_to_surface(*bgr, padded_stride(*width), video_.get(), composed_.get());
+    compose_layer();
   } else {
     // A frame of another size is stretched to the video size.
     Surface frame(cairo_image_surface_create(CAIRO_FORMAT_RGB24, *width, *height), cairo_surface_destroy);
@@ -346,8 +394,8 @@ void TavoGraph::ComposeFrame(int* width, int* height, uint8_t** bgr, bool stretc
     cairo_scale(cairo.get(), double(video_width_) / *width, double(video_height_) / *height);
     cairo_set_source_surface(cairo.get(), frame.get(), 0, 0);
     cairo_paint(cairo.get());
+    compose();
   }
-  compose();
   {
     std::lock_guard guard(composed_lock_);
     has_frame_ = true;
