@@ -23,6 +23,13 @@ class MupdfContext {
   fz_context* context_ = nullptr;
 };
 
+// A document dropped with its owner, whichever way the owner's constructor ends.
+struct OwnedDocument {
+  fz_context* context;
+  pdf_document* document = nullptr;
+  ~OwnedDocument() { pdf_drop_document(context, document); }
+};
+
 // Runs MuPDF calls; true when none of them threw. The body must hold nothing
 // that needs destroying, because MuPDF unwinds it with longjmp.
 template <class Body>

@@ -35,16 +35,14 @@ PdfReader::PdfReader(const std::string& path) : source_(path, TIL_ERROR_PDF_OPEN
   fz_context* context = context_.get();
   pdf_document* document = nullptr;
   mupdf_run(context, TIL_ERROR_PDF_OPEN, [&] { document = pdf_open_document(context, source_.name().c_str()); });
-  document_ = document;
-  require_sound_page_tree(context, document_);
+  owned_.document = document;
+  require_sound_page_tree(context, document);
 }
-
-PdfReader::~PdfReader() { pdf_drop_document(context_.get(), document_); }
 
 int PdfReader::page_count() {
   fz_context* context = context_.get();
   int count = 0;
-  mupdf_run(context, TIL_ERROR_PDF_GET_PAGE, [&] { count = pdf_count_pages(context, document_); });
+  mupdf_run(context, TIL_ERROR_PDF_GET_PAGE, [&] { count = pdf_count_pages(context, owned_.document); });
   return count;
 }
 
@@ -55,7 +53,8 @@ Dib PdfReader::render(int page, int format, int dpi, int* width, int* height) {
   require(page >= 1 && page <= count, TIL_ERROR_PDF_PAGE_INDEX);
 
   RenderParts parts{context};
-  mupdf_run(context, TIL_ERROR_PDF_LOAD_PAGE, [&] { parts.page = fz_load_page(context, &document_->super, page - 1); });
+  mupdf_run(context, TIL_ERROR_PDF_LOAD_PAGE,
+            [&] { parts.page = fz_load_page(context, &owned_.document->super, page - 1); });
   const float scale = static_cast<float>(dpi > 0 ? dpi : 96) / 72.0f;
   const fz_matrix matrix = fz_scale(scale, scale);
   fz_irect box{};

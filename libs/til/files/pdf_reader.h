@@ -14,7 +14,6 @@ class PdfReader {
   // Raises 50, or 60 for a file that is missing, not a regular file, not a PDF, or
   // whose page tree is unsound.
   explicit PdfReader(const std::string& path);
-  ~PdfReader();
   PdfReader(const PdfReader&) = delete;
   PdfReader& operator=(const PdfReader&) = delete;
 
@@ -27,7 +26,7 @@ class PdfReader {
  private:
   SourceFile source_;
   MupdfContext context_;
-  pdf_document* document_ = nullptr;
+  OwnedDocument owned_{context_.get()};
 };
 
 }  // namespace til

@@ -47,12 +47,6 @@ class PdfWriter {
   // bytes, when given, already hold page's JPEG and are shared instead of copied.
   void add_page(const PageJpeg& page, fz_buffer* bytes);
 
-  struct OwnedDocument {
-    fz_context* context;
-    pdf_document* document = nullptr;
-    ~OwnedDocument() { pdf_drop_document(context, document); }
-  };
-
   MupdfContext context_;
   win::ReplacingFile file_;
   OwnedDocument owned_{context_.get()};

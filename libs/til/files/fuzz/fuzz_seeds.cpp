@@ -1,8 +1,12 @@
 // Writes the fuzz targets' seed corpus with the library's own writers: the
-// same kinds of files the tests make and read.
+// same kinds of files the tests make and read, and the hostile files the tests
+// attack the loaders with (huge headers, short bodies, looping page trees, palettes).
+#include <test_support/crafted_files.h>
 #include <til/til.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,42 @@ std::vector<unsigned char> pixels(int width, int height, int bits) {
 std::u16string wide(const std::filesystem::path& path) {
   const std::string narrow = path.string();
   return std::u16string(narrow.begin(), narrow.end());
+}
+
+void write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> read(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string page(int parent) {
+  return "<< /Type /Page /Parent " + std::to_string(parent) + " 0 R /MediaBox [0 0 100 100] >>";
+}
+
+void write_hostile_seeds(const std::filesystem::path& root) {
+  using namespace test_support;
+  write(root / "image_stream/bomb.bmp", bmp_file(65500, 65500, 24, {}, {}));
+  write(root / "image_stream/short.bmp", bmp_file(20000, 20000, 24, {}, std::vector<uint8_t>(768, 0x80)));
+  write(root / "image_stream/bomb.png", png_header(65500, 65500));
+  write(root / "image_stream/colours.bmp", bmp_file(4, 2, 8, {0x00FF00, 0xFF8000}, {0, 1, 0, 1, 1, 0, 1, 0}));
+  write(root / "image_stream/white-black.bmp", bmp_file(4, 2, 1, {0xFFFFFF, 0}, {0x50, 0, 0, 0, 0xA0, 0, 0, 0}));
+  std::vector<uint8_t> jpeg = read(root / "jpeg/rgb.jpg");
+  if (set_jpeg_size(jpeg, 65500, 65500)) write(root / "jpeg/bomb.jpg", jpeg);
+  write(root / "tiff/bomb.tif", tiff_header(60000, 60000));
+  write(root / "tiff/short.tif", tiff_header(10000, 10000));
+  const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+  write(root / "pdf/own-parent.pdf",
+        pdf_file({catalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Parent 2 0 R >>", page(2)}));
+  write(root / "pdf/own-kid.pdf", pdf_file({catalog, "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>", page(2)}));
+  write(root / "pdf/parents-loop.pdf", pdf_file({catalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page(4),
+                                                 "<< /Type /Pages /Kids [] /Count 0 /Parent 5 0 R >>",
+                                                 "<< /Type /Pages /Kids [] /Count 0 /Parent 4 0 R >>"}));
+  write(root / "pdf/huge-page.pdf", pdf_file({catalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 4800 4800] >>"}));
 }
 
 }  // namespace
@@ -55,6 +95,7 @@ int main(int argc, char** argv) {
   check(TIL_DIB_To_PDF(handle, TIL_DIB_RGB, 23, 17, rgb.data(), 72, 72, 70, wide(root / "pdf/two.pdf").c_str()));
   check(TIL_DIB_To_PDF(handle, TIL_DIB_BW, 23, 17, bw.data(), 72, 72, 70, wide(root / "pdf/two.pdf").c_str()));
   check(TIL_DIB_To_PDFA(handle, TIL_DIB_GRAY, 23, 17, gray.data(), 72, 72, 70, 2, wide(root / "pdf/a.pdf").c_str()));
+  write_hostile_seeds(root);
   for (const char* target : {"jpeg", "image_stream", "tiff", "pdf"})
     for (const auto& entry : std::filesystem::directory_iterator(root / target))
       std::filesystem::copy_file(entry.path(), root / "any_document" / entry.path().filename(),

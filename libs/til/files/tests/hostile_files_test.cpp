@@ -202,6 +202,12 @@ TEST_F(HostileFiles, PageTreesThatLoopOrNeverEndAreRefused) {
     EXPECT_EQ(append_pdf_page(c.name), TIL_ERROR_PDF_OPEN);
     EXPECT_EQ(read_file(path(c.name)), bytes);
   }
+  // Once known to return, once in this process too, where the leak checker sees what a
+  // refused document leaves behind.
+  if (!HasFailure()) {
+    int count = 0;
+    EXPECT_EQ(TIL_PDF_PAGE_COUNT(handle_, wide("own-parent.pdf").c_str(), &count), TIL_ERROR_PDF_OPEN);
+  }
   // The same shape without the loop is an ordinary document.
   write_file(path("sound.pdf"),
              pdf_file({catalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page_object(2, "0 0 100 100")}));
