@@ -2,11 +2,12 @@
 #pragma once
 
 #include <tgl/tgl.h>
+#include <win/guarded_export.h>
 
 #include <atomic>
 #include <cstdint>
-#include <exception>
 #include <thread>
+#include <utility>
 
 namespace tgl {
 
@@ -39,8 +40,8 @@ class RendererHandle {
 
 // The checks every handle function makes first: 2 for NULL, 3 from another thread.
 inline int check_handle(const RendererHandle* handle) {
-  if (handle == nullptr) return 2;
-  if (!handle->is_creator_thread()) return 3;
+  if (handle == nullptr) return TGL_ERROR_INVALID_HANDLE;
+  if (!handle->is_creator_thread()) return TGL_ERROR_CROSS_THREAD;
   return 0;
 }
 
@@ -66,12 +67,8 @@ inline int delete_handle(RendererHandle* handle) {
 
 // Runs an export's body: a failed allocation inside the library comes back as "out of memory".
 template <class Body>
-int run_guarded(Body&& body) {
-  try {
-    return body();
-  } catch (const std::exception&) {
-    return 11;
-  }
+int run_guarded(Body&& body) noexcept {
+  return win::guarded_export(TGL_ERROR_OUT_OF_MEMORY, std::forward<Body>(body));
 }
 
 }  // namespace tgl

@@ -3,17 +3,15 @@
 #pragma once
 
 #include <til/til.h>
+#include <win/guarded_export.h>
 
-#include <new>
 #include <utility>
 
 namespace til {
 
-struct Failure {
-  til_error code;
-};
+using Failure = win::Failure;
 
-[[noreturn]] inline void fail(til_error code) { throw Failure{code}; }
+[[noreturn]] inline void fail(til_error code) { win::fail(code); }
 
 inline void require(bool condition, til_error code) {
   if (!condition) fail(code);
@@ -23,14 +21,7 @@ inline void require(bool condition, til_error code) {
 // when it fails, 9 for anything else that escapes.
 template <class Body>
 int guarded(Body&& body) noexcept {
-  try {
-    std::forward<Body>(body)();
-    return TIL_ERROR_NONE;
-  } catch (const Failure& failure) {
-    return failure.code;
-  } catch (...) {
-    return TIL_ERROR_OUT_OF_MEMORY;
-  }
+  return win::guarded_export(TIL_ERROR_OUT_OF_MEMORY, std::forward<Body>(body));
 }
 
 // Runs a step that calls into an image library, mapping that library's own

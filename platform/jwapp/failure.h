@@ -3,19 +3,10 @@
 #pragma once
 
 #include <jwapp/jwapp.h>
-
-#include <stdexcept>
-#include <string>
+#include <win/guarded_export.h>
 
 namespace jwapp {
 
-class Failure : public std::runtime_error {
- public:
-  Failure(int code, const std::string& what) : std::runtime_error(what), code_(code) {}
-  int code() const { return code_; }
-
- private:
-  int code_;
-};
+using win::Failure;
 
 }  // namespace jwapp

@@ -6,8 +6,8 @@
 #include "failure.h"
 
 #include <chrono>
-#include <new>
 #include <string>
+#include <utility>
 
 namespace jwapp {
 
@@ -21,19 +21,9 @@ inline void log_about(const char* function, const char* text) noexcept {
 
 template <class Work>
 int run_guarded(const char* function, Work&& work) noexcept {
-  try {
-    return work();
-  } catch (const Failure& failure) {
-    log_about(function, ("failed (" + std::to_string(failure.code()) + "): " + failure.what()).c_str());
-    return failure.code();
-  } catch (const std::bad_alloc&) {
-    log_about(function, "failed: out of memory");
-  } catch (const std::exception& error) {
-    log_about(function, (std::string("failed: ") + error.what()).c_str());
-  } catch (...) {
-    log_about(function, "failed: unknown exception");
-  }
-  return JW_ERR_INTERNAL;
+  return win::guarded_export(JW_ERR_INTERNAL, std::forward<Work>(work), [function](int code, const std::string& text) {
+    log_about(function, ("failed (" + std::to_string(code) + ")" + (text.empty() ? "" : ": " + text)).c_str());
+  });
 }
 
 // The same for the file operations, which also leave a line with their time on success.

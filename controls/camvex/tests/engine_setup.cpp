@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include <opencv2/imgproc.hpp>
+
 namespace camvex::testing {
 
 cv::Mat quarters_page_mat(int width, int height) {
@@ -14,6 +16,8 @@ cv::Mat quarters_page_mat(int width, int height) {
       page.at<cv::Vec3b>(y, x) = cross ? cv::Vec3b(20, 20, 20) : colours[(y >= height / 2) * 2 + (x >= width / 2)];
     }
   }
+  // A dark spot near the top-left corner tells a cut-out middle from the whole page.
+  cv::circle(page, cv::Point(width / 16, height / 16), height / 30, cv::Scalar(20, 20, 20), cv::FILLED);
   return page;
 }
 

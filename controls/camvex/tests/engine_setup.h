@@ -19,7 +19,7 @@ inline const std::string kAllSizesScript =
     "current MJPG 1600x1200\n";
 
 // A page of four coloured quarters (red, green / blue, white) with a dark cross, so that cuts
-// and turns show. BGR, 1600 x 1200 unless asked otherwise.
+// and turns show, and a dark spot near the top-left corner. BGR, 1600 x 1200 unless asked otherwise.
 cv::Mat quarters_page_mat(int width = 1600, int height = 1200);
 
 class EngineSetup {

@@ -1,5 +1,6 @@
 #include "gl/context.h"
 
+#include <tgl/tgl.h>
 #include <mutex>
 
 namespace tgl {
@@ -63,16 +64,16 @@ void keep_driver_loaded() {
 int load_gl_entry_points() {
   static std::once_flag once;
   static int result = 0;
-  std::call_once(once, [] { result = glewInit() == GLEW_OK ? 0 : 12; });
+  std::call_once(once, [] { result = glewInit() == GLEW_OK ? 0 : TGL_ERROR_GLEW; });
   return result;
 }
 
-int check_gl_support() { return GLEW_VERSION_2_1 && GLEW_ARB_framebuffer_object ? 0 : 8; }
+int check_gl_support() { return GLEW_VERSION_2_1 && GLEW_ARB_framebuffer_object ? 0 : TGL_ERROR_GL_VERSION; }
 
 int GlContext::create(unsigned long window, int width, int height, std::unique_ptr<GlContext>& context) {
   std::unique_ptr<GlContext> made(new GlContext);
   made->connection_ = X11Connection::open();
-  if (!made->connection_) return 13;
+  if (!made->connection_) return TGL_ERROR_WINDOW;
   keep_driver_loaded();
   Display* display = made->connection_->display();
   made->window_ = window;
@@ -80,7 +81,7 @@ int GlContext::create(unsigned long window, int width, int height, std::unique_p
   made->height_ = height;
   if (window != 0) {
     XWindowAttributes attributes;
-    if (!made->connection_->window_attributes(window, attributes)) return 13;
+    if (!made->connection_->window_attributes(window, attributes)) return TGL_ERROR_WINDOW;
   }
   int code = 0;
   GLXFBConfig config = choose_config(display, window, code);
@@ -90,15 +91,15 @@ int GlContext::create(unsigned long window, int width, int height, std::unique_p
     made->pbuffer_ = glXCreatePbuffer(display, config, size);
     if (!made->connection_->sync() || made->pbuffer_ == 0) {
       made->pbuffer_ = 0;
-      return 15;
+      return TGL_ERROR_PIXEL_FORMAT_SET;
     }
   }
   made->context_ = glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, True);
   if (!made->connection_->sync() || made->context_ == nullptr) {
     made->context_ = nullptr;
-    return 16;
+    return TGL_ERROR_CONTEXT_CREATE;
   }
-  if (!made->make_current()) return 17;
+  if (!made->make_current()) return TGL_ERROR_CONTEXT_CURRENT;
   if (const int loaded = load_gl_entry_points()) return loaded;
   context = std::move(made);
   return 0;

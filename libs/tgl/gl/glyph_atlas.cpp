@@ -1,5 +1,6 @@
 #include "gl/glyph_atlas.h"
 
+#include <tgl/tgl.h>
 #include <cmath>
 #include <cstring>
 
@@ -28,11 +29,11 @@ int GlyphAtlas::create(const FontFile& font, int width, int height, std::unique_
   std::unique_ptr<GlyphAtlas> made(new GlyphAtlas);
   if (FT_Init_FreeType(&made->library_) != 0) {
     made->library_ = nullptr;
-    return 18;
+    return TGL_ERROR_FREETYPE;
   }
   if (FT_New_Face(made->library_, font.path.c_str(), font.index, &made->face_) != 0) {
     made->face_ = nullptr;
-    return 19;
+    return TGL_ERROR_FONT_OPEN;
   }
   FT_Select_Charmap(made->face_, FT_ENCODING_UNICODE);
   made->width_ = std::max(width, 1);

@@ -1,5 +1,6 @@
 #include "gl/renderer.h"
 
+#include <tgl/tgl.h>
 #include <cstdio>
 #include <cstring>
 
@@ -99,15 +100,15 @@ int GlRenderer::start(const FontFile& font, bool bgr, int width, int height, HWN
     made->off_screen_ = true;
   } else if (auto surface = find_memory_surface(target)) {
     made->surface_ = open_memory_target(std::move(surface));
-    if (!made->surface_->client_size(drawable_width, drawable_height)) return 13;
+    if (!made->surface_->client_size(drawable_width, drawable_height)) return TGL_ERROR_WINDOW;
   } else {
     window = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(target));
   }
-  if (drawable_width <= 0 || drawable_height <= 0) return 4;
+  if (drawable_width <= 0 || drawable_height <= 0) return TGL_ERROR_INVALID_SIZE;
   if (const int code = GlContext::create(window, drawable_width, drawable_height, made->context_)) return code;
   if (const int code = check_gl_support()) return code;
-  if (!made->context_->drawable_size(made->window_width_, made->window_height_)) return 13;
-  if (made->window_width_ <= 0 || made->window_height_ <= 0) return 4;
+  if (!made->context_->drawable_size(made->window_width_, made->window_height_)) return TGL_ERROR_WINDOW;
+  if (made->window_width_ <= 0 || made->window_height_ <= 0) return TGL_ERROR_INVALID_SIZE;
   if (const int code = made->make_resources(font)) return code;
   made->context_->release();
   renderer = std::move(made);
@@ -136,7 +137,7 @@ int GlRenderer::make_resources(const FontFile& font) {
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
   const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (!complete) return 11;
+  if (!complete) return TGL_ERROR_OUT_OF_MEMORY;
 
   if (off_screen_) {
     glGenBuffers(2, pack_buffers_);
@@ -147,7 +148,7 @@ int GlRenderer::make_resources(const FontFile& font) {
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   }
   report_gl_errors(__LINE__);
-  return glGetError() == GL_OUT_OF_MEMORY ? 11 : 0;
+  return glGetError() == GL_OUT_OF_MEMORY ? TGL_ERROR_OUT_OF_MEMORY : 0;
 }
 
 GlRenderer::~GlRenderer() {
@@ -284,11 +285,11 @@ bool GlRenderer::show(int width, int height) {
 }
 
 int GlRenderer::render(const RenderRequest& request, TGL_IMAGE& frame) {
-  if (!context_->make_current()) return 13;
+  if (!context_->make_current()) return TGL_ERROR_WINDOW;
   int W = 0, H = 0;
   if (!context_->drawable_size(W, H)) {
     context_->release();
-    return 13;
+    return TGL_ERROR_WINDOW;
   }
   draw_picture(request, frame, W, H);
   if (off_screen_) {
@@ -297,21 +298,21 @@ int GlRenderer::render(const RenderRequest& request, TGL_IMAGE& frame) {
   }
   const bool shown = off_screen_ || show(W, H);
   context_->release();
-  return shown ? 0 : 13;
+  return shown ? 0 : TGL_ERROR_WINDOW;
 }
 
 int GlRenderer::update() {
-  if (!context_->make_current()) return 13;
+  if (!context_->make_current()) return TGL_ERROR_WINDOW;
   int W = 0, H = 0;
   if (!context_->drawable_size(W, H)) {
     context_->release();
-    return 13;
+    return TGL_ERROR_WINDOW;
   }
   glViewport(0, 0, W, H);
   copy_to_framebuffer(window_width_, window_height_);
   const bool shown = off_screen_ || show(W, H);
   context_->release();
-  return shown ? 0 : 13;
+  return shown ? 0 : TGL_ERROR_WINDOW;
 }
 
 }  // namespace tgl

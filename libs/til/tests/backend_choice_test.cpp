@@ -41,7 +41,7 @@ til_error code_of(const std::function<void()>& step) {
   try {
     step();
   } catch (const Failure& failure) {
-    return failure.code;
+    return static_cast<til_error>(failure.code);
   }
   return TIL_ERROR_NONE;
 }
