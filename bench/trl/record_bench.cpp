@@ -1,8 +1,9 @@
 // Recording 300 full-HD frames at the camera engine's settings (constant rate factor 35, 10 frames a
 // second) against ffmpeg encoding the same raw frames with libx264 at the same settings, and the
 // realtime factor of the recorder on two cores.
+#include <bench_support/core_limit.h>
+#include <bench_support/page_frames.h>
 #include <benchmark/benchmark.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,27 +27,8 @@ constexpr std::size_t frame_bytes = std::size_t(width) * 3 * height;
 
 void ignore_progress(int64_t, int64_t, void*) {}
 
-// A page-like picture that drifts a little from frame to frame, with some sensor noise.
 const std::vector<std::vector<uint8_t>>& frames() {
-  static const auto made = [] {
-    std::vector<std::vector<uint8_t>> all(distinct_frames, std::vector<uint8_t>(frame_bytes));
-    uint32_t noise = 12345;
-    for (int f = 0; f < distinct_frames; ++f) {
-      for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-          noise = noise * 1664525u + 1013904223u;
-          const int shifted = x + f * 3;
-          const bool ink = ((shifted / 9) % 11 == 0) && ((y / 24) % 2 == 0);
-          const int base = ink ? 40 : 200 - (shifted + y) / 40;
-          uint8_t* pixel = &all[f][(std::size_t(y) * width + x) * 3];
-          pixel[0] = uint8_t(std::clamp(base + int(noise >> 29), 0, 255));
-          pixel[1] = uint8_t(std::clamp(base + 5 + int((noise >> 26) & 7), 0, 255));
-          pixel[2] = uint8_t(std::clamp(base + 10 + int((noise >> 23) & 7), 0, 255));
-        }
-      }
-    }
-    return all;
-  }();
+  static const auto made = bench_support::page_frames(width, height, distinct_frames);
   return made;
 }
 
@@ -54,27 +36,6 @@ std::filesystem::path scratch(const char* name) {
   return std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_" + name);
 }
 
-// Restricts this thread, and the encoder threads it starts, to the first cores; 0 keeps all.
-class CoreLimit {
- public:
-  explicit CoreLimit(int cores) {
-    sched_getaffinity(0, sizeof saved_, &saved_);
-    if (cores <= 0) return;
-    cpu_set_t limited;
-    CPU_ZERO(&limited);
-    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
-      if (CPU_ISSET(cpu, &saved_)) {
-        CPU_SET(cpu, &limited);
-        ++taken;
-      }
-    }
-    sched_setaffinity(0, sizeof limited, &limited);
-  }
-  ~CoreLimit() { sched_setaffinity(0, sizeof saved_, &saved_); }
-
- private:
-  cpu_set_t saved_;
-};
 
 void record_all(TIL_HANDLE til, const std::filesystem::path& file) {
   trl_recorder recorder;
@@ -91,7 +52,7 @@ void record_all(TIL_HANDLE til, const std::filesystem::path& file) {
 }
 
 void BM_Recorder(benchmark::State& state) {
-  const CoreLimit limit(int(state.range(0)));
+  const bench_support::CoreLimit limit(int(state.range(0)));
   TIL_HANDLE til = TIL_Create();
   TIL_Startup(til);
   const auto file = scratch("recorder.mp4");
@@ -111,7 +72,7 @@ void BM_Recorder(benchmark::State& state) {
 BENCHMARK(BM_Recorder)->ArgName("cores")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_FfmpegLibx264(benchmark::State& state) {
-  const CoreLimit limit(int(state.range(0)));
+  const bench_support::CoreLimit limit(int(state.range(0)));
   const auto file = scratch("ffmpeg.mp4");
   frames();
   const std::string command = "ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt bgr24 -s " + std::to_string(width) +

@@ -81,6 +81,32 @@ void draw_text(cairo_t* cairo, const DRAW_SHAPE& shape, float sx, double x, doub
 
 }  // namespace
 
+cairo_rectangle_int_t shape_extent(const DRAW_SHAPE& shape, float sx, float sy, int video_width, int video_height) {
+  double left = std::min({shape.x1 * sx, shape.x2 * sx, shape.x3 * sx});
+  double right = std::max({shape.x1 * sx, shape.x2 * sx, shape.x3 * sx});
+  double top = std::min({shape.y1 * sy, shape.y2 * sy, shape.y3 * sy});
+  double bottom = std::max({shape.y1 * sy, shape.y2 * sy, shape.y3 * sy});
+  for (const ShapePoint& point : shape.path) {
+    left = std::min(left, point.x);
+    right = std::max(right, point.x);
+    top = std::min(top, point.y);
+    bottom = std::max(bottom, point.y);
+  }
+  // Pens, arrowheads (5 pen widths) and the callout tail reach beyond the points.
+  double margin = std::max(1, shape.thickness) * 6 + callout_tail + 2;
+  if (shape.kind == shape_kind::text) {
+    const double height = std::abs(shape.font.lfHeight) * sx + 2;
+    right += height * 1.2 * double(shape.text.size());
+    bottom += height * 1.5;
+    margin = height;
+  }
+  const int x0 = std::clamp(int(std::floor(left - margin)), 0, video_width);
+  const int y0 = std::clamp(int(std::floor(top - margin)), 0, video_height);
+  const int x1 = std::clamp(int(std::ceil(right + margin)), 0, video_width);
+  const int y1 = std::clamp(int(std::ceil(bottom + margin)), 0, video_height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 std::size_t bezier_point_count(std::size_t points) {
   if (points < 4) return points;
   return (points - 1) / 3 * 3 + 1;

@@ -41,6 +41,9 @@ inline bool is_freehand(int kind) { return kind >= freehand_first && kind <= fre
 // longest 3k + 1 leading points.
 std::size_t bezier_point_count(std::size_t points);
 
+// A rectangle of video pixels that holds everything the shape draws, cut to the video.
+cairo_rectangle_int_t shape_extent(const DRAW_SHAPE& shape, float sx, float sy, int video_width, int video_height);
+
 // Draws the shape with fitted coordinates scaled by sx, sy into video pixels; a region snapshot
 // takes its pixels from the video picture.
 void draw_shape(cairo_t* cairo, const DRAW_SHAPE& shape, float sx, float sy, cairo_surface_t* video);

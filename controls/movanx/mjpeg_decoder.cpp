@@ -38,25 +38,46 @@ int scale_to_bgr(const AVFrame* frame, int width, int height, uint8_t** bgr) {
   return FFMPEG_ERROR_NONE;
 }
 
+// One decoder per thread that decodes: camera JPEGs are independent pictures, so a decoder serves
+// every frame of its thread, and its buffers are not made and faulted in again for each frame.
+struct ThreadDecoder {
+  FFmpegOwned<AVCodecContext> context;
+  FFmpegOwned<AVFrame> frame{av_frame_alloc()};
+  FFmpegOwned<AVPacket> packet{av_packet_alloc()};
+};
+
 }  // namespace
 
 int TavoFFmpeg::DecodeMjpeg(const uint8_t* data, int size, int width, int height, uint8_t** bgr) {
   if (bgr == nullptr) return FFMPEG_ERROR_EXCEPTION;
   *bgr = nullptr;
   if (data == nullptr || size <= 0 || width <= 0 || height <= 0) return FFMPEG_ERROR_SEND_PACKET;
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
-  if (codec == nullptr) return FFMPEG_ERROR_NO_DECODER;
-  FFmpegOwned<AVCodecContext> decoder(avcodec_alloc_context3(codec));
-  if (!decoder) return FFMPEG_ERROR_DECODER_CONTEXT;
-  if (avcodec_open2(decoder.get(), codec, nullptr) < 0) return FFMPEG_ERROR_OPEN_CODEC;
-  FFmpegOwned<AVFrame> frame(av_frame_alloc());
-  FFmpegOwned<AVPacket> packet(av_packet_alloc());
-  if (!frame || !packet) return FFMPEG_ERROR_FRAME_ALLOC;
+  thread_local ThreadDecoder decoder;
+  if (!decoder.context) {
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
+    if (codec == nullptr) return FFMPEG_ERROR_NO_DECODER;
+    FFmpegOwned<AVCodecContext> context(avcodec_alloc_context3(codec));
+    if (!context) return FFMPEG_ERROR_DECODER_CONTEXT;
+    if (avcodec_open2(context.get(), codec, nullptr) < 0) return FFMPEG_ERROR_OPEN_CODEC;
+    decoder.context = std::move(context);
+  }
+  if (!decoder.frame || !decoder.packet) return FFMPEG_ERROR_FRAME_ALLOC;
+  AVPacket* packet = decoder.packet.get();
   // The decoder only reads the bytes; the packet borrows them.
   packet->data = const_cast<uint8_t*>(data);
   packet->size = size;
   packet->flags |= AV_PKT_FLAG_KEY;
-  if (avcodec_send_packet(decoder.get(), packet.get()) < 0) return FFMPEG_ERROR_SEND_PACKET;
-  if (avcodec_receive_frame(decoder.get(), frame.get()) < 0) return FFMPEG_ERROR_RECEIVE_FRAME;
-  return scale_to_bgr(frame.get(), width, height, bgr);
+  const int sent = avcodec_send_packet(decoder.context.get(), packet);
+  packet->data = nullptr;
+  packet->size = 0;
+  if (sent < 0) return FFMPEG_ERROR_SEND_PACKET;
+  const int received = avcodec_receive_frame(decoder.context.get(), decoder.frame.get());
+  if (received < 0) {
+    // A picture the decoder could not finish must not stay inside it for the next frame.
+    avcodec_flush_buffers(decoder.context.get());
+    return FFMPEG_ERROR_RECEIVE_FRAME;
+  }
+  const int result = scale_to_bgr(decoder.frame.get(), width, height, bgr);
+  av_frame_unref(decoder.frame.get());
+  return result;
 }

@@ -65,7 +65,8 @@ void TavoGraph::Setup(HWND window, int left, int top, int displayWidth, int disp
   presenter_ = std::make_unique<tgl::WindowPresenter>(win::render_target_of(window));
   temporary_ = false;
   has_frame_ = false;
-  layer_empty_ = true;
+  cairo_region_destroy(layer_region_);
+  layer_region_ = cairo_region_create();
 }
 
 void TavoGraph::Teardown() {
@@ -79,6 +80,8 @@ void TavoGraph::Teardown() {
   composed_.reset();
   display_.reset();
   has_frame_ = false;
+  cairo_region_destroy(layer_region_);
+  layer_region_ = nullptr;
 }
 
 void TavoGraph::SetDisplayRect(int left, int top, int right, int bottom) {
@@ -166,7 +169,8 @@ DRAW_SHAPE TavoGraph::current_shape() const {
 void TavoGraph::draw_on_layer(const DRAW_SHAPE& shape) {
   const Cairo cairo = draw_into(layer_.get());
   draw_shape(cairo.get(), shape, sx_, sy_, video_.get());
-  layer_empty_ = false;
+  const cairo_rectangle_int_t extent = shape_extent(shape, sx_, sy_, video_width_, video_height_);
+  cairo_region_union_rectangle(layer_region_, &extent);
 }
 
 void TavoGraph::rebuild_layer() {
@@ -175,20 +179,33 @@ void TavoGraph::rebuild_layer() {
     cairo_set_operator(cairo.get(), CAIRO_OPERATOR_CLEAR);
     cairo_paint(cairo.get());
   }
-  layer_empty_ = true;
+  cairo_region_destroy(layer_region_);
+  layer_region_ = cairo_region_create();
   for (const DRAW_SHAPE& shape : shapes_) draw_on_layer(shape);
 }
 
 void TavoGraph::compose() {
   std::lock_guard guard(composed_lock_);
+  // Both pictures have the same size and format: a plain copy of the memory.
+  cairo_surface_flush(video_.get());
+  cairo_surface_flush(composed_.get());
+  std::memcpy(cairo_image_surface_get_data(composed_.get()), cairo_image_surface_get_data(video_.get()),
+              std::size_t(cairo_image_surface_get_stride(video_.get())) * video_height_);
+  cairo_surface_mark_dirty(composed_.get());
+  compose_layer();
+}
+
+void TavoGraph::compose_layer() {
   const Cairo cairo = draw_into(composed_.get());
-  cairo_set_operator(cairo.get(), CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cairo.get(), video_.get(), 0, 0);
-  cairo_paint(cairo.get());
-  cairo_set_operator(cairo.get(), CAIRO_OPERATOR_OVER);
-  if (!layer_empty_) {
+  // Only where shapes were drawn: blending the whole transparent layer would cost a full pass a frame.
+  if (!cairo_region_is_empty(layer_region_)) {
     cairo_set_source_surface(cairo.get(), layer_.get(), 0, 0);
-    cairo_paint(cairo.get());
+    for (int i = 0; i < cairo_region_num_rectangles(layer_region_); ++i) {
+      cairo_rectangle_int_t part;
+      cairo_region_get_rectangle(layer_region_, i, &part);
+      cairo_rectangle(cairo.get(), part.x, part.y, part.width, part.height);
+    }
+    cairo_fill(cairo.get());
   }
   if (dragging_ && !shape_kind::is_freehand(tool_)) draw_shape(cairo.get(), current_shape(), sx_, sy_, video_.get());
 }
@@ -311,7 +328,8 @@ void TavoGraph::render_display() {
   cairo_scale(cairo.get(), width / video_width_, height / video_height_);
   std::lock_guard guard(composed_lock_);
   cairo_set_source_surface(cairo.get(), composed_.get(), 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cairo.get()), CAIRO_FILTER_FAST);
+  cairo_pattern_set_filter(cairo_get_source(cairo.get()), CAIRO_FILTER_NEAREST);
+  cairo_set_operator(cairo.get(), CAIRO_OPERATOR_SOURCE);
   cairo_paint(cairo.get());
   cairo_surface_flush(display_.get());
 }
@@ -337,7 +355,9 @@ void TavoGraph::fitted_picture_rows(uint8_t* rows, int stride) const {
 void TavoGraph::ComposeFrame(int* width, int* height, uint8_t** bgr, bool stretch, bool record) {
   if (!is_set_up() || width == nullptr || height == nullptr || bgr == nullptr || *bgr == nullptr) return;
   if (*width == video_width_ && *height == video_height_) {
-    rows_to_surface(*bgr, padded_stride(*width), video_.get());
+    std::lock_guard guard(composed_lock_);
+    rows_to_surface(*bgr, padded_stride(*width), video_.get(), composed_.get());
+    compose_layer();
   } else {
     // A frame of another size is stretched to the video size.
     Surface frame(cairo_image_surface_create(CAIRO_FORMAT_RGB24, *width, *height), cairo_surface_destroy);
@@ -346,8 +366,8 @@ void TavoGraph::ComposeFrame(int* width, int* height, uint8_t** bgr, bool stretc
     cairo_scale(cairo.get(), double(video_width_) / *width, double(video_height_) / *height);
     cairo_set_source_surface(cairo.get(), frame.get(), 0, 0);
     cairo_paint(cairo.get());
+    compose();
   }
-  compose();
   {
     std::lock_guard guard(composed_lock_);
     has_frame_ = true;

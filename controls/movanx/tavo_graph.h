@@ -81,6 +81,8 @@ class TavoGraph {
   void rebuild_layer();
   // The video picture and the layer (and the shape being dragged) into the composed picture.
   void compose();
+  // The layer and the shape being dragged over the composed picture; with the composed lock held.
+  void compose_layer();
   void render_display();
   void show_display();
   void fitted_picture_rows(uint8_t* rows, int stride) const;
@@ -100,7 +102,7 @@ class TavoGraph {
   Surface display_{nullptr, cairo_surface_destroy};
   mutable std::mutex composed_lock_;
   bool has_frame_ = false;
-  bool layer_empty_ = true;
+  cairo_region_t* layer_region_ = nullptr;  // where shapes are drawn on the layer
 
   int tool_ = shape_kind::pan;
   int text_size_ = 25;

@@ -39,6 +39,11 @@ class GrabberX11Test : public ::testing::Test {
 
   // The window's pixels as BGR24 rows padded to 4 bytes.
   std::vector<uint8_t> grab() {
+    // Tests run side by side on one screen: this window goes on top before it is read.
+    XRaiseWindow(display_, window_);
+    XSync(display_, False);
+    // The next pictures redraw what another window covered.
+    std::this_thread::sleep_for(400ms);
     XSync(display_, False);
     XImage* image = XGetImage(display_, window_, 0, 0, 800, 500, AllPlanes, ZPixmap);
     std::vector<uint8_t> rows(std::size_t(800 * 3) * 500);

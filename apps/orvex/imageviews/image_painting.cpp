@@ -1,0 +1,129 @@
+// Matrix painting and the main view's shadow frame.
+#include "imageviews/image_painting.h"
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+
+#include "cvv_image.h"
+
+namespace {
+
+constexpr int kCanvasGrey = 240;
+
+QImage::Format format_of(const cv::Mat& image) {
+  switch (image.channels()) {
+    case 1: return QImage::Format_Grayscale8;
+    case 3: return QImage::Format_BGR888;
+    case 4: return QImage::Format_RGB32;  // B, G, R, X: the fourth byte is not painted
+    default: return QImage::Format_Invalid;
+  }
+}
+
+struct Bgr {
+  float blue, green, red;
+};
+
+void set_pixel(cv::Mat& canvas, int x, int y, const cv::Vec3b& colour) {
+  if (x >= 0 && y >= 0 && x < canvas.cols && y < canvas.rows) canvas.at<cv::Vec3b>(y, x) = colour;
+}
+
+// The four rounded corners of ring i: the points at distance i from each frame corner.
+void round_corners(cv::Mat& canvas, int i, int x0, int y0, int x1, int y1, const cv::Vec3b& colour) {
+  for (int j = 0; j <= i; ++j) {
+    const double root = std::sqrt(static_cast<double>(i * i - j * j));
+    const int truncated = static_cast<int>(root);
+    const int rounded = static_cast<int>(std::lround(root));
+    for (int k : {truncated, rounded}) {
+      set_pixel(canvas, x0 - k, y0 - j, colour);
+      set_pixel(canvas, x0 - j, y0 - k, colour);
+      set_pixel(canvas, x1 + k, y0 - j, colour);
+      set_pixel(canvas, x1 + j, y0 - k, colour);
+      set_pixel(canvas, x1 + k, y1 + j, colour);
+      set_pixel(canvas, x1 + j, y1 + k, colour);
+      set_pixel(canvas, x0 - k, y1 + j, colour);
+      set_pixel(canvas, x0 - j, y1 + k, colour);
+    }
+  }
+}
+
+void draw_shadow(cv::Mat& canvas, int x0, int y0, int x1, int y1, int width, DWORD colour) {
+  Bgr ring{static_cast<float>(colour & 0xFF), static_cast<float>((colour >> 8) & 0xFF),
+           static_cast<float>((colour >> 16) & 0xFF)};
+  const Bgr step{(ring.blue - kCanvasGrey) / width, (ring.green - kCanvasGrey) / width,
+                 (ring.red - kCanvasGrey) / width};
+  for (int i = 0; i < width; ++i) {
+    const cv::Vec3b bgr(static_cast<uchar>(ring.blue), static_cast<uchar>(ring.green), static_cast<uchar>(ring.red));
+    const cv::Scalar line_colour(bgr[0], bgr[1], bgr[2]);
+    cv::line(canvas, {x0, y0 - i}, {x1, y0 - i}, line_colour, 1, cv::LINE_8);
+    cv::line(canvas, {x1 + i, y0}, {x1 + i, y1}, line_colour, 1, cv::LINE_8);
+    cv::line(canvas, {x0, y1 + i}, {x1, y1 + i}, line_colour, 1, cv::LINE_8);
+    cv::line(canvas, {x0 - i, y0}, {x0 - i, y1}, line_colour, 1, cv::LINE_8);
+    round_corners(canvas, i, x0, y0, x1, y1, bgr);
+    ring = {static_cast<float>(static_cast<int>(ring.blue - step.blue)),
+            static_cast<float>(static_cast<int>(ring.green - step.green)),
+            static_cast<float>(static_cast<int>(ring.red - step.red))};
+    if (ring.blue > kCanvasGrey || ring.green > kCanvasGrey || ring.red > kCanvasGrey) ring = {240, 240, 240};
+  }
+}
+
+}  // namespace
+
+void DrawMatToDC(QPainter* painter, const cv::Mat& image, const RECT* destination) {
+  if (painter == nullptr || destination == nullptr || image.empty() || image.depth() != CV_8U) return;
+  const QImage::Format format = format_of(image);
+  if (format == QImage::Format_Invalid) return;
+  // The matrix rows are painted where they are: QImage takes any row step.
+  const QImage picture(image.data, image.cols, image.rows, static_cast<qsizetype>(image.step), format);
+  const int width = destination->right - destination->left + 1;
+  const int height = destination->bottom - destination->top + 1;
+  painter->save();
+  painter->setRenderHint(QPainter::SmoothPixmapTransform, width < image.cols);
+  painter->drawImage(QRect(destination->left, destination->top, width, height), picture);
+  painter->restore();
+}
+
+cv::Mat MakeShadowFrameCanvas(int width, int height, int borderWidth, DWORD borderColor, int shadowWidth,
+                              DWORD shadowColor) {
+  const int margin = 2 * (borderWidth + shadowWidth);
+  cv::Mat canvas(height + margin, width + margin, CV_8UC3, cv::Scalar(kCanvasGrey, kCanvasGrey, kCanvasGrey));
+  const int x0 = shadowWidth - 1;
+  const int y0 = shadowWidth - 1;
+  const int x1 = shadowWidth + width + 2 * borderWidth;
+  const int y1 = shadowWidth + height + 2 * borderWidth;
+  if (shadowWidth > 0) draw_shadow(canvas, x0, y0, x1, y1, shadowWidth, shadowColor);
+  if (borderWidth > 0) {
+    const cv::Scalar colour(borderColor & 0xFF, (borderColor >> 8) & 0xFF, (borderColor >> 16) & 0xFF);
+    cv::rectangle(canvas, cv::Point(x0 + 1, y0 + 1), cv::Point(x1 - 1, y1 - 1), colour, 1, cv::LINE_8);
+  }
+  return canvas;
+}
+
+void PaintImage(QPainter& painter, CvvImage* image, RECT* rect, int borderWidth, DWORD borderColor, int shadowWidth,
+                DWORD shadowColor) {
+  if (image == nullptr || rect == nullptr) return;
+  if (borderWidth == 0 && shadowWidth == 0) {
+    image->DrawToHDC(painter, rect);
+    return;
+  }
+  const int W = rect->right - rect->left;
+  const int H = rect->bottom - rect->top;
+  const int margin = 2 * (borderWidth + shadowWidth);
+  if (W - margin < 1 || H - margin < 1) return;
+  const float fit = std::min(static_cast<float>(W - margin) / W, static_cast<float>(H - margin) / H);
+  const int w = static_cast<int>(W * fit + 0.5f);
+  const int h = static_cast<int>(H * fit + 0.5f);
+  RECT placed;
+  placed.left = static_cast<int>(rect->left + (W - w) * 0.5f);
+  placed.top = static_cast<int>(rect->top + (H - h) * 0.5f);
+  placed.right = placed.left + w;
+  placed.bottom = placed.top + h;
+
+  const cv::Mat canvas = MakeShadowFrameCanvas(w, h, borderWidth, borderColor, shadowWidth, shadowColor);
+  const int frame = borderWidth + shadowWidth;
+  const RECT around{placed.left - frame, placed.top - frame, placed.right + frame, placed.bottom + frame};
+  DrawMatToDC(&painter, canvas, &around);
+  image->DrawToHDC(painter, &placed);
+  *rect = placed;
+}
