@@ -8,25 +8,6 @@
 
 #include "grabber.h"
 #include "picture_conversions.h"
-#include "pixel_rows.h"
-
-namespace {
-
-// A tightly packed BGR24 block widened in place to rows padded to 4 bytes; NULL (block freed) on failure.
-uint8_t* pad_rows(uint8_t* tight, int width, int height) {
-  const std::size_t row = std::size_t(width) * 3;
-  const std::size_t stride = std::size_t(padded_stride(width));
-  if (row == stride) return tight;
-  auto* padded = static_cast<uint8_t*>(std::realloc(tight, stride * height));
-  if (padded == nullptr) {
-    std::free(tight);
-    return nullptr;
-  }
-  for (int y = height - 1; y > 0; --y) std::memmove(padded + y * stride, padded + y * row, row);
-  return padded;
-}
-
-}  // namespace
 
 HRESULT CTavoCammerGrabber::start_preview_view() {
   begin_view(device_open, video_format_.biWidth, video_format_.biHeight);
@@ -181,7 +162,7 @@ void CTavoCammerGrabber::capture_picture(int format, int width, int height, int6
   if (format == sample_yuy2) {
     result = TJPF_YUY2_TO_BGR24(width, height, data, &packet->data);
     if (result == 0) {
-      packet->data = pad_rows(packet->data, width, height);
+      packet->data = pad_bgr24_rows(packet->data, width, height);
       if (packet->data == nullptr) result = FFMPEG_ERROR_MEMORY;
     }
     if (result != 0)

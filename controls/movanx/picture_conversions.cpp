@@ -94,3 +94,18 @@ int TJPF_BGR24_TO_JPEG(int width, int height, const uint8_t* bgr, unsigned long*
   *size = compressed_size;
   return FFMPEG_ERROR_NONE;
 }
+
+uint8_t* pad_bgr24_rows(uint8_t* tight, int width, int height) {
+  const std::size_t row = std::size_t(width) * 3;
+  const std::size_t stride = (row + 3) / 4 * 4;
+  if (row == stride || tight == nullptr) return tight;
+  auto* padded = static_cast<uint8_t*>(std::realloc(tight, stride * std::size_t(height)));
+  if (padded == nullptr) {
+    std::free(tight);
+    return nullptr;
+  }
+  // From the last row back, so that no row is overwritten before it has moved.
+  for (int y = height - 1; y > 0; --y)
+    std::memmove(padded + std::size_t(y) * stride, padded + std::size_t(y) * row, row);
+  return padded;
+}

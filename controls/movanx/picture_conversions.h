@@ -13,3 +13,7 @@ int TJPF_RGB24_TO_BGR24(int width, int height, const uint8_t* rgb24, uint8_t** o
 
 // Quality 70, 4:4:4; *jpeg is a malloc block of *size bytes.
 int TJPF_BGR24_TO_JPEG(int width, int height, const uint8_t* bgr, unsigned long* size, uint8_t** jpeg);
+
+// A block of tight BGR24 rows widened in place to rows padded to 4 bytes, the layout the drawing
+// layer and the encoder read; NULL, with the block freed, when it cannot grow.
+uint8_t* pad_bgr24_rows(uint8_t* tight, int width, int height);

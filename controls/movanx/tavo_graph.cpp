@@ -41,17 +41,7 @@ void TavoGraph::Setup(HWND window, int left, int top, int displayWidth, int disp
   display_height_ = displayHeight;
   video_width_ = videoWidth;
   video_height_ = videoHeight;
-  const float ratio = float(videoWidth) / float(videoHeight);
-  if (ratio <= float(displayWidth) / float(displayHeight)) {
-    fitted_width_ = std::max(1, int(float(displayHeight) * ratio));
-    fitted_height_ = displayHeight;
-  } else {
-    fitted_width_ = displayWidth;
-    fitted_height_ = std::max(1, int(float(displayWidth) / ratio));
-  }
-  image_ = centred_area();
-  sx_ = float(double(videoWidth) / fitted_width_);
-  sy_ = float(double(videoHeight) / fitted_height_);
+  fit();
   video_.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, videoWidth, videoHeight));
   layer_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, videoWidth, videoHeight));
   composed_.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, videoWidth, videoHeight));
@@ -67,6 +57,20 @@ void TavoGraph::Setup(HWND window, int left, int top, int displayWidth, int disp
   has_frame_ = false;
   cairo_region_destroy(layer_region_);
   layer_region_ = cairo_region_create();
+}
+
+void TavoGraph::fit() {
+  const float ratio = float(video_width_) / float(video_height_);
+  if (ratio <= float(display_width_) / float(display_height_)) {
+    fitted_width_ = std::max(1, int(float(display_height_) * ratio));
+    fitted_height_ = display_height_;
+  } else {
+    fitted_width_ = display_width_;
+    fitted_height_ = std::max(1, int(float(display_width_) / ratio));
+  }
+  image_ = centred_area();
+  sx_ = float(double(video_width_) / fitted_width_);
+  sy_ = float(double(video_height_) / fitted_height_);
 }
 
 void TavoGraph::Teardown() {
@@ -87,8 +91,32 @@ void TavoGraph::Teardown() {
 void TavoGraph::SetDisplayRect(int left, int top, int right, int bottom) {
   left_ = left;
   top_ = top;
-  display_width_ = right - left;
-  display_height_ = bottom - top;
+  const int width = right - left;
+  const int height = bottom - top;
+  if (!is_set_up() || (width == display_width_ && height == display_height_)) {
+    display_width_ = width;
+    display_height_ = height;
+    return;
+  }
+  // A resized rectangle while a picture is shown: the picture is fitted anew, and the shapes, kept in
+  // fitted coordinates, with it.
+  if (width <= 0 || height <= 0) return;
+  Surface display(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), cairo_surface_destroy);
+  if (cairo_surface_status(display.get()) != CAIRO_STATUS_SUCCESS) return;
+  const int old_width = fitted_width_;
+  const int old_height = fitted_height_;
+  display_ = std::move(display);
+  display_width_ = width;
+  display_height_ = height;
+  fit();
+  for (DRAW_SHAPE& shape : shapes_) {
+    for (auto [x, y] : {std::pair{&shape.x1, &shape.y1}, {&shape.x2, &shape.y2}, {&shape.x3, &shape.y3}}) {
+      *x = int(int64_t(*x) * fitted_width_ / old_width);
+      *y = int(int64_t(*y) * fitted_height_ / old_height);
+    }
+  }
+  rebuild_layer();
+  compose();
 }
 
 void TavoGraph::SetColor(int r, int g, int b) {

@@ -73,6 +73,8 @@ class TavoGraph {
   using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 
   bool is_set_up() const { return composed_ != nullptr; }
+  // The fitted size, the centred image rectangle and the scale factors for the present sizes.
+  void fit();
   Rect centred_area() const;
   void keep_inside_centred_area();
   void to_fitted(int x, int y, int& fx, int& fy) const;

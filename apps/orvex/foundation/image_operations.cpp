@@ -14,7 +14,7 @@ cv::Point rounded(cv::Point2f point) { return {cvRound(point.x), cvRound(point.y
 // One filled circle every third step of thickness along the line.
 void draw_dots(cv::Mat& image, cv::Point2f from, cv::Point2f to, const cv::Scalar& color, int thickness) {
   const float length = PointDistance(from, to);
-  if (thickness < 1 || length == 0) return;
+  if (length == 0) return;
   const int steps = static_cast<int>(length / thickness);
   for (int i = 0; i < steps; i += 3) {
     const float along = static_cast<float>(i) * thickness;
@@ -57,6 +57,8 @@ void draw_dashes(cv::Mat& image, cv::Point2f from, cv::Point2f to, const cv::Sca
 
 void DrawDottedLine(cv::Mat image, cv::Point2f from, cv::Point2f to, const cv::Scalar& color, int thickness,
                     int style) {
+  // The drawing library refuses lines thinner than one pixel, and dots are spaced by thickness.
+  if (image.empty() || thickness < 1) return;
   switch (style) {
     case kLineSolid: cv::line(image, rounded(from), rounded(to), color, thickness, cv::LINE_AA); break;
     case kLineDotted: draw_dots(image, from, to, color, thickness); break;
@@ -71,6 +73,10 @@ int AdjustBrightnessContrast(cv::Mat& image, double brightness, double contrast)
 }
 
 int SharpenImage(cv::Mat source, cv::Mat& target, int amount) {
+  if (source.empty()) {
+    target = cv::Mat();
+    return 0;
+  }
   const float a = amount / 100.0f;
   cv::Mat blurred;
   cv::GaussianBlur(source, blurred, cv::Size(), 3, 3);
@@ -85,6 +91,10 @@ int SharpenImage(cv::Mat source, cv::Mat& target, int amount) {
 }
 
 int DilateOrErode(cv::Mat source, cv::Mat& target, int size) {
+  if (source.empty()) {
+    target = cv::Mat();
+    return 0;
+  }
   if (size < 1) {
     const cv::Mat kernel = size == 0 ? cv::Mat() : cv::Mat::ones(-size, -size, CV_8U);
     cv::dilate(source, target, kernel, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());

@@ -13,7 +13,7 @@ inline constexpr int kLineSolid = 0;
 inline constexpr int kLineDotted = 1;
 inline constexpr int kLineDashed = 2;
 
-// Draws into the pixels image shares. A thickness below 1 draws no dots.
+// Draws into the pixels image shares. A thickness below 1 draws nothing.
 void DrawDottedLine(cv::Mat image, cv::Point2f from, cv::Point2f to, const cv::Scalar& color, int thickness, int style);
 // element = element * contrast / 100 + brightness, saturated.
 int AdjustBrightnessContrast(cv::Mat& image, double brightness, double contrast);

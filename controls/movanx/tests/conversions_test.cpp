@@ -56,6 +56,30 @@ TEST(ConversionTest, BottomUpPicturesComeOutTopDown) {
   EXPECT_EQ(take(out, 12), (Bytes{7, 8, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6}));
 }
 
+TEST(ConversionTest, OddWidthYuy2RowsArePaddedWithoutSkew) {
+  // 1366 pixels: 4,098 bytes of pixels in rows of 4,100. Each row has its own grey.
+  constexpr int width = 1366;
+  constexpr int height = 3;
+  Bytes yuy2(std::size_t(width) * height * 2);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; x += 2) {
+      uint8_t* group = yuy2.data() + (std::size_t(y) * width + x) * 2;
+      group[0] = group[2] = uint8_t(16 + 100 * y);
+      group[1] = group[3] = 128;
+    }
+  }
+  uint8_t* out = nullptr;
+  ASSERT_EQ(TJPF_YUY2_TO_BGR24(width, height, yuy2.data(), &out), 0);
+  out = pad_bgr24_rows(out, width, height);
+  ASSERT_NE(out, nullptr);
+  const Bytes rows = take(out, std::size_t(4100) * height);
+  for (int y = 0; y < height; ++y) {
+    const int expected = ClampByte((298 * (100 * y) + 128) >> 8);
+    EXPECT_EQ(rows[std::size_t(y) * 4100], expected) << "row " << y;
+    EXPECT_EQ(rows[std::size_t(y) * 4100 + 4097], expected) << "row " << y;
+  }
+}
+
 TEST(ConversionTest, EmptyPicturesAreRefused) {
   uint8_t* out = reinterpret_cast<uint8_t*>(1);
   EXPECT_EQ(TJPF_YUY2_TO_BGR24(0, 4, nullptr, &out), -3);

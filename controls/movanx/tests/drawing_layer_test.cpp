@@ -246,3 +246,26 @@ TEST(DrawingLayerTest, ZoomAndPanMatchTheirGoldenPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DrawingLayerTest, AResizedDisplayRectangleFitsThePictureAnew) {
+  TavoGraph graph;
+  graph.Setup(nullptr, 0, 0, 640, 360, 1920, 1080);
+  auto frame = ramp_frame(1920, 1080);
+  show_frame(graph, frame, 1920, 1080);
+  graph.SetTool(10);
+  graph.TrackShape(100, 100, 200, 200, 0, 0);
+  graph.FinishShape();
+  graph.SetDisplayRect(10, 20, 10 + 1280, 20 + 720);
+  EXPECT_EQ(graph.fitted_width(), 1280);
+  EXPECT_FLOAT_EQ(graph.scale_x(), 1.5f);
+  EXPECT_EQ(graph.shapes().front().x1, 200);
+  graph.Present(false, 0);
+  show_frame(graph, frame, 1920, 1080);
+  // The rectangle stays where it was on the video: its left edge at video x 300.
+  const Picture picture = composed(graph);
+  EXPECT_GT(picture.pixel(300, 400)[2], 200);
+}
+
+}  // namespace

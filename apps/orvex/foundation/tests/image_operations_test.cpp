@@ -119,6 +119,25 @@ TEST(ImageOperations, RotationKeepsOrGrowsTheCanvas) {
   EXPECT_TRUE(untouched.empty());
 }
 
+TEST(ImageOperations, EmptyImagesAndThinLinesChangeNothing) {
+  for (const int style : {kLineSolid, kLineDotted, kLineDashed}) {
+    for (const int thickness : {0, -1}) {
+      cv::Mat image = cv::Mat::zeros(20, 20, CV_8UC1);
+      DrawDottedLine(image, {0, 10}, {19, 10}, cv::Scalar(255), thickness, style);
+      EXPECT_EQ(cv::countNonZero(image), 0) << style << " " << thickness;
+    }
+    DrawDottedLine(cv::Mat(), {0, 10}, {19, 10}, cv::Scalar(255), 1, style);
+  }
+  cv::Mat target(3, 3, CV_8UC1);
+  EXPECT_EQ(SharpenImage(cv::Mat(), target, 50), 0);
+  EXPECT_TRUE(target.empty());
+  target = cv::Mat(3, 3, CV_8UC1);
+  EXPECT_EQ(DilateOrErode(cv::Mat(), target, 3), 0);
+  EXPECT_TRUE(target.empty());
+  cv::Mat empty;
+  EXPECT_EQ(AdjustBrightnessContrast(empty, 10, 120), 0);
+}
+
 TEST(ImageOperations, PlaneGeometry) {
   EXPECT_FLOAT_EQ(PointDistance({0, 0}, {3, 4}), 5);
   EXPECT_FLOAT_EQ(PointDistanceInt(1, 1, 4, 5), 5);
