@@ -17,6 +17,9 @@ bool contains(const RECT& rect, int x, int y) { return dui::PtInRect(rect, POINT
 
 bool is_null(const RECT& rect) { return dui::IsRectEmpty(normalized(rect)); }
 
+// Handle rectangles are known only once the frame has been painted.
+bool is_painted(const RECT& handle) { return handle.left | handle.top | handle.right | handle.bottom; }
+
 bool is_inside_out(const RECT& rect) { return rect.right < rect.left || rect.bottom < rect.top; }
 
 bool lies_within(const RECT& rect, const RECT& limit) {
@@ -148,6 +151,7 @@ CFrameControl::Hit CFrameControl::HitTest(int x, int y) const {
   if (m_hitFlags & kHitCorners) {
     for (std::size_t i = 0; i < m_cornerRects.size(); ++i) {
       const auto& [horizontal, vertical] = m_cornerRects[i];
+      if (!is_painted(horizontal)) continue;
       if (contains(inflated(normalized(horizontal), kHandleGrip), x, y) ||
           contains(inflated(normalized(vertical), kHandleGrip), x, y)) {
         hit = {2, static_cast<std::uint8_t>(i + 1)};
@@ -157,7 +161,7 @@ CFrameControl::Hit CFrameControl::HitTest(int x, int y) const {
   }
   if (m_hitFlags & kHitSides) {
     for (std::size_t i = 0; i < m_sideRects.size(); ++i) {
-      if (contains(inflated(m_sideRects[i], kHandleGrip), x, y)) {
+      if (is_painted(m_sideRects[i]) && contains(inflated(m_sideRects[i], kHandleGrip), x, y)) {
         hit = {3, static_cast<std::uint8_t>(i + 1)};
         break;
       }

@@ -48,6 +48,7 @@ class CFrameControl {
   void SetManager(dui::CPaintManagerUI* manager) { m_manager = manager; }
   void SetDC(QPainter* painter) { m_painter = painter; }
   void SetText(const QString& text) { m_text = text; }
+  QString GetText() const { return m_text; }
   void SetLimitRect(int left, int top, int right, int bottom) { m_limit = RECT{left, top, right, bottom}; }
   RECT GetLimitRect() const { return m_limit; }
   RECT GetRect() const { return m_rect; }
