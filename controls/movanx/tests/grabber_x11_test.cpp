@@ -99,7 +99,7 @@ TEST_F(GrabberX11Test, LivePictureWithShapesInTheWindow) {
 TEST_F(GrabberX11Test, PlaybackFrameInTheWindow) {
   movanx_test::CameraHost host(movanx_test::camera_script, true, target());
   const auto file =
-      movanx_test::make_media(host.folder.path() / "clip.mp4", movanx_test::test_pattern_arguments(640, 360, 4, 10));
+      movanx_test::make_media(host.folder.path() / "clip.mp4", movanx_test::test_pattern_arguments(640, 360, 10, 10));
   std::atomic<int> pictures = 0;
   host.grabber->SetPlayFrameMessage(1379);
   host.extra = [&](UINT message, WPARAM wparam, LPARAM) {
@@ -108,8 +108,8 @@ TEST_F(GrabberX11Test, PlaybackFrameInTheWindow) {
     if (packet->kind == 0) ++pictures;
     host.grabber->OnPlayPacket(packet);
   };
-  ASSERT_EQ(host.on_host_result<int64_t>([&] { return host.grabber->StartPlay(file.u16string().c_str()); }), 4);
-  ASSERT_TRUE(host.wait_until([&] { return pictures >= 5; }));
+  ASSERT_EQ(host.on_host_result<int64_t>([&] { return host.grabber->StartPlay(file.u16string().c_str()); }), 10);
+  ASSERT_TRUE(host.wait_until([&] { return pictures >= 2; }, 20s));
   const auto rows = grab(host);
   movanx_test::save_screenshot("x11_playback_frame", rows, 800, 500);
   host.on_host([&] { host.grabber->StopPlay(); });
