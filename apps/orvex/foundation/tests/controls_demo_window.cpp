@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 
+#include "controls/shared_controls.h"
 #include "window_test_support.h"
 
 namespace controls_test {
@@ -54,14 +55,8 @@ void ControlsDemoWindow::Notify(dui::TNotifyUI& msg) {
 }
 
 dui::CControlUI* ControlsDemoWindow::CreateControl(const QString& className) {
-  if (className.compare(QLatin1String(kContainerButtonTag), Qt::CaseInsensitive) == 0) return new CContainerButton;
-  if (className.compare(QLatin1String(kContainerOptionTag), Qt::CaseInsensitive) == 0) return new CContainerOption;
-  if (className.compare(QLatin1String(kSliderExTag), Qt::CaseInsensitive) == 0) return new CSliderExUI;
-  if (className.compare(QLatin1String(kVerLayoutUIProCutTag), Qt::CaseInsensitive) == 0) {
-    return new CVerLayoutUIProCut;
-  }
   if (className == u"StandInView") return new StandInView;
-  return nullptr;
+  return CreateSharedControl(className);
 }
 
 bool ControlsDemoWindow::Open() {

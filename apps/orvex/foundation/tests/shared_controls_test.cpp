@@ -6,10 +6,12 @@
 #include <QPainter>
 #include <QTest>
 #include <QWidget>
+#include <memory>
 
 #include <dui/paint_manager.h>
 
 #include "app_paths.h"
+#include "controls/shared_controls.h"
 #include "controls_demo_window.h"
 #include "window_test_support.h"
 
@@ -68,6 +70,23 @@ class SharedControls : public ::testing::Test {
 
   ControlsDemoWindow window_;
 };
+
+TEST(SharedControlTags, MadeByTagWithoutRegardToCase) {
+  struct Case {
+    const char* tag;
+    const char* control_class;
+  };
+  const Case cases[] = {{"ContainerButton", "ContainerButtonUI"},
+                        {"containeroption", "CContainerOptionUI"},
+                        {"SLIDEREX", "SliderExUI"},
+                        {"VerLayoutUIProCut", "VerLayoutUIProCut"}};
+  for (const auto& c : cases) {
+    std::unique_ptr<dui::CControlUI> control(CreateSharedControl(QString::fromLatin1(c.tag)));
+    ASSERT_NE(control, nullptr) << c.tag;
+    EXPECT_EQ(control->GetClass(), QString::fromLatin1(c.control_class));
+  }
+  EXPECT_EQ(CreateSharedControl(QStringLiteral("RubberBand")), nullptr) << "the band is made in code";
+}
 
 TEST_F(SharedControls, ParsesSkinColours) {
   struct Case {
