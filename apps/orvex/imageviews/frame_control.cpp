@@ -3,19 +3,15 @@
 
 #include <algorithm>
 
-namespace {
+#include "imageviews/rect_geometry.h"
 
-RECT normalized(RECT rect) {
-  if (rect.right < rect.left) std::swap(rect.left, rect.right);
-  if (rect.bottom < rect.top) std::swap(rect.top, rect.bottom);
-  return rect;
-}
+namespace {
 
 RECT inflated(RECT rect, int by) { return RECT{rect.left - by, rect.top - by, rect.right + by, rect.bottom + by}; }
 
 bool contains(const RECT& rect, int x, int y) { return dui::PtInRect(rect, POINT{x, y}); }
 
-bool is_null(const RECT& rect) { return dui::IsRectEmpty(normalized(rect)); }
+bool is_null(const RECT& rect) { return dui::IsRectEmpty(NormalizedRect(rect)); }
 
 // Handle rectangles are known only once the frame has been painted.
 bool is_painted(const RECT& handle) { return handle.left | handle.top | handle.right | handle.bottom; }
@@ -70,7 +66,7 @@ void CFrameControl::Reset() {
 }
 
 int CFrameControl::CornerLength(const RECT& frame) {
-  const RECT rect = normalized(frame);
+  const RECT rect = NormalizedRect(frame);
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
   const int length = (width < 100 || height < 100) ? std::min(width, height) / 5 : kHandleLength;
@@ -78,7 +74,7 @@ int CFrameControl::CornerLength(const RECT& frame) {
 }
 
 int CFrameControl::SideLength(const RECT& frame) {
-  const RECT rect = normalized(frame);
+  const RECT rect = NormalizedRect(frame);
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
   return (width < 100 || height < 100) ? std::min(width, height) / 5 : kHandleLength;
@@ -88,7 +84,7 @@ void CFrameControl::Paint() {
   if (m_painter == nullptr) return;
   dui::CRenderEngine::DrawRect(*m_painter, m_rect, m_borderWidth, opaque(m_borderColor), dui::PS_DOT);
   if (m_state < kShown) return;
-  const RECT rect = normalized(m_rect);
+  const RECT rect = NormalizedRect(m_rect);
   if (m_drawFlags & kDrawCorners) PaintCorners(rect);
   if (m_drawFlags & kDrawSides) PaintSides(rect);
   if (m_drawFlags & kDrawLabel) PaintLabel();
@@ -152,8 +148,8 @@ CFrameControl::Hit CFrameControl::HitTest(int x, int y) const {
     for (std::size_t i = 0; i < m_cornerRects.size(); ++i) {
       const auto& [horizontal, vertical] = m_cornerRects[i];
       if (!is_painted(horizontal)) continue;
-      if (contains(inflated(normalized(horizontal), kHandleGrip), x, y) ||
-          contains(inflated(normalized(vertical), kHandleGrip), x, y)) {
+      if (contains(inflated(NormalizedRect(horizontal), kHandleGrip), x, y) ||
+          contains(inflated(NormalizedRect(vertical), kHandleGrip), x, y)) {
         hit = {2, static_cast<std::uint8_t>(i + 1)};
         break;
       }
@@ -227,7 +223,7 @@ void CFrameControl::OnMouseMove(int x, int y, int) {
 void CFrameControl::OnLButtonUp(int x, int y, int) {
   m_pressed = 0;
   if ((m_state == kWaitingToDraw && !is_null(m_rect)) || m_state > kShown) m_state = kShown;
-  m_rect = normalized(m_rect);
+  m_rect = NormalizedRect(m_rect);
   UpdateHitCursor(x, y);
 }
 
@@ -258,7 +254,7 @@ void CFrameControl::DragCorner(int x, int y) {
     default: return;
   }
   RECT clipped;
-  if (!dui::IntersectRect(&clipped, normalized(candidate), m_limit)) return;
+  if (!dui::IntersectRect(&clipped, NormalizedRect(candidate), m_limit)) return;
   const bool crossed_x = candidate.right < candidate.left;
   const bool crossed_y = candidate.bottom < candidate.top;
   m_rect = clipped;
@@ -276,7 +272,7 @@ void CFrameControl::DragSide(int x, int y) {
     default: return;
   }
   RECT clipped;
-  if (!dui::IntersectRect(&clipped, normalized(candidate), m_limit)) return;
+  if (!dui::IntersectRect(&clipped, NormalizedRect(candidate), m_limit)) return;
   const bool crossed = is_inside_out(candidate);
   m_rect = clipped;
   if (crossed) m_hit.index = static_cast<std::uint8_t>(m_hit.index <= 2 ? m_hit.index + 2 : m_hit.index - 2);

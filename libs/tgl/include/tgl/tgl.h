@@ -4,41 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// LOGFONTW and SYSTEMTIME, which the overlay record embeds, come with the Windows types.
 #include <win/types.h>
 
 #define TGL_API extern "C" __attribute__((visibility("default")))
-
-
-// The Windows font description and calendar time the overlay record embeds, with their layouts.
-struct LOGFONTW {
-  LONG lfHeight;
-  LONG lfWidth;
-  LONG lfEscapement;
-  LONG lfOrientation;
-  LONG lfWeight;
-  BYTE lfItalic;
-  BYTE lfUnderline;
-  BYTE lfStrikeOut;
-  BYTE lfCharSet;
-  BYTE lfOutPrecision;
-  BYTE lfClipPrecision;
-  BYTE lfQuality;
-  BYTE lfPitchAndFamily;
-  WCHAR lfFaceName[32];
-};
-static_assert(sizeof(LOGFONTW) == 92);
-
-struct SYSTEMTIME {
-  WORD wYear;
-  WORD wMonth;
-  WORD wDayOfWeek;
-  WORD wDay;
-  WORD wHour;
-  WORD wMinute;
-  WORD wSecond;
-  WORD wMilliseconds;
-};
-static_assert(sizeof(SYSTEMTIME) == 16);
 
 enum tgl_error {
   TGL_OK = 0,
