@@ -3,6 +3,7 @@
 #include "failure.h"
 #include <win/replacing_file.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -89,12 +90,36 @@ uint64_t bmp_declared_bytes(const uint8_t* header, size_t length) {
   return little_endian_32(header + 10) + stride * static_cast<uint64_t>(height - 1) + last_row;
 }
 
+// The start and the end of a file: a BMP's header, and where a JPEG's end marker is.
+constexpr size_t jpeg_tail_bytes = 64;
+struct FileEnds {
+  const uint8_t* first;
+  size_t first_length;
+  const uint8_t* last;
+  size_t last_length;
+  uint64_t length;
+};
+
+// FreeImage decodes a JPEG cut short as a whole picture with its missing part gray: a
+// file without its end marker near the end is refused instead.
+bool has_jpeg_end(const FileEnds& ends) {
+  for (size_t i = ends.last_length; i-- > 1;)
+    if (ends.last[i - 1] == 0xFF && ends.last[i] == 0xD9) return true;
+  return false;
+}
+
 // A header is decoded only when its picture stays within the ceiling and the file
 // holds at least the rows it declares.
-void require_loadable(FIBITMAP* header, const uint8_t* first_bytes, size_t first_length, uint64_t file_length,
-                      til_error code) {
+void require_loadable(FIBITMAP* header, int file_type, const FileEnds& ends, til_error code) {
   require(is_within_pixel_ceiling(FreeImage_GetWidth(header), FreeImage_GetHeight(header)), code);
-  require(bmp_declared_bytes(first_bytes, first_length) <= file_length, code);
+  require(bmp_declared_bytes(ends.first, ends.first_length) <= ends.length, code);
+  require(file_type != file_type_jpeg || has_jpeg_end(ends), code);
+}
+
+// pread of up to length bytes at offset; the count read.
+size_t read_at(int descriptor, uint8_t* bytes, size_t length, uint64_t offset) {
+  const ssize_t got = pread(descriptor, bytes, length, static_cast<off_t>(offset));
+  return got > 0 ? static_cast<size_t>(got) : 0;
 }
 
 enum class PaletteUse {
@@ -171,10 +196,12 @@ Bitmap load_bitmap(const SourceFile& source, int file_type, Pixels pixels) {
   Bitmap header(FreeImage_Load(type, source.name().c_str(), FIF_LOAD_NOPIXELS));
   require(header != nullptr, TIL_ERROR_LOAD_IMAGE_FILE);
   if (pixels == Pixels::skipped) return header;
-  uint8_t first_bytes[bmp_header_bytes] = {};
-  const ssize_t first_length = pread(source.descriptor(), first_bytes, sizeof first_bytes, 0);
-  require_loadable(header.get(), first_bytes, first_length > 0 ? static_cast<size_t>(first_length) : 0, source.size(),
-                   TIL_ERROR_LOAD_IMAGE_FILE);
+  uint8_t first[bmp_header_bytes] = {};
+  uint8_t last[jpeg_tail_bytes] = {};
+  const uint64_t tail = source.size() > sizeof last ? source.size() - sizeof last : 0;
+  const FileEnds ends{first, read_at(source.descriptor(), first, sizeof first, 0), last,
+                      read_at(source.descriptor(), last, sizeof last, tail), source.size()};
+  require_loadable(header.get(), file_type, ends, TIL_ERROR_LOAD_IMAGE_FILE);
   Bitmap bitmap(FreeImage_Load(type, source.name().c_str(), 0));
   require(bitmap != nullptr, TIL_ERROR_LOAD_IMAGE_FILE);
   return resolve_palette(std::move(bitmap));
@@ -191,7 +218,9 @@ Bitmap load_memory_bitmap(const uint8_t* data, int length, Pixels pixels, int* f
   Bitmap header(FreeImage_LoadFromMemory(type, memory.get(), FIF_LOAD_NOPIXELS));
   require(header != nullptr, TIL_ERROR_MEMORY_STREAM);
   if (pixels == Pixels::skipped) return header;
-  require_loadable(header.get(), data, static_cast<size_t>(length), static_cast<uint64_t>(length),
+  const auto size = static_cast<size_t>(length);
+  const size_t tail = std::min(size, jpeg_tail_bytes);
+  require_loadable(header.get(), *file_type, FileEnds{data, size, data + size - tail, tail, size},
                    TIL_ERROR_MEMORY_STREAM);
   FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);
   Bitmap bitmap(FreeImage_LoadFromMemory(type, memory.get(), 0));

@@ -162,6 +162,17 @@ TEST_F(HostileFiles, BodiesShorterThanTheirHeadersPromiseAreReadErrors) {
   EXPECT_EQ(load_image("short.bmp"), TIL_ERROR_LOAD_IMAGE_FILE);
   EXPECT_EQ(load_stream(bmp), TIL_ERROR_MEMORY_STREAM);
 
+  // A JPEG cut in half: its scan ends early.
+  const std::vector<uint8_t> pixels = noise(64, 64, 24);
+  ASSERT_EQ(TIL_DIB_To_JPEG_EX(handle_, TIL_DIB_BGR, 64, 64, pixels.data(), wide("whole.jpg").c_str(), 90, 96, 96), 0);
+  std::vector<uint8_t> jpeg = read_file(path("whole.jpg"));
+  jpeg.resize(jpeg.size() / 2);
+  write_file(path("half.jpg"), jpeg);
+  EXPECT_EQ(load_image("half.jpg"), TIL_ERROR_LOAD_IMAGE_FILE);
+  EXPECT_EQ(load_document("half.jpg"), TIL_ERROR_LOAD_IMAGE_FILE);
+  EXPECT_EQ(load_stream(jpeg), TIL_ERROR_MEMORY_STREAM);
+  EXPECT_EQ(decode_jpeg(jpeg), TIL_ERROR_JPEG_DECODE);
+
   // Within the pixel ceiling, but the strip it declares is not in the file.
   write_file(path("short.tif"), tiff_header(10000, 10000));
   EXPECT_EQ(read_tiff("short.tif"), TIL_ERROR_TIFF_OPERATION);

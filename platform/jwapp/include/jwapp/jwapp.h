@@ -90,7 +90,9 @@ struct JW_MultiPageCorners {
   int32_t Count;
 };
 
-// No failure is 1, so that the page-turn update's 1 always means a turn.
+// No failure is 1, so that the page-turn update's 1 always means a turn. A source is read
+// only when it is a regular file holding a JPEG, PNG, BMP or TIFF picture of at most 2^28
+// pixels whose header fits the file; anything else is JW_ERR_READ, found from the header.
 enum JW_Error : int {
   JW_OK = 0,
   JW_ERR_ARGUMENT = 2,         // a NULL or malformed argument
