@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <jwapp/jwapp.h>
 #include <win/types.h>
 
 namespace dui {
@@ -80,6 +81,15 @@ class CPublicData {
 
   // The system's name, as os-release gives it.
   static std::string GetOSName();
+  // The texts of all barcodes in an image file, in the decoder's order; empty when none.
+  static std::vector<std::u16string> DecodeBarcodes(const char16_t* path);
+
+  // Points of the page views' edge editing.
+  static JW_Point2f MakePoint2f(float x, float y);
+  static POINT MakePoint(int x, int y);
+  static void ClampPoint(JW_Point2f* point, int minX, int minY, int maxX, int maxY);
+  // The first CurveCnt curve points and CPCnt control points; the counts stay.
+  static void ScaleEdgePoints(EdgeCurve* curve, float factor);
 
   // Names.
   static bool EndsWithDigits(const std::u16string& text);
@@ -107,3 +117,5 @@ class CPublicData {
   static int QueueBatchChunk(__mission_data* share);
   static DWORD BatchMissionWorker(void* share);
 };
+
+JW_Point2f ScalePt(JW_Point2f point, float factor);

@@ -1,5 +1,7 @@
 // The saved account files: the cipher matches openssl, odd files are refused, modes are private.
 #include "account_files.h"
+#include "account_token.h"
+#include "conctrl_ini.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +91,47 @@ TEST_F(AccountFilesTest, FailuresKeepTheOutText) {
   EXPECT_EQ(EncryptText("", cipher), 3);
   EXPECT_EQ(WriteEncryptedFile("", u"Empty.pw"), 1);
   EXPECT_FALSE(std::filesystem::exists(info_ / "Empty.pw"));
+}
+
+}  // namespace
+
+namespace {
+
+class AccountTokenTest : public AccountFilesTest {
+ protected:
+  void SetUp() override {
+    AccountFilesTest::SetUp();
+    g_conctrlIni.Init(wide(root() / "none") + u"/", CPublicData::GetInfoPath(), u"config.ini");
+  }
+  std::string stored() { return win::utf16_to_utf8(g_conctrlIni.GetString(u"UserInfo", u"Token", u"")); }
+};
+
+TEST_F(AccountTokenTest, StoredProtectedAndLoadedBack) {
+  const std::u16string token = u"eyJhbGciOiJIUzI1NiJ9.token-页";
+  ASSERT_NE(SaveAccountToken(token), 0);
+  EXPECT_EQ(stored().find("eyJhbGci"), std::string::npos) << "never in clear";
+  EXPECT_FALSE(stored().empty());
+  EXPECT_EQ(LoadAccountToken(), token);
+  struct stat info {};
+  ASSERT_EQ(::stat((info_ / "TokenKey.bin").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(info.st_size, 32);
+  ASSERT_NE(SaveAccountToken(u""), 0);
+  EXPECT_EQ(LoadAccountToken(), u"");
+}
+
+TEST_F(AccountTokenTest, TamperingOrAnotherKeyMeansLoggedOut) {
+  ASSERT_NE(SaveAccountToken(u"secret-token"), 0);
+  std::string text = stored();
+  text[text.size() / 2] = text[text.size() / 2] == 'A' ? 'B' : 'A';
+  ASSERT_NE(g_conctrlIni.SetString(u"UserInfo", u"Token", win::utf8_to_utf16(text)), 0);
+  EXPECT_EQ(LoadAccountToken(), u"");
+
+  ASSERT_NE(SaveAccountToken(u"secret-token"), 0);
+  write_file(info_ / "TokenKey.bin", std::string(32, 'k'));
+  EXPECT_EQ(LoadAccountToken(), u"");
+  ASSERT_NE(g_conctrlIni.SetString(u"UserInfo", u"Token", u"not base64!"), 0);
+  EXPECT_EQ(LoadAccountToken(), u"");
 }
 
 }  // namespace
