@@ -129,9 +129,10 @@ TEST(PreviewX11, DrawsIntoARealWindow) {
   cv::imwrite((setup.folder() / "page0.jpg").string(), page);
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
+  // Tests run side by side on one 1920 x 1080 screen: each takes a place of its own, wholly on screen.
   const int slot = int(::getpid() % 20);
   const Window window =
-      XCreateSimpleWindow(display, DefaultRootWindow(display), slot % 4 * 420, slot / 4 * 200, 400, 300, 0, 0, 0);
+      XCreateSimpleWindow(display, DefaultRootWindow(display), slot % 4 * 420, slot / 4 * 150, 400, 300, 0, 0, 0);
   XSelectInput(display, window, ExposureMask);
   XMapWindow(display, window);
   XEvent event;
