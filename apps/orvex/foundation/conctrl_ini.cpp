@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include <win/replacing_file.h>
 #include <win/text.h>
 
 #include "logger.h"
@@ -19,17 +20,18 @@ std::string utf8(std::u16string_view text) { return win::utf16_to_utf8(text); }
 
 // Copies through a temporary name, so a crash mid-copy never leaves a cut settings file.
 bool copy_template(const std::filesystem::path& from, const std::filesystem::path& to, int& error) {
-  std::filesystem::path temporary = to;
-  temporary += ".template";
+  win::ReplacingFile file(to.string());
   std::error_code failure;
-  if (!std::filesystem::copy_file(from, temporary, std::filesystem::copy_options::overwrite_existing, failure)) {
+  if (!file.create()) {
+    error = errno != 0 ? errno : EIO;
+    return false;
+  }
+  if (!std::filesystem::copy_file(from, file.temp_path(), std::filesystem::copy_options::overwrite_existing, failure)) {
     error = failure.value();
     return false;
   }
-  std::filesystem::rename(temporary, to, failure);
-  if (failure) {
-    error = failure.value();
-    std::filesystem::remove(temporary, failure);
+  if (!file.commit()) {
+    error = errno != 0 ? errno : EIO;
     return false;
   }
   return true;

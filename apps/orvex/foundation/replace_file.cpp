@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "replacing_write.h"
+#include <win/replacing_file.h>
 
 namespace {
 
@@ -26,15 +26,15 @@ bool write_all(int descriptor, std::string_view content) {
 }  // namespace
 
 bool replace_file(const std::filesystem::path& path, std::string_view content, mode_t mode, struct stat* written) {
+  win::ReplacingFile file(path.string());
+  // Made with the owner's permissions only: the content is in place before the mode is widened.
+  if (!file.create(0600)) return false;
+  const int descriptor = ::open(file.temp_path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (descriptor < 0) return false;
   struct stat info {};
-  const bool is_replaced = WriteReplacing(path, [&](const std::filesystem::path& temporary) {
-    // O_EXCL: a name someone planted is never written through.
-    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (descriptor < 0) return false;
-    const bool is_written =
-        write_all(descriptor, content) && ::fchmod(descriptor, mode) == 0 && ::fstat(descriptor, &info) == 0;
-    return ::close(descriptor) == 0 && is_written;
-  });
-  if (is_replaced && written != nullptr) *written = info;
-  return is_replaced;
+  const bool is_written =
+      write_all(descriptor, content) && ::fchmod(descriptor, mode) == 0 && ::fstat(descriptor, &info) == 0;
+  if (::close(descriptor) != 0 || !is_written || !file.commit()) return false;
+  if (written != nullptr) *written = info;
+  return true;
 }

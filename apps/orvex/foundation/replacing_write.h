@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <functional>
 
-// write gets the temporary path, which keeps the target's extension (writers that choose the
-// format by extension see the same one). True when written and renamed; the temporary is
-// removed on failure.
+// write gets a free temporary name from platform/win's replacing file, which keeps the target's
+// extension (writers that choose the format by extension see the same one), and creates the file
+// there (with O_EXCL where it can). True when written and renamed; the temporary is removed on
+// failure.
 bool WriteReplacing(const std::filesystem::path& target,
                     const std::function<bool(const std::filesystem::path& temporary)>& write);

@@ -64,7 +64,9 @@ TestServer::TestServer(const TestCertificates& certificates, const std::string& 
                                        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()))),
       is_secure_(!kind.empty()) {
   std::filesystem::create_directories(folder_);
-  const std::string script = std::string(std::getenv("ORVEX_SOURCE_DIR")) + "/platform/http/tests/test_server.py";
+  const char* source = std::getenv("ORVEX_SOURCE_DIR");
+  const std::string script =
+      std::string(source != nullptr ? source : ORVEX_DEFAULT_SOURCE_DIR) + "/platform/http/tests/test_server.py";
   std::vector<std::string> arguments = {
       "python3", script, "--port-file", (folder_ / "port").string(), "--log", (folder_ / "requests.log").string()};
   if (is_secure_) {

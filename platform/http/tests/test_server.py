@@ -15,6 +15,17 @@ def pattern(n):
     unit = b"0123456789"
     return (unit * (n // 10 + 1))[:n]
 
+PIECE = pattern(1 << 20)
+
+def write_pattern(out, n):
+    """n pattern bytes in 1 MiB pieces (the pattern repeats every 10 bytes, 1 MiB is not a multiple)."""
+    sent = 0
+    while sent < n:
+        offset = sent % 10
+        piece = (PIECE[offset:] + PIECE[:offset])[: min(len(PIECE) - 10, n - sent)]
+        out.write(piece)
+        sent += len(piece)
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -42,7 +53,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         parts = self.path.split("?")[0].strip("/").split("/")
         kind, arg = parts[0], (parts[1] if len(parts) > 1 else "0")
         if kind == "bytes":
-            self.reply(200, pattern(int(arg)))
+            self.send_response(200)
+            self.send_header("Content-Length", arg)
+            self.end_headers()
+            write_pattern(self.wfile, int(arg))
         elif kind == "slow":
             data = pattern(int(arg))
             self.send_response(200)

@@ -145,17 +145,22 @@ ReplacingFile::ReplacingFile(std::string final_path) : final_path_(std::move(fin
 
 ReplacingFile::~ReplacingFile() { discard(); }
 
-int ReplacingFile::open_temporary() {
+// Permissions of the final file where there is one.
+constexpr int kFinalPermissions = -1;
+
+int ReplacingFile::open_temporary(int permissions) {
   discard();
   remove_leftovers(final_path_);
   const std::string extension = extension_of(split(final_path_).name);
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string candidate = temporary_name(final_path_, extension);
-    const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                        permissions == kFinalPermissions ? 0666 : permissions);
     if (fd >= 0) {
       temp_path_ = std::move(candidate);
       struct stat existing {};
-      if (is_regular_file(final_path_, &existing)) fchmod(fd, existing.st_mode & 07777);
+      if (permissions == kFinalPermissions && is_regular_file(final_path_, &existing))
+        fchmod(fd, existing.st_mode & 07777);
       return fd;
     }
     if (errno != EEXIST) return -1;
@@ -163,8 +168,12 @@ int ReplacingFile::open_temporary() {
   return -1;
 }
 
-bool ReplacingFile::create() {
-  const int fd = open_temporary();
+bool ReplacingFile::create() { return create_with(kFinalPermissions); }
+
+bool ReplacingFile::create(unsigned permissions) { return create_with(static_cast<int>(permissions & 07777)); }
+
+bool ReplacingFile::create_with(int permissions) {
+  const int fd = open_temporary(permissions);
   if (fd < 0) return false;
   if (close(fd) != 0) {
     discard();
@@ -177,7 +186,7 @@ bool ReplacingFile::create_from_existing() {
   // A FIFO or device in the final file's place is refused rather than waited on.
   const RegularFile source(final_path_, O_RDONLY);
   if (!source.is_open()) return false;
-  const int fd = open_temporary();
+  const int fd = open_temporary(kFinalPermissions);
   bool copied = fd >= 0 && copy_contents(source.descriptor(), fd);
   if (fd >= 0 && close(fd) != 0) copied = false;
   if (!copied) discard();

@@ -48,6 +48,12 @@ TEST_F(ReplacingFileTest, CommitReplacesKeepingPermissionsAndUncommittedWorkLeav
   ASSERT_EQ(stat(path("page.jpg").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
   EXPECT_EQ(entries(), std::vector<std::string>{"page.jpg"});
+
+  // A file others must never read is theirs to read at no moment.
+  win::ReplacingFile secret(path("page.jpg"));
+  ASSERT_TRUE(secret.create(0600));
+  ASSERT_EQ(stat(secret.temp_path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(ReplacingFileTest, ImpossibleTargetsAreReported) {

@@ -21,9 +21,11 @@ class ReplacingFile {
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-  // Creates an empty temporary exclusively (with the final file's permissions when it exists).
+  // Creates an empty temporary exclusively, with the final file's permissions when it exists.
   // False when that is impossible.
   bool create();
+  // As create, with these permissions from the start (a file others must never read, say).
+  bool create(unsigned permissions);
   // As create, starting from a copy of the existing final file, for appending.
   bool create_from_existing();
   // Writes bytes as the temporary's whole content, checking every write.
@@ -40,7 +42,8 @@ class ReplacingFile {
 
  private:
   friend class ReplacingGroup;
-  int open_temporary();
+  bool create_with(int permissions);
+  int open_temporary(int permissions);
 
   std::string final_path_;
   std::string temp_path_;
