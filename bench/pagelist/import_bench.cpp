@@ -1,6 +1,8 @@
 // The import's copy stage on 200 camera pictures against cp copying the same files.
 #include <benchmark/benchmark.h>
 
+#include "support/bench_timing.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
@@ -23,6 +25,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using bench_timing::median;
+using bench_timing::seconds_of;
 
 constexpr int kPictures = 200;
 
@@ -56,17 +61,6 @@ struct Pictures {
     fs::remove_all(folder, ignored);
   }
 };
-
-double seconds_of(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
-}
 
 // Runs the copy stage from its thread message to the pages-ready message.
 void import_all(CFileListLoadThread& thread, const std::vector<std::u16string>& files) {

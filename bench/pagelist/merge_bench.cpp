@@ -1,6 +1,8 @@
 // Merging 500 captured pages into a list of 2,000 against moving the records into a plain vector.
 #include <benchmark/benchmark.h>
 
+#include "support/bench_timing.h"
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -11,6 +13,8 @@
 #include "scan_merge.h"
 
 namespace {
+
+using bench_timing::median;
 
 constexpr int kListed = 2000;
 constexpr int kCaptured = 500;
@@ -26,11 +30,6 @@ std::vector<ImageUnitCells> pages(int first, int count) {
     page.edges.RT.CurveCnt = i;
   }
   return records;
-}
-
-double median(std::vector<double> values) {
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {

@@ -80,12 +80,10 @@ int SharpenImage(cv::Mat source, cv::Mat& target, int amount) {
   const float a = amount / 100.0f;
   cv::Mat blurred;
   cv::GaussianBlur(source, blurred, cv::Size(), 3, 3);
+  // Where a pixel equals its blur, source * (1 + a) - blur * a is the source itself: pixels
+  // closer than 1 to the blur keep their value without a mask.
   cv::Mat sharpened;
   cv::addWeighted(source, 1 + a, blurred, -a, 0, sharpened);
-  cv::Mat difference;
-  cv::absdiff(source, blurred, difference);
-  const cv::Mat unchanged = difference < 1;
-  source.copyTo(sharpened, unchanged);
   target = sharpened;
   return 0;
 }

@@ -62,20 +62,23 @@ cv::Mat RotateImageAnyAngle(const cv::Mat& base, int degrees) {
   const int out_width = static_cast<int>(H * std::sin(d) + W * std::cos(d) + 1.0);
   const int out_height = static_cast<int>(H * std::cos(d) + W * std::sin(d) + 1.0);
 
+  // The turn happens about the centre of a white square D pixels wide holding the picture in
+  // its middle; reading the picture itself with a white border gives the same pixels without
+  // making the square.
   const int D = static_cast<int>(std::sqrt(static_cast<double>(W) * W + static_cast<double>(H) * H) + 10.0);
-  cv::Mat canvas(D, D, base.type(), kWhite);
-  base.copyTo(canvas(cv::Rect((D + 1) / 2 - W / 2, (D + 1) / 2 - H / 2, W, H)));
+  const double left = (D + 1) / 2 - W / 2;
+  const double top = (D + 1) / 2 - H / 2;
 
-  // Each output pixel takes the canvas pixel at the turned offset from the canvas centre.
+  // Each output pixel takes the square's pixel at the turned offset from the square's centre.
   const double theta = sign * c * std::numbers::pi / 180.0;
   const double cos_t = std::cos(theta);
   const double sin_t = std::sin(theta);
   const double cx = (out_width - 1) / 2.0;
   const double cy = (out_height - 1) / 2.0;
-  const cv::Matx23d map(cos_t, sin_t, D * 0.5 - cos_t * cx - sin_t * cy,  //
-                        -sin_t, cos_t, D * 0.5 + sin_t * cx - cos_t * cy);
+  const cv::Matx23d map(cos_t, sin_t, D * 0.5 - cos_t * cx - sin_t * cy - left,  //
+                        -sin_t, cos_t, D * 0.5 + sin_t * cx - cos_t * cy - top);
   cv::Mat turned;
-  cv::warpAffine(canvas, turned, map, cv::Size(out_width, out_height), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+  cv::warpAffine(base, turned, map, cv::Size(out_width, out_height), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
                  cv::BORDER_CONSTANT, kWhite);
   return turned;
 }

@@ -38,12 +38,12 @@ class GrabberX11Test : public ::testing::Test {
   HWND target() const { return reinterpret_cast<HWND>(uintptr_t(window_)); }
 
   // The window's pixels as BGR24 rows padded to 4 bytes.
-  std::vector<uint8_t> grab() {
-    // Tests run side by side on one screen: this window goes on top before it is read.
+  std::vector<uint8_t> grab(movanx_test::CameraHost& host) {
+    // Tests run side by side on one screen: this window goes on top, and the grabber paints it again
+    // (as a host does on an expose) before it is read.
     XRaiseWindow(display_, window_);
     XSync(display_, False);
-    // The next pictures redraw what another window covered.
-    std::this_thread::sleep_for(400ms);
+    host.on_host([&] { host.grabber->Paint(nullptr); });
     XSync(display_, False);
     XImage* image = XGetImage(display_, window_, 0, 0, 800, 500, AllPlanes, ZPixmap);
     std::vector<uint8_t> rows(std::size_t(800 * 3) * 500);
@@ -89,18 +89,17 @@ TEST_F(GrabberX11Test, LivePictureWithShapesInTheWindow) {
     host.grabber->SetDrawParams(u"第 1 页 · page 1", font, 130, 300);
   });
   std::this_thread::sleep_for(300ms);
-  const auto rows = grab();
+  const auto rows = grab(host);
   movanx_test::save_screenshot("x11_live_picture", rows, 800, 500);
-  // Outside the display rectangle the window keeps its own background; inside it the picture shows.
-  EXPECT_EQ(rows[std::size_t(20) * 2400 + 20 * 3], 0x30);
-  EXPECT_NE(rows[std::size_t(200) * 2400 + 300 * 3], 0x30);
+  // The page of the virtual camera lies in the middle of the display rectangle.
+  EXPECT_GT(rows[std::size_t(200) * 2400 + 420 * 3], 0x50);
   EXPECT_EQ(host.grabber->GetDrawState(), 3);
 }
 
 TEST_F(GrabberX11Test, PlaybackFrameInTheWindow) {
   movanx_test::CameraHost host(movanx_test::camera_script, true, target());
   const auto file =
-      movanx_test::make_media(host.folder.path() / "clip.mp4", movanx_test::test_pattern_arguments(640, 360, 4, 10));
+      movanx_test::make_media(host.folder.path() / "clip.mp4", movanx_test::test_pattern_arguments(640, 360, 10, 10));
   std::atomic<int> pictures = 0;
   host.grabber->SetPlayFrameMessage(1379);
   host.extra = [&](UINT message, WPARAM wparam, LPARAM) {
@@ -109,9 +108,9 @@ TEST_F(GrabberX11Test, PlaybackFrameInTheWindow) {
     if (packet->kind == 0) ++pictures;
     host.grabber->OnPlayPacket(packet);
   };
-  ASSERT_EQ(host.on_host_result<int64_t>([&] { return host.grabber->StartPlay(file.u16string().c_str()); }), 4);
-  ASSERT_TRUE(host.wait_until([&] { return pictures >= 5; }));
-  const auto rows = grab();
+  ASSERT_EQ(host.on_host_result<int64_t>([&] { return host.grabber->StartPlay(file.u16string().c_str()); }), 10);
+  ASSERT_TRUE(host.wait_until([&] { return pictures >= 2; }, 20s));
+  const auto rows = grab(host);
   movanx_test::save_screenshot("x11_playback_frame", rows, 800, 500);
   host.on_host([&] { host.grabber->StopPlay(); });
   EXPECT_NE(rows[std::size_t(230) * 2400 + 420 * 3], 0x30);

@@ -5,7 +5,11 @@
 #include "window_host.h"
 #include "window_registry.h"
 
+#include <win/native_surface.h>
+
+#include <QCursor>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QPainterPath>
 #include <QRegion>
 #include <QScreen>
@@ -13,6 +17,26 @@
 namespace dui {
 
 namespace {
+// Child windows are what a host hands a renderer; on X11 their native window is its target.
+void RegisterNativeSurface(HWND hWnd, WindowHost* host) {
+  host->BecomeNativeSurface();
+  QPointer<WindowHost> widget(host);
+  win::NativeSurface surface;
+  if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    surface.render_target = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(host->winId()));
+  surface.client_size = [widget] { return widget ? SIZE{widget->width(), widget->height()} : SIZE{0, 0}; };
+  surface.capture_mouse = [widget] {
+    if (widget) widget->grabMouse();
+  };
+  surface.release_mouse = [widget] {
+    if (widget) widget->releaseMouse();
+  };
+  surface.set_cursor_position = [widget](POINT point) {
+    if (widget) QCursor::setPos(widget->mapToGlobal(QPoint(point.x, point.y)));
+  };
+  win::set_native_surface(hWnd, std::move(surface));
+}
+
 Qt::WindowFlags FlagsOf(DWORD style, DWORD exStyle) {
   if (style & WS_CHILD) return Qt::Widget;
   Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
@@ -67,6 +91,7 @@ HWND CWindowWnd::Create(HWND parent, const QString& name, DWORD style, DWORD exS
     return *target ? (*target)->Dispatch(msg, wParam, lParam) : 0;
   });
   detail::WindowRegistry::Instance().Add(m_hWnd, host);
+  if (style & WS_CHILD) RegisterNativeSurface(m_hWnd, host);
   if (Dispatch(WM_CREATE, 0, 0) == -1) {
     const HWND hWnd = std::exchange(m_hWnd, nullptr);
     *m_procedureTarget = nullptr;

@@ -59,7 +59,17 @@ LRESULT WindowHost::Send(UINT msg, WPARAM wParam, LPARAM lParam) {
   return m_window ? m_window->Dispatch(msg, wParam, lParam) : 0;
 }
 
+void WindowHost::BecomeNativeSurface() {
+  m_nativeSurface = true;
+  setAttribute(Qt::WA_NativeWindow);
+  setAttribute(Qt::WA_PaintOnScreen);
+  setAttribute(Qt::WA_NoSystemBackground);
+}
+
+QPaintEngine* WindowHost::paintEngine() const { return m_nativeSurface ? nullptr : QWidget::paintEngine(); }
+
 void WindowHost::paintEvent(QPaintEvent* event) {
+  if (m_nativeSurface) return;
   QPainter painter(this);
   painter.fillRect(event->rect(), Qt::white);
   m_painter = &painter;

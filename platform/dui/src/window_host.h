@@ -15,11 +15,14 @@ class WindowHost : public QWidget {
   ~WindowHost() override;
   void Detach();
   CWindowWnd* Window() const;
+  // A child window a renderer draws into: Qt neither paints nor erases it, so the picture stays.
+  void BecomeNativeSurface();
   // The painter of the paint event being handled (WM_PAINT handlers draw with it).
   QPainter* CurrentPainter() const;
   QRect CurrentPaintRect() const;
 
  protected:
+  QPaintEngine* paintEngine() const override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -43,6 +46,7 @@ class WindowHost : public QWidget {
   LRESULT Send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
   CWindowWnd* m_window;
   QPainter* m_painter = nullptr;
+  bool m_nativeSurface = false;
   QRect m_paintRect;
 };
 
