@@ -2,6 +2,7 @@
 #include "msg_dialog.h"
 
 #include "conctrl_ini.h"
+#include "text_lookup.h"
 
 #include <dui/basic_controls.h>
 #include <dui/find_control.h>
@@ -57,21 +58,24 @@ void CMsgDialog::Notify(dui::TNotifyUI& msg) {
     OnClick(msg.pSender->GetName());
 }
 
+// Texts set here are shown in the interface language, as the skin's own texts are.
 void CMsgDialog::InitControls() {
   dui::CControlUI* icon = m_pm.FindControl(QStringLiteral("MsgIcon"));
   dui::CControlUI* content = m_pm.FindControl(QStringLiteral("MsgContent"));
   dui::CControlUI* checkBox = m_pm.FindControl(QStringLiteral("PromptCheckBox"));
   dui::CControlUI* ok = m_pm.FindControl(QStringLiteral("OkButton"));
   if (!m_optionText.isEmpty()) {
-    if (checkBox) checkBox->SetText(m_optionText);
-    if (ok) ok->SetText(QStringLiteral("确 定"));
-    if (dui::CControlUI* again = m_pm.FindControl(QStringLiteral("SelAgain"))) again->SetText(QStringLiteral("取 消"));
+    if (checkBox) checkBox->SetText(TranslateText(m_optionText));
+    if (ok) ok->SetText(TranslateText(QStringLiteral("确 定")));
+    if (dui::CControlUI* again = m_pm.FindControl(QStringLiteral("SelAgain")))
+      again->SetText(TranslateText(QStringLiteral("取 消")));
   }
-  if (!m_okText.isEmpty() && ok) ok->SetText(m_okText);
+  if (!m_okText.isEmpty() && ok) ok->SetText(TranslateText(m_okText));
   if (!m_cancelText.isEmpty())
-    if (dui::CControlUI* cancel = m_pm.FindControl(QStringLiteral("CannelButton"))) cancel->SetText(m_cancelText);
+    if (dui::CControlUI* cancel = m_pm.FindControl(QStringLiteral("CannelButton")))
+      cancel->SetText(TranslateText(m_cancelText));
   if (icon) icon->SetBkImage(IconImage(m_iconKind));
-  if (content) content->SetText(m_message);
+  if (content) content->SetText(TranslateText(m_message));
   if (checkBox) checkBox->SetVisible(m_showOption != 0);
 }
 

@@ -4,6 +4,7 @@
 #include "message_box.h"
 #include "msg_dialog.h"
 #include "text_lookup.h"
+#include "translate_xml.h"
 #include "window_test_support.h"
 
 #include <test_support/temporary_folder.h>
@@ -180,6 +181,22 @@ TEST_F(MessageBoxTest, EveryWayOutGivesItsResultAndTheCheckBoxState) {
     EXPECT_TRUE(dialog.IsOptionChecked()) << name;
     EXPECT_EQ(NotAgainSetting(), c.writesNotAgain ? u"FALSE" : u"unset") << name;
   }
+}
+
+// With the English interface the box's own texts and the ones the caller gives are translated.
+TEST_F(MessageBoxTest, EnglishInterfaceTranslatesEveryText) {
+  const auto map = CTranslateXml::GetInstance()->ReadTranslateMap(
+      (startup_test::ProgramFolder() + QStringLiteral("skin/Language/translate_eng.xml")).toStdU16String());
+  dui::CPaintManagerUI::SetTranslateMap(map.get());
+  CMsgDialog dialog(QStringLiteral("MessageDialogEx.xml"));
+  RunBox(dialog, {"MessageDialogEx.xml", 2, 0, 1, {}, {}, QStringLiteral("下次不再提示")}, [](CMsgDialog& box) {
+    EXPECT_EQ(Control(box, "OkButton")->GetText(), QStringLiteral("OK"));
+    EXPECT_EQ(Control(box, "SelAgain")->GetText(), QStringLiteral("Cancel"));
+    EXPECT_EQ(Control(box, "PromptCheckBox")->GetText(), QStringLiteral("Do not ask again"));
+    SaveScreenshot(box.GetPaintManager(), QStringLiteral("message_box_eng"));
+    Click(box, "OkButton");
+  });
+  dui::CPaintManagerUI::SetTranslateMap(nullptr);
 }
 
 TEST_F(MessageBoxTest, UntickedBoxWritesNothing) {
