@@ -125,6 +125,33 @@ TEST(ScreenRecording, RecordsTheScreenAfterTheSkippedSecondAtFifteenFramesASecon
   EXPECT_LE(progress.bytes.load(), int64_t(std::filesystem::file_size(file)));
 }
 
+TEST(ScreenRecording, SoundOfTheVirtualMicrophoneSpansTheVideo) {
+  if (!test_support::has_display()) GTEST_SKIP() << "no X11 display";
+  test_support::TemporaryFolder folder;
+  const auto file = folder / "screen.mp4";
+  setenv("ORVEX_VIRTUAL_MICROPHONE", "tone:1000", 1);
+  Recorder recorder = ready_recorder();
+  ASSERT_EQ(recorder->StartRecord(false, file.u16string().c_str(), nullptr, nullptr), 0);
+  std::this_thread::sleep_for(3s);
+  recorder->StopRecord();
+  unsetenv("ORVEX_VIRTUAL_MICROPHONE");
+
+  const auto video = trl_test::probe_stream(file, 'v');
+  const auto audio = trl_test::probe_stream(file, 'a');
+  ASSERT_FALSE(audio.empty());
+  EXPECT_EQ(audio.at("codec_name"), "aac");
+  EXPECT_EQ(audio.at("sample_rate"), "44100");
+  EXPECT_NEAR(field_number(video, "duration"), 2.0, 0.4);
+  EXPECT_NEAR(field_number(audio, "duration"), field_number(video, "duration"), 0.15);
+  EXPECT_EQ(trl_test::decode_errors(file), "");
+  // The tone from its first sample: no silence was recorded ahead of it.
+  const auto samples = trl_test::decoded_audio(file);
+  ASSERT_GT(samples.size(), 44100u);
+  int loud = 0;
+  for (std::size_t i = 4096; i < 4096 + 2 * 441; ++i) loud += std::abs(samples[i]) > 1000;
+  EXPECT_GT(loud, 200);
+}
+
 struct RefusedStart {
   const char* name;
   bool no_audio;
