@@ -185,9 +185,11 @@ void TavoMirage::run() {
     if (grab_hook_) grab_hook_();
     grab();
     lock.lock();
-    next += grab_interval;
+    // Ticks missed during a slow grab are dropped rather than caught up in a burst.
     const auto now = std::chrono::steady_clock::now();
-    if (next < now) next = now;
+    do {
+      next += grab_interval;
+    } while (next < now);
     wake_.wait_until(lock, next, [this] { return stopping_; });
   }
 }
