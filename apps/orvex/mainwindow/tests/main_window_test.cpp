@@ -1,6 +1,7 @@
 // The main window's shell: built from its skin in every language folder, the controls the code
 // needs, full-screen sizing, right clicks, the caption rule and the close path.
 #include "main_window.h"
+#include "translate_xml.h"
 #include "window_test_support.h"
 
 #include <dui/basic_controls.h>
@@ -87,6 +88,26 @@ TEST(MainWindow, ShowsFullScreenAndCloseEndsTheLoop) {
   dui::PostMessage(window.GetHWND(), dui::WM_CLOSE);
   window.ShowModal();
   EXPECT_FALSE(dui::IsWindow(window.GetHWND()));
+}
+
+// With the English interface the empty state's texts are translated.
+TEST(MainWindow, EnglishInterfaceTranslatesTheEmptyState) {
+  const auto map = CTranslateXml::GetInstance()->ReadTranslateMap(
+      (startup_test::ProgramFolder() + QStringLiteral("skin/Language/translate_eng.xml")).toStdU16String());
+  dui::CPaintManagerUI::SetTranslateMap(map.get());
+  TestMainWindow window{u"eng"};
+  if (Open(window)) {
+    window.ShowWindow(true, true);
+    ASSERT_TRUE(WaitUntil([&] { return window.GetWidget()->isFullScreen(); }));
+    WaitUntil([] { return false; }, 200);
+    const dui::CPaintManagerUI& pm = window.GetPaintManager();
+    EXPECT_EQ(pm.FindControl(QStringLiteral("AddFile"))->GetText(), QStringLiteral("Add files"));
+    EXPECT_EQ(pm.FindControl(QStringLiteral("ScannerListTip"))->GetText(),
+              QStringLiteral("No camera found. Connect a camera to scan."));
+    SaveScreenshot(window, QStringLiteral("main_window_empty_eng"), QStringLiteral("mainwindow"));
+    window.SendMessage(dui::WM_CLOSE);
+  }
+  dui::CPaintManagerUI::SetTranslateMap(nullptr);
 }
 
 }  // namespace
