@@ -181,10 +181,15 @@ void CvvImage::DrawToHDC(QPainter& painter, const RECT* rect) {
     Show(painter, target.left(), target.top(), target.width(), target.height());
     return;
   }
-  // Smooth scaling only when shrinking, as the pixel copy of enlarging keeps pixels sharp.
-  const QImage picture = IplImageToBitmap(image_);
-  painter.save();
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, target.width() < image_.cols);
+  // Shrinking averages the pixels each target pixel covers, so text on a page stays legible;
+  // enlarging repeats pixels and keeps them sharp.
+  QImage picture;
+  if (target.width() < image_.cols) {
+    cv::Mat shrunk;
+    cv::resize(image_, shrunk, cv::Size(target.width(), target.height()), 0, 0, cv::INTER_AREA);
+    picture = IplImageToBitmap(shrunk);
+  } else {
+    picture = IplImageToBitmap(image_);
+  }
   painter.drawImage(target, origin_ == 1 ? picture.mirrored(false, true) : picture);
-  painter.restore();
 }

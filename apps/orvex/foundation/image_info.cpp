@@ -24,7 +24,7 @@ constexpr long long kGiB = 1LL << 30;
 std::u16string local_time_text(std::time_t seconds) {
   std::tm local{};
   localtime_r(&seconds, &local);
-  char text[32];
+  char text[80];  // room for any int the fields can hold
   std::snprintf(text, sizeof text, "%4d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   return win::utf8_to_utf16(text);

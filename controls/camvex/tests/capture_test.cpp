@@ -197,5 +197,48 @@ TEST_F(Capture, MultiPageModeCapturesEveryCard) {
   }
 }
 
+TEST_F(Capture, Base64CaptureRunsNoPageStepAndNamesNoFile) {
+  show(quarters_page_mat());
+  open();
+  ASSERT_EQ(engine().TAVO_SetProcessType(1), QC::QC_ERR_NONE);
+  EXPECT_EQ(engine().TAVO_GrabBase64(0, 300, 2, 0, 0, 90), QC::QC_ERR_COLOR_MODE);
+  EXPECT_EQ(engine().TAVO_GrabBase64(0, 300, 0, 0, 0, 101), QC::QC_ERR_QUALITY);
+  ASSERT_EQ(engine().TAVO_GrabBase64(0, 300, 0, 0, 0, 90), QC::QC_ERR_NONE);
+  const auto results = processed(1);
+  const QC_IMAGE_RESULT& result = results[0].results.at(0);
+  EXPECT_EQ(result.base64, 1);
+  EXPECT_EQ(result.error, 0);
+  EXPECT_EQ(result.path[0], u'\0');
+  EXPECT_EQ(setup.host().count(kImageMessage), 0);
+  EXPECT_TRUE(fs::is_empty(setup.folder() / "result"));
+}
+
+TEST_F(Capture, SplitSpreadModesSwapTheHalves) {
+  std::mt19937 random(11);
+  jwapp_test::SpreadStyle style;
+  style.frame = cv::Size(1600, 1200);
+  show(jwapp_test::render_spread(style, random).picture);
+  open();
+  ASSERT_EQ(engine().TAVO_SetProcessType(4), QC::QC_ERR_NONE);
+  engine().TAVO_SetPageSplitMode(1);
+  ASSERT_EQ(grab(out("first.jpg"), 0, 90, 1, out("second.jpg")), QC::QC_ERR_NONE);
+  engine().TAVO_SetPageSplitMode(2);
+  ASSERT_EQ(grab(out("first2.jpg"), 0, 90, 1, out("second2.jpg")), QC::QC_ERR_NONE);
+  const auto results = processed(2);
+  ASSERT_EQ(results[0].results.size(), 2u);
+  EXPECT_EQ(results[0].results[0].error, 0);
+  EXPECT_EQ(fs::path(std::u16string(results[0].results[1].path)), out() / "second.jpg");
+  EXPECT_EQ(setup.host().count(kImageMessage), 4) << "both sources of each capture are announced";
+  const cv::Mat first = cv::imread((out() / "first.jpg").string(), cv::IMREAD_GRAYSCALE);
+  const cv::Mat swapped = cv::imread((out() / "second2.jpg").string(), cv::IMREAD_GRAYSCALE);
+  const cv::Mat second = cv::imread((out() / "second.jpg").string(), cv::IMREAD_GRAYSCALE);
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  ASSERT_EQ(first.size(), swapped.size()) << "mode 2 writes to the second file what mode 1 writes to the first";
+  cv::Mat diff;
+  cv::absdiff(first, swapped, diff);
+  EXPECT_LT(cv::mean(diff)[0], 3);
+}
+
 }  // namespace
 }  // namespace camvex::testing

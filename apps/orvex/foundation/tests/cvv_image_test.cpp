@@ -192,9 +192,20 @@ TEST_F(CvvImageTest, DrawToHdcScalesIntoTheRectangle) {
   cv::Mat canvas(drawn.height(), drawn.width(), CV_8UC3, const_cast<uchar*>(drawn.constBits()), drawn.bytesPerLine());
   cv::Mat region;
   cv::cvtColor(canvas(cv::Rect(10, 20, 100, 75)), region, cv::COLOR_RGB2BGR);
-  EXPECT_LT(cv::norm(region, expected, cv::NORM_L1) / (100.0 * 75 * 3), 12.0);
+  EXPECT_LT(cv::norm(region, expected, cv::NORM_L1) / (100.0 * 75 * 3), 1.0);
   EXPECT_EQ(drawn.pixel(5, 5), qRgb(255, 255, 255));
   EXPECT_EQ(painted(image, RECT{110, 95, 10, 20}), drawn);
+
+  CvvImage small;
+  small.CopyOf(gradient(30, 20), -1);
+  const QImage enlarged = painted(small, RECT{0, 0, 90, 60});
+  cv::Mat repeated;
+  cv::resize(*small.GetImage(), repeated, cv::Size(90, 60), 0, 0, cv::INTER_NEAREST);
+  cv::Mat enlarged_canvas(enlarged.height(), enlarged.width(), CV_8UC3, const_cast<uchar*>(enlarged.constBits()),
+                          enlarged.bytesPerLine());
+  cv::Mat enlarged_region;
+  cv::cvtColor(enlarged_canvas(cv::Rect(0, 0, 90, 60)), enlarged_region, cv::COLOR_RGB2BGR);
+  EXPECT_LT(cv::norm(enlarged_region, repeated, cv::NORM_L1) / (90.0 * 60 * 3), 2.0);
 
   CvvImage same_size;
   same_size.CopyOf(gradient(30, 20), -1);

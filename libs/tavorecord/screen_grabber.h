@@ -1,0 +1,75 @@
+// The screen grabber of the screen recorder: the primary monitor of the X11 display, taken through
+// a shared-memory image about 15 times a second on a thread of its own and handed in place to a
+// grab callback.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
+#include <sys/shm.h>
+
+#include "monitors.h"
+
+class TavoLog;
+
+namespace tavorecord {
+
+// void (width, height, BGRA rows of width x 4 bytes, user), on the grab thread.
+using GRAB_CALLBACK = void (*)(int width, int height, const uint8_t* screen, void* user);
+
+class TavoMirage {
+ public:
+  TavoMirage() = default;
+  ~TavoMirage() { Stop(); }
+  TavoMirage(const TavoMirage&) = delete;
+  TavoMirage& operator=(const TavoMirage&) = delete;
+
+  void set_log(TavoLog* log) { log_ = log; }
+  // Runs on the grab thread before each grab, so that a test can slow the grabs down.
+  void set_grab_hook(std::function<void()> hook) { grab_hook_ = std::move(hook); }
+
+  // Whether the display named by DISPLAY can be opened.
+  bool IsInstalled();
+  // Counts the monitors again and keeps them; 0 when the display cannot be opened.
+  int CountMonitors();
+  // Re-reads the primary size: 0, or -29 when the display cannot be opened.
+  int Attach();
+  // The recorded frame size: the primary monitor's, 0 x 0 without one.
+  int width() const;
+  int height() const;
+
+  // 0, -24, -23 or a system error number.
+  int Start(GRAB_CALLBACK callback, void* user);
+  void Stop();
+
+ private:
+  int make_image();
+  void free_image();
+  bool grab();
+  void run();
+
+  TavoLog* log_ = nullptr;
+  std::vector<Monitor> monitors_;
+  GRAB_CALLBACK callback_ = nullptr;
+  void* user_ = nullptr;
+  std::function<void()> grab_hook_;
+
+  Display* display_ = nullptr;
+  Monitor area_{};
+  XImage* image_ = nullptr;
+  XShmSegmentInfo segment_{};
+  bool shared_ = false;
+
+  std::thread thread_;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+};
+
+}  // namespace tavorecord

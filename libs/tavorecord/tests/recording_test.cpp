@@ -1,0 +1,194 @@
+// Whole screen recordings under Xvfb through the exports, read back with ffprobe and ffmpeg, and the
+// starts that must leave no file behind.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <X11/Xlib.h>
+
+#include <tavorecord/tavorecord.h>
+
+#include "media_probe.h"
+#include "test_support/display.h"
+#include "test_support/temporary_folder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct RecorderFree {
+  void operator()(CTavoRecord* recorder) const { SR_DeleteClassObject(recorder); }
+};
+using Recorder = std::unique_ptr<CTavoRecord, RecorderFree>;
+
+Recorder ready_recorder() {
+  Recorder recorder(SR_CreateClassObject());
+  EXPECT_EQ(recorder->Initialize(nullptr), 0);
+  EXPECT_TRUE(recorder->IsMirrorDriverInstalled());
+  EXPECT_GE(recorder->GetMonitorCount(), 1);
+  EXPECT_EQ(recorder->AttachMirrorDriver(), 0);
+  return recorder;
+}
+
+// A window over the whole screen, filled with one colour at a time.
+class ColourWindow {
+ public:
+  ColourWindow() : display_(XOpenDisplay(nullptr)) {
+    const int screen = DefaultScreen(display_);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    window_ = XCreateWindow(display_, DefaultRootWindow(display_), 0, 0, unsigned(DisplayWidth(display_, screen)),
+                            unsigned(DisplayHeight(display_, screen)), 0, CopyFromParent, InputOutput, CopyFromParent,
+                            CWOverrideRedirect, &attributes);
+    XMapRaised(display_, window_);
+    gc_ = XCreateGC(display_, window_, 0, nullptr);
+  }
+  ~ColourWindow() {
+    XFreeGC(display_, gc_);
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+  }
+  void fill(unsigned long rgb) {
+    const int screen = DefaultScreen(display_);
+    XSetForeground(display_, gc_, rgb);
+    XFillRectangle(display_, window_, gc_, 0, 0, unsigned(DisplayWidth(display_, screen)),
+                   unsigned(DisplayHeight(display_, screen)));
+    XSync(display_, False);
+  }
+
+ private:
+  Display* display_;
+  Window window_;
+  GC gc_;
+};
+
+struct Progress {
+  std::vector<int64_t> seconds;
+  std::atomic<int64_t> bytes{0};
+  static void note(int64_t seconds, int64_t bytes_written, void* user) {
+    auto& progress = *static_cast<Progress*>(user);
+    progress.seconds.push_back(seconds);
+    progress.bytes = bytes_written;
+  }
+};
+
+double field_number(const std::map<std::string, std::string>& fields, const std::string& key) {
+  const auto found = fields.find(key);
+  return found == fields.end() ? -1 : std::atof(found->second.c_str());
+}
+
+TEST(ScreenRecording, RecordsTheScreenAfterTheSkippedSecondAtFifteenFramesASecond) {
+  if (!test_support::has_display()) GTEST_SKIP() << "no X11 display";
+  test_support::TemporaryFolder folder;
+  const auto file = folder / "screen.mp4";
+  ColourWindow window;
+  window.fill(0xff0000);
+  Recorder recorder = ready_recorder();
+  Progress progress;
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(recorder->StartRecord(true, file.u16string().c_str(), Progress::note, &progress), 0);
+  std::this_thread::sleep_until(started + 800ms);
+  window.fill(0x00ff00);
+  std::this_thread::sleep_until(started + 4s);
+  recorder->StopRecord();
+  recorder->StopRecord();
+
+  ASSERT_TRUE(std::filesystem::exists(file));
+  const auto video = trl_test::probe_stream(file, 'v');
+  EXPECT_EQ(video.at("codec_name"), "h264");
+  EXPECT_EQ(video.at("width"), "1920");
+  EXPECT_EQ(video.at("height"), "1080");
+  EXPECT_EQ(video.at("pix_fmt"), "yuv420p");
+  EXPECT_TRUE(trl_test::probe_stream(file, 'a').empty());
+  const auto packets = trl_test::probe_packets(file, 'v');
+  // About three seconds after the skipped one.
+  const double duration = field_number(video, "duration");
+  EXPECT_NEAR(duration, 3.0, 0.4);
+  EXPECT_NEAR(double(packets.size()) / duration, 15.0, 1.5);
+  EXPECT_EQ(trl_test::decode_errors(file), "");
+
+  const auto first = trl_test::decoded_frame_rgb(file, 0);
+  ASSERT_GE(first.size(), 3u);
+  EXPECT_LT(first[0], 64) << "the red of the skipped grabs is recorded";
+  EXPECT_GT(first[1], 192);
+
+  ASSERT_GE(progress.seconds.size(), 2u);
+  for (std::size_t i = 0; i < progress.seconds.size(); ++i) EXPECT_EQ(progress.seconds[i], int64_t(i) + 1);
+  EXPECT_GT(progress.bytes.load(), 0);
+  EXPECT_LE(progress.bytes.load(), int64_t(std::filesystem::file_size(file)));
+}
+
+struct RefusedStart {
+  const char* name;
+  bool no_audio;
+  const char* file;
+  int code;
+};
+
+TEST(ScreenRecording, RefusedStartsLeaveNoFileAndKeepAnExistingOne) {
+  if (!test_support::has_display()) GTEST_SKIP() << "no X11 display";
+  test_support::TemporaryFolder folder;
+  const RefusedStart cases[] = {
+      {"unknown container", true, "screen.xyz", RECORD_ERROR_GUESS_FORMAT},
+      {"missing folder", true, "missing/screen.mp4", RECORD_ERROR_OPEN_OUTPUT},
+      {"existing file", true, "existing.xyz", RECORD_ERROR_GUESS_FORMAT},
+  };
+  { std::ofstream(folder / "existing.xyz") << "keep"; }
+  Recorder recorder = ready_recorder();
+  for (const RefusedStart& refused : cases) {
+    SCOPED_TRACE(refused.name);
+    const auto file = folder / refused.file;
+    const bool existed = std::filesystem::exists(file);
+    EXPECT_EQ(recorder->StartRecord(refused.no_audio, file.u16string().c_str(), nullptr, nullptr), refused.code);
+    recorder->StopRecord();
+    EXPECT_EQ(std::filesystem::exists(file), existed);
+  }
+  std::ifstream kept(folder / "existing.xyz");
+  std::string text;
+  kept >> text;
+  EXPECT_EQ(text, "keep");
+  std::vector<std::filesystem::path> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) left.push_back(entry.path());
+  EXPECT_EQ(left.size(), 1u);
+}
+
+TEST(ScreenRecording, WithoutADisplayNothingIsFoundAndNothingStarts) {
+  test_support::TemporaryFolder folder;
+  const char* saved = std::getenv("DISPLAY");
+  const std::string display = saved == nullptr ? "" : saved;
+  setenv("DISPLAY", ":9876", 1);
+  Recorder recorder(SR_CreateClassObject());
+  EXPECT_EQ(recorder->Initialize(nullptr), 0);
+  EXPECT_FALSE(recorder->IsMirrorDriverInstalled());
+  EXPECT_EQ(recorder->GetMonitorCount(), 0);
+  EXPECT_EQ(recorder->AttachMirrorDriver(), RECORD_ERROR_DISPLAY_SETTINGS);
+  const auto file = folder / "screen.mp4";
+  EXPECT_EQ(recorder->StartRecord(true, file.u16string().c_str(), nullptr, nullptr), RECORD_ERROR_OPEN_CODEC);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  if (saved == nullptr) {
+    unsetenv("DISPLAY");
+  } else {
+    setenv("DISPLAY", display.c_str(), 1);
+  }
+}
+
+TEST(ScreenRecording, DeletingIgnoresNullAndStopsARunningRecording) {
+  SR_DeleteClassObject(nullptr);
+  if (!test_support::has_display()) GTEST_SKIP() << "no X11 display";
+  test_support::TemporaryFolder folder;
+  const auto file = folder / "screen.mkv";
+  Recorder recorder = ready_recorder();
+  ASSERT_EQ(recorder->StartRecord(true, file.u16string().c_str(), nullptr, nullptr), 0);
+  std::this_thread::sleep_for(1500ms);
+  recorder.reset();
+  EXPECT_EQ(trl_test::probe_stream(file, 'v').at("codec_name"), "h264");
+}
+
+}  // namespace
