@@ -36,8 +36,8 @@ struct Files {
     for (int section = 0; section < kSections; ++section) {
       settings_text += "[Section" + std::to_string(section) + "]\n";
       for (int key = 0; key < kKeysPerSection; ++key) {
-        settings_text += "Key" + std::to_string(key) + " = value of a setting " + std::to_string(section * 100 + key) +
-                         "\n";
+        settings_text +=
+            "Key" + std::to_string(key) + " = value of a setting " + std::to_string(section * 100 + key) + "\n";
       }
     }
     std::ofstream(settings) << settings_text;

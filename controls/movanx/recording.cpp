@@ -1,9 +1,9 @@
 // One recording of the engine: starting it, the encoder thread and finishing the file.
 #include "recording.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
 
@@ -27,11 +27,6 @@ constexpr int row_alignment = 4;
 constexpr int fallback_fps = 30;
 constexpr uint16_t format_tag_pcm = 1;
 
-std::string temporary_name(const std::string& path) {
-  const std::filesystem::path file(path);
-  return (file.parent_path() / ("." + file.filename().string() + ".part")).string();
-}
-
 int frames_per_second(const VIDEOINFOHEADER& video) {
   if (video.AvgTimePerFrame <= 0) return fallback_fps;
   const int64_t fps = 10'000'000 / video.AvgTimePerFrame;
@@ -50,7 +45,7 @@ Recording::~Recording() {
 
 int Recording::start(const char* path, const VIDEOINFOHEADER& video, const WAVEFORMATEX& audio) {
   final_path_ = path;
-  temporary_path_ = temporary_name(final_path_);
+  output_file_ = std::make_unique<win::ReplacingFile>(final_path_);
   output_ = avformat_alloc_context();
   if (output_ == nullptr) {
     TavoLog::Print(log_, "avformat_alloc_context() fail");
@@ -73,14 +68,18 @@ int Recording::start(const char* path, const VIDEOINFOHEADER& video, const WAVEF
     }
   }
   char text[ffmpeg_error_text_size];
-  if (const int result = avio_open(&output_->pb, temporary_path_.c_str(), AVIO_FLAG_READ_WRITE); result < 0) {
+  if (!output_file_->create()) {
+    TavoLog::Print(log_, "avio_open() fail, file: %s, error: %s", path, std::strerror(errno));
+    return FFMPEG_ERROR_OPEN_OUTPUT;
+  }
+  if (const int result = avio_open(&output_->pb, output_file_->temp_path().c_str(), AVIO_FLAG_READ_WRITE); result < 0) {
     TavoLog::Print(log_, "avio_open() fail, file: %s, error: %s", path, FFmpegErrorText(text, result));
     return FFMPEG_ERROR_OPEN_OUTPUT;
   }
   if (const int result = avformat_write_header(output_, nullptr); result < 0) {
     TavoLog::Print(log_, "avformat_write_header() fail, error: %s", FFmpegErrorText(text, result));
     avio_closep(&output_->pb);
-    std::filesystem::remove(temporary_path_);
+    output_file_->discard();
     return FFMPEG_ERROR_WRITE_HEADER;
   }
   header_written_ = true;
@@ -88,7 +87,7 @@ int Recording::start(const char* path, const VIDEOINFOHEADER& video, const WAVEF
     encoder_thread_ = std::thread([this] { run(); });
   } catch (const std::system_error&) {
     avio_closep(&output_->pb);
-    std::filesystem::remove(temporary_path_);
+    output_file_->discard();
     return FFMPEG_ERROR_EXCEPTION;
   }
   return FFMPEG_ERROR_NONE;
@@ -328,16 +327,13 @@ void Recording::stop() {
   char text[ffmpeg_error_text_size];
   const int finished = av_write_trailer(output_);
   avio_closep(&output_->pb);
-  std::error_code error;
   if (finished < 0) {
     TavoLog::Print(log_, "av_write_trailer() fail, error: %s", FFmpegErrorText(text, finished));
-    std::filesystem::remove(temporary_path_, error);
+    output_file_->discard();
     return;
   }
-  std::filesystem::rename(temporary_path_, final_path_, error);
-  if (error) {
-    TavoLog::Print(log_, "rename() fail, file: %s, error: %d", final_path_.c_str(), error.value());
-    std::filesystem::remove(temporary_path_, error);
+  if (!output_file_->commit()) {
+    TavoLog::Print(log_, "rename() fail, file: %s, error: %d", final_path_.c_str(), errno);
   }
 }
 

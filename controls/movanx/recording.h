@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@ extern "C" {
 }
 
 #include <win/packet_queue.h>
+#include <win/replacing_file.h>
 
 #include "audio_encoder.h"
 #include "media_formats.h"
@@ -74,7 +76,7 @@ class Recording {
   RECORD_PROGRESS_CALLBACK progress_;
   void* user_;
   std::string final_path_;
-  std::string temporary_path_;
+  std::unique_ptr<win::ReplacingFile> output_file_;  // the recording until it is finished
 
   std::atomic<int> video_ready_{1};
   win::PacketQueue queue_;

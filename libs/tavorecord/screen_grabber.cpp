@@ -5,7 +5,10 @@
 #include <chrono>
 #include <system_error>
 
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/shm.h>
 
 #include <tavorecord/tavorecord.h>
 
@@ -78,6 +81,54 @@ int TavoMirage::height() const {
   return primary == nullptr ? 0 : primary->height;
 }
 
+struct TavoMirage::Surface {
+  Display* display = nullptr;
+  XImage* image = nullptr;
+  XShmSegmentInfo segment{};
+  bool shared = false;
+
+  ~Surface() {
+    if (shared) XShmDetach(display, &segment);
+    if (image != nullptr) {
+      image->data = nullptr;
+      XDestroyImage(image);
+    }
+    if (segment.shmaddr != nullptr) shmdt(segment.shmaddr);
+    if (display != nullptr) XCloseDisplay(display);
+  }
+
+  // 0 or -23. Without MIT-SHM there is no image: each grab copies through XGetImage.
+  int make_image(const Monitor& area) {
+    if (!is_bgra_visual(display)) return RECORD_ERROR_MAP_SCREEN;
+    if (!XShmQueryExtension(display)) return 0;
+    const int screen = DefaultScreen(display);
+    image = XShmCreateImage(display, DefaultVisual(display, screen), unsigned(DefaultDepth(display, screen)), ZPixmap,
+                            nullptr, &segment, unsigned(area.width), unsigned(area.height));
+    if (image == nullptr || image->bits_per_pixel != 32 || image->bytes_per_line != area.width * 4) {
+      return RECORD_ERROR_MAP_SCREEN;
+    }
+    segment.shmid =
+        shmget(IPC_PRIVATE, std::size_t(image->bytes_per_line) * std::size_t(area.height), IPC_CREAT | 0600);
+    if (segment.shmid < 0) return RECORD_ERROR_MAP_SCREEN;
+    segment.shmaddr = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+    // Marked for removal at once: the segment goes away with the last detach, even after a crash.
+    shmctl(segment.shmid, IPC_RMID, nullptr);
+    if (segment.shmaddr == reinterpret_cast<char*>(-1)) {
+      segment.shmaddr = nullptr;
+      return RECORD_ERROR_MAP_SCREEN;
+    }
+    image->data = segment.shmaddr;
+    segment.readOnly = False;
+    if (!attach_segment(display, segment)) return RECORD_ERROR_MAP_SCREEN;
+    shared = true;
+    return 0;
+  }
+};
+
+TavoMirage::TavoMirage() = default;
+
+TavoMirage::~TavoMirage() { Stop(); }
+
 int TavoMirage::Start(GRAB_CALLBACK callback, void* user) {
   Stop();
   const Monitor* primary = primary_monitor(monitors_);
@@ -85,77 +136,38 @@ int TavoMirage::Start(GRAB_CALLBACK callback, void* user) {
   area_ = *primary;
   callback_ = callback;
   user_ = user;
-  display_ = XOpenDisplay(nullptr);
-  if (display_ == nullptr) {
+  surface_ = std::make_unique<Surface>();
+  surface_->display = XOpenDisplay(nullptr);
+  if (surface_->display == nullptr) {
+    surface_.reset();
     TavoLog::Print(log_, "CreateDC() fail");
     return RECORD_ERROR_DEVICE_CONTEXT;
   }
-  if (const int result = make_image(); result != 0) {
+  if (const int result = surface_->make_image(area_); result != 0) {
+    surface_.reset();
     TavoLog::Print(log_, "ExtEscape() fail, error: %d", result);
-    free_image();
-    XCloseDisplay(display_);
-    display_ = nullptr;
     return result;
   }
   stopping_ = false;
   try {
     thread_ = std::thread([this] { run(); });
   } catch (const std::system_error& error) {
-    free_image();
-    XCloseDisplay(display_);
-    display_ = nullptr;
+    surface_.reset();
     return error.code().value();
   }
   return 0;
 }
 
-int TavoMirage::make_image() {
-  if (!is_bgra_visual(display_)) return RECORD_ERROR_MAP_SCREEN;
-  const int screen = DefaultScreen(display_);
-  if (!XShmQueryExtension(display_)) return 0;  // each grab then copies through XGetImage
-  image_ = XShmCreateImage(display_, DefaultVisual(display_, screen), unsigned(DefaultDepth(display_, screen)), ZPixmap,
-                           nullptr, &segment_, unsigned(area_.width), unsigned(area_.height));
-  if (image_ == nullptr || image_->bits_per_pixel != 32 || image_->bytes_per_line != area_.width * 4) {
-    return RECORD_ERROR_MAP_SCREEN;
-  }
-  segment_.shmid =
-      shmget(IPC_PRIVATE, std::size_t(image_->bytes_per_line) * std::size_t(area_.height), IPC_CREAT | 0600);
-  if (segment_.shmid < 0) return RECORD_ERROR_MAP_SCREEN;
-  segment_.shmaddr = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
-  // Marked for removal at once: the segment goes away with the last detach, even after a crash.
-  shmctl(segment_.shmid, IPC_RMID, nullptr);
-  if (segment_.shmaddr == reinterpret_cast<char*>(-1)) {
-    segment_.shmaddr = nullptr;
-    return RECORD_ERROR_MAP_SCREEN;
-  }
-  image_->data = segment_.shmaddr;
-  segment_.readOnly = False;
-  if (!attach_segment(display_, segment_)) return RECORD_ERROR_MAP_SCREEN;
-  shared_ = true;
-  return 0;
-}
-
-void TavoMirage::free_image() {
-  if (shared_) XShmDetach(display_, &segment_);
-  shared_ = false;
-  if (image_ != nullptr) {
-    image_->data = nullptr;
-    XDestroyImage(image_);
-    image_ = nullptr;
-  }
-  if (segment_.shmaddr != nullptr) shmdt(segment_.shmaddr);
-  segment_ = {};
-}
-
 bool TavoMirage::grab() {
-  const Window root = DefaultRootWindow(display_);
-  if (shared_) {
-    if (!XShmGetImage(display_, root, image_, area_.x, area_.y, AllPlanes)) return false;
-    callback_(area_.width, area_.height, reinterpret_cast<const uint8_t*>(image_->data), user_);
+  Display* display = surface_->display;
+  const Window root = DefaultRootWindow(display);
+  if (surface_->shared) {
+    if (!XShmGetImage(display, root, surface_->image, area_.x, area_.y, AllPlanes)) return false;
+    callback_(area_.width, area_.height, reinterpret_cast<const uint8_t*>(surface_->image->data), user_);
     return true;
   }
   XImage* copy =
-      XGetImage(display_, root, area_.x, area_.y, unsigned(area_.width), unsigned(area_.height), AllPlanes, ZPixmap);
+      XGetImage(display, root, area_.x, area_.y, unsigned(area_.width), unsigned(area_.height), AllPlanes, ZPixmap);
   if (copy == nullptr) return false;
   if (copy->bits_per_pixel == 32 && copy->bytes_per_line == area_.width * 4) {
     callback_(area_.width, area_.height, reinterpret_cast<const uint8_t*>(copy->data), user_);
@@ -173,9 +185,11 @@ void TavoMirage::run() {
     if (grab_hook_) grab_hook_();
     grab();
     lock.lock();
-    next += grab_interval;
+    // Ticks missed during a slow grab are dropped rather than caught up in a burst.
     const auto now = std::chrono::steady_clock::now();
-    if (next < now) next = now;
+    do {
+      next += grab_interval;
+    } while (next < now);
     wake_.wait_until(lock, next, [this] { return stopping_; });
   }
 }
@@ -188,9 +202,7 @@ void TavoMirage::Stop() {
   }
   wake_.notify_all();
   thread_.join();
-  free_image();
-  XCloseDisplay(display_);
-  display_ = nullptr;
+  surface_.reset();
 }
 
 }  // namespace tavorecord

@@ -6,13 +6,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XShm.h>
-#include <sys/shm.h>
 
 #include "monitors.h"
 
@@ -25,8 +22,8 @@ using GRAB_CALLBACK = void (*)(int width, int height, const uint8_t* screen, voi
 
 class TavoMirage {
  public:
-  TavoMirage() = default;
-  ~TavoMirage() { Stop(); }
+  TavoMirage();
+  ~TavoMirage();
   TavoMirage(const TavoMirage&) = delete;
   TavoMirage& operator=(const TavoMirage&) = delete;
 
@@ -49,8 +46,8 @@ class TavoMirage {
   void Stop();
 
  private:
-  int make_image();
-  void free_image();
+  struct Surface;
+
   bool grab();
   void run();
 
@@ -60,11 +57,8 @@ class TavoMirage {
   void* user_ = nullptr;
   std::function<void()> grab_hook_;
 
-  Display* display_ = nullptr;
   Monitor area_{};
-  XImage* image_ = nullptr;
-  XShmSegmentInfo segment_{};
-  bool shared_ = false;
+  std::unique_ptr<Surface> surface_;  // the grab thread's display connection and image
 
   std::thread thread_;
   std::mutex lock_;

@@ -59,14 +59,20 @@ bool read_all(int descriptor, std::string& content) {
 }  // namespace
 
 IniFile::IniFile() = default;
-IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {}
-IniFile::~IniFile() = default;
+IniFile::IniFile(std::filesystem::path path) { set_path(std::move(path)); }
+IniFile::~IniFile() {
+  if (folder_ >= 0) ::close(folder_);
+}
 
 void IniFile::set_path(std::filesystem::path path) {
   std::lock_guard lock(mutex_);
   path_ = std::move(path);
   parsed_.reset();
   identity_ = {};
+  if (folder_ >= 0) ::close(folder_);
+  const std::filesystem::path folder = path_.has_parent_path() ? path_.parent_path() : std::filesystem::path(".");
+  folder_ = path_.empty() ? -1 : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  name_ = path_.filename().string();
 }
 
 std::filesystem::path IniFile::path() const {
@@ -97,7 +103,9 @@ bool IniFile::load_locked(int descriptor, const Identity& identity) {
 
 bool IniFile::refresh_locked() {
   struct stat info {};
-  if (path_.empty() || ::stat(path_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+  const bool is_found = folder_ >= 0 ? ::fstatat(folder_, name_.c_str(), &info, 0) == 0
+                                     : !path_.empty() && ::stat(path_.c_str(), &info) == 0;
+  if (!is_found || !S_ISREG(info.st_mode)) {
     parsed_.reset();
     identity_ = {};
     return false;
@@ -115,20 +123,15 @@ bool IniFile::refresh_locked() {
   return load_locked(file.get(), opened);
 }
 
-std::optional<std::string> IniFile::read(std::string_view section, std::string_view key) {
-  const std::string section_text(section);
-  const std::string key_text(key);
+std::optional<std::string> IniFile::read(const std::string& section, const std::string& key) {
   std::lock_guard lock(mutex_);
   if (!refresh_locked()) return std::nullopt;
-  const char* value = parsed_->ini.GetValue(section_text.c_str(), key_text.c_str(), nullptr);
+  const char* value = parsed_->ini.GetValue(section.c_str(), key.c_str(), nullptr);
   if (value == nullptr) return std::nullopt;
   return std::string(value);
 }
 
-bool IniFile::write(std::string_view section, std::string_view key, std::string_view value) {
-  const std::string section_text(section);
-  const std::string key_text(key);
-  const std::string value_text(value);
+bool IniFile::write(const std::string& section, const std::string& key, const std::string& value) {
   std::lock_guard lock(mutex_);
   if (path_.empty()) return false;
   const std::string lock_path = path_.string() + ".lock";
@@ -143,7 +146,7 @@ bool IniFile::write(std::string_view section, std::string_view key, std::string_
   if (::stat(path_.c_str(), &info) == 0) mode = info.st_mode & 07777;
   if (!refresh_locked()) parsed_ = std::make_unique<Parsed>();
   identity_ = {};  // until the new file is in place, the cache is not the file's
-  if (parsed_->ini.SetValue(section_text.c_str(), key_text.c_str(), value_text.c_str()) < 0) return false;
+  if (parsed_->ini.SetValue(section.c_str(), key.c_str(), value.c_str()) < 0) return false;
   std::string content;
   if (parsed_->ini.Save(content) < 0) return false;
 

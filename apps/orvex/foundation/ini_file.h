@@ -27,10 +27,10 @@ class IniFile {
 
   // Section and key names compare without regard to case. Nothing when the file or the key
   // is missing. Texts are UTF-8.
-  std::optional<std::string> read(std::string_view section, std::string_view key);
+  std::optional<std::string> read(const std::string& section, const std::string& key);
   // Creates the file (mode 0600) when it is missing. False when the lock, the temporary file
   // or the rename fails; the old file is then untouched.
-  bool write(std::string_view section, std::string_view key, std::string_view value);
+  bool write(const std::string& section, const std::string& key, const std::string& value);
 
  private:
   struct Identity {
@@ -48,6 +48,9 @@ class IniFile {
 
   mutable std::mutex mutex_;
   std::filesystem::path path_;
+  // The file's folder, held open: the existence test on every read looks up one name, not a path.
+  int folder_ = -1;
+  std::string name_;
   std::unique_ptr<Parsed> parsed_;
   Identity identity_;
 };

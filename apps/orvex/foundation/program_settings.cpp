@@ -29,7 +29,7 @@ std::filesystem::path file() {
 }
 
 std::string text(std::string_view section, std::string_view key) {
-  return program_ini().read(section, key).value_or(std::string());
+  return program_ini().read(std::string(section), std::string(key)).value_or(std::string());
 }
 
 std::u16string wide_text(std::string_view section, std::string_view key) {
