@@ -5,7 +5,7 @@
 
 namespace tavorecord {
 
-std::vector<Monitor> read_monitors(Display* display) {
+std::vector<Monitor> read_monitors(_XDisplay* display) {
   std::vector<Monitor> monitors;
   const Window root = DefaultRootWindow(display);
   int event_base = 0;

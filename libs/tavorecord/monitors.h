@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include <X11/Xlib.h>
+struct _XDisplay;
 
 namespace tavorecord {
 
@@ -16,7 +16,7 @@ struct Monitor {
 };
 
 // RandR's monitors, or the root window alone when the server has no RandR.
-std::vector<Monitor> read_monitors(Display* display);
+std::vector<Monitor> read_monitors(_XDisplay* display);
 
 // The monitor marked primary, else the first (servers such as Xvfb mark none); nullptr for none.
 const Monitor* primary_monitor(const std::vector<Monitor>& monitors);

@@ -1,11 +1,14 @@
 // The screen recorder object: the log, the encoder and the screen grabber wired into recordings.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include <tavorecord/tavorecord.h>
 
 #include "log/tavo_log.h"
+#include "microphone.h"
 #include "screen_encoder.h"
 #include "screen_grabber.h"
 
@@ -13,6 +16,21 @@ namespace tavorecord {
 
 // Grabs of a recording that are never recorded: about the first second.
 inline constexpr int skipped_grabs = 15;
+// Sound travels to the encoder in blocks of this many sample frames (4,096 bytes of 16-bit stereo).
+inline constexpr int hand_over_frames = 1024;
+
+// Microphone bytes gathered into whole hand-over blocks; what is left waits for the next buffer.
+class PendingSound {
+ public:
+  explicit PendingSound(int block_bytes) : block_bytes_(block_bytes) {}
+  // The bytes of every whole block now gathered, as one run; empty when there is none yet.
+  std::vector<uint8_t> add(const uint8_t* buffer, int length);
+  std::size_t pending() const { return pending_.size(); }
+
+ private:
+  std::size_t block_bytes_;
+  std::vector<uint8_t> pending_;
+};
 
 class CTavoRecordEx final : public CTavoRecord {
  public:
@@ -30,18 +48,23 @@ class CTavoRecordEx final : public CTavoRecord {
   void StopRecord() override;
 
   TavoMirage& grabber() { return grabber_; }
+  TavoDShow& microphone() { return microphone_; }
 
  private:
   struct Context {
     bool skipping = true;
     int skipped = 0;
     uint64_t first_grab_ms = 0;
+    std::atomic<bool> recording{false};  // set at the first recorded grab: sound before it is dropped
+    PendingSound pending{0};
     TavoFFmpeg* encoder = nullptr;
   };
 
   static void on_grab(int width, int height, const uint8_t* screen, void* user);
+  static void on_sound(const uint8_t* buffer, int length, void* user);
 
   TavoLog log_;
+  TavoDShow microphone_;
   TavoFFmpeg encoder_;
   TavoMirage grabber_;
   Context context_;

@@ -2,7 +2,10 @@
 #include "screen_encoder.h"
 
 #include <cerrno>
+#include <cstring>
 #include <new>
+
+#include <trl/trl.h>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -18,6 +21,7 @@ namespace {
 
 constexpr int frames_per_second = 15;
 constexpr int row_alignment = 4;
+constexpr int64_t audio_bit_rate = 128'000;
 
 }  // namespace
 
@@ -29,14 +33,22 @@ struct TavoFFmpeg::HandOver {
 
 TavoFFmpeg::~TavoFFmpeg() { StopRecord(); }
 
-int TavoFFmpeg::StartRecord(SR_PROGRESS_CALLBACK progress, void* user, const std::string& path, int width, int height) {
+int TavoFFmpeg::StartRecord(SR_PROGRESS_CALLBACK progress, void* user, const std::string& path, int width, int height,
+                            const tdl::AudioFormat* audio) {
   progress_ = progress;
   user_ = user;
   bytes_written_ = 0;
   last_video_pts_ = -1;
   seconds_reported_ = 0;
   int result = open_output(path);
-  if (result == 0) result = add_video_stream(width, height);
+  if (result == 0) {
+    result = add_video_stream(width, height);
+    if (result != 0) TavoLog::Print(log_, "GetEncodeParam(AVMEDIA_TYPE_VIDEO) fail, error: %d", result);
+  }
+  if (result == 0 && audio != nullptr) {
+    result = add_audio_stream(*audio);
+    if (result != 0) TavoLog::Print(log_, "GetEncodeParam(AVMEDIA_TYPE_AUDIO) fail, error: %d", result);
+  }
   if (result != 0) {
     release();
     TavoLog::Print(log_, "StartRecord() fail, error: %d", result);
@@ -152,6 +164,55 @@ int TavoFFmpeg::add_video_stream(int width, int height) {
   return 0;
 }
 
+int TavoFFmpeg::add_audio_stream(const tdl::AudioFormat& audio) {
+  audio_stream_ = avformat_new_stream(output_, nullptr);
+  if (audio_stream_ == nullptr) {
+    TavoLog::Print(log_, "avformat_new_stream() fail");
+    return RECORD_ERROR_NEW_STREAM;
+  }
+  // The sound encoder is LibTRL's AAC encoder: a container that cannot hold AAC has no encoder here.
+  if (avformat_query_codec(output_->oformat, AV_CODEC_ID_AAC, FF_COMPLIANCE_NORMAL) != 1) {
+    TavoLog::Print(log_, "avcodec_find_encoder() fail");
+    return RECORD_ERROR_NO_ENCODER;
+  }
+  const TDL_AUDIO_FORMAT format{audio.formatTag, audio.channels, audio.samplesPerSec, audio.bitsPerSample};
+  if (audio_encoder_.start(format, on_audio_block, this, audio_bit_rate) != TRL_ERROR_NONE ||
+      !audio_encoder_.copy_parameters(audio_stream_->codecpar)) {
+    char text[ffmpeg_error_text_size];
+    TavoLog::Print(log_, "avcodec_open2() fail, error: %s", FFmpegErrorText(text, AVERROR(EINVAL)));
+    return RECORD_ERROR_OPEN_CODEC;
+  }
+  audio_stream_->time_base = {1, audio_stream_->codecpar->sample_rate};
+  return 0;
+}
+
+int TavoFFmpeg::TransferAudio(const uint8_t* pcm, int length) {
+  const int queued = audio_encoder_.queue(0, {pcm, std::size_t(length)});
+  if (queued == TRL_ERROR_NONE) return 0;
+  const int result = queued == TRL_ERROR_OUT_OF_MEMORY ? RECORD_ERROR_TRANSFER_ALLOC : EBADF;
+  TavoLog::Print(log_, "TransferPacket() fail, error: %d", result);
+  return result;
+}
+
+void TavoFFmpeg::on_audio_block(const trl::EncodedAudio& audio, void* user) {
+  auto& encoder = *static_cast<TavoFFmpeg*>(user);
+  AVPacket* packet = av_packet_alloc();
+  if (packet == nullptr) return;
+  if (av_new_packet(packet, int(audio.block.size())) == 0) {
+    std::memcpy(packet->data, audio.block.data(), audio.block.size());
+    const AVRational samples{1, audio.sample_rate};
+    const AVRational stream_base = encoder.audio_stream_->time_base;
+    packet->pts = packet->dts = av_rescale_q_rnd(audio.pts, samples, stream_base, AV_ROUND_ZERO);
+    packet->duration = av_rescale_q(audio.duration, samples, stream_base);
+    packet->flags |= AV_PKT_FLAG_KEY;
+    packet->stream_index = encoder.audio_stream_->index;
+    const int64_t size = packet->size;
+    std::lock_guard lock(encoder.mux_lock_);
+    if (av_interleaved_write_frame(encoder.output_, packet) >= 0) encoder.bytes_written_ += size;
+  }
+  av_packet_free(&packet);
+}
+
 int TavoFFmpeg::BGRAToYUV420P(const uint8_t* bgra, int width, int height) {
   // One scaler serves the whole recording: the picture size does not change within it.
   scaler_ = sws_getCachedContext(scaler_, width, height, AV_PIX_FMT_BGRA, video_frame_->width, video_frame_->height,
@@ -218,21 +279,28 @@ void TavoFFmpeg::write_video(HandOver& record) {
   packet.duration = av_rescale_q(1, video_encoder_->time_base, video_stream_->time_base);
   packet.stream_index = video_stream_->index;
   const int64_t size = packet.size;
-  std::lock_guard lock(mux_lock_);
-  if (av_interleaved_write_frame(output_, &packet) < 0) return;
-  bytes_written_ += size;
+  int64_t bytes_written = 0;
+  {
+    std::lock_guard lock(mux_lock_);
+    if (av_interleaved_write_frame(output_, &packet) < 0) return;
+    bytes_written_ += size;
+    bytes_written = bytes_written_;
+  }
   // Progress once the written video (this picture's end) reaches a new whole second: every 15th
   // picture at a steady rate.
   const int64_t seconds = (record.time_ms * frames_per_second + 1000) / (1000 * frames_per_second);
   if (seconds > seconds_reported_) {
     seconds_reported_ = seconds;
-    if (progress_ != nullptr) progress_(seconds, bytes_written_, user_);
+    if (progress_ != nullptr) progress_(seconds, bytes_written, user_);
   }
 }
 
 void TavoFFmpeg::StopRecord() {
   if (output_ == nullptr) return;
-  if (thread_.stop()) {
+  // The pictures and sound handed over before the producers stopped are all written.
+  const bool started = thread_.stop();
+  audio_encoder_.stop();
+  if (started) {
     av_write_trailer(output_);
     avio_closep(&output_->pb);
     if (!file_->commit()) TavoLog::Print(log_, "StopRecord() fail, file: %s", file_->final_path().c_str());
@@ -241,6 +309,8 @@ void TavoFFmpeg::StopRecord() {
 }
 
 void TavoFFmpeg::release() {
+  audio_encoder_.stop();
+  audio_stream_ = nullptr;
   if (output_ != nullptr) {
     avio_closep(&output_->pb);
     avformat_free_context(output_);

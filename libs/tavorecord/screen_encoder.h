@@ -17,6 +17,8 @@ extern "C" {
 #include <tavorecord/tavorecord.h>
 #include <win/replacing_file.h>
 
+#include "audio_encoder.h"
+#include "backend.h"
 #include "packet_thread.h"
 
 class TavoLog;
@@ -32,13 +34,18 @@ class TavoFFmpeg {
 
   void set_log(TavoLog* log) { log_ = log; }
 
-  // 0 or a Record_Error code, logged; nothing is left running or on disk after a failure.
-  int StartRecord(SR_PROGRESS_CALLBACK progress, void* user, const std::string& path, int width, int height);
+  // 0 or a Record_Error code, logged; nothing is left running or on disk after a failure. Without
+  // an audio format the file has a video stream only.
+  int StartRecord(SR_PROGRESS_CALLBACK progress, void* user, const std::string& path, int width, int height,
+                  const tdl::AudioFormat* audio);
   // One screen picture (rows of width x 4 bytes) into out, on the grabbing thread.
   int EncoderPacket(const uint8_t* bgra, int width, int height, AVPacket* out);
   // Hands an encoded picture taken at time_ms (from the first recorded picture) to the encoder
   // thread: 0, or a code when the packet stays with the caller.
   int TransferPacket(AVPacket* packet, int64_t time_ms);
+  // Hands microphone bytes in the format given at start to the sound encoder: 0, or a code when
+  // they were not taken.
+  int TransferAudio(const uint8_t* pcm, int length);
   // Writes everything handed over, the trailer, and puts the file in place.
   void StopRecord();
   bool is_recording() const { return output_ != nullptr; }
@@ -48,6 +55,8 @@ class TavoFFmpeg {
 
   int open_output(const std::string& path);
   int add_video_stream(int width, int height);
+  int add_audio_stream(const tdl::AudioFormat& audio);
+  static void on_audio_block(const trl::EncodedAudio& audio, void* user);
   int BGRAToYUV420P(const uint8_t* bgra, int width, int height);
   void run();
   void write_video(HandOver& record);
@@ -63,7 +72,9 @@ class TavoFFmpeg {
   AVStream* video_stream_ = nullptr;
   AVFrame* video_frame_ = nullptr;
   SwsContext* scaler_ = nullptr;
-  int64_t bytes_written_ = 0;
+  trl::AudioEncoder audio_encoder_;
+  AVStream* audio_stream_ = nullptr;
+  int64_t bytes_written_ = 0;  // under mux_lock_
   int64_t last_video_pts_ = -1;
   int64_t seconds_reported_ = 0;
   std::mutex mux_lock_;

@@ -5,7 +5,11 @@
 #include <chrono>
 #include <system_error>
 
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrandr.h>
+#include <sys/shm.h>
 
 #include <tavorecord/tavorecord.h>
 
@@ -52,115 +56,187 @@ bool TavoMirage::IsInstalled() {
 }
 
 int TavoMirage::CountMonitors() {
-  monitors_.clear();
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return 0;
-  monitors_ = read_monitors(display);
-  XCloseDisplay(display);
+  std::vector<Monitor> monitors;
+  if (Display* display = XOpenDisplay(nullptr)) {
+    monitors = source_(display);
+    XCloseDisplay(display);
+  }
+  std::lock_guard lock(lock_);
+  monitors_ = std::move(monitors);
   return int(monitors_.size());
 }
 
 int TavoMirage::Attach() {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return RECORD_ERROR_DISPLAY_SETTINGS;
-  monitors_ = read_monitors(display);
   XCloseDisplay(display);
+  CountMonitors();
   return 0;
 }
 
 int TavoMirage::width() const {
+  std::lock_guard lock(lock_);
   const Monitor* primary = primary_monitor(monitors_);
   return primary == nullptr ? 0 : primary->width;
 }
 
 int TavoMirage::height() const {
+  std::lock_guard lock(lock_);
   const Monitor* primary = primary_monitor(monitors_);
   return primary == nullptr ? 0 : primary->height;
 }
 
+struct TavoMirage::Surface {
+  Display* display = nullptr;
+  XImage* image = nullptr;
+  XShmSegmentInfo segment{};
+  bool shared = false;
+  int randr_event_base = -1;
+
+  ~Surface() {
+    free_image();
+    if (display != nullptr) XCloseDisplay(display);
+  }
+
+  void free_image() {
+    if (shared) XShmDetach(display, &segment);
+    shared = false;
+    if (image != nullptr) {
+      image->data = nullptr;
+      XDestroyImage(image);
+      image = nullptr;
+    }
+    if (segment.shmaddr != nullptr) shmdt(segment.shmaddr);
+    segment = {};
+  }
+
+  // Display changes arrive as RandR events on this connection.
+  void watch_display_changes() {
+    int error_base = 0;
+    if (!XRRQueryExtension(display, &randr_event_base, &error_base)) {
+      randr_event_base = -1;
+      return;
+    }
+    XRRSelectInput(display, DefaultRootWindow(display), RRScreenChangeNotifyMask);
+  }
+
+  bool has_display_change() {
+    bool changed = false;
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (randr_event_base >= 0 && event.type == randr_event_base + RRScreenChangeNotify) {
+        XRRUpdateConfiguration(&event);
+        changed = true;
+      }
+    }
+    return changed;
+  }
+
+  // 0 or -23. Without MIT-SHM there is no image: each grab copies through XGetImage.
+  int make_image(const Monitor& area) {
+    if (!is_bgra_visual(display)) return RECORD_ERROR_MAP_SCREEN;
+    if (!XShmQueryExtension(display)) return 0;
+    const int screen = DefaultScreen(display);
+    image = XShmCreateImage(display, DefaultVisual(display, screen), unsigned(DefaultDepth(display, screen)), ZPixmap,
+                            nullptr, &segment, unsigned(area.width), unsigned(area.height));
+    if (image == nullptr || image->bits_per_pixel != 32 || image->bytes_per_line != area.width * 4) {
+      return RECORD_ERROR_MAP_SCREEN;
+    }
+    segment.shmid =
+        shmget(IPC_PRIVATE, std::size_t(image->bytes_per_line) * std::size_t(area.height), IPC_CREAT | 0600);
+    if (segment.shmid < 0) return RECORD_ERROR_MAP_SCREEN;
+    segment.shmaddr = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+    // Marked for removal at once: the segment goes away with the last detach, even after a crash.
+    shmctl(segment.shmid, IPC_RMID, nullptr);
+    if (segment.shmaddr == reinterpret_cast<char*>(-1)) {
+      segment.shmaddr = nullptr;
+      return RECORD_ERROR_MAP_SCREEN;
+    }
+    image->data = segment.shmaddr;
+    segment.readOnly = False;
+    if (!attach_segment(display, segment)) return RECORD_ERROR_MAP_SCREEN;
+    shared = true;
+    return 0;
+  }
+};
+
+TavoMirage::TavoMirage() = default;
+
+TavoMirage::~TavoMirage() { Stop(); }
+
 int TavoMirage::Start(GRAB_CALLBACK callback, void* user) {
   Stop();
-  const Monitor* primary = primary_monitor(monitors_);
-  if (primary == nullptr) return RECORD_ERROR_MAP_SCREEN;
-  area_ = *primary;
+  {
+    std::lock_guard lock(lock_);
+    const Monitor* primary = primary_monitor(monitors_);
+    if (primary == nullptr) return RECORD_ERROR_MAP_SCREEN;
+    area_ = *primary;
+  }
   callback_ = callback;
   user_ = user;
-  display_ = XOpenDisplay(nullptr);
-  if (display_ == nullptr) {
+  surface_ = std::make_unique<Surface>();
+  surface_->display = XOpenDisplay(nullptr);
+  if (surface_->display == nullptr) {
+    surface_.reset();
     TavoLog::Print(log_, "CreateDC() fail");
     return RECORD_ERROR_DEVICE_CONTEXT;
   }
-  if (const int result = make_image(); result != 0) {
+  if (const int result = surface_->make_image(area_); result != 0) {
+    surface_.reset();
     TavoLog::Print(log_, "ExtEscape() fail, error: %d", result);
-    free_image();
-    XCloseDisplay(display_);
-    display_ = nullptr;
     return result;
   }
+  surface_->watch_display_changes();
   stopping_ = false;
+  display_changed_ = false;
+  grabbing_ = true;
   try {
     thread_ = std::thread([this] { run(); });
   } catch (const std::system_error& error) {
-    free_image();
-    XCloseDisplay(display_);
-    display_ = nullptr;
+    grabbing_ = false;
+    surface_.reset();
     return error.code().value();
   }
   return 0;
 }
 
-int TavoMirage::make_image() {
-  if (!is_bgra_visual(display_)) return RECORD_ERROR_MAP_SCREEN;
-  const int screen = DefaultScreen(display_);
-  if (!XShmQueryExtension(display_)) return 0;  // each grab then copies through XGetImage
-  image_ = XShmCreateImage(display_, DefaultVisual(display_, screen), unsigned(DefaultDepth(display_, screen)), ZPixmap,
-                           nullptr, &segment_, unsigned(area_.width), unsigned(area_.height));
-  if (image_ == nullptr || image_->bits_per_pixel != 32 || image_->bytes_per_line != area_.width * 4) {
-    return RECORD_ERROR_MAP_SCREEN;
-  }
-  segment_.shmid =
-      shmget(IPC_PRIVATE, std::size_t(image_->bytes_per_line) * std::size_t(area_.height), IPC_CREAT | 0600);
-  if (segment_.shmid < 0) return RECORD_ERROR_MAP_SCREEN;
-  segment_.shmaddr = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
-  // Marked for removal at once: the segment goes away with the last detach, even after a crash.
-  shmctl(segment_.shmid, IPC_RMID, nullptr);
-  if (segment_.shmaddr == reinterpret_cast<char*>(-1)) {
-    segment_.shmaddr = nullptr;
-    return RECORD_ERROR_MAP_SCREEN;
-  }
-  image_->data = segment_.shmaddr;
-  segment_.readOnly = False;
-  if (!attach_segment(display_, segment_)) return RECORD_ERROR_MAP_SCREEN;
-  shared_ = true;
-  return 0;
-}
-
-void TavoMirage::free_image() {
-  if (shared_) XShmDetach(display_, &segment_);
-  shared_ = false;
-  if (image_ != nullptr) {
-    image_->data = nullptr;
-    XDestroyImage(image_);
-    image_ = nullptr;
-  }
-  if (segment_.shmaddr != nullptr) shmdt(segment_.shmaddr);
-  segment_ = {};
-}
-
 bool TavoMirage::grab() {
-  const Window root = DefaultRootWindow(display_);
-  if (shared_) {
-    if (!XShmGetImage(display_, root, image_, area_.x, area_.y, AllPlanes)) return false;
-    callback_(area_.width, area_.height, reinterpret_cast<const uint8_t*>(image_->data), user_);
+  Display* display = surface_->display;
+  const Window root = DefaultRootWindow(display);
+  if (surface_->shared) {
+    if (!XShmGetImage(display, root, surface_->image, area_.x, area_.y, AllPlanes)) return false;
+    callback_(area_.width, area_.height, reinterpret_cast<const uint8_t*>(surface_->image->data), user_);
     return true;
   }
   XImage* copy =
-      XGetImage(display_, root, area_.x, area_.y, unsigned(area_.width), unsigned(area_.height), AllPlanes, ZPixmap);
+      XGetImage(display, root, area_.x, area_.y, unsigned(area_.width), unsigned(area_.height), AllPlanes, ZPixmap);
   if (copy == nullptr) return false;
   if (copy->bits_per_pixel == 32 && copy->bytes_per_line == area_.width * 4) {
     callback_(area_.width, area_.height, reinterpret_cast<const uint8_t*>(copy->data), user_);
   }
   XDestroyImage(copy);
+  return true;
+}
+
+bool TavoMirage::follow_display_change() {
+  std::vector<Monitor> monitors = source_(surface_->display);
+  const Monitor* primary = primary_monitor(monitors);
+  const Monitor area = primary == nullptr ? Monitor{} : *primary;
+  {
+    std::lock_guard lock(lock_);
+    monitors_ = std::move(monitors);
+  }
+  surface_->free_image();
+  if (area.width <= 0 || area.height <= 0) {
+    TavoLog::Print(log_, "display change: no monitor left, grabbing stops");
+    return false;
+  }
+  area_ = area;
+  if (const int result = surface_->make_image(area_); result != 0) {
+    TavoLog::Print(log_, "ExtEscape() fail, error: %d", result);
+    return false;
+  }
   return true;
 }
 
@@ -170,14 +246,19 @@ void TavoMirage::run() {
   std::unique_lock lock(lock_);
   while (!stopping_) {
     lock.unlock();
+    const bool changed = surface_->has_display_change() || display_changed_.exchange(false);
+    if (changed && !follow_display_change()) break;
     if (grab_hook_) grab_hook_();
     grab();
     lock.lock();
-    next += grab_interval;
+    // Ticks missed during a slow grab are dropped rather than caught up in a burst.
     const auto now = std::chrono::steady_clock::now();
-    if (next < now) next = now;
+    do {
+      next += grab_interval;
+    } while (next < now);
     wake_.wait_until(lock, next, [this] { return stopping_; });
   }
+  grabbing_ = false;
 }
 
 void TavoMirage::Stop() {
@@ -188,9 +269,7 @@ void TavoMirage::Stop() {
   }
   wake_.notify_all();
   thread_.join();
-  free_image();
-  XCloseDisplay(display_);
-  display_ = nullptr;
+  surface_.reset();
 }
 
 }  // namespace tavorecord

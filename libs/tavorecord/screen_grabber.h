@@ -4,15 +4,13 @@
 #pragma once
 
 #include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XShm.h>
-#include <sys/shm.h>
 
 #include "monitors.h"
 
@@ -23,16 +21,24 @@ namespace tavorecord {
 // void (width, height, BGRA rows of width x 4 bytes, user), on the grab thread.
 using GRAB_CALLBACK = void (*)(int width, int height, const uint8_t* screen, void* user);
 
+// Where the monitors come from: RandR by default; tests stand in monitor layouts Xvfb cannot make.
+using MonitorSource = std::function<std::vector<Monitor>(_XDisplay* display)>;
+
 class TavoMirage {
  public:
-  TavoMirage() = default;
-  ~TavoMirage() { Stop(); }
+  TavoMirage();
+  ~TavoMirage();
   TavoMirage(const TavoMirage&) = delete;
   TavoMirage& operator=(const TavoMirage&) = delete;
 
   void set_log(TavoLog* log) { log_ = log; }
   // Runs on the grab thread before each grab, so that a test can slow the grabs down.
   void set_grab_hook(std::function<void()> hook) { grab_hook_ = std::move(hook); }
+  void set_monitor_source(MonitorSource source) { source_ = std::move(source); }
+  // Handled on the grab thread before its next grab, as RandR's change events are.
+  void notify_display_change() { display_changed_ = true; }
+  // False once a display change has left no monitor, or when not started.
+  bool is_grabbing() const { return grabbing_; }
 
   // Whether the display named by DISPLAY can be opened.
   bool IsInstalled();
@@ -49,27 +55,28 @@ class TavoMirage {
   void Stop();
 
  private:
-  int make_image();
-  void free_image();
+  struct Surface;
+
   bool grab();
+  bool follow_display_change();
   void run();
 
   TavoLog* log_ = nullptr;
-  std::vector<Monitor> monitors_;
+  MonitorSource source_ = read_monitors;
+  std::vector<Monitor> monitors_;  // under lock_ while the grab thread runs
   GRAB_CALLBACK callback_ = nullptr;
   void* user_ = nullptr;
   std::function<void()> grab_hook_;
 
-  Display* display_ = nullptr;
   Monitor area_{};
-  XImage* image_ = nullptr;
-  XShmSegmentInfo segment_{};
-  bool shared_ = false;
+  std::unique_ptr<Surface> surface_;  // the grab thread's display connection and image
 
   std::thread thread_;
-  std::mutex lock_;
+  mutable std::mutex lock_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  std::atomic<bool> display_changed_{false};
+  std::atomic<bool> grabbing_{false};
 };
 
 }  // namespace tavorecord

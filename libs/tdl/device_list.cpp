@@ -1,5 +1,6 @@
 #include "device_list.h"
 
+#include "error_codes.h"
 #include "text.h"
 
 #include <tul/tul.h>
@@ -18,9 +19,9 @@ struct ListedDevice {
 
 // One library block for the entries and one per entry for its sizes; on a short heap nothing is handed out.
 int handOver(const std::vector<ListedDevice>& devices, int& count, TDL_DEVICE*& list) {
-  if (devices.empty()) return 1;
+  if (devices.empty()) return TDL_ERROR_GENERAL;
   auto* entries = static_cast<TDL_DEVICE*>(TUL_Alloc(int(devices.size() * sizeof(TDL_DEVICE))));
-  if (!entries) return 1;
+  if (!entries) return TDL_ERROR_GENERAL;
   for (size_t i = 0; i < devices.size(); ++i) {
     TDL_DEVICE& entry = entries[i];
     TUL_WCSCOPY(entry.friendlyName, 64, devices[i].name.c_str());
@@ -31,7 +32,7 @@ int handOver(const std::vector<ListedDevice>& devices, int& count, TDL_DEVICE*& 
     if (!entry.resolutions) {
       for (size_t j = 0; j < i; ++j) TUL_Free(entries[j].resolutions);
       TUL_Free(entries);
-      return 1;
+      return TDL_ERROR_GENERAL;
     }
     std::memcpy(entry.resolutions, sizes.data(), sizes.size() * sizeof(TDL_RESOLUTION));
     entry.resolutionCount = int(sizes.size());

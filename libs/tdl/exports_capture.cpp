@@ -133,7 +133,7 @@ TDL_API int TDL_CloseDevice(CTDL* handle) {
 
 TDL_API int TDL_StartPreview(CTDL* handle) {
   if (!handle) return TDL_ERROR_INVALID_HANDLE;
-  if (!openCamera(*handle, "StartPreview")) return 1;
+  if (!openCamera(*handle, "StartPreview")) return TDL_ERROR_GENERAL;
   if (Status status = handle->session.run()) {
     logLine(handle->log, "TDL::StartPreview::Run() error: 0x%0x", status);
     return TDL_ERROR_RUN;
@@ -144,7 +144,7 @@ TDL_API int TDL_StartPreview(CTDL* handle) {
 TDL_API int TDL_PausePreview(CTDL* handle, int pause) {
   if (!handle) return TDL_ERROR_INVALID_HANDLE;
   if (pause == 0) return TDL_StartPreview(handle);
-  if (!openCamera(*handle, "PausePreview")) return 1;
+  if (!openCamera(*handle, "PausePreview")) return TDL_ERROR_GENERAL;
   if (Status status = handle->session.pause()) {
     logLine(handle->log, "TDL::PausePreview::Pause() error: 0x%0x", status);
     return TDL_ERROR_PAUSE;
@@ -169,7 +169,7 @@ TDL_API int TDL_GetDeviceStatus(CTDL* handle) {
 // Linux cameras have no driver property pages; the host's own settings window covers the properties.
 TDL_API int TDL_DisplayProperty(CTDL* handle, HWND) {
   if (!handle) return TDL_ERROR_INVALID_HANDLE;
-  if (!handle->session.isOpen()) return 1;
+  if (!handle->session.isOpen()) return TDL_ERROR_GENERAL;
   logLine(handle->log, "TDL::DisplayProperty::QueryInterface() error: 0x%0x", ENOTSUP);
   return TDL_ERROR_QUERY_INTERFACE;
 }

@@ -20,13 +20,13 @@ int checkInstruct(CTDL* handle, const void* data, int length) {
 TDL_API int TDL_SendInstruct(CTDL* handle, int command, const uint8_t* data, int length) {
   if (int code = checkInstruct(handle, data, length)) return code;
   Camera* camera = openCamera(*handle, "SendInstruct");
-  return camera ? sendInstruct(handle->log, *camera, command, data, length) : 1;
+  return camera ? sendInstruct(handle->log, *camera, command, data, length) : TDL_ERROR_GENERAL;
 }
 
 TDL_API int TDL_RecvInstruct(CTDL* handle, int command, uint8_t* buffer, int length) {
   if (int code = checkInstruct(handle, buffer, length)) return code;
   Camera* camera = openCamera(*handle, "RecvInstruct");
-  return camera ? recvInstruct(handle->log, *camera, command, buffer, length) : 1;
+  return camera ? recvInstruct(handle->log, *camera, command, buffer, length) : TDL_ERROR_GENERAL;
 }
 
 TDL_API int TDL_StartDetectHardwareScan(CTDL* handle, int model, TDL_SCAN_CALLBACK callback, void* user) {
@@ -35,7 +35,7 @@ TDL_API int TDL_StartDetectHardwareScan(CTDL* handle, int model, TDL_SCAN_CALLBA
   if (!watched && model != 15) return TDL_ERROR_UNKNOWN_MODEL;
   if (watched && !callback) return TDL_ERROR_NULL_POINTER;
   Camera* camera = openCamera(*handle, "StartDetectHardwareScan");
-  if (!camera) return 1;
+  if (!camera) return TDL_ERROR_GENERAL;
   if (model == 15) {
     // This model reports its button to the host by itself once told to; there is nothing to poll.
     std::array<uint8_t, 5> frame{0x7A, 0x10, 0x9E, 0x01, 0xA7};

@@ -95,7 +95,7 @@ TDL_API int TDL_GetSerialNumber(CTDL* handle, int model, uint8_t* out) {
   if (!isFirmwareSerialModel(model) && !isFlashSerialModel(model)) return TDL_ERROR_UNKNOWN_MODEL;
   if (!out) return TDL_ERROR_NULL_POINTER;
   Camera* camera = openCamera(*handle, "GetSerialNumber");
-  return camera ? readSerial(handle->log, *camera, model, out) : 1;
+  return camera ? readSerial(handle->log, *camera, model, out) : TDL_ERROR_GENERAL;
 }
 
 TDL_API int TDL_QuerySerialNumber(CTDL* handle, int model, const char16_t* pathKey, uint8_t* out) {
@@ -108,7 +108,7 @@ TDL_API int TDL_QuerySerialNumber(CTDL* handle, int model, const char16_t* pathK
     std::unique_ptr<Camera> camera;
     if (Status status = entry.bind(camera)) {
       logLine(handle->log, "TDL::QuerySerialNumber::BindToObject() error: 0x%0x", status);
-      return 1;
+      return TDL_ERROR_GENERAL;
     }
     return readSerial(handle->log, *camera, model, out);
   }

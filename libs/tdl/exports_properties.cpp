@@ -21,7 +21,7 @@ TDL_API int TDL_SetManualExposure(CTDL* handle, int model, int value) {
   if (!isExposureModel(model)) return TDL_ERROR_UNKNOWN_MODEL;
   if (!isFirmwareExposureModel(model)) return setManual(*handle, "SetManualExposure", exposure, value);
   Camera* camera = openCamera(*handle, "SetManualExposure");
-  return camera ? setFirmwareExposure(handle->log, *camera, value) : 1;
+  return camera ? setFirmwareExposure(handle->log, *camera, value) : TDL_ERROR_GENERAL;
 }
 
 TDL_API int TDL_SetAutoExposure(CTDL* handle, int model) {
@@ -29,7 +29,7 @@ TDL_API int TDL_SetAutoExposure(CTDL* handle, int model) {
   if (!isExposureModel(model)) return TDL_ERROR_UNKNOWN_MODEL;
   if (!isFirmwareExposureModel(model)) return setAutomatic(*handle, "SetAutoExposure", exposure);
   Camera* camera = openCamera(*handle, "SetAutoExposure");
-  return camera ? setFirmwareAutoExposure(handle->log, *camera) : 1;
+  return camera ? setFirmwareAutoExposure(handle->log, *camera) : TDL_ERROR_GENERAL;
 }
 
 TDL_API int TDL_GetExposureRange(CTDL* handle, int model, int* min, int* max) {
@@ -49,7 +49,7 @@ TDL_API int TDL_GetExposureValue(CTDL* handle, int model, int* value) {
   if (!value) return TDL_ERROR_NULL_POINTER;
   if (!isFirmwareExposureModel(model)) return readValue(*handle, "GetExposureValue", exposure, *value);
   Camera* camera = openCamera(*handle, "GetExposureValue");
-  return camera ? getFirmwareExposure(handle->log, *camera, *value) : 1;
+  return camera ? getFirmwareExposure(handle->log, *camera, *value) : TDL_ERROR_GENERAL;
 }
 
 TDL_API int TDL_SetAutoFocus(CTDL* handle) {
@@ -110,7 +110,7 @@ TDL_API int TDL_GetGainValue(CTDL* handle, int model, int* value) {
     return 0;
   }
   Camera* camera = openCamera(*handle, "GetGainValue");
-  return camera ? getFirmwareGain(handle->log, *camera, *value) : 1;
+  return camera ? getFirmwareGain(handle->log, *camera, *value) : TDL_ERROR_GENERAL;
 }
 
 // The cameras choose their anti-flicker setting themselves; the host's request is accepted and not passed on.

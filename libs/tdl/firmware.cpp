@@ -1,5 +1,6 @@
 #include "firmware.h"
 
+#include "error_codes.h"
 #include "text.h"
 
 #include <tdl/tdl.h>
@@ -128,7 +129,7 @@ int serialFromFirmware(CLog* log, Camera& camera, uint8_t* out) {
   auto payload = frame.begin() + 5;
   bool unanswered = std::all_of(payload, frame.end(), [](uint8_t b) { return b == 0x46; });
   bool empty = std::all_of(payload, frame.end(), [](uint8_t b) { return b == 0x00; });
-  if (unanswered || empty) return 1;
+  if (unanswered || empty) return TDL_ERROR_GENERAL;
   std::copy(payload, frame.end(), out);
   return 0;
 }
@@ -154,7 +155,7 @@ int serialFromFlash(CLog* log, Camera& camera, uint8_t* out) {
     for (int position = offset == 0 ? 2 : 0; position < 8; position += 2)
       if (block[position] != 0xFF && taken < outLimit) out[taken++] = block[position];
   }
-  return taken > 0 ? 0 : 1;
+  return taken > 0 ? 0 : TDL_ERROR_GENERAL;
 }
 
 }  // namespace tdl

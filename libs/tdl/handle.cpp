@@ -13,7 +13,7 @@ namespace tdl {
 
 int faultResult(CTDL& handle, const char* operation, int cause) {
   logLine(handle.log, "TDL::%s() Exception: 0x%0x", operation, cause);
-  return 1;
+  return TDL_ERROR_GENERAL;
 }
 
 Camera* openCamera(CTDL& handle, const char* operation) {

@@ -1,6 +1,7 @@
 // The device library handle and the conventions every export follows.
 #pragma once
 
+#include "error_codes.h"
 #include "scan_watch.h"
 #include "session.h"
 

@@ -13,7 +13,7 @@ Property propertyOfId(int id) {
 
 int readRange(CTDL& handle, const char* operation, Property property, int rangeError, int& minimum, int& maximum) {
   Camera* camera = openCamera(handle, operation);
-  if (!camera) return 1;
+  if (!camera) return TDL_ERROR_GENERAL;
   ControlRange range;
   if (Status status = camera->getRange(property.group, property.number, range)) {
     logLine(handle.log, "TDL::%s::GetRange() error: 0x%0x", operation, status);
@@ -26,7 +26,7 @@ int readRange(CTDL& handle, const char* operation, Property property, int rangeE
 
 int readValue(CTDL& handle, const char* operation, Property property, int& value) {
   Camera* camera = openCamera(handle, operation);
-  if (!camera) return 1;
+  if (!camera) return TDL_ERROR_GENERAL;
   int flags = 0;
   if (Status status = camera->getControl(property.group, property.number, value, flags)) {
     logLine(handle.log, "TDL::%s::Get() error: 0x%0x", operation, status);
@@ -45,7 +45,7 @@ int readValue(CTDL& handle, const char* operation, Property property, int& value
 
 int setManual(CTDL& handle, const char* operation, Property property, int value) {
   Camera* camera = openCamera(handle, operation);
-  if (!camera) return 1;
+  if (!camera) return TDL_ERROR_GENERAL;
   if (Status status = camera->setControl(property.group, property.number, value, controlManual)) {
     logLine(handle.log, "TDL::%s::Set() error: 0x%0x", operation, status);
     return TDL_ERROR_SET_PROPERTY;
@@ -55,13 +55,13 @@ int setManual(CTDL& handle, const char* operation, Property property, int value)
 
 int setAutomatic(CTDL& handle, const char* operation, Property property) {
   Camera* camera = openCamera(handle, operation);
-  if (!camera) return 1;
+  if (!camera) return TDL_ERROR_GENERAL;
   int value = 0;
   if (property.group == ControlGroup::amplifier) {
     ControlRange range;
     if (Status status = camera->getRange(property.group, property.number, range)) {
       logLine(handle.log, "TDL::%s::GetRange() error: 0x%0x", operation, status);
-      return 1;
+      return TDL_ERROR_GENERAL;
     }
     value = range.defaultValue;
   }
@@ -74,7 +74,7 @@ int setAutomatic(CTDL& handle, const char* operation, Property property) {
 
 int readFullRange(CTDL& handle, Property property, ControlRange& range, int& value, int& flags) {
   Camera* camera = openCamera(handle, "GetControlPropertyRange");
-  if (!camera) return 1;
+  if (!camera) return TDL_ERROR_GENERAL;
   if (Status status = camera->getRange(property.group, property.number, range)) {
     logLine(handle.log, "TDL::GetControlPropertyRange::GetRange() error: 0x%0x", status);
     return TDL_ERROR_GET_PROPERTY;

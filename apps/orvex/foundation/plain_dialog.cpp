@@ -57,20 +57,7 @@ LRESULT CPlainDialog::OnCreate(UINT, WPARAM, LPARAM, bool&) {
 }
 
 LRESULT CPlainDialog::OnNcHitTest(UINT, WPARAM, LPARAM lParam, bool&) {
-  QWidget* widget = GetWidget();
-  if (!widget) return dui::HTCLIENT;
-  const QPoint local = widget->mapFromGlobal(QPoint(dui::GET_X_LPARAM(lParam), dui::GET_Y_LPARAM(lParam)));
-  const RECT client = m_pm.GetClientRect();
-  const RECT caption = m_pm.GetCaptionRect();
-  const bool inCaption = local.x() >= client.left + caption.left && local.x() < client.right - caption.right &&
-                         local.y() >= caption.top && local.y() < caption.bottom;
-  if (!inCaption) return dui::HTCLIENT;
-  dui::CControlUI* control = m_pm.FindControl(POINT{local.x(), local.y()});
-  if (control) {
-    const QString kind = control->GetClass();
-    if (kind == u"ButtonUI" || kind == u"OptionUI" || kind == u"TextUI") return dui::HTCLIENT;
-  }
-  return dui::HTCAPTION;
+  return CaptionHitTest(GetWidget(), m_pm, lParam, true);
 }
 
 // No system frame: the client area is the whole window.

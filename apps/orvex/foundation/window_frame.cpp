@@ -2,6 +2,7 @@
 #include "window_frame.h"
 
 #include <dui/control.h>
+#include <dui/paint_manager.h>
 
 #include <QGuiApplication>
 #include <QPaintDevice>
@@ -23,6 +24,21 @@ LRESULT OnGetMinMaxInfo(QWidget* window, LPARAM lParam, bool& bHandled) {
   auto* info = reinterpret_cast<dui::MINMAXINFO*>(lParam);
   if (screen && info) FillMaximizedPlacement(*info, screen->geometry(), screen->availableGeometry());
   return 0;
+}
+
+LRESULT CaptionHitTest(QWidget* window, const dui::CPaintManagerUI& manager, LPARAM lParam, bool noControlIsCaption) {
+  if (!window) return dui::HTCLIENT;
+  const QPoint local = window->mapFromGlobal(QPoint(dui::GET_X_LPARAM(lParam), dui::GET_Y_LPARAM(lParam)));
+  const RECT client = manager.GetClientRect();
+  const RECT caption = manager.GetCaptionRect();
+  const bool inCaption = local.x() >= client.left + caption.left && local.x() < client.right - caption.right &&
+                         local.y() >= caption.top && local.y() < caption.bottom;
+  if (!inCaption) return dui::HTCLIENT;
+  dui::CControlUI* control = manager.FindControl(POINT{local.x(), local.y()});
+  if (!control) return noControlIsCaption ? dui::HTCAPTION : dui::HTCLIENT;
+  const QString kind = control->GetClass();
+  if (kind == u"ButtonUI" || kind == u"OptionUI" || kind == u"TextUI") return dui::HTCLIENT;
+  return dui::HTCAPTION;
 }
 
 void SetControlsEnabled(std::vector<dui::CControlUI*> controls, bool enable) {

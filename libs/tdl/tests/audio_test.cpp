@@ -4,6 +4,7 @@
 
 #include "audio/alsa.h"
 #include "audio/virtual_microphone.h"
+#include "error_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -186,7 +187,7 @@ TEST(TdlVirtualMicrophone, OpensWithTheCameraAndDeliversPcm) {
   EXPECT_EQ(TDL_OpenDevice(device.handle, nullptr, 0, virtualKey, &format, FrameRecorder::callback,
                            u"No Such Microphone", &audio, FrameRecorder::callback, &sound),
             5);
-  EXPECT_EQ(TDL_StartPreview(device.handle), 1);
+  EXPECT_EQ(TDL_StartPreview(device.handle), TDL_ERROR_GENERAL);
   EXPECT_EQ(TDL_OpenDevice(device.handle, nullptr, 0, virtualKey, &format, FrameRecorder::callback, u"Virtual", &audio,
                            nullptr, &sound),
             4);

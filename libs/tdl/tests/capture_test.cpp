@@ -1,4 +1,5 @@
 // Lists, opening, frame delivery and preview state, end to end on the virtual camera.
+#include "error_codes.h"
 #include "frame_recorder.h"
 #include "virtual_camera_folder.h"
 
@@ -57,11 +58,11 @@ TEST(TdlDeviceList, NothingConfiguredGivesNoDevices) {
 TEST(TdlDeviceList, ArgumentErrors) {
   int count = 0;
   TDL_DEVICE* list = nullptr;
-  EXPECT_EQ(TDL_GetDeviceList(nullptr, &count, &list), 2);
-  EXPECT_EQ(TDL_GetAudioDeviceList(nullptr, &count, &list), 2);
+  EXPECT_EQ(TDL_GetDeviceList(nullptr, &count, &list), TDL_ERROR_INVALID_HANDLE);
+  EXPECT_EQ(TDL_GetAudioDeviceList(nullptr, &count, &list), TDL_ERROR_INVALID_HANDLE);
   StartedHandle device;
-  EXPECT_EQ(TDL_GetDeviceList(device.handle, nullptr, &list), 4);
-  EXPECT_EQ(TDL_GetDeviceList(device.handle, &count, nullptr), 4);
+  EXPECT_EQ(TDL_GetDeviceList(device.handle, nullptr, &list), TDL_ERROR_NULL_POINTER);
+  EXPECT_EQ(TDL_GetDeviceList(device.handle, &count, nullptr), TDL_ERROR_NULL_POINTER);
 }
 
 TEST(TdlErrorTable, TextsAndGaps) {
@@ -74,9 +75,9 @@ TEST(TdlErrorTable, TextsAndGaps) {
 }
 
 TEST(TdlHandle, LifeCycleCallsOnNullAndRepeatedCleanup) {
-  EXPECT_EQ(TDL_Delete(nullptr), 2);
-  EXPECT_EQ(TDL_Startup(nullptr, nullptr), 2);
-  EXPECT_EQ(TDL_Cleanup(nullptr), 2);
+  EXPECT_EQ(TDL_Delete(nullptr), TDL_ERROR_INVALID_HANDLE);
+  EXPECT_EQ(TDL_Startup(nullptr, nullptr), TDL_ERROR_INVALID_HANDLE);
+  EXPECT_EQ(TDL_Cleanup(nullptr), TDL_ERROR_INVALID_HANDLE);
   CTDL* handle = TDL_Create();
   ASSERT_NE(handle, nullptr);
   EXPECT_EQ(TDL_Startup(handle, nullptr), 0);
@@ -158,26 +159,28 @@ TEST(TdlCapture, OpenFailures) {
   EXPECT_EQ(TDL_OpenDeviceEx(device.handle, nullptr, 0, u"VID_0000&PID_0000", &format, FrameRecorder::callback, nullptr,
                              &recorder),
             5);
-  EXPECT_EQ(TDL_OpenDeviceEx(device.handle, nullptr, 0, virtualKey, &format, nullptr, nullptr, &recorder), 4);
+  EXPECT_EQ(TDL_OpenDeviceEx(device.handle, nullptr, 0, virtualKey, &format, nullptr, nullptr, &recorder),
+            TDL_ERROR_NULL_POINTER);
   EXPECT_EQ(TDL_OpenDeviceEx(device.handle, nullptr, 0, nullptr, &format, FrameRecorder::callback, nullptr, &recorder),
             4);
-  EXPECT_EQ(TDL_OpenDeviceEx(nullptr, nullptr, 0, virtualKey, &format, FrameRecorder::callback, nullptr, &recorder), 2);
+  EXPECT_EQ(TDL_OpenDeviceEx(nullptr, nullptr, 0, virtualKey, &format, FrameRecorder::callback, nullptr, &recorder),
+            TDL_ERROR_INVALID_HANDLE);
   // No still pin on this camera.
   EXPECT_EQ(TDL_OpenDeviceEx(device.handle, nullptr, 0, virtualKey, &format, FrameRecorder::callback,
                              FrameRecorder::callback, &recorder),
             16);
   // Every failed open leaves the handle closed.
-  EXPECT_EQ(TDL_StartPreview(device.handle), 1);
+  EXPECT_EQ(TDL_StartPreview(device.handle), TDL_ERROR_GENERAL);
 }
 
 TEST(TdlCapture, PreviewCallsWithoutADevice) {
   StartedHandle device;
-  EXPECT_EQ(TDL_StartPreview(device.handle), 1);
-  EXPECT_EQ(TDL_PausePreview(device.handle, 1), 1);
+  EXPECT_EQ(TDL_StartPreview(device.handle), TDL_ERROR_GENERAL);
+  EXPECT_EQ(TDL_PausePreview(device.handle, 1), TDL_ERROR_GENERAL);
   EXPECT_EQ(TDL_StopPreview(device.handle), 0);
   EXPECT_EQ(TDL_GetDeviceStatus(device.handle), 1);
   EXPECT_EQ(TDL_GetDeviceStatus(nullptr), 2);
-  EXPECT_EQ(TDL_DisplayProperty(device.handle, nullptr), 1);
+  EXPECT_EQ(TDL_DisplayProperty(device.handle, nullptr), TDL_ERROR_GENERAL);
   EXPECT_EQ(TDL_CloseDevice(device.handle), 0);
 }
 
@@ -250,9 +253,9 @@ TEST(TdlCapture, DeviceLossRaisesTheEventAndLaterCallsFailCleanly) {
   EXPECT_EQ(received, 1406u);
 
   uint8_t frame[4] = {0x7A, 0x20, 0x00, 0xA7};
-  EXPECT_EQ(TDL_RecvInstruct(device.handle, 17, frame, 4), 14);
+  EXPECT_EQ(TDL_RecvInstruct(device.handle, 17, frame, 4), TDL_ERROR_PROPERTY);
   int value = 0;
-  EXPECT_EQ(TDL_GetFocusValue(device.handle, &value), 29);
+  EXPECT_EQ(TDL_GetFocusValue(device.handle, &value), TDL_ERROR_GET_PROPERTY);
   EXPECT_EQ(TDL_StopPreview(device.handle), 0);
   EXPECT_EQ(TDL_CloseDevice(device.handle), 0);
   EXPECT_EQ(
@@ -270,7 +273,7 @@ TEST(TdlCapture, StalledDeviceGivesAnErrorInsteadOfAHang) {
   ASSERT_EQ(TDL_StartPreview(device.handle), 0);
   std::this_thread::sleep_for(300ms);
   auto before = std::chrono::steady_clock::now();
-  EXPECT_EQ(TDL_StopPreview(device.handle), 13);
+  EXPECT_EQ(TDL_StopPreview(device.handle), TDL_ERROR_STOP);
   EXPECT_LT(std::chrono::steady_clock::now() - before, 2800ms);
   size_t stoppedAt = recorder.count();
   EXPECT_EQ(TDL_CloseDevice(device.handle), 0);
@@ -287,9 +290,11 @@ TEST(TdlLog, FailuresAreLoggedUnderTheOperationsName) {
   ASSERT_EQ(TDL_Startup(handle, log), 0);
   FrameRecorder recorder;
   TDL_FORMAT format{0, 800, 600, 0};
-  EXPECT_EQ(TDL_OpenDeviceEx(handle, nullptr, 0, u"VID_0000", &format, FrameRecorder::callback, nullptr, &recorder), 5);
-  EXPECT_EQ(TDL_OpenDeviceEx(handle, nullptr, 0, virtualKey, &format, FrameRecorder::callback, nullptr, &recorder), 22);
-  EXPECT_EQ(TDL_StartPreview(handle), 1);
+  EXPECT_EQ(TDL_OpenDeviceEx(handle, nullptr, 0, u"VID_0000", &format, FrameRecorder::callback, nullptr, &recorder),
+            TDL_ERROR_NO_DEVICES);
+  EXPECT_EQ(TDL_OpenDeviceEx(handle, nullptr, 0, virtualKey, &format, FrameRecorder::callback, nullptr, &recorder),
+            TDL_ERROR_SET_FORMAT);
+  EXPECT_EQ(TDL_StartPreview(handle), TDL_ERROR_GENERAL);
   TDL_Cleanup(handle);
   TDL_Delete(handle);
   TUL_Log_Delete(log);

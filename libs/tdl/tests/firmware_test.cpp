@@ -1,4 +1,5 @@
 // Firmware frames, the scan button and device identity, end to end on the virtual camera.
+#include "error_codes.h"
 #include "open_camera.h"
 
 #include <atomic>
@@ -46,10 +47,10 @@ TEST(TdlFirmware, ExposureModelsOutsideTheSetTouchNothing) {
   OpenCamera camera(journalled);
   int value = 0;
   for (int model : {0, 15, 18}) {
-    EXPECT_EQ(TDL_SetManualExposure(camera.handle(), model, 1), 25);
-    EXPECT_EQ(TDL_SetAutoExposure(camera.handle(), model), 25);
-    EXPECT_EQ(TDL_GetExposureRange(camera.handle(), model, &value, &value), 25);
-    EXPECT_EQ(TDL_GetExposureValue(camera.handle(), model, &value), 25);
+    EXPECT_EQ(TDL_SetManualExposure(camera.handle(), model, 1), TDL_ERROR_UNKNOWN_MODEL);
+    EXPECT_EQ(TDL_SetAutoExposure(camera.handle(), model), TDL_ERROR_UNKNOWN_MODEL);
+    EXPECT_EQ(TDL_GetExposureRange(camera.handle(), model, &value, &value), TDL_ERROR_UNKNOWN_MODEL);
+    EXPECT_EQ(TDL_GetExposureValue(camera.handle(), model, &value), TDL_ERROR_UNKNOWN_MODEL);
   }
   EXPECT_TRUE(journalLines(camera).empty());
 }
@@ -61,7 +62,7 @@ TEST(TdlFirmware, GainVersionAndFocusReads) {
   EXPECT_EQ(gain, 77);
   ASSERT_EQ(TDL_GetGainValue(camera.handle(), 1, &gain), 0);
   EXPECT_EQ(gain, 0);
-  EXPECT_EQ(TDL_GetGainValue(camera.handle(), 16, &gain), 25);
+  EXPECT_EQ(TDL_GetGainValue(camera.handle(), 16, &gain), TDL_ERROR_UNKNOWN_MODEL);
 
   uint8_t version[64] = {0x7A, 0x10};
   ASSERT_EQ(TDL_SendInstruct(camera.handle(), 29, version, 64), 0);
@@ -77,14 +78,14 @@ TEST(TdlFirmware, GainVersionAndFocusReads) {
 
 TEST(TdlFirmware, ChannelArgumentErrors) {
   uint8_t bytes[4] = {};
-  EXPECT_EQ(TDL_SendInstruct(nullptr, 17, bytes, 4), 2);
+  EXPECT_EQ(TDL_SendInstruct(nullptr, 17, bytes, 4), TDL_ERROR_INVALID_HANDLE);
   StartedHandle closed;
-  EXPECT_EQ(TDL_SendInstruct(closed.handle, 17, bytes, 0), 3);
-  EXPECT_EQ(TDL_RecvInstruct(closed.handle, 17, bytes, -1), 3);
-  EXPECT_EQ(TDL_SendInstruct(closed.handle, 17, nullptr, 4), 4);
+  EXPECT_EQ(TDL_SendInstruct(closed.handle, 17, bytes, 0), TDL_ERROR_INVALID_DATA_LENGTH);
+  EXPECT_EQ(TDL_RecvInstruct(closed.handle, 17, bytes, -1), TDL_ERROR_INVALID_DATA_LENGTH);
+  EXPECT_EQ(TDL_SendInstruct(closed.handle, 17, nullptr, 4), TDL_ERROR_NULL_POINTER);
   // No device open.
-  EXPECT_EQ(TDL_SendInstruct(closed.handle, 17, bytes, 4), 1);
-  EXPECT_EQ(TDL_RecvInstruct(closed.handle, 17, bytes, 4), 1);
+  EXPECT_EQ(TDL_SendInstruct(closed.handle, 17, bytes, 4), TDL_ERROR_GENERAL);
+  EXPECT_EQ(TDL_RecvInstruct(closed.handle, 17, bytes, 4), TDL_ERROR_GENERAL);
 }
 
 TEST(TdlSerialNumber, FirmwareAndFlashMethods) {
@@ -95,9 +96,9 @@ TEST(TdlSerialNumber, FirmwareAndFlashMethods) {
   uint8_t flash[24] = {};
   ASSERT_EQ(TDL_GetSerialNumber(camera.handle(), 2, flash), 0);
   EXPECT_STREQ(reinterpret_cast<char*>(flash), "SN20241126");
-  EXPECT_EQ(TDL_GetSerialNumber(camera.handle(), 16, out), 25);
-  EXPECT_EQ(TDL_GetSerialNumber(camera.handle(), 0, out), 25);
-  EXPECT_EQ(TDL_GetSerialNumber(camera.handle(), 13, nullptr), 4);
+  EXPECT_EQ(TDL_GetSerialNumber(camera.handle(), 16, out), TDL_ERROR_UNKNOWN_MODEL);
+  EXPECT_EQ(TDL_GetSerialNumber(camera.handle(), 0, out), TDL_ERROR_UNKNOWN_MODEL);
+  EXPECT_EQ(TDL_GetSerialNumber(camera.handle(), 13, nullptr), TDL_ERROR_NULL_POINTER);
 }
 
 TEST(TdlSerialNumber, UnansweredSerialIsAFailure) {
@@ -107,7 +108,7 @@ TEST(TdlSerialNumber, UnansweredSerialIsAFailure) {
     SCOPED_TRACE(version);
     OpenCamera camera(std::string("mjpg 640x480\nserial none\nversion ") + version + "\n");
     uint8_t out[24] = {0xEE};
-    EXPECT_EQ(TDL_GetSerialNumber(camera.handle(), 14, out), 1);
+    EXPECT_EQ(TDL_GetSerialNumber(camera.handle(), 14, out), TDL_ERROR_GENERAL);
     EXPECT_EQ(out[0], 0xEE);
   }
 }
@@ -118,9 +119,9 @@ TEST(TdlSerialNumber, QueryByPathWithoutOpening) {
   uint8_t out[24] = {};
   ASSERT_EQ(TDL_QuerySerialNumber(device.handle, 17, u"PID_5C01", out), 0);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 16), "0123456789ABCDEF");
-  EXPECT_EQ(TDL_QuerySerialNumber(device.handle, 17, u"PID_FFFF", out), 5);
-  EXPECT_EQ(TDL_QuerySerialNumber(device.handle, 16, u"PID_5C01", out), 25);
-  EXPECT_EQ(TDL_QuerySerialNumber(device.handle, 17, nullptr, out), 4);
+  EXPECT_EQ(TDL_QuerySerialNumber(device.handle, 17, u"PID_FFFF", out), TDL_ERROR_NO_DEVICES);
+  EXPECT_EQ(TDL_QuerySerialNumber(device.handle, 16, u"PID_5C01", out), TDL_ERROR_UNKNOWN_MODEL);
+  EXPECT_EQ(TDL_QuerySerialNumber(device.handle, 17, nullptr, out), TDL_ERROR_NULL_POINTER);
 }
 
 TEST(TdlDeviceModel, PathAndHardwareIdRows) {
@@ -166,9 +167,9 @@ TEST(TdlDeviceModel, PathAndHardwareIdRows) {
   int model = 0;
   char16_t key[128];
   TDL_MODEL table[1] = {};
-  EXPECT_EQ(TDL_GetDeviceModel(device.handle, 0, table, &model, key, key), 26);
-  EXPECT_EQ(TDL_GetDeviceModel(device.handle, 1, nullptr, &model, key, key), 4);
-  EXPECT_EQ(TDL_GetDeviceModel(nullptr, 1, table, &model, key, key), 2);
+  EXPECT_EQ(TDL_GetDeviceModel(device.handle, 0, table, &model, key, key), TDL_ERROR_INVALID_MODEL_LIST);
+  EXPECT_EQ(TDL_GetDeviceModel(device.handle, 1, nullptr, &model, key, key), TDL_ERROR_NULL_POINTER);
+  EXPECT_EQ(TDL_GetDeviceModel(nullptr, 1, table, &model, key, key), TDL_ERROR_INVALID_HANDLE);
 }
 
 namespace {
@@ -203,10 +204,10 @@ TEST(TdlScanButton, TriggerFilePressesTheButton) {
 
 TEST(TdlScanButton, ModelsAndArguments) {
   OpenCamera camera(journalled);
-  EXPECT_EQ(TDL_StartDetectHardwareScan(camera.handle(), 5, countPress, nullptr), 25);
-  EXPECT_EQ(TDL_StartDetectHardwareScan(camera.handle(), 16, countPress, nullptr), 25);
-  EXPECT_EQ(TDL_StartDetectHardwareScan(camera.handle(), 13, nullptr, nullptr), 4);
-  EXPECT_EQ(TDL_StartDetectHardwareScan(nullptr, 13, countPress, nullptr), 2);
+  EXPECT_EQ(TDL_StartDetectHardwareScan(camera.handle(), 5, countPress, nullptr), TDL_ERROR_UNKNOWN_MODEL);
+  EXPECT_EQ(TDL_StartDetectHardwareScan(camera.handle(), 16, countPress, nullptr), TDL_ERROR_UNKNOWN_MODEL);
+  EXPECT_EQ(TDL_StartDetectHardwareScan(camera.handle(), 13, nullptr, nullptr), TDL_ERROR_NULL_POINTER);
+  EXPECT_EQ(TDL_StartDetectHardwareScan(nullptr, 13, countPress, nullptr), TDL_ERROR_INVALID_HANDLE);
   // Model 15 needs no callback: it is told once to report its button and nothing polls.
   EXPECT_EQ(TDL_StartDetectHardwareScan(camera.handle(), 15, nullptr, nullptr), 0);
   EXPECT_EQ(TDL_StopDetectHardwareScan(camera.handle()), 0);

@@ -1,4 +1,5 @@
 // Camera properties, end to end on the virtual camera.
+#include "error_codes.h"
 #include "open_camera.h"
 
 using namespace tdl::testing;
@@ -31,7 +32,7 @@ TEST(TdlProperties, AmplifierFunctions) {
   ASSERT_EQ(TDL_SetManualBrightness(camera.handle(), 10), 0);
   ASSERT_EQ(TDL_GetBrightnessValue(camera.handle(), &value), 0);
   EXPECT_EQ(value, 10);
-  EXPECT_EQ(TDL_SetManualContrast(camera.handle(), 1000), 28);
+  EXPECT_EQ(TDL_SetManualContrast(camera.handle(), 1000), TDL_ERROR_SET_PROPERTY);
   ASSERT_EQ(TDL_SetManualContrast(camera.handle(), 50), 0);
   ASSERT_EQ(TDL_SetAutoContrast(camera.handle()), 0);
   ASSERT_EQ(TDL_GetContrastValue(camera.handle(), &value), 0);
@@ -64,8 +65,8 @@ TEST(TdlProperties, GenericIdsFollowTheMap) {
   }
   // Pan is not on this camera, and ids outside the map are pan.
   TDL_PROPERTY_RANGE range{};
-  EXPECT_EQ(TDL_GetControlPropertyRange(camera.handle(), 40, &range), 29);
-  EXPECT_EQ(TDL_GetControlPropertyRange(camera.handle(), 0, &range), 29);
+  EXPECT_EQ(TDL_GetControlPropertyRange(camera.handle(), 40, &range), TDL_ERROR_GET_PROPERTY);
+  EXPECT_EQ(TDL_GetControlPropertyRange(camera.handle(), 0, &range), TDL_ERROR_GET_PROPERTY);
 
   ASSERT_EQ(TDL_SetControlPropertyManual(camera.handle(), 2, 3), 0);
   int value = 0;
@@ -89,12 +90,12 @@ TEST(TdlProperties, WithoutAnOpenDevice) {
   StartedHandle device;
   int value = 0;
   TDL_PROPERTY_RANGE range{};
-  EXPECT_EQ(TDL_GetFocusValue(device.handle, &value), 1);
-  EXPECT_EQ(TDL_SetManualExposure(device.handle, 1, 1000), 1);
-  EXPECT_EQ(TDL_SetManualExposure(device.handle, 6, 1000), 1);
-  EXPECT_EQ(TDL_GetControlPropertyRange(device.handle, 7, &range), 1);
-  EXPECT_EQ(TDL_SetAutoBrightness(device.handle), 1);
+  EXPECT_EQ(TDL_GetFocusValue(device.handle, &value), TDL_ERROR_GENERAL);
+  EXPECT_EQ(TDL_SetManualExposure(device.handle, 1, 1000), TDL_ERROR_GENERAL);
+  EXPECT_EQ(TDL_SetManualExposure(device.handle, 6, 1000), TDL_ERROR_GENERAL);
+  EXPECT_EQ(TDL_GetControlPropertyRange(device.handle, 7, &range), TDL_ERROR_GENERAL);
+  EXPECT_EQ(TDL_SetAutoBrightness(device.handle), TDL_ERROR_GENERAL);
   EXPECT_EQ(TDL_SetPowerLineFrequency(device.handle, 50), 0);
-  EXPECT_EQ(TDL_GetFocusValue(nullptr, &value), 2);
-  EXPECT_EQ(TDL_GetFocusValue(device.handle, nullptr), 4);
+  EXPECT_EQ(TDL_GetFocusValue(nullptr, &value), TDL_ERROR_INVALID_HANDLE);
+  EXPECT_EQ(TDL_GetFocusValue(device.handle, nullptr), TDL_ERROR_NULL_POINTER);
 }

@@ -1,6 +1,7 @@
 // Serial numbers from the firmware channel and from the controller's flash.
 #include "scripted_camera.h"
 
+#include "error_codes.h"
 #include "firmware.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ TEST(TdlSerialFlash, AnEmptyFlashIsNoSerialNumber) {
   ScriptedCamera camera;
   serveFlash(camera, flashWithDescriptor({}));
   uint8_t out[24] = {};
-  EXPECT_EQ(serialFromFlash(nullptr, camera, out), 1);
+  EXPECT_EQ(serialFromFlash(nullptr, camera, out), TDL_ERROR_GENERAL);
 }
 
 TEST(TdlSerialFirmware, PayloadDecidesTheResult) {

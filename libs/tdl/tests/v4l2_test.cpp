@@ -2,6 +2,7 @@
 #include "fake_v4l2.h"
 
 #include "device_list.h"
+#include "error_codes.h"
 #include "v4l2/camera.h"
 #include "v4l2/controls.h"
 #include "v4l2/descriptors.h"
@@ -135,13 +136,13 @@ TEST(TdlV4l2Enumerate, DeviceListKeepsMjpgSizesOnce) {
 TEST(TdlV4l2Enumerate, ListResults) {
   int count = -1;
   TDL_DEVICE* list = nullptr;
-  EXPECT_EQ(makeVideoList(nullptr, {}, count, list), 5);
+  EXPECT_EQ(makeVideoList(nullptr, {}, count, list), TDL_ERROR_NO_DEVICES);
 
   FakeIo io;
   FakeNode yuy2Only = documentCamera();
   yuy2Only.formats.pop_back();
   io.addUsbCamera(0, yuy2Only, "1bcf", "2c9b", "sn0002", uvcDescriptors({}));
-  EXPECT_EQ(makeVideoList(nullptr, v4l2::V4l2Source(io).cameras(), count, list), 1);
+  EXPECT_EQ(makeVideoList(nullptr, v4l2::V4l2Source(io).cameras(), count, list), TDL_ERROR_GENERAL);
   EXPECT_EQ(list, nullptr);
 
   // A name longer than an entry holds is cut to 63 characters.

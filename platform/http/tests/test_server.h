@@ -33,6 +33,8 @@ class TestServer {
   int port() const { return port_; }
   // "https://localhost:<port>" (or http), without a trailing "/".
   std::string base(const std::string& host = "localhost") const;
+  // Where the server keeps its log and the objects it stored.
+  const std::filesystem::path& folder() const { return folder_; }
   // The request log, one JSON line per request.
   std::string log() const;
   void stop();

@@ -8,14 +8,36 @@
   /stall/<ms>         headers announcing 100 bytes, 10 bytes, then silence for ms
   /header404          200 whose headers mention 404
   /echo               the request's method, headers and body as JSON
+  /token/<kind>/...   a storage token reply: ok, created (201), code1001, status403, notoken,
+                      notjson, 500
+  /oss/<status>/<key> a storage put: the signature is checked with the test credentials (403
+                      SignatureDoesNotMatch when wrong); 200 or 204 keep the body under
+                      objects/<key> next to the log, other statuses answer with an error body
 Every request is appended to the log file as one JSON line."""
-import argparse, http.server, json, os, socketserver, ssl, sys, time, threading
+import argparse, base64, hashlib, hmac, http.server, json, os, socketserver, ssl, sys, time, threading
+import urllib.parse
 
 def pattern(n):
     unit = b"0123456789"
     return (unit * (n // 10 + 1))[:n]
 
 PIECE = pattern(1 << 20)
+
+# The credentials the token replies hand out; the tests know them too.
+STS_ID, STS_SECRET, STS_TOKEN = "STS.TestKeyId", "Test/Key+Secret=", "TestSecurityToken"
+
+def token_reply(kind):
+    body = {"status": "403" if kind == "status403" else "200", "AccessKeyId": STS_ID,
+            "AccessKeySecret": STS_SECRET, "SecurityToken": STS_TOKEN}
+    if kind == "notoken":
+        del body["SecurityToken"]
+    reply = {"code": 1001 if kind == "code1001" else 1000, "body": body}
+    status = {"created": 201, "500": 500}.get(kind, 200)
+    return status, (b"<html>not json</html>" if kind == "notjson" else json.dumps(reply).encode())
+
+def oss_error(code, message):
+    return (f"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>{code}</Code>"
+            f"<Message>{message}</Message><RequestId>TestRequest1</RequestId></Error>").encode()
 
 def write_pattern(out, n):
     """n pattern bytes in 1 MiB pieces (the pattern repeats every 10 bytes, 1 MiB is not a multiple)."""
@@ -46,12 +68,42 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def oss_signature_ok(self):
+        """The storage service's header signature, recomputed from the request."""
+        oss = sorted((name.lower(), value.strip()) for name, value in self.headers.items()
+                     if name.lower().startswith("x-oss-"))
+        canonical = "\n".join([self.command, self.headers.get("Content-MD5", ""),
+                               self.headers.get("Content-Type", ""), self.headers.get("Date", "")]) + "\n"
+        canonical += "".join(f"{name}:{value}\n" for name, value in oss)
+        canonical += "/halvet-resource" + urllib.parse.unquote(self.path.split("?")[0])
+        expected = base64.b64encode(hmac.new(STS_SECRET.encode(), canonical.encode(), hashlib.sha1).digest())
+        given = self.headers.get("Authorization", "").encode()
+        return (self.headers.get("Host", "").startswith("halvet-resource.")
+                and self.headers.get("x-oss-security-token") == STS_TOKEN
+                and hmac.compare_digest(given, b"OSS " + STS_ID.encode() + b":" + expected))
+
+    def handle_oss(self, body, parts):
+        status = int(parts[1])
+        if not self.oss_signature_ok():
+            self.reply(403, oss_error("SignatureDoesNotMatch", "The request signature does not match."))
+        elif status in (200, 204):
+            target = os.path.join(os.path.dirname(self.server.log_path), "objects",
+                                  urllib.parse.unquote("/".join(parts[2:])))
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            with open(target, "wb") as out:
+                out.write(body)
+            self.reply(status, b"")
+        else:
+            self.reply(status, oss_error("AccessDenied" if status == 403 else "Status" + str(status),
+                                         "Refused by script."), [("Location", "https://elsewhere.invalid/")])
+
     def handle_any(self):
         length = int(self.headers.get("Content-Length", "0") or 0)
         body = self.rfile.read(length) if length else b""
-        self.record(body)
         parts = self.path.split("?")[0].strip("/").split("/")
         kind, arg = parts[0], (parts[1] if len(parts) > 1 else "0")
+        # Stored objects are large and binary: the log keeps their size only.
+        self.record(body if kind != "oss" else str(len(body)).encode())
         if kind == "bytes":
             self.send_response(200)
             self.send_header("Content-Length", arg)
@@ -92,6 +144,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(int(arg) / 1000)
         elif kind == "header404":
             self.reply(200, b"found", [("X-Note", "error 404 was yesterday")])
+        elif kind == "token":
+            self.reply(*token_reply(arg))
+        elif kind == "oss":
+            self.handle_oss(body, parts)
         elif kind == "echo":
             self.reply(200, json.dumps({"method": self.command, "headers": dict(self.headers.items()),
                                         "body": body.decode("utf-8", "replace")}).encode())

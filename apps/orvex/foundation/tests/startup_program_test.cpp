@@ -1,5 +1,6 @@
 // The real program in a private HOME: what a first and a second start leave in the info
-// folder, and a second copy that ends at once.
+// folder, the main window keeping it running after the splash, and a second copy that ends at
+// once.
 #include <test_support/files.h>
 #include <test_support/temporary_folder.h>
 #include <test_support/virtual_camera_folder.h>
@@ -33,6 +34,14 @@ class StartupProgram : public ::testing::Test {
   fs::path Info() const { return m_root / "home" / ".local" / "share" / "OrvexInfo"; }
   static fs::path ProgramFolder() { return std::getenv("ORVEX_PROGRAM_DIR"); }
   static win::Process Start() { return win::Process::start(ProgramFolder() / "TavoOrvex", {}); }
+  // Waits until the file holds text; false after about 60 seconds.
+  static bool WaitForText(const fs::path& file, const std::string& text) {
+    for (int i = 0; i < 1200; ++i) {
+      if (read_file(file).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
   fs::path TodaysLog() const {
     const std::time_t now = std::time(nullptr);
     const std::tm* local = std::localtime(&now);
@@ -48,7 +57,9 @@ class StartupProgram : public ::testing::Test {
 TEST_F(StartupProgram, FirstAndSecondStartLeaveTheInfoFolderReady) {
   win::Process first = Start();
   ASSERT_TRUE(first.is_started()) << first.error();
-  EXPECT_EQ(first.wait(60000), 0);
+  // The splash's worker has run once its line is in the log.
+  ASSERT_TRUE(WaitForText(TodaysLog(), "CurrentExeModulePath"));
+  EXPECT_TRUE(first.terminate());
   ASSERT_TRUE(fs::exists(Info() / "config.ini"));
   for (const char* file : {"DeviceSetting.xec", "DeviceUILimit.xec"})
     EXPECT_EQ(read_file(Info() / file), read_file(ProgramFolder() / "skin" / file)) << file;
@@ -70,7 +81,10 @@ TEST_F(StartupProgram, FirstAndSecondStartLeaveTheInfoFolderReady) {
 
   win::Process second = Start();
   ASSERT_TRUE(second.is_started()) << second.error();
-  EXPECT_EQ(second.wait(60000), 0);
+  // Past the splash the switch is off again, and the main window keeps the program running.
+  ASSERT_TRUE(WaitForText(Info() / "config.ini", "FRE_OCR_LOG = 0"));
+  EXPECT_FALSE(second.wait(1000).has_value());
+  EXPECT_TRUE(second.terminate());
   const std::string after = read_file(Info() / "config.ini");
   EXPECT_NE(after.find("Kept = yes"), std::string::npos);
   EXPECT_NE(after.find("FRE_OCR_LOG = 0"), std::string::npos);
@@ -95,7 +109,7 @@ TEST_F(StartupProgram, SecondCopyEndsAtOnceAndTouchesNothing) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
   EXPECT_EQ(read_file(TodaysLog()).substr(0, log.size()), log);
   EXPECT_EQ(fs::last_write_time(Info() / "config.ini"), settingsTime);
-  EXPECT_EQ(first.wait(60000), 0);
+  EXPECT_TRUE(first.terminate());
 }
 
 }  // namespace

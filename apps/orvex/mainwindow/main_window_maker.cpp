@@ -1,0 +1,25 @@
+// The start-up's view of the main window: create without an owner, centre, run modally.
+#include "main_window_maker.h"
+
+#include "main_window.h"
+
+#include <program_globals.h>
+
+namespace {
+
+class MainWindowStart : public IMainWindowStart {
+ public:
+  HWND CreateMainWindow(const QString& title) override {
+    if (!m_window.Create(nullptr, title, dui::UI_WNDSTYLE_FRAME, 0)) return nullptr;
+    m_window.CenterWindow();
+    return m_window.GetHWND();
+  }
+  void RunModal() override { m_window.ShowModal(); }
+
+ private:
+  MainWindow m_window{g_strLanguageCode};
+};
+
+}  // namespace
+
+std::unique_ptr<IMainWindowStart> MakeMainWindow() { return std::make_unique<MainWindowStart>(); }

@@ -1,0 +1,7 @@
+#pragma once
+// The maker the program's main hands to the start-up: it builds the main window.
+
+#include <main_window_start.h>
+
+// The main window in the interface language chosen at start-up.
+std::unique_ptr<IMainWindowStart> MakeMainWindow();
