@@ -46,6 +46,13 @@ bool is_bgra_visual(Display* display) {
          visual->green_mask == 0x00ff00 && visual->blue_mask == 0x0000ff;
 }
 
+// A grab outside the root window is an X error that would end the process: a monitor must lie on it.
+bool lies_on_root(Display* display, const Monitor& area) {
+  const int screen = DefaultScreen(display);
+  return area.width > 0 && area.height > 0 && area.x >= 0 && area.y >= 0 &&
+         area.x + area.width <= DisplayWidth(display, screen) && area.y + area.height <= DisplayHeight(display, screen);
+}
+
 }  // namespace
 
 bool TavoMirage::IsInstalled() {
@@ -135,7 +142,7 @@ struct TavoMirage::Surface {
 
   // 0 or -23. Without MIT-SHM there is no image: each grab copies through XGetImage.
   int make_image(const Monitor& area) {
-    if (!is_bgra_visual(display)) return RECORD_ERROR_MAP_SCREEN;
+    if (!is_bgra_visual(display) || !lies_on_root(display, area)) return RECORD_ERROR_MAP_SCREEN;
     if (!XShmQueryExtension(display)) return 0;
     const int screen = DefaultScreen(display);
     image = XShmCreateImage(display, DefaultVisual(display, screen), unsigned(DefaultDepth(display, screen)), ZPixmap,

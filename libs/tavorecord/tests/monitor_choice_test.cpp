@@ -100,6 +100,15 @@ TEST_F(MonitorChoice, ThePrimaryOrElseTheFirstMonitorIsGrabbedAtItsOffset) {
   }
 }
 
+TEST_F(MonitorChoice, AMonitorOffTheScreenIsRefused) {
+  tavorecord::TavoMirage grabber;
+  grabber.set_monitor_source([](_XDisplay*) { return std::vector<Monitor>{{2880, 0, 1920, 1080, true}}; });
+  grabber.CountMonitors();
+  Grabs grabs;
+  EXPECT_EQ(grabber.Start(Grabs::note, &grabs), RECORD_ERROR_MAP_SCREEN);
+  EXPECT_FALSE(grabber.is_grabbing());
+}
+
 TEST_F(MonitorChoice, ADisplayChangeRemakesTheImageAndNoMonitorStopsTheGrabs) {
   std::mutex lock;
   std::vector<Monitor> monitors{{0, 0, 1920, 1080, false}};
