@@ -46,6 +46,13 @@ bool is_bgra_visual(Display* display) {
          visual->green_mask == 0x00ff00 && visual->blue_mask == 0x0000ff;
 }
 
+// A grab outside the root window is an X error that would end the process: a monitor must lie on it.
+bool lies_on_root(Display* display, const Monitor& area) {
+  const int screen = DefaultScreen(display);
+  return area.width > 0 && area.height > 0 && area.x >= 0 && area.y >= 0 &&
+         area.x + area.width <= DisplayWidth(display, screen) && area.y + area.height <= DisplayHeight(display, screen);
+}
+
 }  // namespace
 
 bool TavoMirage::IsInstalled() {
@@ -58,7 +65,7 @@ bool TavoMirage::IsInstalled() {
 int TavoMirage::CountMonitors() {
   std::vector<Monitor> monitors;
   if (Display* display = XOpenDisplay(nullptr)) {
-    monitors = source_(display);
+    monitors = counted_monitors(display);
     XCloseDisplay(display);
   }
   std::lock_guard lock(lock_);
@@ -135,7 +142,7 @@ struct TavoMirage::Surface {
 
   // 0 or -23. Without MIT-SHM there is no image: each grab copies through XGetImage.
   int make_image(const Monitor& area) {
-    if (!is_bgra_visual(display)) return RECORD_ERROR_MAP_SCREEN;
+    if (!is_bgra_visual(display) || !lies_on_root(display, area)) return RECORD_ERROR_MAP_SCREEN;
     if (!XShmQueryExtension(display)) return 0;
     const int screen = DefaultScreen(display);
     image = XShmCreateImage(display, DefaultVisual(display, screen), unsigned(DefaultDepth(display, screen)), ZPixmap,
@@ -162,6 +169,12 @@ struct TavoMirage::Surface {
 };
 
 TavoMirage::TavoMirage() = default;
+
+std::vector<Monitor> TavoMirage::counted_monitors(_XDisplay* display) const {
+  std::vector<Monitor> monitors = source_(display);
+  if (monitors.size() > std::size_t(max_monitors)) monitors.resize(max_monitors);
+  return monitors;
+}
 
 TavoMirage::~TavoMirage() { Stop(); }
 
@@ -220,7 +233,7 @@ bool TavoMirage::grab() {
 }
 
 bool TavoMirage::follow_display_change() {
-  std::vector<Monitor> monitors = source_(surface_->display);
+  std::vector<Monitor> monitors = counted_monitors(surface_->display);
   const Monitor* primary = primary_monitor(monitors);
   const Monitor area = primary == nullptr ? Monitor{} : *primary;
   {
@@ -259,6 +272,7 @@ void TavoMirage::run() {
     wake_.wait_until(lock, next, [this] { return stopping_; });
   }
   grabbing_ = false;
+  TavoLog::Print(log_, "WndThread() exit");
 }
 
 void TavoMirage::Stop() {

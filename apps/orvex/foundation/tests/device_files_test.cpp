@@ -161,8 +161,10 @@ QApplication& application() {
   static int argc = 1;
   static char name[] = "device_files_test";
   static char* argv[] = {name, nullptr};
-  static QApplication instance(argc, argv);
-  return instance;
+  static QApplication* instance = QApplication::instance() != nullptr
+                                      ? qobject_cast<QApplication*>(QApplication::instance())
+                                      : new QApplication(argc, argv);
+  return *instance;
 }
 
 TEST(DeviceUILimits, RulesOnAWindowsControlsByTable) {
