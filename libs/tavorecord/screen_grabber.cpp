@@ -65,7 +65,7 @@ bool TavoMirage::IsInstalled() {
 int TavoMirage::CountMonitors() {
   std::vector<Monitor> monitors;
   if (Display* display = XOpenDisplay(nullptr)) {
-    monitors = source_(display);
+    monitors = counted_monitors(display);
     XCloseDisplay(display);
   }
   std::lock_guard lock(lock_);
@@ -170,6 +170,12 @@ struct TavoMirage::Surface {
 
 TavoMirage::TavoMirage() = default;
 
+std::vector<Monitor> TavoMirage::counted_monitors(_XDisplay* display) const {
+  std::vector<Monitor> monitors = source_(display);
+  if (monitors.size() > std::size_t(max_monitors)) monitors.resize(max_monitors);
+  return monitors;
+}
+
 TavoMirage::~TavoMirage() { Stop(); }
 
 int TavoMirage::Start(GRAB_CALLBACK callback, void* user) {
@@ -227,7 +233,7 @@ bool TavoMirage::grab() {
 }
 
 bool TavoMirage::follow_display_change() {
-  std::vector<Monitor> monitors = source_(surface_->display);
+  std::vector<Monitor> monitors = counted_monitors(surface_->display);
   const Monitor* primary = primary_monitor(monitors);
   const Monitor area = primary == nullptr ? Monitor{} : *primary;
   {
@@ -266,6 +272,7 @@ void TavoMirage::run() {
     wake_.wait_until(lock, next, [this] { return stopping_; });
   }
   grabbing_ = false;
+  TavoLog::Print(log_, "WndThread() exit");
 }
 
 void TavoMirage::Stop() {

@@ -58,6 +58,7 @@ class TavoMirage {
   struct Surface;
 
   bool grab();
+  std::vector<Monitor> counted_monitors(_XDisplay* display) const;
   bool follow_display_change();
   void run();
 

@@ -100,6 +100,18 @@ TEST_F(MonitorChoice, ThePrimaryOrElseTheFirstMonitorIsGrabbedAtItsOffset) {
   }
 }
 
+TEST_F(MonitorChoice, MonitorsBeyondTheFiftiethAreNotCounted) {
+  tavorecord::TavoMirage grabber;
+  grabber.set_monitor_source([](_XDisplay*) {
+    std::vector<Monitor> monitors(60, Monitor{0, 0, 640, 480, false});
+    monitors.back().primary = true;
+    monitors.back().width = 800;
+    return monitors;
+  });
+  EXPECT_EQ(grabber.CountMonitors(), 50);
+  EXPECT_EQ(grabber.width(), 640);
+}
+
 TEST_F(MonitorChoice, AMonitorOffTheScreenIsRefused) {
   tavorecord::TavoMirage grabber;
   grabber.set_monitor_source([](_XDisplay*) { return std::vector<Monitor>{{2880, 0, 1920, 1080, true}}; });
