@@ -3,26 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTimer>
 
 #include "logger.h"
 #include "program_globals.h"
+#include "qt_application.h"
 #include "temp_home.h"
 
 namespace {
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "file_dialogs_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* instance = QApplication::instance() != nullptr
-                                      ? qobject_cast<QApplication*>(QApplication::instance())
-                                      : new QApplication(argc, argv);
-  return *instance;
-}
 
 // Answers the next file dialog: types text into its name field and accepts, or rejects it.
 void answer_next_dialog(const QString& typed, bool is_accepted) {
@@ -49,7 +40,7 @@ class FileDialogs : public TempHome {
  protected:
   void SetUp() override {
     TempHome::SetUp();
-    application();
+    test_application();
     ASSERT_TRUE(g_logger.Open((root().string() + "/log/").c_str()));
   }
   void TearDown() override {
