@@ -114,7 +114,10 @@ TEST_F(GrabberX11Test, PlaybackFrameInTheWindow) {
   movanx_test::save_screenshot("x11_playback_frame", rows, 800, 500);
   host.on_host([&] { host.grabber->StopPlay(); });
   EXPECT_NE(rows[std::size_t(230) * 2400 + 420 * 3], 0x30);
-  host.extra = nullptr;
+  // Pictures posted while playback stopped still arrive: give them back without counting.
+  host.extra = [&host](UINT message, WPARAM wparam, LPARAM) {
+    if (message == 1379) host.grabber->FreeFramePacket(reinterpret_cast<GRABBER_FRAME_PACKET*>(wparam));
+  };
 }
 
 }  // namespace
