@@ -7,6 +7,9 @@ struct _XDisplay;
 
 namespace tavorecord {
 
+// Monitors beyond this many are not counted.
+inline constexpr int max_monitors = 50;
+
 struct Monitor {
   int x;
   int y;

@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrandr.h>
 #include <sys/shm.h>
 
 #include <tavorecord/tavorecord.h>
@@ -45,6 +46,13 @@ bool is_bgra_visual(Display* display) {
          visual->green_mask == 0x00ff00 && visual->blue_mask == 0x0000ff;
 }
 
+// A grab outside the root window is an X error that would end the process: a monitor must lie on it.
+bool lies_on_root(Display* display, const Monitor& area) {
+  const int screen = DefaultScreen(display);
+  return area.width > 0 && area.height > 0 && area.x >= 0 && area.y >= 0 &&
+         area.x + area.width <= DisplayWidth(display, screen) && area.y + area.height <= DisplayHeight(display, screen);
+}
+
 }  // namespace
 
 bool TavoMirage::IsInstalled() {
@@ -55,28 +63,32 @@ bool TavoMirage::IsInstalled() {
 }
 
 int TavoMirage::CountMonitors() {
-  monitors_.clear();
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return 0;
-  monitors_ = read_monitors(display);
-  XCloseDisplay(display);
+  std::vector<Monitor> monitors;
+  if (Display* display = XOpenDisplay(nullptr)) {
+    monitors = counted_monitors(display);
+    XCloseDisplay(display);
+  }
+  std::lock_guard lock(lock_);
+  monitors_ = std::move(monitors);
   return int(monitors_.size());
 }
 
 int TavoMirage::Attach() {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return RECORD_ERROR_DISPLAY_SETTINGS;
-  monitors_ = read_monitors(display);
   XCloseDisplay(display);
+  CountMonitors();
   return 0;
 }
 
 int TavoMirage::width() const {
+  std::lock_guard lock(lock_);
   const Monitor* primary = primary_monitor(monitors_);
   return primary == nullptr ? 0 : primary->width;
 }
 
 int TavoMirage::height() const {
+  std::lock_guard lock(lock_);
   const Monitor* primary = primary_monitor(monitors_);
   return primary == nullptr ? 0 : primary->height;
 }
@@ -86,20 +98,51 @@ struct TavoMirage::Surface {
   XImage* image = nullptr;
   XShmSegmentInfo segment{};
   bool shared = false;
+  int randr_event_base = -1;
 
   ~Surface() {
+    free_image();
+    if (display != nullptr) XCloseDisplay(display);
+  }
+
+  void free_image() {
     if (shared) XShmDetach(display, &segment);
+    shared = false;
     if (image != nullptr) {
       image->data = nullptr;
       XDestroyImage(image);
+      image = nullptr;
     }
     if (segment.shmaddr != nullptr) shmdt(segment.shmaddr);
-    if (display != nullptr) XCloseDisplay(display);
+    segment = {};
+  }
+
+  // Display changes arrive as RandR events on this connection.
+  void watch_display_changes() {
+    int error_base = 0;
+    if (!XRRQueryExtension(display, &randr_event_base, &error_base)) {
+      randr_event_base = -1;
+      return;
+    }
+    XRRSelectInput(display, DefaultRootWindow(display), RRScreenChangeNotifyMask);
+  }
+
+  bool has_display_change() {
+    bool changed = false;
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (randr_event_base >= 0 && event.type == randr_event_base + RRScreenChangeNotify) {
+        XRRUpdateConfiguration(&event);
+        changed = true;
+      }
+    }
+    return changed;
   }
 
   // 0 or -23. Without MIT-SHM there is no image: each grab copies through XGetImage.
   int make_image(const Monitor& area) {
-    if (!is_bgra_visual(display)) return RECORD_ERROR_MAP_SCREEN;
+    if (!is_bgra_visual(display) || !lies_on_root(display, area)) return RECORD_ERROR_MAP_SCREEN;
     if (!XShmQueryExtension(display)) return 0;
     const int screen = DefaultScreen(display);
     image = XShmCreateImage(display, DefaultVisual(display, screen), unsigned(DefaultDepth(display, screen)), ZPixmap,
@@ -127,13 +170,22 @@ struct TavoMirage::Surface {
 
 TavoMirage::TavoMirage() = default;
 
+std::vector<Monitor> TavoMirage::counted_monitors(_XDisplay* display) const {
+  std::vector<Monitor> monitors = source_(display);
+  if (monitors.size() > std::size_t(max_monitors)) monitors.resize(max_monitors);
+  return monitors;
+}
+
 TavoMirage::~TavoMirage() { Stop(); }
 
 int TavoMirage::Start(GRAB_CALLBACK callback, void* user) {
   Stop();
-  const Monitor* primary = primary_monitor(monitors_);
-  if (primary == nullptr) return RECORD_ERROR_MAP_SCREEN;
-  area_ = *primary;
+  {
+    std::lock_guard lock(lock_);
+    const Monitor* primary = primary_monitor(monitors_);
+    if (primary == nullptr) return RECORD_ERROR_MAP_SCREEN;
+    area_ = *primary;
+  }
   callback_ = callback;
   user_ = user;
   surface_ = std::make_unique<Surface>();
@@ -148,10 +200,14 @@ int TavoMirage::Start(GRAB_CALLBACK callback, void* user) {
     TavoLog::Print(log_, "ExtEscape() fail, error: %d", result);
     return result;
   }
+  surface_->watch_display_changes();
   stopping_ = false;
+  display_changed_ = false;
+  grabbing_ = true;
   try {
     thread_ = std::thread([this] { run(); });
   } catch (const std::system_error& error) {
+    grabbing_ = false;
     surface_.reset();
     return error.code().value();
   }
@@ -176,12 +232,35 @@ bool TavoMirage::grab() {
   return true;
 }
 
+bool TavoMirage::follow_display_change() {
+  std::vector<Monitor> monitors = counted_monitors(surface_->display);
+  const Monitor* primary = primary_monitor(monitors);
+  const Monitor area = primary == nullptr ? Monitor{} : *primary;
+  {
+    std::lock_guard lock(lock_);
+    monitors_ = std::move(monitors);
+  }
+  surface_->free_image();
+  if (area.width <= 0 || area.height <= 0) {
+    TavoLog::Print(log_, "display change: no monitor left, grabbing stops");
+    return false;
+  }
+  area_ = area;
+  if (const int result = surface_->make_image(area_); result != 0) {
+    TavoLog::Print(log_, "ExtEscape() fail, error: %d", result);
+    return false;
+  }
+  return true;
+}
+
 void TavoMirage::run() {
   // Ticks on the monotonic clock: a slow grab delays the next tick, and ticks never overlap.
   auto next = std::chrono::steady_clock::now();
   std::unique_lock lock(lock_);
   while (!stopping_) {
     lock.unlock();
+    const bool changed = surface_->has_display_change() || display_changed_.exchange(false);
+    if (changed && !follow_display_change()) break;
     if (grab_hook_) grab_hook_();
     grab();
     lock.lock();
@@ -192,6 +271,8 @@ void TavoMirage::run() {
     } while (next < now);
     wake_.wait_until(lock, next, [this] { return stopping_; });
   }
+  grabbing_ = false;
+  TavoLog::Print(log_, "WndThread() exit");
 }
 
 void TavoMirage::Stop() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +21,9 @@ namespace tavorecord {
 // void (width, height, BGRA rows of width x 4 bytes, user), on the grab thread.
 using GRAB_CALLBACK = void (*)(int width, int height, const uint8_t* screen, void* user);
 
+// Where the monitors come from: RandR by default; tests stand in monitor layouts Xvfb cannot make.
+using MonitorSource = std::function<std::vector<Monitor>(_XDisplay* display)>;
+
 class TavoMirage {
  public:
   TavoMirage();
@@ -30,6 +34,11 @@ class TavoMirage {
   void set_log(TavoLog* log) { log_ = log; }
   // Runs on the grab thread before each grab, so that a test can slow the grabs down.
   void set_grab_hook(std::function<void()> hook) { grab_hook_ = std::move(hook); }
+  void set_monitor_source(MonitorSource source) { source_ = std::move(source); }
+  // Handled on the grab thread before its next grab, as RandR's change events are.
+  void notify_display_change() { display_changed_ = true; }
+  // False once a display change has left no monitor, or when not started.
+  bool is_grabbing() const { return grabbing_; }
 
   // Whether the display named by DISPLAY can be opened.
   bool IsInstalled();
@@ -49,10 +58,13 @@ class TavoMirage {
   struct Surface;
 
   bool grab();
+  std::vector<Monitor> counted_monitors(_XDisplay* display) const;
+  bool follow_display_change();
   void run();
 
   TavoLog* log_ = nullptr;
-  std::vector<Monitor> monitors_;
+  MonitorSource source_ = read_monitors;
+  std::vector<Monitor> monitors_;  // under lock_ while the grab thread runs
   GRAB_CALLBACK callback_ = nullptr;
   void* user_ = nullptr;
   std::function<void()> grab_hook_;
@@ -61,9 +73,11 @@ class TavoMirage {
   std::unique_ptr<Surface> surface_;  // the grab thread's display connection and image
 
   std::thread thread_;
-  std::mutex lock_;
+  mutable std::mutex lock_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  std::atomic<bool> display_changed_{false};
+  std::atomic<bool> grabbing_{false};
 };
 
 }  // namespace tavorecord

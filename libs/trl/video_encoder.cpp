@@ -1,5 +1,6 @@
 #include "video_encoder.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -33,6 +34,7 @@ int VideoEncoder::start(TIL_HANDLE til, const TRL_RATE& rate, const TRL_VIDEO& v
   width_ = video.width;
   height_ = video.height;
   ready_.store(1);
+  conversion_failure_reported_ = false;
   encoder_ = x264_encoder_open(&settings_);
   if (encoder_ == nullptr) return TRL_ERROR_VIDEO_ENCODER_OPEN;
   if (x264_picture_alloc(&picture_, X264_CSP_NV12, width_, height_) < 0) {
@@ -81,7 +83,10 @@ void VideoEncoder::stop() {
 void VideoEncoder::run() {
   // The renderer belongs to the thread that made it.
   GDI_HANDLE gdi = GDI_Create();
-  GDI_Startup(gdi, width_, height_, nullptr);
+  // Without its renderer the recording goes on with frames as they come: text is not burned in.
+  if (const int code = GDI_Startup(gdi, width_, height_, nullptr)) {
+    std::fprintf(stderr, "LibTRL: the text renderer did not start (code %d); recording without burned-in text\n", code);
+  }
   void* next = nullptr;
   while (thread_.next(next)) {
     std::unique_ptr<Packet> packet(static_cast<Packet*>(next));
@@ -107,7 +112,13 @@ void VideoEncoder::encode(Packet& packet, GDI_HANDLE gdi) {
 
   unsigned char* const planes[2] = {picture_.img.plane[0], picture_.img.plane[1]};
   const int strides[2] = {picture_.img.i_stride[0], picture_.img.i_stride[1]};
-  if (TIL_DIB_To_NV12(til_, frame.format, frame.width, frame.height, packet.pixels.get(), planes, strides) != 0) {
+  if (const int code =
+          TIL_DIB_To_NV12(til_, frame.format, frame.width, frame.height, packet.pixels.get(), planes, strides)) {
+    // Once a recording: a fault that hits one frame usually hits every frame after it.
+    if (!conversion_failure_reported_) {
+      std::fprintf(stderr, "LibTRL: a frame could not be converted to NV12 (code %d) and was dropped\n", code);
+      conversion_failure_reported_ = true;
+    }
     return;
   }
   picture_.i_pts = frame.timestamp_ms;

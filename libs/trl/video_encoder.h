@@ -60,6 +60,8 @@ class VideoEncoder {
   x264_t* encoder_ = nullptr;
   x264_picture_t picture_{};
   bool picture_allocated_ = false;
+  // Set on the video thread; reset by start while no thread runs.
+  bool conversion_failure_reported_ = false;
   std::atomic<int> ready_{1};
   PacketThread thread_;
 };

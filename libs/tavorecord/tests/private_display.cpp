@@ -10,7 +10,7 @@
 
 namespace tavorecord_test {
 
-PrivateDisplay::PrivateDisplay() {
+PrivateDisplay::PrivateDisplay(const char* screen) {
   if (const char* display = std::getenv("DISPLAY")) {
     had_display_ = true;
     saved_display_ = display;
@@ -21,7 +21,7 @@ PrivateDisplay::PrivateDisplay() {
   if (child == 0) {
     close(pipe_ends[0]);
     const std::string fd = std::to_string(pipe_ends[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset",
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
            static_cast<char*>(nullptr));
     _exit(127);
   }

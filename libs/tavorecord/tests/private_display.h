@@ -10,8 +10,8 @@ namespace tavorecord_test {
 
 class PrivateDisplay {
  public:
-  // Starts "Xvfb -screen 0 1920x1080x24" on a free display and points DISPLAY at it.
-  PrivateDisplay();
+  // Starts "Xvfb -screen 0 <screen>" on a free display and points DISPLAY at it.
+  explicit PrivateDisplay(const char* screen = "1920x1080x24");
   // Stops the server and gives DISPLAY back.
   ~PrivateDisplay();
   PrivateDisplay(const PrivateDisplay&) = delete;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -157,10 +158,42 @@ TEST_F(ScreenRecording, RecordsTheScreenAfterTheSkippedSecondAtFifteenFramesASec
   EXPECT_LE(progress.bytes.load(), int64_t(std::filesystem::file_size(file)));
 }
 
-TEST_F(ScreenRecording, SoundOfTheVirtualMicrophoneSpansTheVideo) {
+// 16-bit stereo at 44.1 kHz: half a second of silence, then six seconds of a 1 kHz tone.
+void write_silence_then_tone(const std::filesystem::path& file) {
+  constexpr uint32_t rate = 44100;
+  std::vector<int16_t> samples;
+  for (uint32_t i = 0; i < rate / 2; ++i) samples.insert(samples.end(), {0, 0});
+  for (uint32_t i = 0; i < rate * 6; ++i) {
+    const auto value = int16_t(10000 * std::sin(2 * M_PI * 1000 * double(i) / rate));
+    samples.insert(samples.end(), {value, value});
+  }
+  const uint32_t data_bytes = uint32_t(samples.size() * 2);
+  auto u32 = [](std::ofstream& out, uint32_t value) { out.write(reinterpret_cast<const char*>(&value), 4); };
+  auto u16 = [](std::ofstream& out, uint16_t value) { out.write(reinterpret_cast<const char*>(&value), 2); };
+  std::ofstream out(file, std::ios::binary);
+  out.write("RIFF", 4);
+  u32(out, 36 + data_bytes);
+  out.write("WAVEfmt ", 8);
+  u32(out, 16);
+  u16(out, 1);
+  u16(out, 2);
+  u32(out, rate);
+  u32(out, rate * 4);
+  u16(out, 4);
+  u16(out, 16);
+  out.write("data", 4);
+  u32(out, data_bytes);
+  out.write(reinterpret_cast<const char*>(samples.data()), data_bytes);
+}
+
+TEST_F(ScreenRecording, SoundStartsWithThePictureAndSpansTheVideo) {
   test_support::TemporaryFolder folder;
   const auto file = folder / "screen.mp4";
-  setenv("ORVEX_VIRTUAL_MICROPHONE", "tone:1000", 1);
+  // The microphone starts with the recording; its silent first half second falls in the skipped
+  // grabs and must not be recorded.
+  const auto wav = folder / "silence_then_tone.wav";
+  write_silence_then_tone(wav);
+  setenv("ORVEX_VIRTUAL_MICROPHONE", wav.c_str(), 1);
   Recorder recorder = ready_recorder();
   ASSERT_EQ(recorder->StartRecord(false, file.u16string().c_str(), nullptr, nullptr), 0);
   std::this_thread::sleep_for(3s);
@@ -176,7 +209,7 @@ TEST_F(ScreenRecording, SoundOfTheVirtualMicrophoneSpansTheVideo) {
   EXPECT_NEAR(field_number(audio, "duration"), field_number(video, "duration"), 0.15);
   EXPECT_EQ(decoding_errors(file), "");
   EXPECT_TRUE(packet_times_rise(file, 'v'));
-  // The tone from its first sample: no silence was recorded ahead of it.
+  // The tone from the first samples after the encoder's priming: no silence ahead of it.
   const auto samples = trl_test::decoded_audio(file);
   ASSERT_GT(samples.size(), 44100u);
   int loud = 0;

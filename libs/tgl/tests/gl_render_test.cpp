@@ -70,18 +70,18 @@ TEST_F(TglOpenGl, SupportAndVersion) {
   char16_t version[128] = {};
   ASSERT_EQ(TGL_GetVersion(gl_, version), 0);
   EXPECT_NE(version[0], 0);
-  EXPECT_EQ(TGL_GetVersion(gl_, nullptr), 6);
+  EXPECT_EQ(TGL_GetVersion(gl_, nullptr), TGL_ERROR_NULL_POINTER);
   int other = -1;
   std::thread([&] { other = TGL_IsSupport(gl_); }).join();
   EXPECT_EQ(other, 3);
 }
 
 TEST_F(TglOpenGl, StartUpCodes) {
-  EXPECT_EQ(TGL_Startup(gl_, 1, 0, 10, nullptr), 4);
-  EXPECT_EQ(TGL_StartupEx(gl_, nullptr, 1, 10, 10, nullptr), 6);
-  EXPECT_EQ(TGL_StartupEx(gl_, u"/no/such/font.ttf", 1, 10, 10, nullptr), 10);
+  EXPECT_EQ(TGL_Startup(gl_, 1, 0, 10, nullptr), TGL_ERROR_INVALID_SIZE);
+  EXPECT_EQ(TGL_StartupEx(gl_, nullptr, 1, 10, 10, nullptr), TGL_ERROR_NULL_POINTER);
+  EXPECT_EQ(TGL_StartupEx(gl_, u"/no/such/font.ttf", 1, 10, 10, nullptr), TGL_ERROR_FONT_NOT_FOUND);
   EXPECT_EQ(TGL_StartupEx(gl_, u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 1, 64, 48, nullptr), 0);
-  EXPECT_EQ(TGL_Startup(gl_, 1, 64, 48, nullptr), 1);
+  EXPECT_EQ(TGL_Startup(gl_, 1, 64, 48, nullptr), TGL_ERROR_INITIALIZED);
   Picture frame = tgl_test::test_frame(64, 48);
   const Picture original = frame;
   EXPECT_EQ(render(frame), 0);  // the renderer keeps working
@@ -89,7 +89,7 @@ TEST_F(TglOpenGl, StartUpCodes) {
   Picture other = tgl_test::test_frame(65, 48);
   EXPECT_EQ(render(other), 4);
   TGL_IMAGE no_pixels{0, 0, 24, 64, 48, 3, nullptr};
-  EXPECT_EQ(TGL_Render(gl_, nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 100, &no_pixels), 6);
+  EXPECT_EQ(TGL_Render(gl_, nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 100, &no_pixels), TGL_ERROR_NULL_POINTER);
   EXPECT_EQ(TGL_Cleanup(gl_), 0);
   frame = original;
   Picture changed = inverted(original);
@@ -116,7 +116,7 @@ TEST_F(TglOpenGl, OtherThreadsAreRefused) {
   for (std::size_t i = 0; i < calls.size(); ++i) {
     int result = -1;
     std::thread([&] { result = calls[i](); }).join();
-    EXPECT_EQ(result, 3) << "call " << i;
+    EXPECT_EQ(result, TGL_ERROR_CROSS_THREAD) << "call " << i;
   }
   EXPECT_EQ(render(frame), 0);
 }
@@ -253,7 +253,7 @@ TEST_F(TglOpenGl, MemorySurfaceShowsThePictureAndNoticesItGoing) {
 
 TEST_F(TglOpenGl, ZeroSizeSurfaceGivesFour) {
   tgl::MemorySurface empty(0, 0);
-  EXPECT_EQ(TGL_Startup(gl_, 1, 10, 10, empty.window()), 4);
+  EXPECT_EQ(TGL_Startup(gl_, 1, 10, 10, empty.window()), TGL_ERROR_INVALID_SIZE);
 }
 
 }  // namespace

@@ -85,11 +85,11 @@ TEST(TglHandles, HandlesOfDifferentThreadsWorkAtTheSameTime) {
 
 TEST(TglRasterLifecycle, StartUpCodes) {
   GDI_HANDLE gdi = GDI_Create();
-  EXPECT_EQ(GDI_Startup(gdi, 0, 10, nullptr), 4);
-  EXPECT_EQ(GDI_Startup(gdi, 10, -1, nullptr), 4);
+  EXPECT_EQ(GDI_Startup(gdi, 0, 10, nullptr), TGL_ERROR_INVALID_SIZE);
+  EXPECT_EQ(GDI_Startup(gdi, 10, -1, nullptr), TGL_ERROR_INVALID_SIZE);
   EXPECT_EQ(GDI_Cleanup(gdi), 0);  // not started: nothing happens
   ASSERT_EQ(GDI_Startup(gdi, 32, 24, nullptr), 0);
-  EXPECT_EQ(GDI_Startup(gdi, 64, 64, nullptr), 1);
+  EXPECT_EQ(GDI_Startup(gdi, 64, 64, nullptr), TGL_ERROR_INITIALIZED);
   EXPECT_EQ(GDI_Cleanup(gdi), 0);
   EXPECT_EQ(GDI_Startup(gdi, 16, 16, nullptr), 0);  // started again after a clean-up
   EXPECT_EQ(GDI_Cleanup(gdi), 0);
@@ -99,7 +99,7 @@ TEST(TglRasterLifecycle, StartUpCodes) {
 TEST(TglRasterLifecycle, SecondStartUpLeavesTheRendererWorking) {
   GDI_HANDLE gdi = GDI_Create();
   ASSERT_EQ(GDI_Startup(gdi, 40, 30, nullptr), 0);
-  ASSERT_EQ(GDI_Startup(gdi, 80, 60, nullptr), 1);
+  ASSERT_EQ(GDI_Startup(gdi, 80, 60, nullptr), TGL_ERROR_INITIALIZED);
   tgl_test::Picture frame = tgl_test::test_frame(40, 30);
   const tgl_test::Picture original = frame;
   TGL_IMAGE image{0, 0, 24, 40, 30, 3, frame.rows.data()};
@@ -120,12 +120,12 @@ TEST(TglRasterLifecycle, BadFramesGiveCodesAndIdleHandlesDrawNothing) {
   // Not started: the frame is left alone, but bad arguments are still reported.
   EXPECT_EQ(GDI_Render(gdi, &text, &text, 0, 0, 0, nullptr, 0, 0, 100, &image), 0);
   EXPECT_EQ(frame.rows, original.rows);
-  EXPECT_EQ(GDI_Render(gdi, nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 100, nullptr), 6);
+  EXPECT_EQ(GDI_Render(gdi, nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 100, nullptr), TGL_ERROR_NULL_POINTER);
 
   ASSERT_EQ(GDI_Startup(gdi, 40, 30, nullptr), 0);
   TGL_IMAGE no_pixels = image;
   no_pixels.pixels = nullptr;
-  EXPECT_EQ(GDI_Render(gdi, nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 100, &no_pixels), 6);
+  EXPECT_EQ(GDI_Render(gdi, nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 100, &no_pixels), TGL_ERROR_NULL_POINTER);
   struct Case {
     int width, height, size, bits, format;
   };
@@ -141,7 +141,7 @@ TEST(TglRasterLifecycle, BadFramesGiveCodesAndIdleHandlesDrawNothing) {
     bad.size = c.size;
     bad.bits = c.bits;
     bad.format = c.format;
-    EXPECT_EQ(GDI_Render(gdi, &text, nullptr, 0, 0, 0, nullptr, 0, 0, 100, &bad), 4)
+    EXPECT_EQ(GDI_Render(gdi, &text, nullptr, 0, 0, 0, nullptr, 0, 0, 100, &bad), TGL_ERROR_INVALID_SIZE)
         << c.width << "x" << c.height << " size " << c.size << " bits " << c.bits << " format " << c.format;
   }
   for (const int bits : {0, 24}) {

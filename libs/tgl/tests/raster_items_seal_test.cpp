@@ -60,8 +60,8 @@ TEST_F(TglRasterExtras, SealArgumentChecks) {
     f.bits = c.bits;
     EXPECT_EQ(GDI_AddSeal(gdi_, &f, c.x, c.y, 255, u"/no/such/seal.png"), c.expected) << c.x << " " << c.bits;
   }
-  EXPECT_EQ(GDI_AddSeal(gdi_, nullptr, 0, 0, 255, u"a.png"), 6);
-  EXPECT_EQ(GDI_AddSeal(gdi_, &frame, 0, 0, 255, nullptr), 6);
+  EXPECT_EQ(GDI_AddSeal(gdi_, nullptr, 0, 0, 255, u"a.png"), TGL_ERROR_NULL_POINTER);
+  EXPECT_EQ(GDI_AddSeal(gdi_, &frame, 0, 0, 255, nullptr), TGL_ERROR_NULL_POINTER);
 }
 
 TEST_F(TglRasterExtras, SealIsSqueezedIntoTheRoomLeft) {
@@ -192,8 +192,8 @@ TEST_F(TglRasterExtras, ItemsDrawAPictureIntoItsBox) {
   EXPECT_EQ(GDI_RenderEx(gdi_, 100, 100, bits.data(), 0, nullptr, &box, green.c_str()), 0);
   EXPECT_EQ(bits[std::size_t(30) * 300 + 3 * 30 + 1], 255);
   EXPECT_EQ(bits[std::size_t(50) * 300 + 3 * 30 + 1], 0);
-  EXPECT_EQ(GDI_RenderEx(gdi_, 100, 100, nullptr, 0, nullptr, nullptr, nullptr), 6);
-  EXPECT_EQ(GDI_RenderEx(gdi_, 0, 100, bits.data(), 0, nullptr, nullptr, nullptr), 4);
+  EXPECT_EQ(GDI_RenderEx(gdi_, 100, 100, nullptr, 0, nullptr, nullptr, nullptr), TGL_ERROR_NULL_POINTER);
+  EXPECT_EQ(GDI_RenderEx(gdi_, 0, 100, bits.data(), 0, nullptr, nullptr, nullptr), TGL_ERROR_INVALID_SIZE);
 }
 
 TEST(TglRasterMemoryWindow, PresentsFollowsResizeAndNoticesTheWindowGoingAway) {
@@ -214,8 +214,8 @@ TEST(TglRasterMemoryWindow, PresentsFollowsResizeAndNoticesTheWindowGoingAway) {
   EXPECT_EQ(0, std::memcmp(shown.pixel(7, 5), "\xFF\xFF\xFF", 3));  // the white marker, halved
 
   surface.reset();
-  EXPECT_EQ(GDI_Render(gdi, nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 100, &image), 13);
-  EXPECT_EQ(GDI_Update(gdi), 13);
+  EXPECT_EQ(GDI_Render(gdi, nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 100, &image), TGL_ERROR_WINDOW);
+  EXPECT_EQ(GDI_Update(gdi), TGL_ERROR_WINDOW);
   EXPECT_EQ(GDI_Cleanup(gdi), 0);
   EXPECT_EQ(GDI_Delete(gdi), 0);
 }
@@ -223,9 +223,9 @@ TEST(TglRasterMemoryWindow, PresentsFollowsResizeAndNoticesTheWindowGoingAway) {
 TEST(TglRasterMemoryWindow, ZeroSizeAndUnknownWindowsGiveCodes) {
   tgl::MemorySurface empty(0, 0);
   GDI_HANDLE gdi = GDI_Create();
-  EXPECT_EQ(GDI_Startup(gdi, 10, 10, empty.window()), 4);
+  EXPECT_EQ(GDI_Startup(gdi, 10, 10, empty.window()), TGL_ERROR_INVALID_SIZE);
   // Neither a memory surface nor an X11 window.
-  EXPECT_EQ(GDI_Startup(gdi, 10, 10, reinterpret_cast<HWND>(uintptr_t(0x7FFFFFF0))), 13);
+  EXPECT_EQ(GDI_Startup(gdi, 10, 10, reinterpret_cast<HWND>(uintptr_t(0x7FFFFFF0))), TGL_ERROR_WINDOW);
   EXPECT_EQ(GDI_Delete(gdi), 0);
 }
 

@@ -214,8 +214,8 @@ TEST_F(TglRasterRender, TurnedVariantReturnsTheRenderersOwnPicture) {
   EXPECT_EQ(0, std::memcmp(result->pixels, original.rows.data(), original.rows.size()));
 
   TGL_IMAGE* none = nullptr;
-  EXPECT_EQ(GDI_Render2(gdi_, 0, nullptr, 0, 0, 100, &none), 6);
-  EXPECT_EQ(GDI_Render2(gdi_, 0, nullptr, 0, 0, 100, nullptr), 6);
+  EXPECT_EQ(GDI_Render2(gdi_, 0, nullptr, 0, 0, 100, &none), TGL_ERROR_NULL_POINTER);
+  EXPECT_EQ(GDI_Render2(gdi_, 0, nullptr, 0, 0, 100, nullptr), TGL_ERROR_NULL_POINTER);
 }
 
 }  // namespace

@@ -104,8 +104,8 @@ TEST_F(TglX11Window, RasterRendererShowsTheFrameFollowsResizeAndSurvivesTheWindo
   EXPECT_EQ(halved.pixel(7, 5)[1], 255);  // the white marker, halved
 
   destroy_window();
-  EXPECT_EQ(GDI_Render(gdi, nullptr, &label, 0, 0, 0, nullptr, 0, 0, 100, &image), 13);
-  EXPECT_EQ(GDI_Update(gdi), 13);
+  EXPECT_EQ(GDI_Render(gdi, nullptr, &label, 0, 0, 0, nullptr, 0, 0, 100, &image), TGL_ERROR_WINDOW);
+  EXPECT_EQ(GDI_Update(gdi), TGL_ERROR_WINDOW);
   EXPECT_EQ(GDI_Cleanup(gdi), 0);
   EXPECT_EQ(GDI_Delete(gdi), 0);
 }
@@ -127,8 +127,8 @@ TEST_F(TglX11Window, OpenGlRendererShowsTheFrameAndSurvivesTheWindowGoing) {
   EXPECT_EQ(TGL_Update(gl), 0);
 
   destroy_window();
-  EXPECT_EQ(TGL_Render(gl, nullptr, &label, 0, 0, 0, nullptr, 0, 0, 100, &image), 13);
-  EXPECT_EQ(TGL_Update(gl), 13);
+  EXPECT_EQ(TGL_Render(gl, nullptr, &label, 0, 0, 0, nullptr, 0, 0, 100, &image), TGL_ERROR_WINDOW);
+  EXPECT_EQ(TGL_Update(gl), TGL_ERROR_WINDOW);
   EXPECT_EQ(TGL_Cleanup(gl), 0);
   EXPECT_EQ(TGL_Delete(gl), 0);
 }
@@ -137,10 +137,10 @@ TEST_F(TglX11Window, WindowsThatAreNotThereGiveThirteen) {
   const HWND missing = target();
   destroy_window();
   GDI_HANDLE gdi = GDI_Create();
-  EXPECT_EQ(GDI_Startup(gdi, 10, 10, missing), 13);
+  EXPECT_EQ(GDI_Startup(gdi, 10, 10, missing), TGL_ERROR_WINDOW);
   EXPECT_EQ(GDI_Delete(gdi), 0);
   TGL_HANDLE gl = TGL_Create();
-  EXPECT_EQ(TGL_Startup(gl, 1, 10, 10, missing), 13);
+  EXPECT_EQ(TGL_Startup(gl, 1, 10, 10, missing), TGL_ERROR_WINDOW);
   EXPECT_EQ(TGL_Delete(gl), 0);
 }
 

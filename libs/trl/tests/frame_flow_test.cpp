@@ -1,8 +1,10 @@
 // One frame in flight: later frames are dropped while it is encoded, and stopping keeps what was taken.
 #include <gtest/gtest.h>
+#include <til/til.h>
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "media_probe.h"
@@ -77,6 +79,44 @@ TEST(FrameFlow, StoppingRightAfterAFrameStillWritesIt) {
   EXPECT_EQ(probe_packets(file, 'v').size(), 6u);
   EXPECT_NEAR(double(decoded_audio(file).size() / 2), 44100.0, 1024.0);
   EXPECT_EQ(session.recorder.video.queue(nullptr, frame_of(last, 600)), TRL_ERROR_POST_PACKET);
+}
+
+// Offers a frame and waits until the video thread is done with it.
+void encode_one(RecordingSession& session, const trl::VideoFrame& frame) {
+  ASSERT_EQ(session.recorder.video.queue(nullptr, frame), TRL_ERROR_NONE);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!session.recorder.video.is_ready() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(session.recorder.video.is_ready());
+}
+
+int count_of(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(FrameFlow, FramesThatCannotBeConvertedAreDroppedAndReportedOncePerRecording) {
+  const auto pixels = make_frame(width, height, 4);
+  trl::VideoFrame unconvertible = frame_of(pixels, 0);
+  unconvertible.format = TIL_DIB_BGRA;
+  const std::string report = "could not be converted to NV12";
+
+  RecordingSession session;
+  for (const char* name : {"first.mp4", "second.mp4"}) {
+    const auto file = session.folder / name;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(session.start(file, {0, width, height, 10}, pcm_format(1, 48000, 16)), TRL_ERROR_NONE);
+    encode_one(session, unconvertible);
+    encode_one(session, unconvertible);
+    encode_one(session, frame_of(pixels, 200));
+    session.stop();
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(count_of(errors, report), 1) << name << ": " << errors;
+    EXPECT_EQ(probe_packets(file, 'v').size(), 1u) << name << ": only the convertible frame is recorded";
+  }
 }
 
 }  // namespace

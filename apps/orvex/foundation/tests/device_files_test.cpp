@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 
 #include <cstdio>
 
@@ -14,6 +13,7 @@
 #include "logger.h"
 #include "program_globals.h"
 #include "public_data.h"
+#include "qt_application.h"
 #include "temp_home.h"
 
 namespace {
@@ -157,16 +157,9 @@ TEST_F(DeviceFilesTest, ShippedFilesAreTheAuthoredXml) {
       0);
 }
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "device_files_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication instance(argc, argv);
-  return instance;
-}
 
 TEST(DeviceUILimits, RulesOnAWindowsControlsByTable) {
-  application();
+  test_application();
   struct {
     const char16_t* function;
     const char16_t* value;

@@ -1,0 +1,112 @@
+// The choosers driven through Qt's own dialogs: the open limit, cancel, drive roots.
+#include "file_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "logger.h"
+#include "program_globals.h"
+#include "qt_application.h"
+#include "temp_home.h"
+
+namespace {
+
+
+// Answers the next file dialog: types text into its name field and accepts, or rejects it.
+void answer_next_dialog(const QString& typed, bool is_accepted) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, typed, is_accepted] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QFileDialog*>(widget);
+      if (dialog == nullptr || !dialog->isVisible()) continue;
+      poll->stop();
+      poll->deleteLater();
+      if (!is_accepted) {
+        dialog->reject();
+        return;
+      }
+      dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+      QMetaObject::invokeMethod(dialog, "accept");
+      return;
+    }
+  });
+  poll->start(20);
+}
+
+class FileDialogs : public TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    test_application();
+    ASSERT_TRUE(g_logger.Open((root().string() + "/log/").c_str()));
+  }
+  void TearDown() override {
+    g_logger.Close();
+    TempHome::TearDown();
+  }
+};
+
+TEST_F(FileDialogs, OpeningTakesAtMost2000FilesAndLogsTheLimitOnce) {
+  std::vector<std::u16string> chosen;
+  for (int i = 0; i < 2500; ++i) chosen.push_back(u"/pages/page" + win::utf8_to_utf16(std::to_string(i)) + u".jpg");
+  std::vector<std::u16string> files = {u"kept"};
+  EXPECT_EQ(TakeOpenedFiles({}, files), 0);
+  EXPECT_EQ(files, std::vector<std::u16string>{u"kept"});
+  EXPECT_EQ(TakeOpenedFiles(chosen, files), 1);
+  ASSERT_EQ(files.size(), 2000u);
+  EXPECT_EQ(files.back(), u"/pages/page1999.jpg");
+  std::string log;
+  for (const auto& file : std::filesystem::directory_iterator(root() / "log")) log += read_file(file.path());
+  std::size_t lines = 0;
+  for (std::size_t at = log.find("Reached The Max Limit--2000"); at != std::string::npos;
+       at = log.find("Reached The Max Limit--2000", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 1u);
+
+  // Through the dialog: a chosen file replaces the list; a cancel chooses nothing and keeps it.
+  write_file(root() / "one.jpg", "x");
+  g_appPaths.storageFolder = wide(root());
+  answer_next_dialog(QString::fromStdString((root() / "one.jpg").string()), true);
+  EXPECT_EQ(OpenImageFileFromFolder(files, true, nullptr), 1);
+  EXPECT_EQ(files, std::vector<std::u16string>{wide(root() / "one.jpg")});
+  answer_next_dialog(QString(), false);
+  EXPECT_EQ(OpenImageFileFromFolder(files, false, nullptr), 0);
+  EXPECT_EQ(files.size(), 1u);
+}
+
+TEST_F(FileDialogs, SavingIntoAWritableFolderAndCancelling) {
+  std::u16string path;
+  answer_next_dialog(QString::fromStdString((root() / "out.pdf").string()), true);
+  EXPECT_EQ(SelectFileToSave(path, u"PDF (*.pdf)|*.pdf||", u"Save", nullptr), 0);
+  EXPECT_EQ(path, wide(root() / "out.pdf"));
+  answer_next_dialog(QString(), false);
+  EXPECT_EQ(SelectFileToSave(path, u"PDF (*.pdf)|*.pdf||", u"Save", nullptr), 1);
+}
+
+TEST_F(FileDialogs, StorageFolderChosenAndKept) {
+  std::filesystem::create_directories(root() / "store here");
+  std::u16string folder;
+  answer_next_dialog(QString::fromStdString((root() / "store here").string()), true);
+  EXPECT_EQ(SelectStorageFolder(folder, nullptr, 1), 1);
+  EXPECT_EQ(folder, wide(root() / "store here"));
+  EXPECT_EQ(g_appPaths.storageFolder, folder);
+  const std::u16string before = g_appPaths.storageFolder;
+  answer_next_dialog(QString(), false);
+  EXPECT_EQ(SelectStorageFolder(folder, nullptr, 2), 0);
+  EXPECT_EQ(g_appPaths.storageFolder, before);
+}
+
+TEST(DriveRoots, RootAndMountPointsByTable) {
+  EXPECT_TRUE(IsDriveRoot(u"/"));
+  EXPECT_TRUE(IsDriveRoot(u"/proc"));
+  EXPECT_TRUE(IsDriveRoot(u"/proc/"));
+  EXPECT_FALSE(IsDriveRoot(u"/proc/self"));
+  EXPECT_FALSE(IsDriveRoot(u"/usr/share"));
+  EXPECT_FALSE(IsDriveRoot(u""));
+}
+
+}  // namespace
