@@ -1,4 +1,5 @@
 // The file information window: the labels it fills for pictures, videos and other files.
+#include "foundation/translate_xml.h"
 #include "online/info_dialog.h"
 #include "window_test_support.h"
 
@@ -152,6 +153,18 @@ TEST_F(InfoDialogTest, CloseButtonEndsTheModalRunWithOne) {
       qApp, [&] { dialog.GetPaintManager().FindControl(QStringLiteral("closebtn"))->Activate(); },
       Qt::QueuedConnection);
   EXPECT_EQ(dialog.ShowModal(), 1u);
+}
+
+// With the English interface the skin's own texts are translated.
+TEST_F(InfoDialogTest, EnglishInterfaceTranslatesTheSkin) {
+  const auto map = CTranslateXml::GetInstance()->ReadTranslateMap(
+      (startup_test::ProgramFolder() + QStringLiteral("skin/Language/translate_eng.xml")).toStdU16String());
+  dui::CPaintManagerUI::SetTranslateMap(map.get());
+  ObservedInfoDialog dialog;
+  Open(dialog, WritePicture("page.jpg", 1654, 2339));
+  EXPECT_EQ(dialog.GetPaintManager().FindControl(QStringLiteral("closebtn"))->GetToolTip(), QStringLiteral("Close"));
+  SaveScreenshot(dialog.GetPaintManager(), QStringLiteral("info_dialog_eng"), QStringLiteral("online"));
+  dui::CPaintManagerUI::SetTranslateMap(nullptr);
 }
 
 }  // namespace
