@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -81,7 +84,9 @@ TEST_F(ErrvaneProgram, RefusesEveryPathButADumpDirectlyInTheInfoFolder) {
   EXPECT_FALSE(fs::exists(Temp() / "other.dmp"));
 }
 
-TEST_F(ErrvaneProgram, DeletesTheDumpAndTheLogCopiesButKeepsTheLogs) {
+// The accepted dump opens the window: the program copies the day's log and waits for the user
+// (the clean-up when the window closes is tested in process).
+TEST_F(ErrvaneProgram, TakesADumpInTheInfoFolderAndWaitsWithTheLogCopied) {
   const std::time_t now = std::time(nullptr);
   std::tm today{};
   localtime_r(&now, &today);
@@ -90,10 +95,18 @@ TEST_F(ErrvaneProgram, DeletesTheDumpAndTheLogCopiesButKeepsTheLogs) {
   ASSERT_TRUE(write_file(Info() / "QJ_log" / log, "main log"));
   ASSERT_TRUE(write_file(Info() / "20261218_01020304.dmp", "dump"));
 
-  EXPECT_EQ(Run({(Info() / "20261218_01020304.dmp").string()}), 0);
-  EXPECT_FALSE(fs::exists(Info() / "20261218_01020304.dmp"));
-  EXPECT_FALSE(fs::exists(Temp() / log));
-  EXPECT_EQ(read_file(Info() / "QJ_log" / log), "main log");
+  win::Process program = win::Process::start(fs::path(std::getenv("ORVEX_PROGRAM_DIR")) / "Errvane",
+                                             {(Info() / "20261218_01020304.dmp").string()});
+  ASSERT_TRUE(program.is_started()) << program.error();
+  bool copied = false;
+  for (int i = 0; i < 600 && !copied; ++i) {
+    copied = read_file(Temp() / log) == "main log";
+    if (!copied) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(copied);
+  EXPECT_FALSE(program.wait(1000).has_value());
+  EXPECT_TRUE(program.terminate());
+  EXPECT_EQ(read_file(Info() / "20261218_01020304.dmp"), "dump");
 }
 
 TEST(GatherDayLogs, CopiesTheDaysLogsThatExistInKindOrder) {

@@ -49,7 +49,7 @@ CEditUI::~CEditUI() {
   if (!m_pEdit) return;
   // The field may be emitting the signal whose handler destroys this control: it goes later,
   // hidden and deaf from now on.
-  static_cast<NativeEdit*>(m_pEdit)->Forget();
+  static_cast<NativeEdit*>(m_pEdit.data())->Forget();
   m_pEdit->disconnect();
   m_pEdit->hide();
   m_pEdit->deleteLater();

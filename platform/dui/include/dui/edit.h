@@ -2,7 +2,8 @@
 // A one-line text field: a native line edit placed over the control's rectangle.
 #include <dui/basic_controls.h>
 
-class QLineEdit;
+#include <QLineEdit>
+#include <QPointer>
 
 namespace dui {
 
@@ -44,7 +45,8 @@ class CEditUI : public CLabelUI {
   void CreateNativeEdit();
   void ApplyNativeLook();
   void PlaceNativeEdit();
-  QLineEdit* m_pEdit = nullptr;
+  // Owned by the paint widget: a window closed by the desktop deletes it before the controls.
+  QPointer<QLineEdit> m_pEdit;
   bool m_bReadOnly = false;
   bool m_bPassword = false;
   bool m_bNumberOnly = false;
