@@ -46,4 +46,7 @@ class TestServer {
   int port_ = 0;
 };
 
+// A loopback port nothing listens on, for refused-connection cases.
+int closed_port();
+
 }  // namespace http::test

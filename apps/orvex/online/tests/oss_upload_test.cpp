@@ -3,8 +3,6 @@
 #include "online/oss_upload.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -33,19 +31,6 @@ std::string read_file(const fs::path& path) {
 }
 
 void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-// A port nothing listens on.
-int closed_port() {
-  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(socket);
-  return ntohs(address.sin_port);
-}
 
 class OssUploadTest : public ::testing::Test {
  protected:
@@ -115,7 +100,7 @@ TEST_F(OssUploadTest, TokenRepliesGiveTheirCodesAndTheCallerSeesFourteen) {
       {token_base("notoken"), kOssMemberMissing},
       {token_base("notjson"), kOssJsonFailed},
       {token_base("500"), kOssStatusFailed},
-      {"https://localhost:" + std::to_string(closed_port()) + "/", kOssPerformFailed},
+      {"https://localhost:" + std::to_string(http::test::closed_port()) + "/", kOssPerformFailed},
       // Plain http is never used for credentials, even when the caller names it (the whole upload
       // turns the setting into its https form).
       {"http://localhost:" + std::to_string(server_->port()) + "/token/ok/", kOssPerformFailed},

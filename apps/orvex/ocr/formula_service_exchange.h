@@ -1,0 +1,23 @@
+// One exchange with the account service: the service header set, https only, verified peers.
+#pragma once
+
+#include <string>
+
+// The header block of the account and formula requests, one "Name: value" line each, CR LF ended:
+// the form content type, the device, the application and the signed-in account.
+std::string formula_service_headers(std::size_t body_length);
+
+// The text with the values of password and token fields (form fields and JSON members) left out,
+// for log lines.
+std::string formula_redacted(const std::string& text);
+
+struct FormulaServiceReply {
+  bool ok = false;  // the exchange ended with status 200 or 201
+  std::string text;
+};
+
+// "POST" sends body to url; any other method is a GET whose address takes the body after "?"
+// unless it already holds one, and whose body is then empty. param_text is the caller's
+// parameter text, logged (redacted) when the exchange fails.
+FormulaServiceReply formula_service_exchange(const std::string& method, const std::string& url, const std::string& body,
+                                             const std::string& param_text);
