@@ -13,8 +13,8 @@
   /oss/<status>/<key> a storage put: the signature is checked with the test credentials (403
                       SignatureDoesNotMatch when wrong); 200 or 204 keep the body under
                       objects/<key> next to the log, other statuses answer with an error body
-  any other PUT to a "halvet-resource." host is a storage put of the whole path, refused with
-                      403 while the count in "refuse-puts" next to the log lasts, else 200
+  other PUTs to a "halvet-resource." host: a storage put of the whole path, refused with 403
+                      while the count in "refuse-puts" next to the log lasts, else 200
 Every request is appended to the log file as one JSON line."""
 import argparse, base64, hashlib, hmac, http.server, json, os, socketserver, ssl, sys, time, threading
 import urllib.parse
@@ -36,6 +36,8 @@ def token_reply(kind):
     reply = {"code": 1001 if kind == "code1001" else 1000, "body": body}
     status = {"created": 201, "500": 500}.get(kind, 200)
     return status, (b"<html>not json</html>" if kind == "notjson" else json.dumps(reply).encode())
+
+SCRIPTED = {"bytes", "slow", "chunked", "nolength", "status", "stall", "header404", "token", "oss", "echo"}
 
 def oss_error(code, message):
     return (f"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>{code}</Code>"
@@ -118,8 +120,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         body = self.rfile.read(length) if length else b""
         parts = self.path.split("?")[0].strip("/").split("/")
         kind, arg = parts[0], (parts[1] if len(parts) > 1 else "0")
-        storage = (kind == "oss" or (self.command == "PUT"
-                                     and self.headers.get("Host", "").startswith("halvet-resource.")))
+        storage = kind == "oss" or (kind not in SCRIPTED and self.command == "PUT"
+                                    and self.headers.get("Host", "").startswith("halvet-resource."))
         # Stored objects are large and binary: the log keeps their size only.
         self.record(str(len(body)).encode() if storage else body)
         if storage and kind != "oss":
