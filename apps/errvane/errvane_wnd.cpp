@@ -5,10 +5,14 @@
 #include <message_box.h>
 #include <shell/open.h>
 #include <skin_folder.h>
+#include <startup_steps.h>
 
 #include <dui/find_control.h>
 
+#include <ctime>
+
 #include "email_rule.h"
+#include "report_upload.h"
 
 namespace {
 
@@ -98,9 +102,16 @@ void CErrvaneWnd::UploadThread(CErrvaneWnd* window, HWND hwnd, ReportTexts texts
     dui::PostMessage(hwnd, kWorkerMessage, 1, 0);
     return;
   }
-  // Packing and storing the report are not available in this build: nothing is sent.
-  window->m_result = kResultNotSent;
-  dui::PostMessage(hwnd, kWorkerMessage, 2, 0);
+  const std::time_t now = std::time(nullptr);
+  std::tm sent{};
+  localtime_r(&now, &sent);
+  if (!PackAndStoreReport(window->m_archivePath, window->m_files.files, ReportObjectKey(ReadDeviceId(), sent))) {
+    window->m_result = kResultNotSent;
+    dui::PostMessage(hwnd, kWorkerMessage, 2, 0);
+    return;
+  }
+  window->m_result = kResultSent;
+  dui::PostMessage(hwnd, kWorkerMessage, 0, 0);
 }
 
 void CErrvaneWnd::SetButtonsEnabled(bool enabled) {

@@ -13,6 +13,8 @@
   /oss/<status>/<key> a storage put: the signature is checked with the test credentials (403
                       SignatureDoesNotMatch when wrong); 200 or 204 keep the body under
                       objects/<key> next to the log, other statuses answer with an error body
+  other PUTs to a "halvet-resource." host: a storage put of the whole path, refused with 403
+                      while the count in "refuse-puts" next to the log lasts, else 200
 Every request is appended to the log file as one JSON line."""
 import argparse, base64, hashlib, hmac, http.server, json, os, socketserver, ssl, sys, time, threading
 import urllib.parse
@@ -34,6 +36,8 @@ def token_reply(kind):
     reply = {"code": 1001 if kind == "code1001" else 1000, "body": body}
     status = {"created": 201, "500": 500}.get(kind, 200)
     return status, (b"<html>not json</html>" if kind == "notjson" else json.dumps(reply).encode())
+
+SCRIPTED = {"bytes", "slow", "chunked", "nolength", "status", "stall", "header404", "token", "oss", "echo"}
 
 def oss_error(code, message):
     return (f"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>{code}</Code>"
@@ -82,13 +86,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 and self.headers.get("x-oss-security-token") == STS_TOKEN
                 and hmac.compare_digest(given, b"OSS " + STS_ID.encode() + b":" + expected))
 
-    def handle_oss(self, body, parts):
-        status = int(parts[1])
+    def refused_put(self):
+        """Counts one refusal down from "refuse-puts"; False once none are left."""
+        path = os.path.join(os.path.dirname(self.server.log_path), "refuse-puts")
+        with self.server.log_lock:
+            try:
+                with open(path) as counter:
+                    count = int(counter.read() or 0)
+            except (OSError, ValueError):
+                return False
+            if count <= 0:
+                return False
+            with open(path, "w") as counter:
+                counter.write(str(count - 1))
+            return True
+
+    def handle_oss(self, body, status, key_parts):
         if not self.oss_signature_ok():
             self.reply(403, oss_error("SignatureDoesNotMatch", "The request signature does not match."))
         elif status in (200, 204):
             target = os.path.join(os.path.dirname(self.server.log_path), "objects",
-                                  urllib.parse.unquote("/".join(parts[2:])))
+                                  urllib.parse.unquote("/".join(key_parts)))
             os.makedirs(os.path.dirname(target), exist_ok=True)
             with open(target, "wb") as out:
                 out.write(body)
@@ -102,9 +120,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         body = self.rfile.read(length) if length else b""
         parts = self.path.split("?")[0].strip("/").split("/")
         kind, arg = parts[0], (parts[1] if len(parts) > 1 else "0")
+        storage = kind == "oss" or (kind not in SCRIPTED and self.command == "PUT"
+                                    and self.headers.get("Host", "").startswith("halvet-resource."))
         # Stored objects are large and binary: the log keeps their size only.
-        self.record(body if kind != "oss" else str(len(body)).encode())
-        if kind == "bytes":
+        self.record(str(len(body)).encode() if storage else body)
+        if storage and kind != "oss":
+            self.handle_oss(body, 403 if self.refused_put() else 200, parts)
+        elif kind == "bytes":
             self.send_response(200)
             self.send_header("Content-Length", arg)
             self.end_headers()
@@ -147,7 +169,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif kind == "token":
             self.reply(*token_reply(arg))
         elif kind == "oss":
-            self.handle_oss(body, parts)
+            self.handle_oss(body, int(parts[1]), parts[2:])
         elif kind == "echo":
             self.reply(200, json.dumps({"method": self.command, "headers": dict(self.headers.items()),
                                         "body": body.decode("utf-8", "replace")}).encode())
