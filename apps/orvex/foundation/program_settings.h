@@ -15,6 +15,7 @@ inline constexpr std::string_view kScannerService = "ScannerService";
 inline constexpr std::string_view kWebLinkService = "WebLinkService";
 inline constexpr std::string_view kAccountService = "AccountService";
 inline constexpr std::string_view kLoginService = "LoginService";
+inline constexpr std::string_view kPhotoBase = "PhotoBase";
 inline constexpr std::string_view kProbeAddress = "ProbeAddress";
 inline constexpr std::string_view kSupportPage = "SupportPage";
 inline constexpr std::string_view kPrivacyPage = "PrivacyPage";

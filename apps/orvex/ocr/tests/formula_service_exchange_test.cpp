@@ -1,6 +1,7 @@
 // The account service exchange against the scripted HTTPS server: header set, GET and POST forms,
 // refusals and failures by table, and a log that carries no password or token.
 #include "ocr/formula_service_exchange.h"
+#include "ocr/formula_net_request.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/account_files.h"
 #include "foundation/account_token.h"
 #include "foundation/app_paths.h"
 #include "foundation/conctrl_ini.h"
@@ -50,8 +52,9 @@ class FormulaServiceExchangeTest : public ::testing::Test {
     server_ = new http::test::TestServer(*certificates_, "good");
     untrusted_ = new http::test::TestServer(*certificates_, "untrusted");
     const fs::path ini = *folder_ / "program.ini";
-    std::ofstream(ini) << "[Identity]\nAppKey = " << kAppKey << "\n[Tls]\nCaFile = " << certificates_->ca().string()
-                       << "\n";
+    std::ofstream(ini) << "[Identity]\nAppKey = " << kAppKey
+                       << "\n[Keys]\nAccountDataKey = 0123456789abcdef0123456789abcdef\n[Tls]\nCaFile = "
+                       << certificates_->ca().string() << "\n";
     ::setenv("ORVEX_PROGRAM_INI", ini.c_str(), 1);
     GetKnownFolders();
     g_conctrlIni.Init(win::utf8_to_utf16((*folder_ / "none").string()) + u"/", CPublicData::GetInfoPath(),
@@ -172,6 +175,55 @@ TEST_F(FormulaServiceExchangeTest, RedactionLeavesNoPasswordOrToken) {
   for (const std::string& secret : {std::string(kPassword), std::string("pa%26ss%3Dword"), std::string(kToken)}) {
     EXPECT_EQ(log.find(secret), std::string::npos) << secret;
   }
+}
+
+// The request's texts are set by a send to a closed port (nothing comes back), then the reply is
+// handed in as the service would.
+void process(CFormulaNetRequest& request, int kind, const std::string& option, const std::string& param_members,
+             const std::string& callback, const std::string& reply) {
+  NetRequestKind = kind;
+  const std::string url = "https://localhost:" + std::to_string(http::test::closed_port()) + "/api";
+  request.SendRequest("POST", option, R"({"url":")" + url + R"(","param":)" + param_members + "}", callback);
+  request.ProcessNetRequestContent(reply);
+}
+
+std::string saved(const char16_t* name) {
+  std::string text;
+  ReadEncryptedFile(name, text);
+  return text;
+}
+
+TEST_F(FormulaServiceExchangeTest, RepliesKeepSignInStateUserInfoAndCallback) {
+  CFormulaNetRequest request;
+  process(request, 1, R"({"type":"PW"})", R"({"username":"me","password":"p&w"})", "tavo.cb",
+          R"({"code":1000,"body":{"id":5,"token":"new-token"}})");
+  EXPECT_EQ(saved(u"FmlaName.pw"), "me");
+  EXPECT_EQ(saved(u"FmlaPassWord.pw"), "p&w");
+  EXPECT_EQ(g_conctrlIni.GetInt(u"UserInfo", u"ID", 0), 5);
+  EXPECT_EQ(LoadAccountToken(), u"new-token");
+  EXPECT_EQ(g_conctrlIni.GetString(u"UserInfo", u"IsLogin", u""), u"true");
+  EXPECT_EQ(g_strCallbackScript, R"(return tavo.cb({"code":1000,"body":{"id":5,"token":"new-token"}}))");
+
+  g_strCallbackScript.clear();
+  process(request, 5, "", "{}", "", R"({"code":1000,"data":{"name":"Ann","photo":"p.png"}})");
+  EXPECT_EQ(UserInfoMap["name"], "Ann");
+  EXPECT_EQ(UserInfoMap["token"], "new-token");
+  EXPECT_EQ(UserInfoMap["sn"], "SN-0042");
+  EXPECT_TRUE(g_strCallbackScript.empty());
+
+  process(request, 2, R"({"type":"MOBILE"})", R"({"mobile":"555"})", "tavo.cb", R"({"code":1000,"body":{"id":6}})");
+  EXPECT_EQ(saved(u"FmlaName.pw"), "555");
+  EXPECT_EQ(saved(u"FmlaPassWord.pw"), "");
+  EXPECT_EQ(g_conctrlIni.GetString(u"UserInfo", u"IsSaveUser", u""), u"false");
+
+  // Without a saved password no re-login is tried: signed out, the page hears the refusal.
+  process(request, 3, "", "{}", "tavo.cb", R"({"code":1002})");
+  EXPECT_EQ(g_conctrlIni.GetString(u"UserInfo", u"IsLogin", u""), u"false");
+  EXPECT_EQ(NetRequestKind, 3);
+  EXPECT_EQ(g_strCallbackScript, R"(return tavo.cb({"code":1002}))");
+
+  process(request, 1, "", "{}", "tavo.cb", "<b>\"x\"</b>");
+  EXPECT_EQ(g_strCallbackScript, R"(return tavo.cb("<b>\"x\"</b>"))");
 }
 
 }  // namespace
