@@ -126,7 +126,7 @@ int CFormulaNetRequest::ProcessNetRequestContent(const std::string& reply) {
   } else if (code == 1002) {
     g_conctrlIni.SetString(u"UserInfo", u"IsLogin", u"false");
     if (saved_text(u"FmlaName.pw").empty() || saved_text(u"FmlaPassWord.pw").empty() ||
-        NetRequestKind == kKindRelogin) {
+        NetRequestKind == kKindRelogin || m_bRelogged) {
       post_to_main_window(kMsgOpenLoginPage);
     } else {
       const int remembered = NetRequestKind;
@@ -139,6 +139,7 @@ int CFormulaNetRequest::ProcessNetRequestContent(const std::string& reply) {
       relogin.NetRequestThread();
       if (g_conctrlIni.GetString(u"UserInfo", u"IsLogin", u"") == u"true") {
         NetRequestKind = remembered;
+        m_bRelogged = true;
         NetRequestThread();
         return 0;
       }

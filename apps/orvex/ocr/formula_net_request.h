@@ -32,4 +32,6 @@ class CFormulaNetRequest {
   std::string m_strOption;
   std::string m_strParam;
   std::string m_strCallback;
+  // Set once this request re-logged in: a second refusal is final.
+  bool m_bRelogged = false;
 };

@@ -8,6 +8,7 @@
   /stall/<ms>         headers announcing 100 bytes, 10 bytes, then silence for ms
   /header404          200 whose headers mention 404
   /echo               the request's method, headers and body as JSON
+  /account/<code>/... an account service reply with that code and a sign-in body
   /token/<kind>/...   a storage token reply: ok, created (201), code1001, status403, notoken,
                       notjson, 500
   /oss/<status>/<key> a storage put: the signature is checked with the test credentials (403
@@ -170,6 +171,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(*token_reply(arg))
         elif kind == "oss":
             self.handle_oss(body, int(parts[1]), parts[2:])
+        elif kind == "account":
+            self.reply(200, json.dumps({"code": int(arg), "body": {"id": 9, "token": "re-token"}}).encode())
         elif kind == "echo":
             self.reply(200, json.dumps({"method": self.command, "headers": dict(self.headers.items()),
                                         "body": body.decode("utf-8", "replace")}).encode())

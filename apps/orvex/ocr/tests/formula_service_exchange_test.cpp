@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <win/text.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -224,6 +225,49 @@ TEST_F(FormulaServiceExchangeTest, RepliesKeepSignInStateUserInfoAndCallback) {
 
   process(request, 1, "", "{}", "tavo.cb", "<b>\"x\"</b>");
   EXPECT_EQ(g_strCallbackScript, R"(return tavo.cb("<b>\"x\"</b>"))");
+}
+
+TEST_F(FormulaServiceExchangeTest, RefusedTokenReLogsInOnceAndRepeatsOnce) {
+  ASSERT_EQ(WriteEncryptedFile("me", u"FmlaName.pw"), 0);
+  ASSERT_EQ(WriteEncryptedFile("pw", u"FmlaPassWord.pw"), 0);
+  const fs::path ini = *folder_ / "program-relogin.ini";
+  std::ofstream(ini) << "[Identity]\nAppKey = " << kAppKey
+                     << "\n[Keys]\nAccountDataKey = 0123456789abcdef0123456789abcdef\n[Services]\nLoginService = "
+                     << server_->base() << "/account/1000\n[Tls]\nCaFile = " << certificates_->ca().string() << "\n";
+  ::setenv("ORVEX_PROGRAM_INI", ini.c_str(), 1);
+  const std::size_t logged = server_->log().size();
+
+  // The service keeps refusing the token: one re-login, one repeat, then the page hears 1002.
+  NetRequestKind = 3;
+  g_strCallbackScript.clear();
+  CFormulaNetRequest request;
+  request.SendRequest("POST", "", R"({"url":")" + server_->base() + R"(/account/1002"})", "tavo.cb");
+  const std::string requests = server_->log().substr(logged);
+  std::size_t count = 0;
+  for (std::size_t at = requests.find("\"path\""); at != std::string::npos; at = requests.find("\"path\"", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 3u);
+  EXPECT_NE(requests.find("/account/1000/api/v1/login"), std::string::npos);
+  EXPECT_NE(requests.find("username=me&password=pw"), std::string::npos);
+  EXPECT_EQ(LoadAccountToken(), u"re-token");
+  EXPECT_EQ(NetRequestKind, 3);
+  EXPECT_EQ(g_strCallbackScript, R"(return tavo.cb({"code": 1002, "body": {"id": 9, "token": "re-token"}}))");
+
+  // A refusal of the re-login itself ends there: kind 8 stays, no repeat.
+  ASSERT_NE(g_conctrlIni.SetString(u"UserInfo", u"IsLogin", u"true"), 0);
+  std::ofstream(ini) << "[Identity]\nAppKey = " << kAppKey
+                     << "\n[Keys]\nAccountDataKey = 0123456789abcdef0123456789abcdef\n[Services]\nLoginService = "
+                     << server_->base() << "/account/1002\n[Tls]\nCaFile = " << certificates_->ca().string() << "\n";
+  const std::size_t before = server_->log().size();
+  NetRequestKind = 3;
+  CFormulaNetRequest second;
+  second.SendRequest("POST", "", R"({"url":")" + server_->base() + R"(/account/1002"})", "");
+  const std::string second_requests = server_->log().substr(before);
+  EXPECT_EQ(NetRequestKind, 8);
+  EXPECT_EQ(g_conctrlIni.GetString(u"UserInfo", u"IsLogin", u""), u"false");
+  EXPECT_EQ(std::count(second_requests.begin(), second_requests.end(), '\n'), 2);
+  ::setenv("ORVEX_PROGRAM_INI", (*folder_ / "program.ini").c_str(), 1);
 }
 
 }  // namespace
