@@ -18,12 +18,12 @@ std::string form_value(const rapidjson::Value& value) {
   return {};
 }
 
-std::string encoded(const std::string& text) {
+}  // namespace
+
+std::string formula_encoded(const std::string& text) {
   std::string out;
   return UrlEncode(out, text);
 }
-
-}  // namespace
 
 FormulaFormRequest formula_form_request(std::string_view param_text) {
   FormulaFormRequest request;
@@ -44,7 +44,7 @@ FormulaFormRequest formula_form_request(std::string_view param_text) {
   std::stable_sort(fields.begin(), fields.end(),
                    [](const auto& left, const auto& right) { return left.first < right.first; });
   for (const auto& [name, value] : fields) {
-    request.body = formula_append_form_part(request.body, encoded(name) + "=" + encoded(value));
+    request.body = formula_append_form_part(request.body, formula_encoded(name) + "=" + formula_encoded(value));
   }
   return request;
 }

@@ -18,5 +18,8 @@ FormulaFormRequest formula_form_request(std::string_view param_text);
 // The body with an added part: the part alone when the body is empty, else after "&".
 std::string formula_append_form_part(const std::string& body, const std::string& part);
 
+// One form value percent-encoded, so an "&" or "=" in it stays inside its field.
+std::string formula_encoded(const std::string& text);
+
 // The address a GET goes to: the body after "?", or the address unchanged when it holds a "?".
 std::string formula_get_address(const std::string& url, const std::string& body);

@@ -53,11 +53,6 @@ bool has_member(const rapidjson::Value& object, const char* name) {
   return object.IsObject() && object.HasMember(name);
 }
 
-std::string encoded(const std::string& text) {
-  std::string out;
-  return UrlEncode(out, text);
-}
-
 void post_to_main_window(UINT message) { win::post_message(g_hMainWnd, message, 0, 0); }
 
 // A reply that is no JSON reaches the page as a JSON string, never as script.
@@ -88,10 +83,10 @@ int CFormulaNetRequest::NetRequestThread() {
   std::string body = form.body;
   if (NetRequestKind == kKindUserInfo) {
     body = formula_append_form_part(
-        body, "u_id=" + std::to_string(g_conctrlIni.GetInt(u"UserInfo", u"ID", 0)) + "&sn=" + encoded(serial));
+        body, "u_id=" + std::to_string(g_conctrlIni.GetInt(u"UserInfo", u"ID", 0)) + "&sn=" + formula_encoded(serial));
   } else if (NetRequestKind == kKindRelogin) {
-    body = formula_append_form_part(body, "username=" + encoded(saved_text(u"FmlaName.pw")) +
-                                              "&password=" + encoded(saved_text(u"FmlaPassWord.pw")));
+    body = formula_append_form_part(body, "username=" + formula_encoded(saved_text(u"FmlaName.pw")) +
+                                              "&password=" + formula_encoded(saved_text(u"FmlaPassWord.pw")));
   }
   const FormulaServiceReply reply = formula_service_exchange(m_strMethod, form.url, body, m_strParam);
   if (reply.ok) ProcessNetRequestContent(reply.text);
