@@ -48,6 +48,9 @@ class CMyDuiPreviewListUI : public dui::CContainerUI, public dui::IMessageFilter
       std::u16string pendingImage;
       SIZE thumbSize{};
       bool tileGone = false;
+      // Requests are numbered; a slower older request never replaces a newer thumbnail.
+      int lastRequest = 0;
+      int handedRequest = 0;
     };
 
    private:

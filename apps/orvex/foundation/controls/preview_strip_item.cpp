@@ -70,8 +70,8 @@ SIZE make_thumbnail(const std::u16string& picture, const std::u16string& target)
 }
 
 // The worker: makes the file, hands it over unless the tile went away, and tells the window.
-void make_tile_thumbnail(const std::shared_ptr<Pending>& pending, std::u16string picture, std::u16string folder,
-                         HWND window, int itemId) {
+void make_tile_thumbnail(const std::shared_ptr<Pending>& pending, int request, std::u16string picture,
+                         std::u16string folder, HWND window, int itemId) {
   std::error_code error;
   if (!std::filesystem::exists(as_path(picture), error)) return;
   const std::optional<GUID> guid = win::new_guid();
@@ -85,10 +85,11 @@ void make_tile_thumbnail(const std::shared_ptr<Pending>& pending, std::u16string
   }
   {
     std::lock_guard lock(pending->mutex);
-    if (pending->tileGone) {
+    if (pending->tileGone || request < pending->handedRequest) {
       remove_file(target);
       return;
     }
+    pending->handedRequest = request;
     // A newer thumbnail replaces one the tile has not shown yet.
     remove_file(pending->pendingImage);
     pending->pendingImage = target;
@@ -183,8 +184,15 @@ SIZE CMyDuiPreviewListUI::CPreviewListItem::GetThumbSize() const {
 void CMyDuiPreviewListUI::CPreviewListItem::LoadShellThumbnail(const std::u16string& picturePath) {
   imagePath = picturePath;
   const HWND window = m_pManager ? m_pManager->GetPaintWindow() : nullptr;
-  GetThumbnailPool().Queue(this, [pending = m_pending, picturePath, folder = g_appPaths.thumbnailFolder, window,
-                                  id = itemId] { make_tile_thumbnail(pending, picturePath, folder, window, id); });
+  int request = 0;
+  {
+    std::lock_guard lock(m_pending->mutex);
+    request = ++m_pending->lastRequest;
+  }
+  GetThumbnailPool().Queue(
+      this, [pending = m_pending, request, picturePath, folder = g_appPaths.thumbnailFolder, window, id = itemId] {
+        make_tile_thumbnail(pending, request, picturePath, folder, window, id);
+      });
 }
 
 void CMyDuiPreviewListUI::CPreviewListItem::DoEvent(dui::TEventUI& event) {
