@@ -6,7 +6,7 @@
 
 #include "foundation/logger.h"
 #include "foundation/program_globals.h"
-#include "foundation/video_sizes.h"
+#include "scanning/scan_state.h"
 
 #include <dui/paint_manager.h>
 #include <win/native_surface.h>
@@ -15,6 +15,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
+
+int CaptureWidth = 1920;
+int CaptureHeight = 1080;
 
 namespace {
 

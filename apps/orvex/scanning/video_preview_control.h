@@ -14,6 +14,11 @@
 
 class IVideoCameraCommands;
 
+// The size the live-video window opens the camera at for preview, 1920 x 1080 at start; the recording
+// size (RecordWidth x RecordHeight) is the one the scan window shares.
+extern int CaptureWidth;
+extern int CaptureHeight;
+
 class CPreviewVideoControl : public dui::CControlUI {
  public:
   static constexpr UINT kOpenTimer = 27;

@@ -13,7 +13,7 @@
 #include "foundation/public_data.h"
 #include "foundation/system_functions.h"
 #include "foundation/text_lookup.h"
-#include "foundation/video_sizes.h"
+#include "scanning/scan_state.h"
 #include "foundation/wait_dialog.h"
 
 #include <dui/animation.h>

@@ -8,7 +8,7 @@
 
 #include "foundation/conctrl_ini.h"
 #include "foundation/logger.h"
-#include "foundation/video_sizes.h"
+#include "scanning/scan_state.h"
 #include "foundation/video_window_owner.h"
 
 #include <dui/basic_controls.h>

@@ -6,7 +6,7 @@
 #include "foundation/app_paths.h"
 #include "foundation/fonts_enumerator.h"
 #include "foundation/program_globals.h"
-#include "foundation/video_sizes.h"
+#include "scanning/scan_state.h"
 
 #include <dui/basic_controls.h>
 #include <dui/runtime.h>
