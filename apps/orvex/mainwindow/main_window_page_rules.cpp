@@ -1,0 +1,52 @@
+// Rules about pages the main window applies when it shows one.
+#include "main_window_page_rules.h"
+
+#include <win/text.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace main_window_pages {
+
+namespace {
+
+bool FileExists(const std::u16string& path) {
+  if (path.empty()) return false;
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::path(win::utf16_to_utf8(path)), error);
+}
+
+}  // namespace
+
+int FindPairedPage(const PageList& pages, int index) {
+  if (index < 0) return -1;
+  const auto page = pages.copy(static_cast<std::size_t>(index));
+  if (!page || page->filePath.size() < 5) return -1;
+  std::u16string partner = page->filePath;
+  char16_t& side = partner[partner.size() - 5];
+  side = side == u'L' ? u'R' : u'L';
+  return pages.find_file(partner);
+}
+
+bool AuxProcessingAvailable(const PageList& pages, int index) {
+  if (index < 0) return false;
+  const auto page = pages.copy(static_cast<std::size_t>(index));
+  if (!page || !FileExists(page->basePath) || !FileExists(page->sourcePath)) return false;
+  switch (page->scanStyle) {
+    case 2: {
+      for (const JW_Point2f& corner : page->outline.Corners) {
+        if (corner.x != 0) return true;
+      }
+      return false;
+    }
+    case 1: return page->pairFlag <= 0 || FindPairedPage(pages, index) >= 0;
+    default: return false;
+  }
+}
+
+QString AdjustLevelText(int level) { return level > 0 ? QStringLiteral("+%1").arg(level) : QString::number(level); }
+
+int ContrastForView(int level) { return (level + 10) * 10; }
+int SharpnessForView(int level) { return level * 40; }
+
+}  // namespace main_window_pages
