@@ -1,25 +1,25 @@
-// The live-video window's camera commands until the firmware channel serves them.
+// The live-video window's camera commands: the camera presence test and the firmware commands.
 #include "video_window_camera.h"
+
+#include "camera_firmware.h"
 
 #include "foundation/program_globals.h"
 
 namespace {
 
-class DeviceTableCommands : public IVideoCameraCommands {
+class FirmwareCommands : public IVideoCameraCommands {
  public:
-  int IsDeviceConnected() override {
-    for (const CPublicData::DEVICE_PARAM& device : CPublicData::ListConnectedDevices(&g_vecDeviceParam))
-      if (device.pid == g_devicePid) return 1;
-    return 0;
+  int IsDeviceConnected() override { return ::IsDeviceConnected(g_vecDeviceParam); }
+  int ReadFwVersion(std::string& version) override { return ::ReadFwVersion(version); }
+  int GetDeviceFocusInfo(int* type, int* position, int* state) override {
+    return ::GetDeviceFocusInfo(type, position, state);
   }
-  int ReadFwVersion(std::string&) override { return 2; }
-  int GetDeviceFocusInfo(int*, int*, int*) override { return 1; }
-  int SetDeviceFocusMode(int, int) override { return 1; }
+  int SetDeviceFocusMode(int type, int position) override { return ::SetDeviceFocusMode(type, position); }
 };
 
 }  // namespace
 
 IVideoCameraCommands& DefaultVideoCameraCommands() {
-  static DeviceTableCommands commands;
+  static FirmwareCommands commands;
   return commands;
 }

@@ -16,6 +16,5 @@ class IVideoCameraCommands {
   virtual int SetDeviceFocusMode(int type, int position) = 0;
 };
 
-// The configured camera looked up among the plugged-in supported devices; no firmware channel yet:
-// the version read reports the camera not found (2), the focus commands 1.
+// The program's camera presence test and firmware commands.
 IVideoCameraCommands& DefaultVideoCameraCommands();
