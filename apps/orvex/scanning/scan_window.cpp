@@ -12,6 +12,7 @@
 
 #include "foundation/app_paths.h"
 #include "foundation/controls/preview_strip.h"
+#include "foundation/device_files.h"
 #include "foundation/image_files.h"
 #include "foundation/logger.h"
 #include "foundation/message_box.h"
@@ -44,10 +45,7 @@ ScanPreviewWindow::ScanPreviewWindow(ScanHostWindow* owner)
                   return owner ? owner->CheckFileValidityWithWndMsg(path, callInfo) : 0;
                 }) {}
 
-ScanPreviewWindow::~ScanPreviewWindow() {
-  if (m_pCameraControl) dui::KillTimer(m_pCameraControl->GetHWND(), kTimerCameraOpen);
-  CloseFocusPopup(10);
-}
+ScanPreviewWindow::~ScanPreviewWindow() { CloseFocusPopup(10); }
 
 QString ScanPreviewWindow::GetWindowClassName() const { return QStringLiteral("ScanPreviewWindow"); }
 QString ScanPreviewWindow::GetSkinFolder() { return QStringLiteral("skin/Language_Other/"); }
@@ -60,7 +58,9 @@ dui::CControlUI* ScanPreviewWindow::CreateControl(const QString& className) {
 
 LRESULT ScanPreviewWindow::OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
   const LRESULT result = WindowImplBase::OnCreate(uMsg, wParam, lParam, bHandled);
-  if (result == 0) CPublicData::ApplyDeviceUILimit(u"PreviewDialogHigh.xml", &m_pm, &g_vecDeviceUILimit);
+  if (result != 0) return result;
+  CPublicData::ApplyDeviceUILimit(u"PreviewDialogHigh.xml", &m_pm, &g_vecDeviceUILimit);
+  FullScreen();
   return result;
 }
 
@@ -111,8 +111,8 @@ LRESULT ScanPreviewWindow::OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, bool&
     int width = row->GetWidth();
     const RECT window = GetWindowRect();
     int free_height = window.bottom - window.top;
-    for (const char* name : {"background", "tool_bar"}) {
-      if (dui::CControlUI* band = m_pm.FindControl(QString::fromLatin1(name))) free_height -= band->GetHeight();
+    for (const char16_t* name : {u"background", u"tool_bar"}) {
+      if (dui::CControlUI* band = m_pm.FindControl(QString::fromUtf16(name))) free_height -= band->GetHeight();
     }
     if (free_height < row->GetHeight()) row->SetFixedHeight(0);
     if (free_height < width / 4 * 3) width = free_height * 4 / 3;
@@ -138,7 +138,16 @@ LRESULT ScanPreviewWindow::OnMouseWheel(UINT uMsg, WPARAM wParam, LPARAM lParam,
   return WindowImplBase::OnMouseWheel(uMsg, wParam, lParam, bHandled);
 }
 
+// The camera control's popup lives inside this window's widget: the control, its engine and its
+// popup go before the widget takes the popup with it.
 LRESULT ScanPreviewWindow::OnDestroy(UINT, WPARAM, LPARAM, bool& bHandled) {
+  if (m_pCameraControl) {
+    dui::KillTimer(m_pCameraControl->GetHWND(), kTimerCameraOpen);
+    if (auto* container = dui::FindControlAs<dui::CContainerUI>(m_pm, u"previewContainer")) {
+      container->Remove(m_pCameraControl);
+    }
+    m_pCameraControl = nullptr;
+  }
   bHandled = false;
   return 0;
 }
@@ -244,19 +253,19 @@ void ScanPreviewWindow::FitToolbarLabels() {
   const QString face = g_strLanguageCode == u"jpn" ? QStringLiteral("MS Gothic") : QStringLiteral("微软雅黑");
   QPixmap surface(1, 1);
   QPainter painter(&surface);
-  const auto text_width = [&](const char* name) {
-    dui::CControlUI* control = m_pm.FindControl(QString::fromLatin1(name));
+  const auto text_width = [&](const char16_t* name) {
+    dui::CControlUI* control = m_pm.FindControl(QString::fromUtf16(name));
     return control ? GetTextWidth(&painter, control->GetText(), face, 16, false, false, false) : 0;
   };
-  const auto fix = [&](const char* name, int width) {
-    if (dui::CControlUI* control = m_pm.FindControl(QString::fromLatin1(name))) control->SetFixedWidth(width);
+  const auto fix = [&](const char16_t* name, int width) {
+    if (dui::CControlUI* control = m_pm.FindControl(QString::fromUtf16(name))) control->SetFixedWidth(width);
   };
-  fix("ColorModel", text_width("ColorModel") + 2);
-  fix("PageModel", text_width("PageModel") + 2);
-  fix("GetPhotoOption", text_width("GetPhotoOption") + 26);
-  const int buzzer = text_width("BuzzerSwitch") + 45;
-  fix("SetBuzzer", buzzer);
-  fix("BuzzerSwitch", buzzer);
+  fix(u"ColorModel", text_width(u"ColorModel") + 2);
+  fix(u"PageModel", text_width(u"PageModel") + 2);
+  fix(u"GetPhotoOption", text_width(u"GetPhotoOption") + 26);
+  const int buzzer = text_width(u"BuzzerSwitch") + 45;
+  fix(u"SetBuzzer", buzzer);
+  fix(u"BuzzerSwitch", buzzer);
 }
 
 // The focus popup and the settings dialog.

@@ -9,6 +9,7 @@
 #include "foundation/page_list.h"
 #include "foundation/program_globals.h"
 #include "scanning/preview_camera_control.h"
+#include "scanning/preview_strip_view.h"
 #include "scanning/scan_state.h"
 #include "scanning/scan_window.h"
 
@@ -21,17 +22,17 @@ constexpr UINT kCameraOpenDelayMs = 200;
 struct ScanStyleRow {
   const char16_t* setting;
   int style;
-  const char* option;
-  const char* tile;     // null: no style tile is selected
-  const char* setting_button;  // null: none enabled at start
+  const char16_t* option;
+  const char16_t* tile;            // null: no style tile is selected
+  const char16_t* setting_button;  // null: none enabled at start
 };
 
 constexpr ScanStyleRow kScanStyles[] = {
-    {u"style_singlePage", 2, "SinglePage", "SinglePageBK", "SinglePageSetting"},
-    {u"style_mulPage", 1, "MulPage", "MulPageBK", "MulPageSetting"},
-    {u"style_areaScansPage", 5, "AreaScansPage", "AreaScansPageBK", nullptr},
-    {u"style_srcPage", 3, "SrcPage", nullptr, nullptr},
-    {u"style_Synthesis", 4, "SynthesisPage", "SynthesisPageBK", nullptr},
+    {u"style_singlePage", 2, u"SinglePage", u"SinglePageBK", u"SinglePageSetting"},
+    {u"style_mulPage", 1, u"MulPage", u"MulPageBK", u"MulPageSetting"},
+    {u"style_areaScansPage", 5, u"AreaScansPage", u"AreaScansPageBK", nullptr},
+    {u"style_srcPage", 3, u"SrcPage", nullptr, nullptr},
+    {u"style_Synthesis", 4, u"SynthesisPage", u"SynthesisPageBK", nullptr},
 };
 
 const ScanStyleRow& style_row_of_name(const std::u16string& name) {
@@ -50,20 +51,20 @@ const ScanStyleRow& style_row_of_value(int style) {
 
 // The colour options in the order the window keeps them, with their colour modes.
 struct ColorOptionRow {
-  const char* name;
+  const char16_t* name;
   int mode;
 };
 
 constexpr ColorOptionRow kColorOptions[] = {
-    {"model_color", 1}, {"model_shading", 2}, {"model_seal", 3},      {"model_gray", 4},
-    {"model_throld", 5}, {"model_auto", 7},   {"model_unchanged", 0},
+    {u"model_color", 1},  {u"model_shading", 2}, {u"model_seal", 3},      {u"model_gray", 4},
+    {u"model_throld", 5}, {u"model_auto", 7},    {u"model_unchanged", 0},
 };
 
 }  // namespace
 
 int ColorModeOfOption(const QString& name) {
   for (const ColorOptionRow& row : kColorOptions) {
-    if (name.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0) return row.mode;
+    if (name.compare(QStringView(row.name), Qt::CaseInsensitive) == 0) return row.mode;
   }
   return -1;
 }
@@ -72,7 +73,7 @@ std::u16string ScanStyleName(int style) { return style_row_of_value(style).setti
 
 void ScanPreviewWindow::BindControls() {
   for (const ColorOptionRow& row : kColorOptions) {
-    if (auto* option = dui::FindControlAs<dui::COptionUI>(m_pm, QLatin1String(row.name))) {
+    if (auto* option = dui::FindControlAs<dui::COptionUI>(m_pm, row.name)) {
       m_colorOptions.push_back(option);
     }
   }
@@ -92,14 +93,14 @@ void ScanPreviewWindow::BindControls() {
   m_pMulPage = dui::FindControlAs<dui::COptionUI>(m_pm, u"MulPage");
   m_pPreviewList = dui::FindControlAs<CMyDuiPreviewListUI>(m_pm, u"preview_list");
   m_stripView->Attach(m_pPreviewList);
-  for (const char* name : {"SinglePageSetting", "MulPageSetting", "SynthSetting"}) {
-    if (dui::CControlUI* button = m_pm.FindControl(QLatin1String(name))) m_settingButtons.push_back(button);
+  for (const char16_t* name : {u"SinglePageSetting", u"MulPageSetting", u"SynthSetting"}) {
+    if (dui::CControlUI* button = m_pm.FindControl(QString::fromUtf16(name))) m_settingButtons.push_back(button);
   }
-  for (const char* name : {"SinglePageBK", "MulPageBK", "SynthesisPageBK", "AreaScansPageBK"}) {
-    if (dui::CControlUI* tile = m_pm.FindControl(QLatin1String(name))) m_styleButtons.push_back(tile);
+  for (const char16_t* name : {u"SinglePageBK", u"MulPageBK", u"SynthesisPageBK", u"AreaScansPageBK"}) {
+    if (dui::CControlUI* tile = m_pm.FindControl(QString::fromUtf16(name))) m_styleButtons.push_back(tile);
   }
-  for (const char* name : {"BtnBarcodeSelect", "BtnBarcodeSelectNameFile", "BtnBarcodeSelectScan"}) {
-    if (auto* option = dui::FindControlAs<dui::COptionUI>(m_pm, QLatin1String(name))) m_barcodeOptions.push_back(option);
+  for (const char16_t* name : {u"BtnBarcodeSelect", u"BtnBarcodeSelectNameFile", u"BtnBarcodeSelectScan"}) {
+    if (auto* option = dui::FindControlAs<dui::COptionUI>(m_pm, name)) m_barcodeOptions.push_back(option);
   }
   if (m_pGetPhoto) m_pGetPhoto->SetEnabled(false);
   if (m_pCountHandle) m_pCountHandle->SetText(QStringLiteral("0"));
@@ -129,12 +130,12 @@ void ScanPreviewWindow::OnWindowInit() {
       g_vecImageUnits.visit(static_cast<std::size_t>(current), [&](const ImageUnitCells& page) { style = page.scanStyle; });
     }
     style_name = ScanStyleName(style);
-    for (const char* name : {"StartRecording", "StopRecording", "4to3", "16to9", "labRecordingTime"}) {
-      if (dui::CControlUI* control = m_pm.FindControl(QLatin1String(name))) control->SetVisible(false);
+    for (const char16_t* name : {u"StartRecording", u"StopRecording", u"4to3", u"16to9", u"labRecordingTime"}) {
+      if (dui::CControlUI* control = m_pm.FindControl(QString::fromUtf16(name))) control->SetVisible(false);
     }
     SCAN_OPTIONS.bMultiTarget = 0;
     if (m_pCameraControl) m_pCameraControl->SetMultiPage(0);
-    m_strRescan = u"1";
+    m_strRescan.assign(1, u'1');
   } else {
     style_name = g_conctrlIni.GetString(u"ScanStyle", u"ScanStyle_Name", u"style_singlePage");
   }
@@ -155,8 +156,8 @@ void ScanPreviewWindow::OnWindowInit() {
   ShowWaitDialog();
   CPublicData::ApplyDeviceUILimit(u"PreviewDialogHigh.xml", &m_pm, &g_vecDeviceUILimit);
   if (mode == kScanReplaceCurrent) {
-    for (const char* name : {"MulPage", "horMulPage"}) {
-      if (dui::CControlUI* control = m_pm.FindControl(QLatin1String(name))) control->SetVisible(false);
+    for (const char16_t* name : {u"MulPage", u"horMulPage"}) {
+      if (dui::CControlUI* control = m_pm.FindControl(QString::fromUtf16(name))) control->SetVisible(false);
     }
   }
   if (auto* a4 = dui::FindControlAs<dui::COptionUI>(m_pm, u"optA4")) a4->Selected(true);
@@ -177,16 +178,16 @@ void ScanPreviewWindow::ApplyScanStyleName(const std::u16string& styleName) {
   const ScanStyleRow& row = style_row_of_name(styleName);
   CurrentScanStyle = row.style;
   const bool known = row.setting == styleName;
-  if (auto* option = dui::FindControlAs<dui::COptionUI>(m_pm, QLatin1String(row.option))) option->Selected(true, false);
+  if (auto* option = dui::FindControlAs<dui::COptionUI>(m_pm, row.option)) option->Selected(true, false);
   if (row.tile) {
-    if (auto* tile = dui::FindControlAs<dui::COptionUI>(m_pm, QLatin1String(row.tile))) tile->Selected(true, false);
+    if (auto* tile = dui::FindControlAs<dui::COptionUI>(m_pm, row.tile)) tile->Selected(true, false);
   } else {
     for (dui::CControlUI* control : m_styleButtons) {
       if (auto* tile = dynamic_cast<dui::COptionUI*>(control)) tile->Selected(false, false);
     }
   }
   if (known && row.setting_button) {
-    if (dui::CControlUI* button = m_pm.FindControl(QLatin1String(row.setting_button))) button->SetEnabled(true);
+    if (dui::CControlUI* button = m_pm.FindControl(QString::fromUtf16(row.setting_button))) button->SetEnabled(true);
   }
   if (known && row.style == 2 && m_pCameraControl) m_pCameraControl->SetMultiPage(SCAN_OPTIONS.bMultiTarget);
   if (row.style == 1) SetRotationShown(false);

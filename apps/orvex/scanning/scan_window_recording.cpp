@@ -16,8 +16,8 @@ constexpr UINT kCameraReopenMs = 200;
 void ScanPreviewWindow::SetRecordingControls(bool startEnabled, bool stopEnabled, bool aspectEnabled) {
   if (m_pStartRecording) m_pStartRecording->SetEnabled(startEnabled);
   if (m_pStopRecording) m_pStopRecording->SetEnabled(stopEnabled);
-  for (const char* name : {"4to3", "16to9"}) {
-    if (dui::CControlUI* aspect = m_pm.FindControl(QLatin1String(name))) aspect->SetEnabled(aspectEnabled);
+  for (const char16_t* name : {u"4to3", u"16to9"}) {
+    if (dui::CControlUI* aspect = m_pm.FindControl(QString::fromUtf16(name))) aspect->SetEnabled(aspectEnabled);
   }
 }
 
