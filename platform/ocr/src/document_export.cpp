@@ -15,6 +15,12 @@ Result write_format(const std::string& path, int format, const ExportParams& par
     case format_text:
       if (!std::holds_alternative<TextExportParams>(params)) break;
       return write_text(path, pages, written);
+    case format_rtf:
+    case format_docx: {
+      const auto* rtf = std::get_if<RtfExportParams>(&params);
+      if (rtf == nullptr) break;
+      return format == format_rtf ? write_rtf(path, pages, *rtf, written) : write_docx(path, pages, *rtf, written);
+    }
     case format_pdf: {
       const auto* pdf = std::get_if<PdfExportParams>(&params);
       if (pdf == nullptr) break;
