@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr UINT kOverlappedWindow = dui::WS_CAPTION | dui::WS_SYSMENU | dui::WS_THICKFRAME | dui::WS_MINIMIZEBOX |
-                                   dui::WS_MAXIMIZEBOX;
+constexpr UINT kOverlappedWindow =
+    dui::WS_CAPTION | dui::WS_SYSMENU | dui::WS_THICKFRAME | dui::WS_MINIMIZEBOX | dui::WS_MAXIMIZEBOX;
 constexpr UINT kWindowEdge = 0x00000100;
 constexpr int kCloseWaitMs = 50;
 
@@ -44,8 +44,7 @@ ScanHandOver RunScanPreview(ScanHostWindow* host, int mode, bool pageListHasFile
   g_nScanMode = mode;
   auto window = std::make_unique<ScanPreviewWindow>(host);
   if (mode == kScanAppend && pageListHasFiles) g_nScanPosition = -1;
-  if (!window->Create(owner, QStringLiteral("ScanPreviewWindow"), dui::WS_VISIBLE | kOverlappedWindow,
-                      kWindowEdge)) {
+  if (!window->Create(owner, QStringLiteral("ScanPreviewWindow"), dui::WS_VISIBLE | kOverlappedWindow, kWindowEdge)) {
     return hand_over;
   }
   hand_over.opened = true;
@@ -61,8 +60,7 @@ ScanHandOver RunScanPreview(ScanHostWindow* host, int mode, bool pageListHasFile
   for (const ImageUnitCells& page : pages) {
     if (file_exists(page.filePath)) hand_over.pages.push_back(page);
   }
-  hand_over.show_progress =
-      pages.size() > kQuietMergeLimit || (mode == kScanInsert && !pages.empty());
+  hand_over.show_progress = pages.size() > kQuietMergeLimit || (mode == kScanInsert && !pages.empty());
   if (hand_over.pages.empty()) DuiMessageBox(owner, QStringLiteral("目标文件不存在。"), QString(), 0, 0, 0);
   return hand_over;
 }

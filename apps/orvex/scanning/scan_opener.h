@@ -15,10 +15,10 @@ inline constexpr std::size_t kQuietMergeLimit = 500;
 bool CheckScanCamera(HWND owner);
 
 struct ScanHandOver {
-  bool opened = false;             // the scan window ran
-  bool had_pages = false;          // it held captured pages when it closed
+  bool opened = false;                // the scan window ran
+  bool had_pages = false;             // it held captured pages when it closed
   std::vector<ImageUnitCells> pages;  // those whose displayed file exists, in capture order
-  bool show_progress = false;      // many pages, or an insert: the merge runs behind the progress dialog
+  bool show_progress = false;         // many pages, or an insert: the merge runs behind the progress dialog
 };
 
 // Runs the camera check and then the scan window modally in mode (0 append, 1 re-scan the current

@@ -139,8 +139,7 @@ class ScanPreviewWindow : public dui::WindowImplBase, public ScanWindowLink {
   CaptureNaming Naming() const;
   bool NameRescan(ImageUnitCells& page, const std::u16string& timeName);
   CaptureLayout NameCapture(ImageUnitCells& first, ImageUnitCells& second, const std::u16string& timeName);
-  void AddCapturedPages(const ImageUnitCells& first, const ImageUnitCells& second, CaptureLayout layout,
-                        int targets);
+  void AddCapturedPages(const ImageUnitCells& first, const ImageUnitCells& second, CaptureLayout layout, int targets);
   void FreshSynInfo(bool keep);
   // scan_window_recording.cpp
   void SetRecordingControls(bool startEnabled, bool stopEnabled, bool aspectEnabled);

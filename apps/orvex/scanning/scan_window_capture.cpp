@@ -116,9 +116,8 @@ void ScanPreviewWindow::AddCapturedPages(const ImageUnitCells& first, const Imag
                                          CaptureLayout layout, int targets) {
   std::vector<ImageUnitCells>& pages = m_results.Pages();
   const auto listed = [&](const std::u16string& path) {
-    return !path.empty() && std::any_of(pages.begin(), pages.end(), [&](const ImageUnitCells& page) {
-             return page.filePath == path;
-           });
+    return !path.empty() &&
+           std::any_of(pages.begin(), pages.end(), [&](const ImageUnitCells& page) { return page.filePath == path; });
   };
   if (listed(first.filePath) || listed(second.filePath)) return;
   if (layout == CaptureLayout::kMultiTarget && CurrentScanStyle == 2 && targets > 0) {

@@ -392,7 +392,8 @@ void ScanPreviewWindow::EnableRadioBtn(bool enable) {
     apply(tile);
     tile->NeedUpdate();
   }
-  for (const char16_t* name : {u"SinglePageBK", u"MulPageBK", u"SynthesisPageBK"}) apply(m_pm.FindControl(QString::fromUtf16(name)));
+  for (const char16_t* name : {u"SinglePageBK", u"MulPageBK", u"SynthesisPageBK"})
+    apply(m_pm.FindControl(QString::fromUtf16(name)));
   apply(m_pSynthesisPage);
   if (m_pAreaScansPage && m_pAreaScansPage->IsSelected() && m_pCameraControl) m_pCameraControl->ShowAreaHint(enable);
   apply(m_pAreaScansPage);

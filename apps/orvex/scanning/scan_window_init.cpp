@@ -127,7 +127,8 @@ void ScanPreviewWindow::OnWindowInit() {
   if (mode == kScanReplaceCurrent) {
     int style = 2;
     if (const int current = g_nCurrentPage.load(); current >= 0) {
-      g_vecImageUnits.visit(static_cast<std::size_t>(current), [&](const ImageUnitCells& page) { style = page.scanStyle; });
+      g_vecImageUnits.visit(static_cast<std::size_t>(current),
+                            [&](const ImageUnitCells& page) { style = page.scanStyle; });
     }
     style_name = ScanStyleName(style);
     for (const char16_t* name : {u"StartRecording", u"StopRecording", u"4to3", u"16to9", u"labRecordingTime"}) {
@@ -165,7 +166,8 @@ void ScanPreviewWindow::OnWindowInit() {
 
 // A colour-mode name that matches no option leaves the mode as it was.
 void ScanPreviewWindow::ApplyColorModeSetting() {
-  const QString name = QString::fromStdU16String(g_conctrlIni.GetString(u"ScanModel", u"ScanModel_Name", u"model_color"));
+  const QString name =
+      QString::fromStdU16String(g_conctrlIni.GetString(u"ScanModel", u"ScanModel_Name", u"model_color"));
   for (dui::COptionUI* option : m_colorOptions) {
     if (option->GetName().compare(name, Qt::CaseInsensitive) != 0) continue;
     option->Selected(true, false);
@@ -194,8 +196,8 @@ void ScanPreviewWindow::ApplyScanStyleName(const std::u16string& styleName) {
 }
 
 void ScanPreviewWindow::LoadScanParameters() {
-  SCAN_OPTIONS.nPageSplit =
-      static_cast<std::uint8_t>(g_conctrlIni.GetInt(u"PageSmartCutPositiveOrReverse", u"Set_Page_Smart_Cut_PositiveOrReverse", 1));
+  SCAN_OPTIONS.nPageSplit = static_cast<std::uint8_t>(
+      g_conctrlIni.GetInt(u"PageSmartCutPositiveOrReverse", u"Set_Page_Smart_Cut_PositiveOrReverse", 1));
   SCAN_OPTIONS.nFingerRemove = g_conctrlIni.GetInt(u"ScanParam", u"ScanParam_MulRemoveOrWearFinger", 1);
   SCAN_OPTIONS.bRoundedCorner = g_conctrlIni.GetInt(u"ScanParam", u"ScanParam_ConnerMode", 0);
   SCAN_OPTIONS.bEdgeOptimize = g_conctrlIni.GetInt(u"ScanParam", u"PageEdgeOptimization", 1);
@@ -204,10 +206,12 @@ void ScanPreviewWindow::LoadScanParameters() {
 
 void ScanPreviewWindow::SaveScanSettings() {
   for (dui::COptionUI* option : m_colorOptions) {
-    if (option->IsSelected()) g_conctrlIni.SetString(u"ScanModel", u"ScanModel_Name", option->GetName().toStdU16String());
+    if (option->IsSelected())
+      g_conctrlIni.SetString(u"ScanModel", u"ScanModel_Name", option->GetName().toStdU16String());
   }
   g_conctrlIni.SetString(u"ScanStyle", u"ScanStyle_Name", ScanStyleName(CurrentScanStyle));
-  g_conctrlIni.SetInt(u"PageSmartCutPositiveOrReverse", u"Set_Page_Smart_Cut_PositiveOrReverse", SCAN_OPTIONS.nPageSplit);
+  g_conctrlIni.SetInt(u"PageSmartCutPositiveOrReverse", u"Set_Page_Smart_Cut_PositiveOrReverse",
+                      SCAN_OPTIONS.nPageSplit);
   g_conctrlIni.SetInt(u"ScanParam", u"ScanParam_MulRemoveOrWearFinger", SCAN_OPTIONS.nFingerRemove);
   g_conctrlIni.SetInt(u"ScanParam", u"PageEdgeOptimization", SCAN_OPTIONS.bEdgeOptimize);
   g_conctrlIni.SetInt(u"ScanParam", u"ScanParam_ConnerMode", SCAN_OPTIONS.bRoundedCorner);

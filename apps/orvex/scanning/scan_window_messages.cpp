@@ -25,9 +25,9 @@ LRESULT ScanPreviewWindow::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam
     case kMsgAspectChosen: OnAspectChosen(wParam); return 0;
     case kMsgScanWindowInternal2: CapturePage(); return 0;
     case kMsgScanWindowInternal1:
-      for (dui::CControlUI* style : {static_cast<dui::CControlUI*>(m_pSinglePage),
-                                     static_cast<dui::CControlUI*>(m_pAreaScansPage),
-                                     static_cast<dui::CControlUI*>(m_pSrcPage)}) {
+      for (dui::CControlUI* style :
+           {static_cast<dui::CControlUI*>(m_pSinglePage), static_cast<dui::CControlUI*>(m_pAreaScansPage),
+            static_cast<dui::CControlUI*>(m_pSrcPage)}) {
         if (style) style->SetEnabled(true);
       }
       return 0;

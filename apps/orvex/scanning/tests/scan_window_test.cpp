@@ -91,6 +91,8 @@ class ScanWindowTest : public scanning_test::CameraTestEnvironment {
     ASSERT_NE(window_->Create(nullptr, QStringLiteral("ScanPreviewWindow"), dui::WS_VISIBLE, 0), nullptr)
         << window_->GetSkinError().toStdString();
     window_->ShowWindow(true, true);
+    // Xvfb runs no window manager to make the window full screen.
+    window_->SetWindowPos(0, 0, 1920, 1080);
   }
 
   void click(const char16_t* name) {
