@@ -375,8 +375,12 @@ void CPreviewVideoControl::Scale(int step) {
 void CPreviewVideoControl::Redraw() {
   if (m_grabber) m_grabber->Redraw();
 }
+// The drawing surface is a window of its own that nothing repaints while the picture stands still: the
+// picture is presented again with the shapes.
 void CPreviewVideoControl::RedrawShapes() {
-  if (m_grabber) m_grabber->RedrawShapes();
+  if (!m_grabber) return;
+  m_grabber->RedrawShapes();
+  m_grabber->Paint(nullptr);
 }
 void CPreviewVideoControl::OnDeviceEvent() {
   if (m_grabber) m_grabber->OnDeviceEvent(0, 0);

@@ -7,7 +7,6 @@
 #include <dui/edit.h>
 #include <dui/list.h>
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -17,8 +16,25 @@
 namespace video_test {
 namespace {
 
+// The pointer the sampler reads is the test's, not the display's, which other tests move too.
+class ScriptedPointerWindow : public CVideoDisplayWindow {
+ public:
+  using CVideoDisplayWindow::CVideoDisplayWindow;
+  QPoint pointer;
+
+ protected:
+  QPoint PointerPosition() const override { return pointer; }
+};
+
 class VideoDrawTest : public VideoWindowTest {
  protected:
+  void SetUp() override {
+    VideoWindowTest::SetUp();
+    makeWindow = [this] { return std::make_unique<ScriptedPointerWindow>(owner, firmware); };
+  }
+  void MovePointer(QPoint surfacePoint) {
+    static_cast<ScriptedPointerWindow&>(*window).pointer = Surface()->mapToGlobal(surfacePoint);
+  }
   // Presses a control as the mouse would: options send "click", then "selectchanged".
   void Press(const char* name) { ASSERT_TRUE(Control(name)->Activate()) << name; }
   void SetSlider(const char* name, int value) {
@@ -46,7 +62,7 @@ class VideoDrawTest : public VideoWindowTest {
   }
   // Pixels of the pen colour (red) inside a part of the video, grabbed from the X server.
   int RedPixels(QRect area) {
-    Pump(300);
+    BringToFront();
     const QPoint origin = Surface()->mapToGlobal(area.topLeft());
     const QImage picture =
         QGuiApplication::primaryScreen()->grabWindow(0, origin.x(), origin.y(), area.width(), area.height()).toImage();
@@ -159,13 +175,12 @@ TEST_F(VideoDrawTest, CurveSamplerRunsFromPressToRelease) {
   OpenWindow();
   Press("video_curve");
   SetSlider("Line_width_slider", 30);
-  // The sampler reads the pointer itself: the test moves it as a hand would.
-  QCursor::setPos(Surface()->mapToGlobal(At(0.3, 0.5)));
+  MovePointer(At(0.3, 0.5));
   QTest::mousePress(Surface(), Qt::LeftButton, {}, At(0.3, 0.5));
   EXPECT_TRUE(window->HasCurveSampler());
   for (int step = 1; step <= 10; ++step) {
     const QPoint point = At(0.3 + 0.04 * step, 0.5 + 0.02 * step);
-    QCursor::setPos(Surface()->mapToGlobal(point));
+    MovePointer(point);
     QTest::mouseMove(Surface(), point);
     Pump(120);
   }
@@ -180,12 +195,12 @@ TEST_F(VideoDrawTest, CurvePointsOnlyWhereThePointerMovedMoreThanTwoPixels) {
   Press("video_curve");
   SetSlider("Line_width_slider", 30);
   const auto stroke = [&](QPoint start, int perTick) {
-    QCursor::setPos(Surface()->mapToGlobal(start));
+    MovePointer(start);
     QTest::mousePress(Surface(), Qt::LeftButton, {}, start);
     QPoint point = start;
     for (int tick = 0; tick < 12; ++tick) {
       point += QPoint(perTick, 0);
-      QCursor::setPos(Surface()->mapToGlobal(point));
+      MovePointer(point);
       Pump(int(CVideoDisplayWindow::kCurveSampleMs));
     }
     QTest::mouseRelease(Surface(), Qt::LeftButton, {}, point);
