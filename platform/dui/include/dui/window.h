@@ -31,6 +31,13 @@ inline constexpr DWORD UI_WNDSTYLE_EX_FRAME = 0x00000100;
 inline constexpr DWORD UI_WNDSTYLE_EX_DIALOG = WS_EX_TOOLWINDOW;
 inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 
+// Place, size and visibility of any window of the calling thread by its handle, for code that
+// holds a handle rather than the window object; an unknown handle gives an empty rectangle
+// and false.
+RECT GetWindowRect(HWND hWnd);
+bool SetWindowPos(HWND hWnd, int x, int y, int cx, int cy);
+bool ShowWindow(HWND hWnd, bool show);
+
 class CWindowWnd {
  public:
   CWindowWnd();
