@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "file_list_load_thread.h"
+#include "imageviews/image_control_ex_owner.h"
 #include "list_item.h"
 #include "main_window_subjects.h"
 #include "main_window_video_frames.h"
@@ -26,7 +27,7 @@ namespace dui {
 class CTrayIcon;
 }
 
-class MainWindow : public dui::WindowImplBase {
+class MainWindow : public dui::WindowImplBase, public IImageControlExOwner {
  public:
   // Timer of the deferred layout that follows every size change.
   static constexpr UINT kLayoutTimer = 9526;
@@ -50,7 +51,7 @@ class MainWindow : public dui::WindowImplBase {
   void ZoomOutAt(int x, int y);
   void LayoutMainPanels();
   void ApplyStartModeLayout(bool video);
-  SIZE GetImagePanelRect(RECT* rect);
+  SIZE GetImagePanelRect(RECT* rect) override;
 
   // Page display and tool groups.
   void ShowPage(int index, int previousIndex);

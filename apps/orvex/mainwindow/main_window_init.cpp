@@ -67,6 +67,7 @@ void MainWindow::OnWindowInit() {
   ShowScannerListTip(true);
   if (!m_pImagePanel) return;  // not our skin; nothing below has controls to work on
 
+  CreatePageView();
   // The version label: the translated prefix, then the program's version.
   if (auto* version = dui::FindControlAs<dui::CLabelUI>(m_pm, u"MainVersion")) {
     version->SetText(main_window_init::VersionLabel(TranslateText(QStringLiteral("主程序版本："))));

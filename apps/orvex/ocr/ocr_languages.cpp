@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <system_error>
 
+#include "ocr/engine.h"
 #include "ocr_language_rows.h"
 
 namespace {
@@ -135,16 +135,5 @@ std::filesystem::path OcrDataFolder() {
 }
 
 bool IsOcrLanguageAvailable(const std::u16string& engine_name, const std::filesystem::path& data_folder) {
-  const std::string code = OcrTesseractCode(engine_name);
-  if (code.empty()) return false;
-  std::size_t start = 0;
-  while (start <= code.size()) {
-    const std::size_t end = std::min(code.find('+', start), code.size());
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(data_folder / (code.substr(start, end - start) + ".traineddata"), error)) {
-      return false;
-    }
-    start = end + 1;
-  }
-  return true;
+  return ocr::HasLanguageData(OcrTesseractCode(engine_name), data_folder);
 }

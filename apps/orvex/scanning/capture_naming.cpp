@@ -28,11 +28,6 @@ std::u16string format_time(const char* prefix, const CaptureTime& time) {
   return win::utf8_to_utf16(text);
 }
 
-std::u16string join(const std::u16string& folder, const std::u16string& name) {
-  if (folder.empty() || folder.back() == u'/') return folder + name;
-  return folder + u"/" + name;
-}
-
 std::u16string number_text(int number) {
   if (number == 0) return {};
   return u"(" + win::utf8_to_utf16(std::to_string(number)) + u")";
@@ -67,6 +62,11 @@ bool disk_has(const std::u16string& path) {
 }
 
 }  // namespace
+
+std::u16string JoinFolder(const std::u16string& folder, const std::u16string& name) {
+  if (folder.empty() || folder.back() == u'/') return folder + name;
+  return folder + u"/" + name;
+}
 
 CaptureTime CaptureTimeNow() {
   const std::time_t now = std::time(nullptr);
@@ -106,7 +106,7 @@ bool CaptureNaming::IsFree(const std::vector<std::u16string>& titles,
     if (std::find(taken_titles.begin(), taken_titles.end(), title) != taken_titles.end()) return false;
     const std::u16string name = title + kImageExtension;
     for (const std::u16string* folder : {&folders_.storage, &folders_.base, &folders_.sources}) {
-      if (exists_(join(*folder, name))) return false;
+      if (exists_(JoinFolder(*folder, name))) return false;
     }
   }
   return true;
@@ -142,11 +142,12 @@ CapturePaths CaptureNaming::TargetPage(const CapturePaths& first, int k) const {
 
 CapturePaths CaptureNaming::RescanPaths(const CapturePaths& current, const std::u16string& fallback_title) const {
   CapturePaths paths = current;
-  if (paths.source.empty()) paths.source = join(folders_.sources, fallback_title + kImageExtension);
-  if (paths.base.empty()) paths.base = join(folders_.base, fallback_title + kImageExtension);
+  if (paths.source.empty()) paths.source = JoinFolder(folders_.sources, fallback_title + kImageExtension);
+  if (paths.base.empty()) paths.base = JoinFolder(folders_.base, fallback_title + kImageExtension);
   return paths;
 }
 
 CapturePaths CaptureNaming::PathsOf(const std::u16string& file_name) const {
-  return {join(folders_.storage, file_name), join(folders_.base, file_name), join(folders_.sources, file_name)};
+  return {JoinFolder(folders_.storage, file_name), JoinFolder(folders_.base, file_name),
+          JoinFolder(folders_.sources, file_name)};
 }

@@ -21,6 +21,9 @@ std::u16string CaptureTimeName(const CaptureTime& time);
 // "VIDEO_2026_12_18_02_03_04.mp4": the file name of a recording.
 std::u16string RecordingFileName(const CaptureTime& time);
 
+// folder + "/" + name, without doubling a trailing "/".
+std::u16string JoinFolder(const std::u16string& folder, const std::u16string& name);
+
 // The three folders a capture's files go into; the engine names all three files alike.
 struct CaptureFolders {
   std::u16string storage;

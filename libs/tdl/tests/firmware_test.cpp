@@ -2,6 +2,8 @@
 #include "error_codes.h"
 #include "open_camera.h"
 
+#include <tdl/firmware_unit.h>
+
 #include <atomic>
 #include <thread>
 
@@ -74,6 +76,28 @@ TEST(TdlFirmware, GainVersionAndFocusReads) {
   EXPECT_EQ(focus[2], 1);
   EXPECT_EQ(focus[3], 2);
   EXPECT_EQ(focus[4], 3);
+}
+
+TEST(TdlFirmwareUnit, RequestsReachACameraThatAnotherHandleStreams) {
+  OpenCamera camera(std::string(journalled) + "version YHW-1.2\nfocus 2 0 1\n");
+  ASSERT_EQ(TDL_StartPreview(camera.handle()), 0);
+  using tdl::FirmwareUnitResult;
+  uint8_t focusMode[6] = {0x7A, 0x21, 2, 0, 0, 0xA7};
+  // Device paths are listed in upper case; the text matches whatever its case.
+  EXPECT_EQ(tdl::firmwareUnitRequest(u"pid_5c01", true, 18, focusMode, 6), FirmwareUnitResult::done);
+  uint8_t focus[6] = {0x7A, 0x21, 0, 0, 0, 0xA7};
+  EXPECT_EQ(tdl::firmwareUnitRequest(u"PID_5C01", false, 18, focus, 6), FirmwareUnitResult::done);
+  EXPECT_EQ(focus[2], 2);
+  EXPECT_EQ(focus[4], 1);
+  uint8_t version[64] = {0x7A, 0x10};
+  EXPECT_EQ(tdl::firmwareUnitRequest(u"5C01", false, 29, version, 64), FirmwareUnitResult::done);
+  EXPECT_STREQ(reinterpret_cast<const char*>(version + 2), "YHW-1.2");
+  EXPECT_EQ(journalLines(camera)[0], "firmware set 18 6" + hexBytes({0x7A, 0x21, 0x02, 0x00, 0x00, 0xA7}, 0));
+  EXPECT_TRUE(camera.recorder.waitFor(1));
+
+  EXPECT_EQ(tdl::firmwareUnitRequest(u"PID_FFFF", false, 18, focus, 6), FirmwareUnitResult::notFound);
+  EXPECT_EQ(tdl::firmwareUnitRequest(u"", false, 18, focus, 6), FirmwareUnitResult::notFound);
+  EXPECT_EQ(tdl::firmwareUnitRequest(u"PID_5C01", false, 18, nullptr, 6), FirmwareUnitResult::notFound);
 }
 
 TEST(TdlFirmware, ChannelArgumentErrors) {

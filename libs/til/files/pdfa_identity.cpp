@@ -2,10 +2,10 @@
 
 #include "failure.h"
 #include "mupdf_context.h"
+#include "pdfa_metadata.h"
 #include "srgb_profile.h"
 
-#include <cstdio>
-#include <cstring>
+#include <string>
 #include <string_view>
 
 namespace til {
@@ -32,29 +32,13 @@ Identity identity_of(int mode) {
   }
 }
 
-int metadata_packet(const Identity& identity, char* text, size_t size) {
-  return std::snprintf(text, size,
-                       "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
-                       "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
-                       "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-                       "<rdf:Description rdf:about=\"\"  xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">\n"
-                       "<pdfaid:part>%d</pdfaid:part><pdfaid:conformance>%c</pdfaid:conformance>\n"
-                       "</rdf:Description>\n"
-                       "</rdf:RDF>\n"
-                       "</x:xmpmeta>\n"
-                       "<?xpacket end=\"w\"?>",
-                       identity.part, identity.conformance);
-}
-
 void add_metadata(fz_context* context, pdf_document* document, pdf_obj* catalog, const Identity& identity) {
-  char text[1024];
-  const int length = metadata_packet(identity, text, sizeof text);
+  const std::string text = pdfa_metadata_packet(identity.part, identity.conformance);
   fz_buffer* packet = nullptr;
   pdf_obj* dictionary = nullptr;
   pdf_obj* stream = nullptr;
   const bool added = mupdf_succeeds(context, [&] {
-    packet = fz_new_buffer_from_copied_data(context, reinterpret_cast<const unsigned char*>(text),
-                                            static_cast<size_t>(length));
+    packet = fz_new_buffer_from_copied_data(context, reinterpret_cast<const unsigned char*>(text.data()), text.size());
     dictionary = pdf_new_dict(context, document, 3);
     pdf_dict_put(context, dictionary, PDF_NAME(Type), PDF_NAME(Metadata));
     pdf_dict_put(context, dictionary, PDF_NAME(Subtype), PDF_NAME(XML));
@@ -80,9 +64,9 @@ void add_output_intent(fz_context* context, pdf_document* document, pdf_obj* cat
     intents = pdf_dict_put_array(context, catalog, PDF_NAME(OutputIntents), 1);
     pdf_obj* intent = pdf_array_push_dict(context, intents, 5);
     pdf_dict_put(context, intent, PDF_NAME(Type), PDF_NAME(OutputIntent));
-    pdf_dict_put_name(context, intent, PDF_NAME(S), "GTS_PDFA1");
-    pdf_dict_put_text_string(context, intent, PDF_NAME(OutputConditionIdentifier), "sRGB IEC61966-2.1");
-    pdf_dict_put_text_string(context, intent, PDF_NAME(Info), "sRGB IEC61966-2.1");
+    pdf_dict_put_name(context, intent, PDF_NAME(S), pdfa_output_intent_subtype);
+    pdf_dict_put_text_string(context, intent, PDF_NAME(OutputConditionIdentifier), pdfa_output_condition);
+    pdf_dict_put_text_string(context, intent, PDF_NAME(Info), pdfa_output_condition);
     pdf_dict_put(context, intent, PDF_NAME(DestOutputProfile), profile_stream);
   });
   pdf_drop_obj(context, profile_stream);

@@ -127,6 +127,10 @@ void CWindowWnd::Close(UINT ret) {
   if (m_hWnd) PostMessage(WM_CLOSE, ret, 0);
 }
 
+void CWindowWnd::BecomeRenderSurface() {
+  if (m_hWnd && m_widget) RegisterNativeSurface(m_hWnd, static_cast<WindowHost*>(m_widget));
+}
+
 void CWindowWnd::CenterWindow() {
   if (!m_widget) return;
   QRect area;

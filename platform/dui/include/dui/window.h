@@ -71,6 +71,9 @@ class CWindowWnd {
   void SetWindowPos(int x, int y, int cx, int cy);
   void SetWindowRegion(SIZE roundCorner);
   void SetWindowText(const QString& text);
+  // Makes a popup what every child window is: a surface a renderer draws into, which Qt no
+  // longer paints, registered with its native window as the render target.
+  void BecomeRenderSurface();
   LRESULT SendMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);
   bool PostMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);
 

@@ -1,0 +1,152 @@
+// The preview strip: a column with a scrolling list of tiles, made with the first tile.
+#include "controls/preview_strip.h"
+
+#include <dui/paint_manager.h>
+
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+CMyDuiPreviewListUI::~CMyDuiPreviewListUI() {
+  if (m_pManager) m_pManager->RemoveMessageFilter(this);
+}
+
+QString CMyDuiPreviewListUI::GetClass() const { return QStringLiteral("MyDuiPreviewListUI"); }
+
+void* CMyDuiPreviewListUI::GetInterface(const QString& name) {
+  if (name == u"MyDuiPreviewList") return this;
+  return CContainerUI::GetInterface(name);
+}
+
+void CMyDuiPreviewListUI::SetManager(dui::CPaintManagerUI* manager, dui::CControlUI* parent, bool init) {
+  if (m_pManager && m_pManager != manager) m_pManager->RemoveMessageFilter(this);
+  CContainerUI::SetManager(manager, parent, init);
+  if (manager) manager->AddMessageFilter(this);
+}
+
+LRESULT CMyDuiPreviewListUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM, bool& bHandled) {
+  bHandled = false;
+  if (uMsg != kThumbnailReadyEvent) return 0;
+  dui::TEventUI event;
+  event.Type = static_cast<int>(kThumbnailReadyEvent);
+  event.pSender = this;
+  event.wParam = wParam;
+  DoEvent(event);
+  return 0;
+}
+
+void CMyDuiPreviewListUI::DoEvent(dui::TEventUI& event) {
+  if (event.Type != static_cast<int>(kThumbnailReadyEvent)) {
+    CContainerUI::DoEvent(event);
+    return;
+  }
+  for (int i = 0; i < GetItemCount(); ++i) {
+    CPreviewListItem* tile = GetItem(i);
+    if (tile->GetItemId() != static_cast<int>(event.wParam)) continue;
+    tile->DoEvent(event);
+    if (tile->IsLoading()) ScrollToEnd();
+    return;
+  }
+}
+
+void CMyDuiPreviewListUI::SetItemArea(RECT rect) {
+  stripRect = rect;
+  const int height = rect.bottom - rect.top;
+  rowCount = (height - height % kRowHeight) / kRowHeight;
+  rowGap = (height % kRowHeight) / (rowCount + 1);
+  leftInset = (rect.right - rect.left - kItemWidth) / 2;
+}
+
+void CMyDuiPreviewListUI::CreateInnerList() {
+  column = new dui::CVerticalLayoutUI;
+  column->SetName(QStringLiteral("sub_ThumbVer"));
+  column->SetFixedWidth(160);
+  Add(column);
+  innerList = new dui::CVerticalLayoutUI;
+  innerList->SetFixedWidth(136);
+  innerList->SetAttribute(QStringLiteral("childalign"), QStringLiteral("center"));
+  innerList->EnableScrollBar(true);
+  dui::CScrollBarUI* bar = innerList->GetVerticalScrollBar();
+  bar->SetFixedWidth(6);
+  bar->SetBkImage(QStringLiteral("../FileListBK_Preview.png"));
+  for (const char* state : {"thumbnormalimage", "thumbhotimage", "thumbpushedimage"}) {
+    bar->SetAttribute(QString::fromLatin1(state), QStringLiteral("../FileListThumb_Preview.png"));
+  }
+  column->Add(innerList);
+}
+
+CMyDuiPreviewListUI::CPreviewListItem* CMyDuiPreviewListUI::InsertItem(int index) {
+  if (!innerList) CreateInnerList();
+  auto* tile = new CPreviewListItem;
+  tile->SetPadding(RECT{0, rowGap, 0, 0});
+  const bool added = index < 0 || index >= innerList->GetCount() ? innerList->Add(tile) : innerList->AddAt(tile, index);
+  if (!added) {
+    delete tile;
+    return nullptr;
+  }
+  return tile;
+}
+
+CMyDuiPreviewListUI::CPreviewListItem* CMyDuiPreviewListUI::AddItem(const std::u16string& fallbackPath,
+                                                                    const std::u16string& picturePath) {
+  CPreviewListItem* tile = InsertItem(-1);
+  if (!tile) return nullptr;
+  std::error_code error;
+  const bool pictureExists = !picturePath.empty() && std::filesystem::exists(picturePath, error);
+  tile->LoadShellThumbnail(pictureExists ? picturePath : fallbackPath);
+  if (!fallbackPath.empty()) tile->SetTitle(QFileInfo(QString::fromStdU16String(picturePath)).fileName());
+  return tile;
+}
+
+void CMyDuiPreviewListUI::UpdateItem(int index, const std::u16string& picturePath, bool setTitle, bool setUserData) {
+  CPreviewListItem* tile = index == GetItemCount() ? InsertItem(-1) : GetItem(index);
+  if (!tile) return;
+  tile->LoadShellThumbnail(picturePath);
+  const QString path = QString::fromStdU16String(picturePath);
+  if (setTitle) tile->SetTitle(QFileInfo(path).fileName());
+  if (setUserData) {
+    tile->SetUserData(path);
+    tile->SetToolTip(path);
+  }
+}
+
+void CMyDuiPreviewListUI::UpdateItemsAt(int index, int count) {
+  if (count <= 0) {
+    RemoveItem(index);
+    return;
+  }
+  for (int i = 0; i < count; ++i) InsertItem(index);
+}
+
+void CMyDuiPreviewListUI::RemoveItem(int index) {
+  if (CPreviewListItem* tile = GetItem(index)) innerList->Remove(tile);
+}
+
+void CMyDuiPreviewListUI::ShowItemLoading(int index, bool flag) {
+  if (CPreviewListItem* tile = GetItem(index)) tile->ShowLoading(flag);
+}
+
+void CMyDuiPreviewListUI::SetItemUserData(int index, const QString& text) {
+  if (CPreviewListItem* tile = GetItem(index)) tile->SetUserData(text);
+}
+
+int CMyDuiPreviewListUI::GetItemCount() const { return innerList ? innerList->GetCount() : 0; }
+
+CMyDuiPreviewListUI::CPreviewListItem* CMyDuiPreviewListUI::GetItem(int index) const {
+  if (!innerList || index < 0 || index >= innerList->GetCount()) return nullptr;
+  return static_cast<CPreviewListItem*>(innerList->GetItemAt(index));
+}
+
+void CMyDuiPreviewListUI::ScrollToEnd() {
+  if (innerList) innerList->EndDown();
+}
+void CMyDuiPreviewListUI::ScrollPageUp() {
+  if (innerList) innerList->PageUp();
+}
+void CMyDuiPreviewListUI::ScrollPageDown() {
+  if (innerList) innerList->PageDown();
+}
+void CMyDuiPreviewListUI::ScrollToStart() {
+  if (innerList) innerList->HomeUp();
+}

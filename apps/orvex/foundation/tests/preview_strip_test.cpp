@@ -1,0 +1,207 @@
+// The preview strip in a host window: geometry, tiles, thumbnails made on the pool and shown once.
+#include "controls/preview_strip.h"
+
+#include "app_paths.h"
+#include "thumbnail_pool.h"
+#include "window_test_support.h"
+
+#include <dui/find_control.h>
+#include <dui/window.h>
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <opencv2/imgcodecs.hpp>
+#include <unistd.h>
+
+namespace {
+
+using startup_test::SaveScreenshot;
+using startup_test::WaitUntil;
+
+class StripHost : public dui::WindowImplBase {
+ public:
+  CMyDuiPreviewListUI* Strip() { return dui::FindControlAs<CMyDuiPreviewListUI>(m_pm, u"strip"); }
+
+ protected:
+  QString GetWindowClassName() const override { return QStringLiteral("StripHost"); }
+  QString GetSkinFolder() override { return QStringLiteral("skin/Language_Other/"); }
+  QString GetSkinFile() override {
+    return QStringLiteral(
+        "<Window size=\"180,460\"><VerticalLayout bkcolor=\"#FF2B2E37\" inset=\"10,10,10,10\">"
+        "<MyDuiPreviewListUI name=\"strip\"/></VerticalLayout></Window>");
+  }
+  dui::CControlUI* CreateControl(const QString& className) override {
+    return className == QLatin1String(kPreviewListTag) ? new CMyDuiPreviewListUI : nullptr;
+  }
+};
+
+class PreviewStrip : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() / ("orvex-strip-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_ / "thumbs");
+    saved_folder_ = g_appPaths.thumbnailFolder;
+    g_appPaths.thumbnailFolder = (root_ / "thumbs").u16string();
+    ASSERT_TRUE(host_.Create(nullptr, QString(), dui::WS_POPUP | dui::WS_VISIBLE, 0))
+        << host_.GetSkinError().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return host_.GetWidget()->isVisible(); }));
+    strip_ = host_.Strip();
+    ASSERT_NE(strip_, nullptr);
+  }
+  void TearDown() override {
+    host_.Close();
+    WaitUntil([&] { return host_.GetHWND() == nullptr; }, 2000);
+    g_appPaths.thumbnailFolder = saved_folder_;
+    std::filesystem::remove_all(root_);
+  }
+
+  // A page of one colour, w x h, saved as JPEG (or by the extension given).
+  std::u16string Page(const std::string& name, cv::Scalar bgr, int w = 640, int h = 480) {
+    const std::filesystem::path path = root_ / name;
+    cv::imwrite(path.string(), cv::Mat(h, w, CV_8UC3, bgr));
+    return path.u16string();
+  }
+  int ThumbnailFiles() const {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root_ / "thumbs")) ++count;
+    return count;
+  }
+  // Waits for the tile's workers, then for the window to show what they made.
+  bool WaitShown(CMyDuiPreviewListUI::CPreviewListItem* tile) {
+    GetThumbnailPool().WaitIdle(tile);
+    return WaitUntil([&] { return !tile->GetCurrentImage().empty(); });
+  }
+
+  std::filesystem::path root_;
+  std::u16string saved_folder_;
+  StripHost host_;
+  CMyDuiPreviewListUI* strip_ = nullptr;
+};
+
+TEST(PreviewStripGeometry, RowsGapAndInsetFollowTheArea) {
+  struct Case {
+    RECT area;
+    int rows, gap, inset;
+  };
+  const Case cases[] = {
+      {{0, 0, 110, 300}, 2, 6, 0},
+      {{10, 20, 170, 160}, 1, 0, 25},
+      {{0, 0, 130, 419}, 2, 46, 10},
+      {{0, 0, 110, 100}, 0, 100, 0},
+  };
+  for (const Case& c : cases) {
+    CMyDuiPreviewListUI strip;
+    strip.SetItemArea(c.area);
+    EXPECT_EQ(strip.GetRowCount(), c.rows) << c.area.bottom;
+    EXPECT_EQ(strip.GetRowGap(), c.gap) << c.area.bottom;
+    EXPECT_EQ(strip.GetLeftInset(), c.inset) << c.area.right;
+  }
+}
+
+TEST_F(PreviewStrip, TilesAreCountedAddedInsertedAndRemoved) {
+  EXPECT_EQ(strip_->GetItemCount(), 0);
+  strip_->RemoveItem(0);
+  strip_->ShowItemLoading(3, true);
+  strip_->SetItemArea(RECT{0, 0, 110, 300});
+  CMyDuiPreviewListUI::CPreviewListItem* first = strip_->AddItem(u"", Page("a.jpg", {0, 0, 255}));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetPadding().top, 6);
+  EXPECT_EQ(first->GetFixedWidth(), 110);
+  EXPECT_EQ(first->GetFixedHeight(), 149);
+  strip_->UpdateItemsAt(0, 2);
+  EXPECT_EQ(strip_->GetItemCount(), 3);
+  EXPECT_EQ(strip_->GetItem(2), first);
+  strip_->UpdateItemsAt(0, 0);
+  EXPECT_EQ(strip_->GetItemCount(), 2);
+  strip_->SetItemUserData(1, QStringLiteral("page.jpg"));
+  EXPECT_EQ(first->GetUserData(), QStringLiteral("page.jpg"));
+  EXPECT_NE(first->GetItemId(), strip_->GetItem(0)->GetItemId());
+}
+
+TEST_F(PreviewStrip, TheCaptionIsThePictureNameOnlyWithAFallback) {
+  const std::u16string picture = Page("IMG_0007.jpg", {0, 255, 0});
+  EXPECT_TRUE(strip_->AddItem(u"", picture)->FindSubControl(QStringLiteral("sub_ThumbText"))->GetText().isEmpty());
+  CMyDuiPreviewListUI::CPreviewListItem* tile = strip_->AddItem(Page("fallback.jpg", {1, 1, 1}), picture);
+  EXPECT_EQ(tile->FindSubControl(QStringLiteral("sub_ThumbText"))->GetText(), QStringLiteral("IMG_0007.jpg"));
+  ASSERT_TRUE(WaitShown(tile));
+}
+
+TEST_F(PreviewStrip, AThumbnailLandsCentredInItsFrame) {
+  strip_->UpdateItem(0, Page("wide.jpg", {255, 0, 0}, 800, 400), true, true);
+  CMyDuiPreviewListUI::CPreviewListItem* tile = strip_->GetItem(0);
+  ASSERT_TRUE(WaitShown(tile));
+  EXPECT_EQ(tile->GetThumbSize().cx, 106);
+  EXPECT_EQ(tile->GetThumbSize().cy, 53);
+  dui::CControlUI* image = tile->FindSubControl(QStringLiteral("sub_ThumbImage"));
+  EXPECT_EQ(image->GetFixedXY().cx, 2);
+  EXPECT_EQ(image->GetFixedXY().cy, 28);
+  EXPECT_EQ(image->GetToolTip(), QStringLiteral("wide.jpg"));
+  EXPECT_EQ(tile->GetUserData().toStdU16String(), (root_ / "wide.jpg").u16string());
+}
+
+TEST_F(PreviewStrip, APictureTheThumbnailMakerCannotReadIsScaled) {
+  strip_->UpdateItem(0, Page("plain.png", {0, 128, 0}, 300, 600), false, false);
+  CMyDuiPreviewListUI::CPreviewListItem* tile = strip_->GetItem(0);
+  ASSERT_TRUE(WaitShown(tile));
+  EXPECT_EQ(tile->GetThumbSize().cx, 53);
+  EXPECT_EQ(tile->GetThumbSize().cy, 106);
+  const cv::Mat written = cv::imread(std::filesystem::path(tile->GetCurrentImage()).string());
+  EXPECT_EQ(written.cols, 53);
+}
+
+TEST_F(PreviewStrip, ATileThumbnailedTwiceLeavesOneFile) {
+  const std::u16string red = Page("red.jpg", {0, 0, 255});
+  const std::u16string blue = Page("blue.jpg", {255, 0, 0});
+  strip_->UpdateItem(0, red, true, true);
+  CMyDuiPreviewListUI::CPreviewListItem* tile = strip_->GetItem(0);
+  strip_->UpdateItem(0, blue, true, true);
+  GetThumbnailPool().WaitIdle(tile);
+  ASSERT_TRUE(WaitUntil([&] {
+    return !tile->GetCurrentImage().empty() &&
+           cv::imread(std::filesystem::path(tile->GetCurrentImage()).string()).at<cv::Vec3b>(20, 20)[0] > 200;
+  }));
+  WaitUntil([] { return false; }, 100);
+  EXPECT_EQ(ThumbnailFiles(), 1);
+  strip_->RemoveItem(0);
+  EXPECT_EQ(ThumbnailFiles(), 0);
+}
+
+TEST_F(PreviewStrip, ATileRemovedBeforeItsThumbnailIsNeverTouched) {
+  const std::u16string page = Page("gone.jpg", {0, 255, 255}, 3264, 2448);
+  for (int i = 0; i < 20; ++i) strip_->UpdateItem(i, page, true, true);
+  for (int i = 19; i >= 0; --i) strip_->RemoveItem(i);
+  EXPECT_EQ(strip_->GetItemCount(), 0);
+  WaitUntil([] { return false; }, 200);
+  EXPECT_EQ(ThumbnailFiles(), 0);
+}
+
+TEST_F(PreviewStrip, ScreenshotWithALoadingTile) {
+  strip_->SetItemArea(RECT{0, 0, 160, 440});
+  const cv::Scalar colours[] = {{60, 60, 220}, {60, 180, 60}, {200, 120, 40}};
+  CMyDuiPreviewListUI::CPreviewListItem* last = nullptr;
+  for (int i = 0; i < 3; ++i) {
+    last = strip_->AddItem(u"x", Page("IMG_000" + std::to_string(i + 1) + ".jpg", colours[i], 600, 800));
+    ASSERT_TRUE(WaitShown(last));
+  }
+  strip_->ShowItemLoading(2, true);
+  EXPECT_TRUE(last->IsLoading());
+  WaitUntil([] { return false; }, 150);
+  SaveScreenshot(host_, QStringLiteral("preview_strip"), QStringLiteral("filelist"));
+  const QImage shot(QStringLiteral("screenshots/filelist/preview_strip.png"));
+  ASSERT_FALSE(shot.isNull());
+  const RECT frame = last->GetPos();
+  // The loading mark darkens the third tile's picture.
+  const QColor marked = shot.pixelColor((frame.left + frame.right) / 2, frame.top + 90);
+  EXPECT_LT(marked.red() + marked.green() + marked.blue(), 200);
+}
+
+}  // namespace

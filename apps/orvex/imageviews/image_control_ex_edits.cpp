@@ -1,0 +1,315 @@
+// ImageControlEx: the page edits: crop, the floating selection, the clipboard, turns and
+// flips, property adjustment, saving and the one-level backup.
+#include <fcntl.h>
+#include <pixfunc/pixfunc.h>
+#include <unistd.h>
+#include <win/replacing_file.h>
+#include <win/text.h>
+
+#include <QImage>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "app_paths.h"
+#include "controls/rubber_band.h"
+#include "image_files.h"
+#include "imageviews/image_control_ex.h"
+#include "imageviews/image_edits.h"
+#include "logger.h"
+#include "replacing_write.h"
+
+namespace {
+
+// The whole picture goes to the clipboard up to this size.
+constexpr int kClipboardSide = 1500;
+
+std::filesystem::path path_of(const std::u16string& path) { return std::filesystem::path(win::utf16_to_utf8(path)); }
+
+std::string temp_folder() {
+  if (!g_appPaths.tempFolder.empty()) return win::utf16_to_utf8(g_appPaths.tempFolder);
+  return std::filesystem::temp_directory_path().string() + "/";
+}
+
+// Writes bytes to a new file of a name no one else holds in the temp folder; its name, or an
+// empty text when it could not be written whole.
+std::u16string write_own_temp_file(const std::vector<uchar>& bytes) {
+  std::string name = temp_folder() + "temp-XXXXXX.jpg";
+  const int fd = ::mkstemps(name.data(), 4);
+  if (fd < 0) return {};
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  const bool whole = written == bytes.size() && ::close(fd) == 0;
+  if (!whole) {
+    ::unlink(name.c_str());
+    return {};
+  }
+  return win::utf8_to_utf16(name);
+}
+
+cv::Mat to_mat(IplImage* image) { return image == nullptr ? cv::Mat() : cv::cvarrToMat(image).clone(); }
+
+}  // namespace
+
+void ImageControlEx::ForgetSelectionFile() {
+  if (m_selectionFile.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove(path_of(m_selectionFile), ignored);
+  m_selectionFile.clear();
+}
+
+void ImageControlEx::DeleteTempFile() { ForgetSelectionFile(); }
+
+bool ImageControlEx::WriteSelectionFile() {
+  ForgetSelectionFile();
+  std::vector<uchar> jpeg;
+  if (!cv::imencode(".jpg", m_selection, jpeg)) return false;
+  m_selectionFile = write_own_temp_file(jpeg);
+  return !m_selectionFile.empty();
+}
+
+void ImageControlEx::SetCurveMode(bool on) {
+  m_panEnabled = on ? 0 : 1;
+  m_mode = on ? kModeBrush : kModePan;
+  if (!m_selectionFile.empty() && std::filesystem::exists(path_of(m_selectionFile))) return;
+  std::ifstream shown(path_of(m_imageFile), std::ios::binary);
+  if (!shown) return;
+  const std::vector<uchar> bytes{std::istreambuf_iterator<char>(shown), std::istreambuf_iterator<char>()};
+  m_selectionFile = write_own_temp_file(bytes);
+}
+
+void ImageControlEx::CropToSelection(int whiteCanvas) {
+  const cv::Mat* image = m_working.GetImage();
+  if (m_pRubberBand == nullptr || image == nullptr) return;
+  const cv::Rect region = GetSelectionInImage();
+  if (region.width < 1 || region.height < 1) return;
+  const cv::Mat cropped = CropImage(*image, region, whiteCanvas != 0);
+  if (cropped.empty()) return;
+  m_working.CopyOf(cropped);
+  HideSelectionFrame();
+  NeedUpdate();
+}
+
+int ImageControlEx::GrabSelection() {
+  cv::Mat* image = m_working.GetImage();
+  if (m_pRubberBand == nullptr || image == nullptr) return 0;
+  const cv::Rect region = GetSelectionInImage();
+  if (region.width == 0 || region.height == 0) return 0;
+  const cv::Rect lifted = region & cv::Rect(0, 0, image->cols, image->rows);
+  if (lifted.area() == 0) return 0;
+  m_selection = (*image)(lifted).clone();
+  if (WriteSelectionFile()) m_pRubberBand->SetBkImageFile(QString::fromStdU16String(m_selectionFile));
+  // The whole lifted region goes white, so nothing of it stays behind a moved selection.
+  WhitenRegion(*image, lifted);
+  Invalidate();
+  m_modified = 1;
+  return 1;
+}
+
+bool ImageControlEx::PasteSelectionAtFrame() {
+  cv::Mat* image = m_working.GetImage();
+  if (m_selection.empty() || m_pRubberBand == nullptr || image == nullptr) return false;
+  const cv::Rect region = GetSelectionInImage();
+  if (region.width == 0 || region.height == 0) return false;
+  const RECT frame = m_pRubberBand->GetPos();
+  int ox = frame.left - m_imageRect.left;
+  int oy = frame.top - m_imageRect.top;
+  if (ox < 0 || oy < 0) return false;
+  ox = static_cast<int>(ox / m_scale);
+  oy = static_cast<int>(oy / m_scale);
+  if (ox >= image->cols || oy >= image->rows || m_selection.type() != image->type()) return false;
+  // A selection reaching past the picture is squeezed into the part that fits.
+  const int width = std::min(m_selection.cols, image->cols - ox);
+  const int height = std::min(m_selection.rows, image->rows - oy);
+  cv::Mat fitted;
+  cv::resize(m_selection, fitted, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+  fitted.copyTo((*image)(cv::Rect(ox, oy, width, height)));
+  m_pRubberBand->SetBkImageFile(QString());
+  Invalidate();
+  return true;
+}
+
+void ImageControlEx::ApplyImageFusion() {
+  if (m_selection.empty()) return;
+  ForgetSelectionFile();
+  if (m_pRubberBand != nullptr && m_scale > 0.0f) {
+    const RECT frame = m_pRubberBand->GetPos();
+    const int width = static_cast<int>((frame.right - frame.left) / m_scale);
+    const int height = static_cast<int>((frame.bottom - frame.top) / m_scale);
+    if (width > 0 && height > 0) cv::resize(m_selection, m_selection, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+  }
+  if (!PasteSelectionAtFrame()) std::printf("图像融合出错\n");
+  m_armed = 0;
+  m_selection.release();
+  HideSelectionFrame();
+  NeedUpdate();
+}
+
+bool ImageControlEx::EndFrameSelection() {
+  m_grabFrame = RECT{};
+  if (m_drawState == 7 && m_mode == kModeFrameSelect && m_armed != 0) {
+    g_lastGrabResult = GrabSelection();
+    if (g_lastGrabResult == 0) std::printf("获的框选图像出错!\n");
+    m_armed = 0;
+    m_grabDone = true;
+  }
+  if (m_pRubberBand == nullptr) return false;
+  m_pRubberBand->SetBkImageFile(QString());
+  m_pRubberBand->SetVisible(false);
+  if (m_cornerLayout != nullptr) m_cornerLayout->SetVisible(false);
+  m_pRubberBand->ClearBand();
+  Invalidate();
+  return true;
+}
+
+bool ImageControlEx::CancelFrameSelection() {
+  if (m_pRubberBand != nullptr && !m_pRubberBand->IsOwnVisible() && m_mode == kModeFrameSelect) {
+    m_working.Load(path_of(m_imageFile), -1);
+    m_selection.release();
+    m_pRubberBand->SetBkImageFile(QString());
+    Invalidate();
+  }
+  return true;
+}
+
+void ImageControlEx::CopySelectionToClipboard(HWND, int* copied) {
+  if (!FrameVisible()) {
+    if (copied != nullptr) *copied = 0;
+    return;
+  }
+  if (m_selection.empty()) return;
+  const RECT frame = m_pRubberBand->GetPos();
+  const int grabbed_width = m_grabFrame.right - m_grabFrame.left;
+  const int grabbed_height = m_grabFrame.bottom - m_grabFrame.top;
+  // The selection as large as the band has become since the grab.
+  const float ex = grabbed_width > 0 ? static_cast<float>(frame.right - frame.left) / grabbed_width : 1.0f;
+  const float ey = grabbed_height > 0 ? static_cast<float>(frame.bottom - frame.top) / grabbed_height : 1.0f;
+  const int width = static_cast<int>(m_selection.cols * ex);
+  const int height = static_cast<int>(m_selection.rows * ey);
+  if (width < 1 || height < 1) return;
+  const QImage picture = IplImageToBitmap(m_selection);
+  dui::SetClipboardImage(picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+void ImageControlEx::CopyImageToClipboard(HWND) {
+  const cv::Mat* image = m_working.GetImage();
+  if (image == nullptr) return;
+  const cv::Rect shown(0, 0, std::min(image->cols, kClipboardSide), std::min(image->rows, kClipboardSide));
+  dui::SetClipboardImage(IplImageToBitmap((*image)(shown)));
+}
+
+void ImageControlEx::RotationImage(int rotation, const QString& kind) {
+  try {
+    cv::Mat* image = m_working.GetImage();
+    if (image != nullptr) {
+      if (kind == u"L" || kind == u"R") {
+        IplImage source = cvIplImage(*image);
+        IplImage* turned = RotateBasic(&source, rotation);
+        const cv::Mat result = to_mat(turned);
+        cvReleaseImage(&turned);
+        if (!result.empty()) {
+          m_working.CopyOf(result);
+          m_base.CopyOf(result);
+        }
+      } else if (kind == u"LR" || kind == u"TB") {
+        cv::flip(*image, *image, kind == u"LR" ? 1 : 0);
+        m_base.CopyOf(m_working);
+      }
+    }
+  } catch (...) {
+    g_logger.LogError("[%s--%d]RotationImage Failed", "ImageControlEx::RotationImage", __LINE__);
+  }
+  m_modified = 1;
+  NeedUpdate();
+}
+
+void ImageControlEx::RotateAnyAngle(int degrees) {
+  try {
+    if (const cv::Mat* base = m_base.GetImage()) m_working.CopyOf(RotateImageAnyAngle(*base, degrees));
+  } catch (...) {
+    g_logger.LogError("[%s--%d]RotateAnyAngle Failed", "ImageControlEx::RotateAnyAngle", __LINE__);
+  }
+  m_modified = 1;
+  NeedUpdate();
+}
+
+void ImageControlEx::ImgPropertyAdjust(int weight, int contrast, int sharpness, int order) {
+  try {
+    if (const cv::Mat* base = m_base.GetImage())
+      m_working.CopyOf(AdjustImageProperties(*base, weight, contrast, sharpness, order));
+  } catch (...) {
+    g_logger.LogError("[%s--%d]ImgPropertyAdjust Failed", "ImageControlEx::ImgPropertyAdjust", __LINE__);
+  }
+  m_modified = 1;
+  NeedUpdate();
+}
+
+bool ImageControlEx::SaveEx(const std::u16string& path, int quality) {
+  const std::filesystem::path target = path_of(path);
+  int dpi = kDefaultImageDpi;
+  if (!GetMyExifInfo(target, &dpi))
+    g_logger.LogError("[%s--%d]GetMyExifInfo Failed", "ImageControlEx::SaveEx", __LINE__);
+  const cv::Mat* base = m_base.GetImage();
+  const cv::Mat* image = m_working.GetImage();
+  if (base == nullptr || image == nullptr) return false;
+  cv::Mat saved = *image;
+  // A page whose file was grey stays grey, whatever colour the edits gave it.
+  if (base->channels() == 1 && image->channels() != 1)
+    cv::cvtColor(*image, saved, image->channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+  std::string extension = target.extension().string();
+  if (extension.empty()) extension = ".jpg";
+  std::vector<uchar> bytes;
+  try {
+    if (!cv::imencode(extension, saved, bytes, {cv::IMWRITE_JPEG_QUALITY, quality})) return false;
+  } catch (const cv::Exception&) {
+    return false;
+  }
+  // The old density goes into the new file before it takes the page's name.
+  const bool written = WriteReplacing(target, [&](const std::filesystem::path& temporary) {
+    if (win::write_whole_file(temporary.string(), bytes.data(), bytes.size()) != win::WholeFileWrite::written)
+      return false;
+    SetMyExifInfo(temporary, dpi);
+    return true;
+  });
+  if (!written) {
+    g_logger.LogError("[%s--%d]Save Failed, FileName:%s", "ImageControlEx::SaveEx", __LINE__, target.c_str());
+    return false;
+  }
+  m_modified = 0;
+  return true;
+}
+
+void ImageControlEx::SaveAs() {
+  cv::Mat* image = m_working.GetImage();
+  if (image == nullptr) return;
+  IplImage picture = cvIplImage(*image);
+  SaveImg(&picture, 1, nullptr);
+}
+
+void ImageControlEx::BackupImage(int tag) {
+  try {
+    const cv::Mat* image = m_working.GetImage();
+    m_backup = image != nullptr ? image->clone() : cv::Mat();
+    m_backupTag = tag;
+  } catch (...) {
+    m_backup.release();
+  }
+}
+
+int ImageControlEx::RestoreBackupImage() {
+  try {
+    if (!m_backup.empty()) m_working.CopyOf(m_backup);
+  } catch (...) {
+    return m_backupTag;
+  }
+  NeedUpdate();
+  return m_backupTag;
+}

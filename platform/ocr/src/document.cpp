@@ -1,0 +1,182 @@
+// A document of image files: pages added, recognised on worker threads, entering in page order.
+#include <tesseract/renderer.h>
+
+#include <leptonica/allheaders.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "ocr/engine.h"
+#include "page_recognizer.h"
+#include "page_turns.h"
+
+namespace ocr {
+
+namespace {
+
+// A JPEG whose data stops early still decodes into a grey remainder: its end marker is the check.
+bool jpeg_ends_whole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  std::streamoff position = file.tellg();
+  while (file && position > 0) {
+    file.seekg(--position);
+    const int byte = file.get();
+    if (byte == 0) continue;  // padding after the end marker
+    if (byte != 0xD9 || position == 0) return false;
+    file.seekg(position - 1);
+    return file.get() == 0xFF;
+  }
+  return false;
+}
+
+std::filesystem::path working_pdf_base(const std::filesystem::path& folder) {
+  static std::atomic<unsigned> counter{0};
+  return folder / ("orvex-ocr-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+}
+
+// Pages recognised by several threads: the first failure or cancel stops all of them.
+class ProcessRun {
+ public:
+  ProcessRun(const EngineSettings& settings, const DocumentProcessingParams& params, DocumentEvents* events,
+             const std::vector<std::string>& pages, std::vector<PageLayout>& layouts,
+             tesseract::TessPDFRenderer* renderer)
+      : settings_(settings), params_(params), events_(events), pages_(pages), layouts_(layouts), renderer_(renderer) {}
+
+  Result run() {
+    const int page_count = static_cast<int>(pages_.size());
+    const int workers = std::min(params_.workers > 0 ? params_.workers : RecognitionWorkers(page_count), page_count);
+    std::vector<std::thread> threads;
+    for (int worker = 0; worker < workers; ++worker) threads.emplace_back([this] { work(); });
+    for (std::thread& thread : threads) thread.join();
+    return outcome_;
+  }
+
+ private:
+  void stop(Result result) {
+    {
+      std::lock_guard lock(outcome_mutex_);
+      if (outcome_.ok()) outcome_ = std::move(result);
+    }
+    abandoned_ = true;
+  }
+
+  bool report(int page, int stage) {
+    if (events_ == nullptr || events_->OnPageProcessed(page, stage) != Status::cancelled) return true;
+    stop(Result::cancellation());
+    return false;
+  }
+
+  bool enter(int page, PageLayout& layout, PageRecognizer& recognizer) {
+    if (renderer_ != nullptr) {
+      if (!renderer_->AddImage(&recognizer.api())) {
+        stop(Result::failure("the page " + pages_[page] + " could not enter the PDF"));
+        return false;
+      }
+      layouts_[page] = std::move(layout);
+      return true;
+    }
+    layouts_[page] = std::move(layout);
+    return report(page, page_stage_synthesised);
+  }
+
+  void work() {
+    PageRecognizer recognizer(events_, abandoned_);
+    if (Result ready = recognizer.init(settings_, params_); !ready.ok()) return give_up(std::move(ready));
+    const int quality = params_.pdf_synthesis ? params_.pdf_synthesis->picture_quality : 45;
+    while (!abandoned_) {
+      const int page = next_page_++;
+      if (page >= static_cast<int>(pages_.size())) return;
+      if (!report(page, page_stage_taken)) return turns_.abandon();
+      Result recognised = recognizer.recognise(pages_[page], params_.page_preprocessing.auto_resolution, quality);
+      if (!recognised.ok()) return give_up(std::move(recognised));
+      if (!report(page, page_stage_recognised)) return turns_.abandon();
+      PageLayout layout = recognizer.layout();
+      if (!turns_.enter(page, [&] { return enter(page, layout, recognizer); })) return;
+    }
+  }
+
+  void give_up(Result result) {
+    stop(std::move(result));
+    turns_.abandon();
+  }
+
+  const EngineSettings& settings_;
+  const DocumentProcessingParams& params_;
+  DocumentEvents* events_;
+  const std::vector<std::string>& pages_;
+  std::vector<PageLayout>& layouts_;
+  tesseract::TessPDFRenderer* renderer_;
+  std::atomic<int> next_page_{0};
+  std::atomic<bool> abandoned_{false};
+  PageTurns turns_;
+  std::mutex outcome_mutex_;
+  Result outcome_;
+};
+
+}  // namespace
+
+Document::Document(EngineSettings settings) : settings_(std::move(settings)) {}
+
+Document::~Document() { Close(); }
+
+Result Document::AddImageFile(const std::string& path) {
+  l_int32 format = 0, width = 0, height = 0, bits = 0, samples = 0, colormap = 0;
+  if (pixReadHeader(path.c_str(), &format, &width, &height, &bits, &samples, &colormap) != 0) {
+    return Result::failure("the image " + path + " cannot be read");
+  }
+  if (format == IFF_JFIF_JPEG && !jpeg_ends_whole(path)) return Result::failure("the image " + path + " is cut short");
+  pages_.push_back(path);
+  return {};
+}
+
+Result Document::Process(const DocumentProcessingParams& params, DocumentEvents* events) {
+  DiscardResults();
+  if (pages_.empty()) return Result::failure("the document has no pages");
+  if (params.pdf_synthesis &&
+      (params.pdf_synthesis->picture_quality < 1 || params.pdf_synthesis->picture_quality > 100)) {
+    return Result::failure("the picture quality is not within 1..100");
+  }
+  layouts_.assign(pages_.size(), {});
+  std::unique_ptr<tesseract::TessPDFRenderer> renderer;
+  if (params.pdf_synthesis) {
+    const std::filesystem::path base = working_pdf_base(settings_.working_folder);
+    pdf_working_file_ = base.string() + ".pdf";
+    renderer = std::make_unique<tesseract::TessPDFRenderer>(base.c_str(), settings_.data_folder.c_str(), false);
+    if (!renderer->happy() || !renderer->BeginDocument("")) {
+      renderer.reset();
+      DiscardResults();
+      return Result::failure("the engine cannot write its working PDF in " + settings_.working_folder.string());
+    }
+  }
+  Result result = ProcessRun(settings_, params, events, pages_, layouts_, renderer.get()).run();
+  if (result.ok() && renderer && !renderer->EndDocument())
+    result = Result::failure("the working PDF was not completed");
+  renderer.reset();
+  if (!result.ok()) {
+    DiscardResults();
+    return result;
+  }
+  pdf_synthesis_ = params.pdf_synthesis;
+  return result;
+}
+
+void Document::Close() {
+  DiscardResults();
+  pages_.clear();
+}
+
+void Document::DiscardResults() {
+  layouts_.clear();
+  pdf_synthesis_.reset();
+  if (!pdf_working_file_.empty()) {
+    std::error_code error;
+    std::filesystem::remove(pdf_working_file_, error);
+    pdf_working_file_.clear();
+  }
+}
+
+}  // namespace ocr

@@ -1,0 +1,23 @@
+// The document writers behind the engine's export: each writes the recognised pages to a path.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ocr/engine.h"
+
+namespace ocr {
+
+// Told after each page is written; false cancels the export.
+using PageWritten = std::function<bool(int page)>;
+
+// UTF-8 text, pages separated by a form feed.
+Result write_text(const std::string& path, const std::vector<PageLayout>& pages, const PageWritten& written);
+
+// The renderer's working PDF as the output: copied, or rewritten as PDF/A-2B.
+Result finish_pdf(const std::filesystem::path& working_file, const std::string& path, bool pdfa, int pages,
+                  const PageWritten& written);
+
+}  // namespace ocr
