@@ -122,8 +122,14 @@ bool MainWindow::IsCursorOverImagePanel() {
   return layout::Contains(m_pImagePanel->GetPos(), m_pm.GetMousePos());
 }
 
+namespace {
+
+POINT PointOf(LPARAM lParam) { return POINT{dui::GET_X_LPARAM(lParam), dui::GET_Y_LPARAM(lParam)}; }
+
+}  // namespace
+
 LRESULT MainWindow::OnMouseMove(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
-  const POINT pt = m_pm.GetMousePos();
+  const POINT pt = PointOf(lParam);
   dui::CControlUI* grip = Find(u"MouseArea");
   if (grip && layout::Contains(grip->GetPos(), pt)) m_pm.SetCursor(dui::UiCursor::SizeWE);
   dui::CControlUI* title = Find(u"horTitle");
@@ -139,7 +145,7 @@ LRESULT MainWindow::OnMouseMove(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& b
 LRESULT MainWindow::OnLButtonDown(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
   dui::CControlUI* grip = Find(u"MouseArea");
   dui::CControlUI* menu = Find(u"TelescopicMenu");
-  const POINT pt = m_pm.GetMousePos();
+  const POINT pt = PointOf(lParam);
   if (grip && menu && layout::Contains(grip->GetPos(), pt)) {
     m_nPanelDrag = 1;
     m_nDragStartX = pt.x;
@@ -149,7 +155,7 @@ LRESULT MainWindow::OnLButtonDown(UINT uMsg, WPARAM wParam, LPARAM lParam, bool&
 }
 
 LRESULT MainWindow::OnLButtonUp(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
-  const POINT pt = m_pm.GetMousePos();
+  const POINT pt = PointOf(lParam);
   dui::CControlUI* grip = Find(u"MouseArea");
   if (grip && layout::Contains(grip->GetPos(), pt)) {
     m_nPanelDrag = 0;
@@ -164,7 +170,7 @@ LRESULT MainWindow::OnLButtonUp(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& b
   if (m_nPlayState != 0 && m_pImagePanel && menu) {
     const RECT area = layout::VideoArea(m_pImagePanel->GetPos(), menu->GetPos().right, g_nVideoStartMode != 0);
     // Clicks on a playing video are not passed to the controls.
-    if (layout::Contains(area, POINT{dui::GET_X_LPARAM(lParam), dui::GET_Y_LPARAM(lParam)})) return 0;
+    if (layout::Contains(area, pt)) return 0;
   }
   return WindowImplBase::OnLButtonUp(uMsg, wParam, lParam, bHandled);
 }

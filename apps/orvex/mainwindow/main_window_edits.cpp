@@ -21,7 +21,8 @@ void MainWindow::LeaveEditTool() {
   if (m_pImageView) {
     if (RubberBandControl* band = m_pImageView->GetRubberBand(); band && band->IsVisible()) {
       band->SetVisible(false);
-      for (dui::CControlUI* control : {m_pSizeLabel, m_pConfirmBtn, m_pCancelBtn, m_pClipBar}) {
+      for (dui::CControlUI* control :
+           std::initializer_list<dui::CControlUI*>{m_pSizeLabel, m_pConfirmBtn, m_pCancelBtn, m_pClipBar}) {
         if (control) control->SetVisible(false);
       }
     }

@@ -280,6 +280,11 @@ LRESULT CWindowWnd::DefWindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
 
 void CWindowWnd::OnFinalMessage(HWND) {}
 
+void CWindowWnd::HostDeleted() {
+  m_widget = nullptr;
+  DestroyWindow(IDCANCEL);
+}
+
 void CWindowWnd::DestroyWindow(UINT closeCode) {
   if (!m_hWnd) return;
   const HWND hWnd = m_hWnd;

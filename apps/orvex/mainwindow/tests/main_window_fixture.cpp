@@ -100,7 +100,9 @@ bool MainWindowTest::WaitFor(const std::function<bool()>& condition, int timeout
   return startup_test::WaitUntil(condition, timeout_ms);
 }
 
-void MainWindowTest::Pump(int ms) { startup_test::WaitUntil([] { return false; }, ms); }
+void MainWindowTest::Pump(int ms) {
+  startup_test::WaitUntil([] { return false; }, ms);
+}
 
 dui::CControlUI* MainWindowTest::Control(const char16_t* name) const {
   return window_->GetPaintManager().FindControl(QString::fromUtf16(name));

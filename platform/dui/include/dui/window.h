@@ -12,6 +12,8 @@ class QWidget;
 
 namespace dui {
 
+class WindowHost;
+
 // Window styles understood by Create; every window draws its own frame from its skin.
 inline constexpr DWORD WS_CHILD = 0x40000000;
 inline constexpr DWORD WS_VISIBLE = 0x10000000;
@@ -89,8 +91,11 @@ class CWindowWnd {
   virtual void OnFinalMessage(HWND hWnd);
 
  private:
+  friend class WindowHost;
   void DestroyWindow(UINT closeCode);
   void ReleaseWidget();
+  // The widget went away with the window that owns it: this window is destroyed as well.
+  void HostDeleted();
   HWND m_hWnd = nullptr;
   QWidget* m_widget = nullptr;
   // The place to go back to while the window is maximised; empty otherwise.
