@@ -5,7 +5,6 @@
 #include <message_box.h>
 #include <shell/open.h>
 #include <skin_folder.h>
-#include <startup_steps.h>
 
 #include <dui/find_control.h>
 
@@ -41,6 +40,7 @@ CErrvaneWnd::~CErrvaneWnd() {
 
 void CErrvaneWnd::SetReportFiles(const ReportFiles& files) { m_files = files; }
 void CErrvaneWnd::SetArchivePath(const std::u16string& path) { m_archivePath = path; }
+void CErrvaneWnd::SetReportSender(const ReportSender& sender) { m_sender = sender; }
 int CErrvaneWnd::GetResult() const { return m_result; }
 
 QString CErrvaneWnd::GetWindowClassName() const { return QStringLiteral("ErrvaneWnd"); }
@@ -50,7 +50,7 @@ QString CErrvaneWnd::GetSkinFile() { return QStringLiteral("SignUploadMsgDlg.xml
 void CErrvaneWnd::InitWindow() {
   for (const char16_t* name : kEditNames) {
     const QString key = QString::fromUtf16(name);
-    if (auto* edit = dui::FindControlAs<dui::CEditUI>(m_pm, key)) m_edits[key] = edit;
+    if (dui::CControlUI* edit = m_pm.FindControl(key)) m_edits[key] = edit;
   }
   for (const auto& link : kLinks) {
     if (dui::CControlUI* control = m_pm.FindControl(QString::fromUtf16(link.name))) m_links[link.kind] = control;
@@ -88,6 +88,12 @@ std::u16string CErrvaneWnd::EditText(const QString& name) const {
 }
 
 void CErrvaneWnd::OnSubmit() {
+  CloseWaitWindow();
+  m_waitWnd = std::make_unique<CReportWaitWnd>();
+  if (m_waitWnd->Create(GetHWND(), QString(), dui::UI_WNDSTYLE_DIALOG, 0)) {
+    m_waitWnd->CenterWindow();
+    m_waitWnd->ShowWindow();
+  }
   SetButtonsEnabled(false);
   // The buttons stay disabled while a worker runs, so the one before has ended.
   if (m_worker.joinable()) m_worker.join();
@@ -105,14 +111,16 @@ void CErrvaneWnd::UploadThread(CErrvaneWnd* window, HWND hwnd, ReportTexts texts
   const std::time_t now = std::time(nullptr);
   std::tm sent{};
   localtime_r(&now, &sent);
-  if (!PackAndStoreReport(window->m_archivePath, window->m_files.files, ReportObjectKey(ReadDeviceId(), sent))) {
-    window->m_result = kResultNotSent;
-    dui::PostMessage(hwnd, kWorkerMessage, 2, 0);
-    return;
-  }
-  window->m_result = kResultSent;
-  dui::PostMessage(hwnd, kWorkerMessage, 0, 0);
+  const std::string key = ReportObjectKey(window->m_sender.serial, sent);
+  const bool sentReport =
+      PackAndStoreReport(window->m_archivePath, window->m_files.files, key) &&
+      PostReportForm(BuildReportFormBody(key, window->m_sender, texts), BuildReportHeaders(window->m_sender));
+  window->m_result = sentReport ? kResultSent : kResultNotSent;
+  dui::PostMessage(hwnd, kWorkerMessage, sentReport ? 0 : 2, 0);
 }
+
+// Deleting the window object takes its window away at once.
+void CErrvaneWnd::CloseWaitWindow() { m_waitWnd.reset(); }
 
 void CErrvaneWnd::SetButtonsEnabled(bool enabled) {
   for (const char16_t* name : kButtonNames) {
@@ -123,6 +131,7 @@ void CErrvaneWnd::SetButtonsEnabled(bool enabled) {
 LRESULT CErrvaneWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& bHandled) {
   bHandled = uMsg == kWorkerMessage && wParam <= 2;
   if (!bHandled) return 0;
+  CloseWaitWindow();
   if (wParam == 0) {
     Close();
     return 0;

@@ -4,13 +4,15 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
-#include <dui/edit.h>
 #include <dui/window.h>
 
 #include "report_files.h"
+#include "report_form.h"
+#include "report_wait_wnd.h"
 
 class CErrvaneWnd : public dui::WindowImplBase {
  public:
@@ -28,6 +30,7 @@ class CErrvaneWnd : public dui::WindowImplBase {
 
   void SetReportFiles(const ReportFiles& files);
   void SetArchivePath(const std::u16string& path);
+  void SetReportSender(const ReportSender& sender);
   int GetResult() const;
 
   void InitWindow() override;
@@ -40,24 +43,21 @@ class CErrvaneWnd : public dui::WindowImplBase {
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
 
  private:
-  struct ReportTexts {
-    std::u16string description;
-    std::u16string firstName;
-    std::u16string lastName;
-    std::u16string eMail;
-  };
-
   void OnClickControl(const QString& name);
   void OnSubmit();
   static void UploadThread(CErrvaneWnd* window, HWND hwnd, ReportTexts texts);
   void SetButtonsEnabled(bool enabled);
+  void CloseWaitWindow();
   std::u16string EditText(const QString& name) const;
 
   std::u16string m_languageCode;
   ReportFiles m_files;
   std::u16string m_archivePath;
-  std::map<QString, dui::CEditUI*> m_edits;
+  ReportSender m_sender;
+  // The description is a multi-line edit, the other three are one-line edits.
+  std::map<QString, dui::CControlUI*> m_edits;
   std::map<int, dui::CControlUI*> m_links;
   std::atomic<int> m_result{kResultNone};
   std::thread m_worker;
+  std::unique_ptr<CReportWaitWnd> m_waitWnd;
 };

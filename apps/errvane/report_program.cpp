@@ -8,7 +8,11 @@
 #include <font_resource_loader.h>
 #include <ini_file.h>
 #include <message_box.h>
+#include <online/oss_upload.h>
+#include <program_settings.h>
 #include <public_data.h>
+#include <startup_steps.h>
+#include <system_functions.h>
 #include <translate_xml.h>
 #include <win/text.h>
 
@@ -19,10 +23,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::u16string ReadLanguageCode(const std::u16string& infoFolder) {
-  IniFile settings(win::utf16_to_utf8(infoFolder + u"config.ini"));
+std::u16string ReadLanguageCode(IniFile& settings) {
   const std::string code = settings.read("LanguageType", "LanguageTypeSelect").value_or("");
   return code.empty() ? u"zho" : win::utf8_to_utf16(code);
+}
+
+ReportSender ReadReportSender(IniFile& settings, const std::u16string& languageCode) {
+  ReportSender sender;
+  sender.serial = ReadDeviceId();
+  sender.isOverseas = IsOverseasDevice(sender.serial) != 0;
+  sender.softVersion = settings.read("SoftVersion", "CurrentSoftVersion").value_or("1.x");
+  sender.osName = CPublicData::GetOSName();
+  sender.languageCode = win::utf16_to_utf8(languageCode);
+  return sender;
 }
 
 }  // namespace
@@ -44,7 +57,9 @@ int RunErrorReport(const fs::path& dump, const std::u16string& infoFolder, const
     GatherDayLogs(win::utf16_to_utf8(infoFolder + u"QJ_log/"), win::utf16_to_utf8(tempFolder), day, report);
   }
 
-  const std::u16string languageCode = ReadLanguageCode(infoFolder);
+  IniFile settings(win::utf16_to_utf8(infoFolder + u"config.ini"));
+  const std::u16string languageCode = ReadLanguageCode(settings);
+  g_storage_client_id_key = program_settings::kErrvaneStorageClientId;
   const QString programFolderText = QString::fromStdU16String(programFolder);
   CFontResourceLoader fonts;
   fonts.LoadRegular(programFolderText + QStringLiteral("Fonts/msyh.ttf"));
@@ -60,6 +75,7 @@ int RunErrorReport(const fs::path& dump, const std::u16string& infoFolder, const
     CErrvaneWnd window(languageCode);
     window.SetArchivePath(infoFolder + u"DumpReportFile.zip");
     window.SetReportFiles(report);
+    window.SetReportSender(ReadReportSender(settings, languageCode));
     if (window.Create(nullptr, QStringLiteral("Error Report"), dui::UI_WNDSTYLE_DIALOG, 0)) {
       window.CenterWindow();
       window.ShowModal();

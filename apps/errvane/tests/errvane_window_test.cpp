@@ -9,6 +9,7 @@
 
 #include <dui/basic_controls.h>
 #include <dui/edit.h>
+#include <dui/rich_edit.h>
 #include <dui/find_control.h>
 
 #include <QApplication>
@@ -56,8 +57,8 @@ TEST(ErrvaneWindow, HasEveryControlItLooksUpAndShowsOnlyThePresentFilesLinks) {
   window.SetReportFiles(MainLogAndDump());
   ASSERT_TRUE(Open(window)) << window.GetSkinError().toStdString();
   dui::CPaintManagerUI& pm = window.GetPaintManager();
-  for (const char16_t* edit :
-       {u"SignUploadProblem", u"SignUploadFirstName", u"SignUploadLastName", u"SignUploadMailBox"})
+  EXPECT_NE(dui::FindControlAs<dui::CRichEditUI>(pm, u"SignUploadProblem"), nullptr);
+  for (const char16_t* edit : {u"SignUploadFirstName", u"SignUploadLastName", u"SignUploadMailBox"})
     EXPECT_NE(dui::FindControlAs<dui::CEditUI>(pm, edit), nullptr);
   for (const char16_t* button : {u"SignUploadOk", u"SignUploadCancel", u"closebtn"})
     EXPECT_NE(dui::FindControlAs<dui::CButtonUI>(pm, button), nullptr);
@@ -71,7 +72,8 @@ TEST(ErrvaneWindow, HasEveryControlItLooksUpAndShowsOnlyThePresentFilesLinks) {
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->IsVisible(), link.visible) << QString::fromUtf16(link.name).toStdString();
   }
-  dui::FindControlAs<dui::CEditUI>(pm, u"SignUploadProblem")->SetText(QStringLiteral("扫描时程序突然关闭。"));
+  dui::FindControlAs<dui::CRichEditUI>(pm, u"SignUploadProblem")
+      ->SetText(QStringLiteral("扫描时程序突然关闭。\n正在保存第三页。"));
   dui::FindControlAs<dui::CEditUI>(pm, u"SignUploadMailBox")->SetText(QStringLiteral("reader@example.com"));
   WaitUntil([] { return false; }, 200);
   SaveScreenshot(window, QStringLiteral("errvane_window"), QStringLiteral("errvane"));

@@ -53,7 +53,8 @@ std::u16string upper_ascii(std::u16string text) {
   return text;
 }
 
-// The video capture devices the camera library sees (V4L2 cameras and the virtual camera).
+}  // namespace
+
 std::vector<std::u16string> system_device_paths() {
   std::vector<std::u16string> paths;
   const std::unique_ptr<CTDL, int (*)(CTDL*)> library(TDL_Create(), TDL_Delete);
@@ -71,16 +72,16 @@ std::vector<std::u16string> system_device_paths() {
   return paths;
 }
 
-}  // namespace
+bool device_path_has_id(const std::u16string& path, const std::u16string& id) {
+  return upper_ascii(path).find(upper_ascii(id)) != std::u16string::npos;
+}
 
 std::vector<const CPublicData::DEVICE_PARAM*> match_connected_devices(
     const std::vector<std::u16string>& devicePaths, const std::vector<CPublicData::DEVICE_PARAM>& list) {
   std::vector<const CPublicData::DEVICE_PARAM*> matches;
   for (const std::u16string& path : devicePaths) {
-    const std::u16string upper_path = upper_ascii(path);
     const auto match = std::find_if(list.begin(), list.end(), [&](const CPublicData::DEVICE_PARAM& device) {
-      return upper_path.find(upper_ascii(device.pid)) != std::u16string::npos &&
-             upper_path.find(upper_ascii(device.vid)) != std::u16string::npos;
+      return device_path_has_id(path, device.pid) && device_path_has_id(path, device.vid);
     });
     if (match != list.end()) matches.push_back(&*match);
   }

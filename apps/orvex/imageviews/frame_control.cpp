@@ -191,6 +191,14 @@ void CFrameControl::UpdateHitCursor(int x, int y) {
   m_manager->SetCursor(cursor);
 }
 
+void CFrameControl::PaintAll(std::vector<CFrameControl>& frames, QPainter& painter) {
+  for (CFrameControl& frame : frames) {
+    frame.SetDC(&painter);
+    frame.Paint();
+    frame.SetDC(nullptr);
+  }
+}
+
 int CFrameControl::OnLButtonDown(int x, int y, int) {
   if (m_state == kWaitingToDraw) {
     if (!contains(m_limit, x, y)) return 0;

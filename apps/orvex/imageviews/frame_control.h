@@ -63,6 +63,9 @@ class CFrameControl {
   void OnMouseMove(int x, int y, int keyState);
   void OnLButtonUp(int x, int y, int keyState);
 
+  // Paints every frame with painter (host controls keep their frames in a list).
+  static void PaintAll(std::vector<CFrameControl>& frames, QPainter& painter);
+
   // Handle lengths for a frame of this size (what Paint draws).
   static int CornerLength(const RECT& rect);
   static int SideLength(const RECT& rect);

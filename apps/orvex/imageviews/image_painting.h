@@ -25,3 +25,11 @@ void PaintImage(QPainter& painter, CvvImage* image, RECT* rect, int borderWidth,
 // shadow rings and the border.
 cv::Mat MakeShadowFrameCanvas(int width, int height, int borderWidth, DWORD borderColor, int shadowWidth,
                               DWORD shadowColor);
+
+// The preview's frame canvas around a picture of width x height: white with soft rings from
+// the shadow colour towards white, faded to a quarter of their strength.
+cv::Mat MakeSoftShadowCanvas(int width, int height, int shadowWidth, DWORD shadowColor);
+
+// The picture's rectangle fitted and centred in rect with room for a frame of that width on
+// every side; false (placed untouched) when rect is too small.
+bool PlaceInShadowFrame(const RECT& rect, int frame, RECT* placed);

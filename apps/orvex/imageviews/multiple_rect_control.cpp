@@ -55,11 +55,7 @@ void CMultipleRectControl::SetPos(RECT rc, bool needInvalidate) {
 
 void CMultipleRectControl::PaintBkImage(QPainter& painter) {
   CControlUI::PaintBkImage(painter);
-  for (CFrameControl& frame : m_frames) {
-    frame.SetDC(&painter);
-    frame.Paint();
-    frame.SetDC(nullptr);
-  }
+  CFrameControl::PaintAll(m_frames, painter);
 }
 
 void CMultipleRectControl::DoEvent(dui::TEventUI& event) {

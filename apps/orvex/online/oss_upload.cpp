@@ -6,19 +6,14 @@
 #include "foundation/program_settings.h"
 #include "online/oss_upload.h"
 
-namespace {
-
-// The scanner service's base address in its https form.
-std::string https_base() {
+std::string scanner_service_https_base() {
   std::string base = program_settings::text(program_settings::kServices, program_settings::kScannerService);
   if (base.starts_with("http://")) base.replace(0, 4, "https");
   return base;
 }
 
-}  // namespace
-
 extern "C" OssUploadResult tv_put_object_from_file(const char* object_key, const char* local_file) {
-  const std::string url = https_base() + kOssTokenPath;
+  const std::string url = scanner_service_https_base() + kOssTokenPath;
   if (get_sts_token4oss_putfile(url.c_str(), g_sts_credentials.access_key_id, g_sts_credentials.access_key_secret,
                                 g_sts_credentials.security_token) != kOssStored) {
     return kOssTokenFailed;

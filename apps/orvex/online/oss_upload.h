@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // 0 when the object was stored, else one of the codes below.
 using OssUploadResult = int;
@@ -26,6 +27,9 @@ inline constexpr const char* kOssBucket = "halvet-resource";
 // The token request's path under the scanner service's base address.
 inline constexpr const char* kOssTokenPath = "tavo_scanner/v1/oss/token.do";
 
+// The scanner service's base address from program.ini, "http://" turned into "https://".
+std::string scanner_service_https_base();
+
 // The program-wide credentials: written by every successful token request (a field that was
 // read is kept even when another was missing), read by the put. One upload at a time.
 struct StsCredentials {
@@ -34,6 +38,10 @@ struct StsCredentials {
   std::string security_token;
 };
 extern StsCredentials g_sts_credentials;
+
+// The [Identity] key of program.ini whose value the token request sends as the client
+// identifier; the error-report program sends one of its own.
+extern std::string_view g_storage_client_id_key;
 
 // The request options of one put.
 struct OssRequestOptions {

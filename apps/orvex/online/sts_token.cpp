@@ -11,6 +11,7 @@
 #include "online/oss_upload.h"
 
 StsCredentials g_sts_credentials;
+std::string_view g_storage_client_id_key = program_settings::kStorageClientId;
 
 namespace {
 
@@ -51,7 +52,7 @@ int get_sts_token4oss_putfile(const char* url, std::string& access_key_id, std::
       curl_slist_append(nullptr, "Content-Type:application/x-www-form-urlencoded"));
   std::string form;
   try {
-    form = "clientId=" + program_settings::text(program_settings::kIdentity, program_settings::kStorageClientId);
+    form = "clientId=" + program_settings::text(program_settings::kIdentity, g_storage_client_id_key);
   } catch (const std::bad_alloc&) {
     g_logger.LogError("[%s--%d]pBuffer Allocation Failed", __func__, __LINE__);
     return kOssBufferFailed;

@@ -3,6 +3,7 @@
 #include <dui/animation.h>
 #include <dui/edit.h>
 #include <dui/list.h>
+#include <dui/rich_edit.h>
 #include <dui/treeview.h>
 
 #include <QHash>
@@ -29,6 +30,7 @@ CControlUI* CreateBuiltInControl(const QString& tag) {
       {QStringLiteral("Option"), &Make<COptionUI>},
       {QStringLiteral("CheckBox"), &Make<CCheckBoxUI>},
       {QStringLiteral("Edit"), &Make<CEditUI>},
+      {QStringLiteral("RichEdit"), &Make<CRichEditUI>},
       {QStringLiteral("Progress"), &Make<CProgressUI>},
       {QStringLiteral("Slider"), &Make<CSliderUI>},
       {QStringLiteral("Combo"), &Make<CComboUI>},

@@ -1,6 +1,8 @@
 // Notifications reach the window in the order a user's actions imply.
 #include "test_support.h"
 
+#include <dui/rich_edit.h>
+
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -131,6 +133,33 @@ TEST(Notifications, EditReportsTypedTextAndReturn) {
   edit->SetText(QStringLiteral("set in code"));
   EXPECT_EQ(edit->GetNativeEdit()->text(), u"set in code");
   EXPECT_EQ(window.Of(QStringLiteral("textchanged")).size(), 2u);
+}
+
+TEST(Notifications, RichEditTakesLinesReportsChangesAndKeepsItsLimit) {
+  SkinWindow window(QStringLiteral(R"(<Window size="300,200"><VerticalLayout>
+    <RichEdit name="notes" height="80" maxchar="6"/><Edit name="next" height="30"/><Control/>
+  </VerticalLayout></Window>)"));
+  ASSERT_TRUE(window.Open());
+  auto* notes = static_cast<CRichEditUI*>(window.Find(QStringLiteral("notes")));
+  ASSERT_NE(notes->GetNativeEdit(), nullptr);
+  QTest::keyClicks(notes->GetNativeEdit(), QStringLiteral("ab"));
+  QTest::keyClick(notes->GetNativeEdit(), Qt::Key_Return);
+  QTest::keyClicks(notes->GetNativeEdit(), QStringLiteral("cdefg"));
+  EXPECT_EQ(notes->GetText(), u"ab\ncde");
+  EXPECT_EQ(window.Of(QStringLiteral("return")).size(), 0u);
+  EXPECT_EQ(window.Of(QStringLiteral("textchanged")).size(), 6u);
+
+  // A surrogate pair at the limit is dropped whole rather than split.
+  notes->SetText(QStringLiteral("abcde") + QString::fromUcs4(U"\U0001F600"));
+  EXPECT_EQ(notes->GetText(), u"abcde");
+  EXPECT_EQ(notes->GetNativeEdit()->toPlainText(), u"abcde");
+  EXPECT_EQ(window.Of(QStringLiteral("textchanged")).size(), 6u);
+
+  // Tab leaves the field for the next control instead of typing a tab.
+  notes->SetFocus();
+  QTest::keyClick(notes->GetNativeEdit(), Qt::Key_Tab);
+  EXPECT_EQ(window.GetPaintManager().GetFocus(), window.Find(QStringLiteral("next")));
+  EXPECT_EQ(notes->GetText(), u"abcde");
 }
 
 TEST(Notifications, ListItemsReportClickSelectAndDoubleClick) {

@@ -14,6 +14,8 @@
   /oss/<status>/<key> a storage put: the signature is checked with the test credentials (403
                       SignatureDoesNotMatch when wrong); 200 or 204 keep the body under
                       objects/<key> next to the log, other statuses answer with an error body
+  .../uploadFailureFiles.do  a failure-report form: the status in "form-status" next to the log,
+                      else 200
   other PUTs to a "halvet-resource." host: a storage put of the whole path, refused with 403
                       while the count in "refuse-puts" next to the log lasts, else 200
 Every request is appended to the log file as one JSON line."""
@@ -87,6 +89,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 and self.headers.get("x-oss-security-token") == STS_TOKEN
                 and hmac.compare_digest(given, b"OSS " + STS_ID.encode() + b":" + expected))
 
+    def scripted_status(self, name, default):
+        path = os.path.join(os.path.dirname(self.server.log_path), name)
+        try:
+            with open(path) as status:
+                return int(status.read().strip())
+        except (OSError, ValueError):
+            return default
+
     def refused_put(self):
         """Counts one refusal down from "refuse-puts"; False once none are left."""
         path = os.path.join(os.path.dirname(self.server.log_path), "refuse-puts")
@@ -125,7 +135,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                     and self.headers.get("Host", "").startswith("halvet-resource."))
         # Stored objects are large and binary: the log keeps their size only.
         self.record(str(len(body)).encode() if storage else body)
-        if storage and kind != "oss":
+        if parts[-1] == "uploadFailureFiles.do":
+            self.reply(self.scripted_status("form-status", 200), b'{"code":1000}')
+        elif storage and kind != "oss":
             self.handle_oss(body, 403 if self.refused_put() else 200, parts)
         elif kind == "bytes":
             self.send_response(200)

@@ -8,6 +8,7 @@
 #include "ocr/engine.h"
 #include "recording_events.h"
 #include "text_pages.h"
+#include "writers.h"
 
 namespace {
 
@@ -130,6 +131,109 @@ TEST_F(WriterTest, PdfaCarriesTheIdentificationAndTheOutputIntent) {
     read_back.push_back(run_program({"pdftotext", "-enc", "UTF-8", pdf.string(), "-"}));
   }
   expect_text_as_good_as_command_line(read_back);
+}
+
+// LibreOffice's text of each file, converted in one run with a private profile.
+std::vector<std::string> office_text(const std::vector<std::filesystem::path>& files,
+                                     const test_support::TemporaryFolder& folder) {
+  const auto converted = folder / "converted";
+  std::vector<std::string> arguments = {"soffice",
+                                        "-env:UserInstallation=file://" + (folder / "office-profile").string(),
+                                        "--headless",
+                                        "--convert-to",
+                                        "txt:Text (encoded):UTF8",
+                                        "--outdir",
+                                        converted.string()};
+  for (const auto& file : files) arguments.push_back(file.string());
+  run_program(arguments);
+  std::vector<std::string> texts;
+  for (const auto& file : files) {
+    std::string text = test_support::read_file(converted / file.filename().replace_extension(".txt"));
+    // The converter opens its text with a byte-order mark.
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+TEST_F(WriterTest, RtfAndDocAreReadByAnOfficeSuite) {
+  for (const char* extension : {".rtf", ".doc"}) {
+    const auto files = export_each(ocr::format_rtf, ocr::RtfExportParams{}, extension);
+    const std::string rtf = test_support::read_file(files[0]);
+    EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
+    // Mode 1: the picture's 1240 x 1754 pixels at 300 dpi.
+    EXPECT_NE(rtf.find("\\pgwsxn5952\\pghsxn8419"), std::string::npos) << rtf;
+    EXPECT_NE(test_support::read_file(files[3]).find("\\u30456?"), std::string::npos);  // 相
+    expect_text_as_good_as_command_line(office_text(files, folder_));
+  }
+}
+
+TEST_F(WriterTest, DocxIsAPackageWithASectionPerPage) {
+  ocr::RtfExportParams a4;
+  a4.page_size_mode = 2;
+  a4.page_width = 11909;
+  a4.page_height = 16834;
+  const auto files = export_each(ocr::format_docx, a4, ".docx");
+  std::vector<std::string> read_back;
+  for (const auto& docx : files) {
+    int status = -1;
+    run_program({"unzip", "-t", docx.string()}, &status);
+    EXPECT_EQ(status, 0);
+    const std::string xml = run_program({"unzip", "-p", docx.string(), "word/document.xml"});
+    EXPECT_NE(xml.find("<w:pgSz w:w=\"11909\" w:h=\"16834\"/>"), std::string::npos) << xml;
+    read_back.push_back(run_program({"/usr/bin/python3", "-c",
+                                     "import docx, sys\n"
+                                     "for p in docx.Document(sys.argv[1]).paragraphs: print(p.text)",
+                                     docx.string()}));
+  }
+  expect_text_as_good_as_command_line(read_back);
+}
+
+// Three pages of different sizes, the middle one empty, written by the writers themselves.
+std::vector<ocr::PageLayout> crafted_pages() {
+  std::vector<ocr::PageLayout> pages(3);
+  for (std::size_t page = 0; page < pages.size(); ++page) {
+    pages[page].width = 600 * static_cast<int>(page + 1);
+    pages[page].height = 900;
+    pages[page].resolution = 150;
+    const ocr::Line line{{0, 0, 100, 25}, {{"page" + std::to_string(page) + " <&> {\\}", {0, 0, 100, 25}}}};
+    if (page != 1) pages[page].paragraphs.push_back({{line}});
+  }
+  return pages;
+}
+
+const ocr::PageWritten kAlwaysGoOn = [](int) { return true; };
+
+TEST(WordProcessorSections, EveryPageHasItsOwnSectionAndSize) {
+  test_support::TemporaryFolder folder;
+  const auto pages = crafted_pages();
+  const auto docx = folder / "crafted.docx";
+  ASSERT_TRUE(ocr::write_docx(docx.string(), pages, ocr::RtfExportParams{}, kAlwaysGoOn).ok());
+  const std::string read_back = run_program({"/usr/bin/python3", "-c",
+                                             "import docx, sys\n"
+                                             "d = docx.Document(sys.argv[1])\n"
+                                             "print([s.page_width.twips for s in d.sections])\n"
+                                             "print([p.text for p in d.paragraphs if p.text])\n",
+                                             docx.string()});
+  EXPECT_EQ(read_back, "[5760, 11520, 17280]\n['page0 <&> {\\\\}', 'page2 <&> {\\\\}']\n");
+
+  const auto rtf = folder / "crafted.rtf";
+  ASSERT_TRUE(ocr::write_rtf(rtf.string(), pages, ocr::RtfExportParams{}, kAlwaysGoOn).ok());
+  const std::string text = test_support::read_file(rtf);
+  EXPECT_NE(text.find("\\sect\\sectd\\pgwsxn17280\\pghsxn8640"), std::string::npos) << text;
+  EXPECT_NE(text.find("page2 <&> \\{\\\\\\}"), std::string::npos) << text;
+}
+
+TEST(WordProcessorSections, ACancelStopsTheWriterAtThatPage) {
+  test_support::TemporaryFolder folder;
+  int pages_seen = 0;
+  const ocr::PageWritten cancel_second = [&](int page) {
+    ++pages_seen;
+    return page < 1;
+  };
+  EXPECT_EQ(ocr::write_docx((folder / "a.docx").string(), crafted_pages(), {}, cancel_second).status,
+            ocr::Status::cancelled);
+  EXPECT_EQ(pages_seen, 2);
 }
 
 }  // namespace
