@@ -151,11 +151,14 @@ void MainWindow::OnImportNodesDone(WPARAM, LPARAM) {
   CloseProgressDialog(true);
   if (FileListCount() > 0) {
     if (m_pToolBar1row) m_pToolBar1row->SetVisible(true);
+    if (m_pToolBar1rowTemp) m_pToolBar1rowTemp->SetVisible(false);
     SetEditToolsEnabled(true);
     ShowScannerListTip(false);
     ShowPage(0, -1);
     Select(u"t2_arrow", true);
     SetDisplayMode(2);
+    // The tool bar came in: the page is placed again once the panes have their new sizes.
+    dui::SetTimer(GetHWND(), kTimerDeferredLayout, kLayoutDelayMs);
   } else {
     ShowScannerListTip(true);
     ClearPageView();

@@ -117,6 +117,7 @@ TEST_F(MainWindowTest, ImportListsThePagesAndShowsTheFirst) {
   EXPECT_EQ(g_nCurrentPage.load(), 0);
   EXPECT_EQ(g_nListReady, 1);
   EXPECT_TRUE(Visible(u"ToolBar1row"));
+  EXPECT_FALSE(Visible(u"ToolBar1rowTemp"));
   EXPECT_TRUE(Enabled(u"t2_rect"));
   EXPECT_TRUE(Enabled(u"closebtn"));
   EXPECT_FALSE(Visible(u"PicIntensityLayout"));
