@@ -13,9 +13,6 @@
 
 namespace {
 
-using bench_timing::median;
-using bench_timing::seconds_of;
-
 const cv::Mat& page() {
   static const cv::Mat picture = [] {
     cv::Mat p(3456, 4608, CV_8UC3);
@@ -25,18 +22,11 @@ const cv::Mat& page() {
   return picture;
 }
 
-// The edit and its floor in turn, so that both see the same load; the ratio of medians.
+// The edit and its floor in turn; the ratio of medians.
 void against_floor(benchmark::State& state, const std::function<cv::Mat()>& edit,
                    const std::function<cv::Mat()>& floor) {
-  std::vector<double> edit_times, floor_times;
-  for (auto _ : state) {
-    edit_times.push_back(seconds_of([&] { benchmark::DoNotOptimize(edit().data); }));
-    state.PauseTiming();
-    floor_times.push_back(seconds_of([&] { benchmark::DoNotOptimize(floor().data); }));
-    state.ResumeTiming();
-  }
-  state.counters["floor_ms"] = median(floor_times) * 1000;
-  state.counters["x_floor"] = median(edit_times) / median(floor_times);
+  bench_timing::against_floor(
+      state, [&] { benchmark::DoNotOptimize(edit().data); }, [&] { benchmark::DoNotOptimize(floor().data); });
 }
 
 void BM_RotateAnyAngle(benchmark::State& state) {

@@ -2,6 +2,8 @@
 // ratio of their medians.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -18,6 +20,21 @@ inline double seconds_of(const std::function<void()>& work) {
 inline double median(std::vector<double> values) {
   std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
   return values[values.size() / 2];
+}
+
+// The work and its floor in turn, so that both see the same load; reports the floor's median
+// (floor_ms) and the ratio of the medians (x_floor).
+inline void against_floor(benchmark::State& state, const std::function<void()>& work,
+                          const std::function<void()>& floor) {
+  std::vector<double> work_times, floor_times;
+  for (auto _ : state) {
+    work_times.push_back(seconds_of(work));
+    state.PauseTiming();
+    floor_times.push_back(seconds_of(floor));
+    state.ResumeTiming();
+  }
+  state.counters["floor_ms"] = median(floor_times) * 1000;
+  state.counters["x_floor"] = median(work_times) / median(floor_times);
 }
 
 }  // namespace bench_timing

@@ -11,7 +11,9 @@
 
 namespace dui {
 class CPaintManagerUI;
-}
+class CTreeNodeUI;
+}  // namespace dui
+class CMyDuiListviewUI;
 struct CDeviceUILimit;
 
 // The analysis of a file title: prefix and trailing number.
@@ -109,6 +111,9 @@ class CPublicData {
   static bool SortNameRuleGroups(std::vector<CRulesAndCount>& groups);
   static void SortGroupPages(CRulesAndCount& group);
 
+  // Builds node for the file (viewMode 1: thumbnail tile shown) and adds it to list; 1 when no
+  // node was given, else 0. UI thread only.
+  static int CreateFileTreeNode(std::u16string filePath, dui::CTreeNodeUI* node, int viewMode, CMyDuiListviewUI* list);
   // The page record of one imported file; importBasePath names folder + its file name.
   static ImageUnitCells BuildImageUnit(const std::u16string& filePath, const std::u16string& folder);
 

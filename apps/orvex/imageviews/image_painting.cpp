@@ -103,6 +103,38 @@ std::vector<cv::Vec3b> soft_rings(int width, DWORD colour) {
   return rings;
 }
 
+// The frame canvas of the last size painted, in the painter's own pixel format: repaints of an
+// unchanged view reuse it without converting it again.
+const QImage& shadow_frame_canvas(int width, int height, int borderWidth, DWORD borderColor, int shadowWidth,
+                                  DWORD shadowColor) {
+  struct Kept {
+    int width = -1, height = -1, borderWidth = 0, shadowWidth = 0;
+    DWORD borderColor = 0, shadowColor = 0;
+    QImage canvas;
+  };
+  thread_local Kept kept;
+  if (kept.width != width || kept.height != height || kept.borderWidth != borderWidth ||
+      kept.borderColor != borderColor || kept.shadowWidth != shadowWidth || kept.shadowColor != shadowColor) {
+    const cv::Mat canvas = MakeShadowFrameCanvas(width, height, borderWidth, borderColor, shadowWidth, shadowColor);
+    const QImage over(canvas.data, canvas.cols, canvas.rows, static_cast<qsizetype>(canvas.step),
+                      QImage::Format_BGR888);
+    kept = Kept{
+        width, height, borderWidth, shadowWidth, borderColor, shadowColor, over.convertToFormat(QImage::Format_RGB32)};
+  }
+  return kept.canvas;
+}
+
+// Only the frame's strips around the picture: the picture covers the rest of the canvas.
+void draw_frame_strips(QPainter& painter, const QImage& canvas, int left, int top, int frame) {
+  const int w = canvas.width();
+  const int h = canvas.height();
+  const QRect strips[4] = {{0, 0, w, frame},
+                           {0, h - frame, w, frame},
+                           {0, frame, frame, h - 2 * frame},
+                           {w - frame, frame, frame, h - 2 * frame}};
+  for (const QRect& strip : strips) painter.drawImage(QPoint(left + strip.x(), top + strip.y()), canvas, strip);
+}
+
 }  // namespace
 
 void DrawMatToDC(QPainter* painter, const cv::Mat& image, const RECT* destination) {
@@ -165,18 +197,21 @@ bool PlaceInShadowFrame(const RECT& rect, int frame, RECT* placed) {
 void PaintImage(QPainter& painter, CvvImage* image, RECT* rect, int borderWidth, DWORD borderColor, int shadowWidth,
                 DWORD shadowColor) {
   if (image == nullptr || rect == nullptr) return;
+  const cv::Mat* pixels = image->GetImage();
+  if (pixels == nullptr) return;
   if (borderWidth == 0 && shadowWidth == 0) {
-    image->DrawToHDC(painter, rect);
+    const RECT inclusive{rect->left, rect->top, rect->right - 1, rect->bottom - 1};
+    DrawMatToDC(&painter, *pixels, &inclusive);
     return;
   }
   RECT placed{};
   if (!PlaceInShadowFrame(*rect, borderWidth + shadowWidth, &placed)) return;
   const int w = placed.right - placed.left;
   const int h = placed.bottom - placed.top;
-  const cv::Mat canvas = MakeShadowFrameCanvas(w, h, borderWidth, borderColor, shadowWidth, shadowColor);
   const int frame = borderWidth + shadowWidth;
-  const RECT around{placed.left - frame, placed.top - frame, placed.right + frame, placed.bottom + frame};
-  DrawMatToDC(&painter, canvas, &around);
-  image->DrawToHDC(painter, &placed);
+  draw_frame_strips(painter, shadow_frame_canvas(w, h, borderWidth, borderColor, shadowWidth, shadowColor),
+                    placed.left - frame, placed.top - frame, frame);
+  const RECT inclusive{placed.left, placed.top, placed.right - 1, placed.bottom - 1};
+  DrawMatToDC(&painter, *pixels, &inclusive);
   *rect = placed;
 }

@@ -201,14 +201,25 @@ void CComboUI::SetAttribute(const QString& name, const QString& value) {
     m_ListInfo.dwTextColor = attr::Color(name, value);
   else if (name == u"selectedid")
     SelectItem(attr::Int(name, value), false, false);
+  else if (name == u"normalimage")
+    SetNormalImage(value);
   else
     CContainerUI::SetAttribute(name, value);
+}
+
+QString CComboUI::GetNormalImage() const { return m_sNormalImage; }
+
+void CComboUI::SetNormalImage(const QString& image) {
+  m_sNormalImage = image;
+  Invalidate();
 }
 
 void CComboUI::DoPaint(QPainter& painter, const RECT& rcPaint) {
   if (!IntersectRect(&m_rcPaint, rcPaint, m_rcItem)) return;
   PaintBkColor(painter);
   PaintBkImage(painter);
+  // An image that cannot be drawn is not tried again.
+  if (!m_sNormalImage.isEmpty() && !DrawImage(painter, m_sNormalImage)) m_sNormalImage.clear();
   const RECT text{m_rcItem.left + m_rcTextPadding.left, m_rcItem.top + m_rcTextPadding.top,
                   m_rcItem.right - m_rcTextPadding.right, m_rcItem.bottom - m_rcTextPadding.bottom};
   CRenderEngine::DrawText(painter, m_pManager, text, GetText(), IsEnabled() ? m_dwTextColor : 0xFFA0A0A0, m_iFont,

@@ -9,8 +9,9 @@ namespace ocr {
 namespace {
 
 Result write_format(const std::string& path, int format, const ExportParams& params,
-                    const std::vector<PageLayout>& pages, const std::filesystem::path& pdf_working_file,
-                    const std::optional<PdfExportParams>& pdf_synthesis, const PageWritten& written) {
+                    const std::vector<PageLayout>& pages, const std::filesystem::path& working_folder,
+                    const std::filesystem::path& pdf_working_file, const std::optional<PdfExportParams>& pdf_synthesis,
+                    const PageWritten& written) {
   switch (format) {
     case format_text:
       if (!std::holds_alternative<TextExportParams>(params)) break;
@@ -21,6 +22,12 @@ Result write_format(const std::string& path, int format, const ExportParams& par
       if (rtf == nullptr) break;
       return format == format_rtf ? write_rtf(path, pages, *rtf, written) : write_docx(path, pages, *rtf, written);
     }
+    case format_xls:
+      if (!std::holds_alternative<XlExportParams>(params)) break;
+      return write_xls(path, pages, written);
+    case format_xlsx:
+      if (!std::holds_alternative<XlExportParams>(params)) break;
+      return write_xlsx(path, pages, working_folder, written);
     case format_pdf: {
       const auto* pdf = std::get_if<PdfExportParams>(&params);
       if (pdf == nullptr) break;
@@ -46,7 +53,8 @@ Result Document::Export(const std::string& path, int format, const ExportParams&
   const PageWritten written = [events](int page) {
     return events == nullptr || events->OnPageProcessed(page, page_stage_written) != Status::cancelled;
   };
-  Result result = write_format(file.temp_path(), format, params, layouts_, pdf_working_file_, pdf_synthesis_, written);
+  Result result = write_format(file.temp_path(), format, params, layouts_, settings_.working_folder, pdf_working_file_,
+                               pdf_synthesis_, written);
   if (!result.ok()) {
     file.discard();
     return result;

@@ -22,6 +22,12 @@ Result write_rtf(const std::string& path, const std::vector<PageLayout>& pages, 
 Result write_docx(const std::string& path, const std::vector<PageLayout>& pages, const RtfExportParams& params,
                   const PageWritten& written);
 
+// XLS (BIFF8) and XLSX: a worksheet per page, a row per line, cells split at wide gaps; what
+// passes the format's limits is cut with a note.
+Result write_xls(const std::string& path, const std::vector<PageLayout>& pages, const PageWritten& written);
+Result write_xlsx(const std::string& path, const std::vector<PageLayout>& pages,
+                  const std::filesystem::path& working_folder, const PageWritten& written);
+
 // The renderer's working PDF as the output: copied, or rewritten as PDF/A-2B.
 Result finish_pdf(const std::filesystem::path& working_file, const std::string& path, bool pdfa, int pages,
                   const PageWritten& written);

@@ -1,8 +1,8 @@
 // The preview strip in a host window: geometry, tiles, thumbnails made on the pool and shown once.
 #include "controls/preview_strip.h"
 
-#include "app_paths.h"
 #include "thumbnail_pool.h"
+#include "thumbnail_test_folder.h"
 #include "window_test_support.h"
 
 #include <dui/find_control.h>
@@ -45,12 +45,6 @@ class StripHost : public dui::WindowImplBase {
 class PreviewStrip : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() / ("orvex-strip-" + std::to_string(::getpid()) + "-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_ / "thumbs");
-    saved_folder_ = g_appPaths.thumbnailFolder;
-    g_appPaths.thumbnailFolder = (root_ / "thumbs").u16string();
     ASSERT_TRUE(host_.Create(nullptr, QString(), dui::WS_POPUP | dui::WS_VISIBLE, 0))
         << host_.GetSkinError().toStdString();
     ASSERT_TRUE(WaitUntil([&] { return host_.GetWidget()->isVisible(); }));
@@ -60,29 +54,19 @@ class PreviewStrip : public ::testing::Test {
   void TearDown() override {
     host_.Close();
     WaitUntil([&] { return host_.GetHWND() == nullptr; }, 2000);
-    g_appPaths.thumbnailFolder = saved_folder_;
-    std::filesystem::remove_all(root_);
   }
 
-  // A page of one colour, w x h, saved as JPEG (or by the extension given).
   std::u16string Page(const std::string& name, cv::Scalar bgr, int w = 640, int h = 480) {
-    const std::filesystem::path path = root_ / name;
-    cv::imwrite(path.string(), cv::Mat(h, w, CV_8UC3, bgr));
-    return path.u16string();
+    return folder_.page(name, bgr, w, h);
   }
-  int ThumbnailFiles() const {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root_ / "thumbs")) ++count;
-    return count;
-  }
+  int ThumbnailFiles() const { return folder_.thumbnail_files(); }
   // Waits for the tile's workers, then for the window to show what they made.
   bool WaitShown(CMyDuiPreviewListUI::CPreviewListItem* tile) {
     GetThumbnailPool().WaitIdle(tile);
     return WaitUntil([&] { return !tile->GetCurrentImage().empty(); });
   }
 
-  std::filesystem::path root_;
-  std::u16string saved_folder_;
+  ThumbnailTestFolder folder_;
   StripHost host_;
   CMyDuiPreviewListUI* strip_ = nullptr;
 };
@@ -145,7 +129,7 @@ TEST_F(PreviewStrip, AThumbnailLandsCentredInItsFrame) {
   EXPECT_EQ(image->GetFixedXY().cx, 2);
   EXPECT_EQ(image->GetFixedXY().cy, 28);
   EXPECT_EQ(image->GetToolTip(), QStringLiteral("wide.jpg"));
-  EXPECT_EQ(tile->GetUserData().toStdU16String(), (root_ / "wide.jpg").u16string());
+  EXPECT_EQ(tile->GetUserData().toStdU16String(), (folder_.root() / "wide.jpg").u16string());
 }
 
 TEST_F(PreviewStrip, APictureTheThumbnailMakerCannotReadIsScaled) {

@@ -142,6 +142,9 @@ class CComboUI : public CContainerUI, public IListOwnerUI {
   void SetPos(RECT rc, bool needInvalidate = true) override;
   void DoEvent(TEventUI& event) override;
   void SetAttribute(const QString& name, const QString& value) override;
+  // The picture of the closed box, drawn over the background and under the text.
+  QString GetNormalImage() const;
+  void SetNormalImage(const QString& image);
   void DoPaint(QPainter& painter, const RECT& rcPaint) override;
   CControlUI* FindControlAt(POINT pt, bool mouseEnabledOnly) override;
 
@@ -155,6 +158,7 @@ class CComboUI : public CContainerUI, public IListOwnerUI {
   RECT m_rcTextPadding{8, 0, 24, 0};
   int m_iFont = -1;
   DropDown* m_pDropDown = nullptr;
+  QString m_sNormalImage;
 };
 
 }  // namespace dui

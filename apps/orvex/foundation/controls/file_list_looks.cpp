@@ -1,0 +1,234 @@
+// The file list's looks: normal and highlighted nodes in list and thumbnail mode, the button bars
+// of the highlighted node, and the switch between the two modes.
+#include "controls/file_list.h"
+
+#include <dui/basic_controls.h>
+#include <dui/paint_manager.h>
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "program_globals.h"
+#include "text_lookup.h"
+
+namespace {
+
+constexpr DWORD kNodeBackground = 0xFFF0F0F0;
+constexpr const char* kListBar = "TreeNode_Ver_Selected";
+constexpr const char* kThumbnailBar = "sub_ThumbHorSelected";
+constexpr const char* kInsertButton = "TreeNode_Insert";
+constexpr const char* kRescanButton = "TreeNode_ReScanning";
+
+QString name_of(const char* name) { return QString::fromLatin1(name); }
+
+QString file_name_of(const dui::CTreeNodeUI* node) { return QFileInfo(node->GetUserData()).fileName(); }
+
+dui::CControlUI* find_in(dui::CTreeNodeUI* node, const char* name) { return node->FindSubControl(name_of(name)); }
+
+// The check box is the node's folder button, one 16 x 16 cell of its picture.
+void set_folder_padding(dui::CTreeNodeUI* node, RECT padding) {
+  dui::CCheckBoxUI* box = node->GetFolderButton();
+  box->SetPadding(padding);
+  box->SetFixedWidth(16);
+  box->SetFixedHeight(16);
+}
+
+void show_tile(dui::CTreeNodeUI* node, bool show) {
+  if (dui::CControlUI* tile = find_in(node, "sub_ThumbVer")) tile->SetVisible(show);
+}
+
+void apply_normal_look(dui::CTreeNodeUI* node, bool thumbnails) {
+  node->SetBkColor(kNodeBackground);
+  node->SetBkImage(QString());
+  if (thumbnails) {
+    node->SetPadding(RECT{0, 0, 0, 0});
+    node->SetFixedHeight(CMyDuiListviewUI::kThumbnailNodeHeight);
+    node->SetItemText(QString());
+    set_folder_padding(node, RECT{18, 15, 0, 0});
+  } else {
+    node->SetPadding(RECT{18, 22, 0, 0});
+    node->SetFixedHeight(CMyDuiListviewUI::kListNodeHeight);
+    node->SetItemText(file_name_of(node));
+    set_folder_padding(node, RECT{0, 2, 0, 0});
+  }
+  show_tile(node, thumbnails);
+}
+
+void apply_highlighted_look(dui::CTreeNodeUI* node, bool thumbnails) {
+  node->SetItemText(QString());
+  if (thumbnails) {
+    node->SetFixedHeight(CMyDuiListviewUI::kThumbnailNodeHeight);
+    node->SetBkColor(0xFFFFFFFF);
+    node->SetBkImage(QStringLiteral("../FileListSelectItemBK2.png"));
+    set_folder_padding(node, RECT{10, 15, 0, 0});
+  } else {
+    node->SetFixedHeight(CMyDuiListviewUI::kHighlightedListNodeHeight);
+    node->SetBkImage(QStringLiteral("../FileListSelectItemBK.png"));
+    set_folder_padding(node, RECT{18, 19, 0, 0});
+  }
+}
+
+bool ends_in_digits(const QString& path) {
+  static const QRegularExpression digits(QStringLiteral("\\d+$"));
+  return digits.match(QFileInfo(path).completeBaseName()).hasMatch();
+}
+
+// A text button of the bar; its width follows its translated text.
+dui::CButtonUI* make_bar_button(const char* name, const char* text, const char* tip, bool vertical) {
+  auto* button = new dui::CButtonUI;
+  button->SetName(name_of(name));
+  const QString translated = TranslateText(QString::fromUtf8(text));
+  button->SetText(translated);
+  button->SetToolTip(TranslateText(QString::fromUtf8(tip)));
+  button->SetTextStyle(dui::DT_SINGLELINE | dui::DT_VCENTER | (vertical ? dui::DT_CENTER : dui::DT_LEFT));
+  button->SetTextColor(0xFF808080);
+  button->SetHotTextColor(0xFFFF973A);
+  button->SetPushedTextColor(0xFFFFA302);
+  const QString face = g_strLanguageCode == u"zho" ? QStringLiteral("微软雅黑") : QString();
+  if (!vertical) button->SetFixedWidth(GetTextWidth(nullptr, translated, face, 12, false, false, false) + 12);
+  button->SetFixedHeight(vertical ? 24 : 25);
+  return button;
+}
+
+// The buttons in their order; re-scanning is left out for videos and when it is not possible,
+// inserting is collapsed unless the title ends in digits.
+void add_bar_buttons(dui::CContainerUI* row, const QString& path, bool rescanPossible, bool vertical) {
+  row->Add(make_bar_button("TreeNode_Delete", "删除", "彻底删除此文件", vertical));
+  const bool video = QFileInfo(path).suffix().compare(QStringLiteral("mp4"), Qt::CaseInsensitive) == 0;
+  if (rescanPossible && !video) row->Add(make_bar_button(kRescanButton, "重扫", "重新扫描并替换当前文件", vertical));
+  dui::CButtonUI* insert = make_bar_button(kInsertButton, "插入", "在此文件之前进行插入扫描", vertical);
+  if (!ends_in_digits(path)) {
+    insert->SetMaxWidth(0);
+    insert->SetMaxHeight(0);
+  }
+  row->Add(insert);
+  row->Add(make_bar_button("TreeNode_Details", "详情", "文件详细信息", vertical));
+}
+
+dui::CControlUI* make_list_bar(dui::CTreeNodeUI* node, bool rescanPossible) {
+  auto* bar = new dui::CVerticalLayoutUI;
+  bar->SetName(name_of(kListBar));
+  bar->SetFloat(true);
+  bar->SetAttribute(QStringLiteral("pos"), QStringLiteral("30,0,248,76"));
+  auto* title = new dui::CLabelUI;
+  title->SetName(QStringLiteral("TreeNode_Ver_Selected_TEXT"));
+  title->SetFixedHeight(30);
+  title->SetPadding(RECT{14, 11, 0, 0});
+  title->SetText(file_name_of(node));
+  title->SetToolTip(file_name_of(node));
+  title->SetTextColor(0xFFFF973A);
+  title->SetTextStyle(title->GetTextStyle() | dui::DT_END_ELLIPSIS);
+  bar->Add(title);
+  auto* row = new dui::CHorizontalLayoutUI;
+  row->SetFixedHeight(25);
+  row->SetPadding(RECT{14, 5, 0, 0});
+  add_bar_buttons(row, node->GetUserData(), rescanPossible, false);
+  bar->Add(row);
+  return bar;
+}
+
+dui::CControlUI* make_thumbnail_bar(dui::CTreeNodeUI* node, bool rescanPossible) {
+  auto* bar = new dui::CHorizontalLayoutUI;
+  bar->SetName(name_of(kThumbnailBar));
+  bar->SetFloat(true);
+  bar->SetAttribute(QStringLiteral("pos"), QStringLiteral("30,0,350,155"));
+  bar->SetFixedHeight(CMyDuiListviewUI::kThumbnailNodeHeight);
+  auto* enlarged = new dui::CHorizontalLayoutUI;
+  enlarged->SetName(QStringLiteral("ImgContainer_Sel"));
+  enlarged->SetFixedWidth(76);
+  enlarged->SetFixedHeight(105);
+  enlarged->SetPadding(RECT{40, 25, 0, 0});
+  enlarged->SetMouseEnabled(false);
+  bar->Add(enlarged);
+  auto* column = new dui::CVerticalLayoutUI;
+  column->SetFixedWidth(50);
+  column->SetPadding(RECT{0, 30, 0, 0});
+  column->SetChildPadding(2);
+  add_bar_buttons(column, node->GetUserData(), rescanPossible, true);
+  bar->Add(column);
+  return bar;
+}
+
+dui::CControlUI* bar_of(dui::CTreeNodeUI* node, bool thumbnails) {
+  return find_in(node, thumbnails ? kThumbnailBar : kListBar);
+}
+
+void hide_bars(dui::CTreeNodeUI* node) {
+  for (const char* name : {kListBar, kThumbnailBar}) {
+    if (dui::CControlUI* bar = find_in(node, name)) bar->SetVisible(false);
+  }
+}
+
+}  // namespace
+
+void CMyDuiListviewUI::ApplyNormalLook(dui::CTreeNodeUI* node) { apply_normal_look(node, showThumbnails != 0); }
+
+void CMyDuiListviewUI::HighlightItem(int newIndex, int previousIndex, int insertVisible, bool rescanPossible) {
+  dui::CTreeNodeUI* node = GetNode(newIndex);
+  if (!node) return;
+  const bool thumbnails = showThumbnails != 0;
+  if (dui::CTreeNodeUI* previous = GetNode(previousIndex)) {
+    apply_normal_look(previous, thumbnails);
+    hide_bars(previous);
+  }
+  apply_highlighted_look(node, thumbnails);
+  dui::CControlUI* bar = bar_of(node, thumbnails);
+  if (!bar) {
+    bar = thumbnails ? make_thumbnail_bar(node, rescanPossible) : make_list_bar(node, rescanPossible);
+    node->Add(bar);
+  }
+  if (dui::CControlUI* insert = find_in(node, kInsertButton); insert && insertVisible >= 0) {
+    insert->SetVisible(insertVisible == 1);
+  }
+  bar->SetVisible(true);
+  SelectItem(newIndex, false, false);
+  NeedUpdate();
+  Invalidate();
+}
+
+void CMyDuiListviewUI::ClearHighlight() {
+  if (dui::CTreeNodeUI* node = GetNode(GetCurSel())) {
+    apply_normal_look(node, showThumbnails != 0);
+    hide_bars(node);
+  }
+  SelectItem(-1, false, false);
+  NeedUpdate();
+}
+
+void CMyDuiListviewUI::ShowListMode() {
+  if (showThumbnails) SwitchLook(0);
+}
+
+void CMyDuiListviewUI::ShowThumbnailMode() {
+  if (!showThumbnails) SwitchLook(1);
+}
+
+void CMyDuiListviewUI::SwitchLook(int thumbnails) {
+  int insertState = -1;
+  bool rescanPossible = true;
+  const int selected = GetCurSel();
+  {
+    std::lock_guard lock(listLock);
+    showThumbnails = thumbnails;
+    for (int i = 0; i < GetCount(); ++i) {
+      dui::CTreeNodeUI* node = GetNode(i);
+      if (!node) continue;
+      if (i == selected) {
+        const dui::CControlUI* insert = find_in(node, kInsertButton);
+        insertState = insert && insert->IsOwnVisible() ? 1 : 0;
+        rescanPossible = find_in(node, kRescanButton) != nullptr;
+      }
+      apply_normal_look(node, thumbnails != 0);
+      hide_bars(node);
+    }
+  }
+  const SIZE oldRange = GetScrollRange();
+  const int oldPos = GetScrollPos().cy;
+  NeedUpdate();
+  if (m_pManager) m_pManager->UpdateLayout();
+  const SIZE newRange = GetScrollRange();
+  if (oldRange.cy > 0)
+    SetScrollPos(SIZE{0, static_cast<LONG>(static_cast<long long>(oldPos) * newRange.cy / oldRange.cy)});
+  if (thumbnails) OnScroll(true);
+  if (selected >= 0) HighlightItem(selected, selected, insertState, rescanPossible);
+}

@@ -1,0 +1,244 @@
+// The main view's page edits through the view: crop, the floating selection's grab, drop,
+// fusion, deletion and cancel, the clipboard, turns, adjustment, saving and the backup.
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <opencv2/core.hpp>
+#include <string>
+
+#include "image_control_ex_fixture.h"
+#include "image_files.h"
+#include "test_support/file_size_limit.h"
+
+namespace {
+
+using view_test::two_colour_page;
+
+const cv::Vec3b kBlue(255, 0, 0);
+const cv::Vec3b kRed(0, 0, 255);
+const cv::Vec3b kWhite(255, 255, 255);
+
+// The page fills the panel: view pixels are image pixels times two.
+class EditTest : public view_test::ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    view->SetPos(panel.area);
+    paint();
+  }
+
+  cv::Vec3b at(int x, int y) const { return view->GetWorkingImage()->at<cv::Vec3b>(y, x); }
+
+  // Frames view (300, 100)-(500, 200), image (150, 50, 100, 50): half blue, half red.
+  void grab() {
+    view->SetMode(ImageControlEx::kModeFrameSelect);
+    drag(POINT{300, 100}, POINT{500, 200});
+    ASSERT_EQ(g_lastGrabResult, 1);
+  }
+
+  std::string read(const std::filesystem::path& path) const {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+};
+
+std::string identify(const std::filesystem::path& path) {
+  const std::string command = "identify -format '%[colorspace] %x' '" + path.string() + "'";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::array<char, 128> buffer{};
+  std::string out;
+  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) out += buffer.data();
+  ::pclose(pipe);
+  return out;
+}
+
+TEST_F(EditTest, CropKeepsTheFrameAloneOrOnAWhitePageOfTheOldSize) {
+  struct Case {
+    RECT frame;
+    int whiteCanvas;
+    cv::Size expected;
+  };
+  const Case cases[] = {
+      {{300, 100, 500, 200}, 0, {100, 50}},
+      {{300, 100, 500, 200}, 1, {400, 300}},
+      {{300, 100, 301, 200}, 0, {400, 300}},  // thinner than one page pixel: nothing
+  };
+  for (const Case& c : cases) {
+    view->SetImageFile(win::utf8_to_utf16(file.string()));
+    paint();
+    view->SetMode(ImageControlEx::kModeCut);
+    band->SetVisible(true);
+    band->SetPos(c.frame);
+    view->CropToSelection(c.whiteCanvas);
+    ASSERT_EQ(view->GetWorkingImage()->size(), c.expected) << c.whiteCanvas;
+  }
+  EXPECT_EQ(at(0, 0), kBlue) << "the thin frame cropped nothing";
+  view->SetImageFile(win::utf8_to_utf16(file.string()));
+  paint();
+  band->SetVisible(true);
+  band->SetPos(RECT{300, 100, 500, 200});
+  view->CropToSelection(1);
+  EXPECT_EQ(at(149, 49), kWhite);
+  EXPECT_EQ(at(150, 50), kBlue);
+  EXPECT_EQ(at(249, 99), kRed);
+  EXPECT_EQ(at(250, 100), kWhite);
+  EXPECT_FALSE(band->IsOwnVisible());
+}
+
+TEST_F(EditTest, AGrabWhitensTheWholeRegionAndADropOverTheCornerSqueezesItIn) {
+  grab();
+  EXPECT_EQ(view->GetSelectionImage().size(), cv::Size(100, 50));
+  EXPECT_EQ(at(150, 50), kWhite);
+  EXPECT_EQ(at(249, 99), kWhite) << "no strip of old pixels at the right and bottom";
+  EXPECT_EQ(at(250, 99), kRed);
+  EXPECT_EQ(temp_files(), 1u);
+  EXPECT_EQ(view->IsModified(), 1);
+
+  band->SetPos(RECT{700, 550, 900, 650});  // moved past the page's bottom-right corner
+  send(dui::UIEVENT_BUTTONDOWN, POINT{50, 50});
+  EXPECT_EQ(at(360, 280), kBlue);
+  EXPECT_EQ(at(390, 280), kRed);
+  EXPECT_EQ(at(340, 270), kRed) << "nothing pasted outside the frame";
+  EXPECT_FALSE(band->IsOwnVisible());
+  EXPECT_EQ(temp_files(), 0u);
+}
+
+TEST_F(EditTest, FusionPastesAtTheFramesSizeAndClosesIt) {
+  grab();
+  band->SetPos(RECT{0, 0, 100, 100});
+  view->ApplyImageFusion();
+  EXPECT_EQ(at(10, 40), kBlue);
+  EXPECT_EQ(at(40, 40), kRed);
+  EXPECT_TRUE(view->GetSelectionImage().empty());
+  EXPECT_FALSE(band->IsOwnVisible());
+  EXPECT_EQ(temp_files(), 0u);
+}
+
+TEST_F(EditTest, DeleteLeavesTheRegionWhiteCancelBringsThePageBack) {
+  grab();
+  EXPECT_TRUE(view->EndFrameSelection());
+  EXPECT_FALSE(band->IsOwnVisible());
+  EXPECT_EQ(at(160, 60), kWhite);
+
+  view->HideSelectionFrame();
+  EXPECT_EQ(view->IsModified(), 0);
+  EXPECT_TRUE(view->CancelFrameSelection());
+  EXPECT_EQ(at(160, 60), kBlue);
+  EXPECT_TRUE(view->GetSelectionImage().empty());
+}
+
+TEST_F(EditTest, TheViewRemovesItsOwnTemporaryFilesOnly) {
+  const auto foreign = folder / "temp" / "temp123.jpg";
+  std::ofstream(foreign) << "someone else's";
+  grab();
+  EXPECT_EQ(temp_files(), 2u);
+  panel_control.Remove(view);
+  view = nullptr;
+  EXPECT_EQ(temp_files(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(foreign));
+}
+
+TEST_F(EditTest, ClipboardTakesTheSelectionAtTheBandsSizeAndThePageUpTo1500) {
+  int copied = 1;
+  view->CopySelectionToClipboard(nullptr, &copied);
+  EXPECT_EQ(copied, 0) << "no frame shown";
+
+  grab();
+  copied = 1;
+  view->CopySelectionToClipboard(nullptr, &copied);
+  EXPECT_EQ(copied, 1);
+  EXPECT_EQ(dui::GetClipboardImage().size(), QSize(100, 50));
+  band->SetPos(RECT{300, 100, 700, 300});
+  view->CopySelectionToClipboard(nullptr, &copied);
+  const QImage stretched = dui::GetClipboardImage();
+  EXPECT_EQ(stretched.size(), QSize(200, 100));
+  EXPECT_EQ(stretched.pixel(10, 50), qRgb(0, 0, 255));
+  EXPECT_EQ(stretched.pixel(190, 50), qRgb(255, 0, 0));
+
+  view->CopyImageToClipboard(nullptr);
+  EXPECT_EQ(dui::GetClipboardImage().size(), QSize(400, 300));
+  const auto wide = folder / "wide.png";
+  ASSERT_TRUE(cv::imwrite(wide.string(), cv::Mat(20, 1600, CV_8UC3, cv::Scalar(1, 2, 3))));
+  view->SetImageFile(win::utf8_to_utf16(wide.string()));
+  view->CopyImageToClipboard(nullptr);
+  EXPECT_EQ(dui::GetClipboardImage().size(), QSize(1500, 20));
+}
+
+TEST_F(EditTest, QuarterTurnsAndFlipsChangeBothImages) {
+  view->RotationImage(0, QStringLiteral("R"));
+  EXPECT_EQ(view->GetWorkingImage()->size(), cv::Size(300, 400));
+  EXPECT_EQ(at(0, 0), kBlue);
+  EXPECT_EQ(at(0, 399), kRed);
+  view->RotateAnyAngle(0);  // starts from the base: the turned page
+  EXPECT_EQ(view->GetWorkingImage()->size(), cv::Size(301, 401));
+
+  view->SetImageFile(win::utf8_to_utf16(file.string()));
+  view->SetModified(0);
+  view->RotationImage(0, QStringLiteral("LR"));
+  EXPECT_EQ(at(0, 0), kRed);
+  EXPECT_EQ(view->IsModified(), 1);
+  view->RotationImage(0, QStringLiteral("TB"));
+  EXPECT_EQ(at(0, 299), kRed);
+}
+
+TEST_F(EditTest, AnyAngleAndAdjustmentStartAgainFromTheBase) {
+  view->RotateAnyAngle(30);
+  const cv::Mat once = view->GetWorkingImage()->clone();
+  view->RotateAnyAngle(30);
+  EXPECT_EQ(cv::norm(once, *view->GetWorkingImage(), cv::NORM_INF), 0.0) << "30 twice is 30";
+  view->RotateAnyAngle(-30);
+  EXPECT_EQ(view->GetWorkingImage()->size(), once.size());
+  EXPECT_GT(cv::norm(once, *view->GetWorkingImage(), cv::NORM_INF), 0.0) << "-30 turns the other way";
+
+  const cv::Mat base = two_colour_page();
+  struct Case {
+    int contrast, order;
+    bool changes;
+  };
+  for (const Case c : {Case{100, 1, false}, Case{50, 1, true}, Case{50, 4, false}}) {
+    view->ImgPropertyAdjust(0, c.contrast, 0, c.order);
+    EXPECT_EQ(cv::norm(base, *view->GetWorkingImage(), cv::NORM_INF) > 0.0, c.changes) << c.contrast << " " << c.order;
+  }
+}
+
+TEST_F(EditTest, BackupComesBackWithItsTag) {
+  view->BackupImage(5);
+  view->RotationImage(0, QStringLiteral("LR"));
+  EXPECT_EQ(view->RestoreBackupImage(), 5);
+  EXPECT_EQ(at(0, 0), kBlue);
+}
+
+TEST_F(EditTest, AGreyPageSavedAfterColourEditsStaysGreyAndKeepsItsDensity) {
+  const auto grey = folder / "grey.jpg";
+  ASSERT_TRUE(cv::imwrite(grey.string(), cv::Mat(300, 400, CV_8UC1, cv::Scalar(128))));
+  ASSERT_TRUE(SetTavoJpegDpi(grey, 300));
+  ASSERT_EQ(view->SetImageFile(win::utf8_to_utf16(grey.string())), 1);
+  view->ImgPropertyAdjust(0, 120, 0, 1);
+  ASSERT_EQ(view->GetWorkingImage()->channels(), 3);
+  EXPECT_TRUE(view->SaveEx(win::utf8_to_utf16(grey.string()), 90));
+  EXPECT_EQ(identify(grey), "Gray 300");
+  EXPECT_EQ(view->IsModified(), 0);
+}
+
+TEST_F(EditTest, AWriteCutShortLeavesTheOldFileWhole) {
+  const auto page = folder / "page.jpg";
+  ASSERT_TRUE(cv::imwrite(page.string(), two_colour_page()));
+  const std::string before = read(page);
+  view->SetImageFile(win::utf8_to_utf16(page.string()));
+  view->ImgPropertyAdjust(0, 100, 200, 1);
+  bool saved = true;
+  {
+    test_support::FileSizeLimit limit(before.size() / 4);
+    saved = view->SaveEx(win::utf8_to_utf16(page.string()), 95);
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(read(page), before);
+  EXPECT_EQ(view->IsModified(), 1);
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++files;
+  EXPECT_EQ(files, 3u) << "page.png, page.jpg, temp/ and nothing left over";
+}
+
+}  // namespace

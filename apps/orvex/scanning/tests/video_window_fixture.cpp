@@ -1,0 +1,121 @@
+// The live-video window's test fixture.
+#include "video_window_fixture.h"
+
+#include "window_test_support.h"
+
+#include "foundation/app_paths.h"
+#include "foundation/fonts_enumerator.h"
+#include "foundation/program_globals.h"
+#include "scanning/scan_state.h"
+
+#include <dui/basic_controls.h>
+#include <dui/runtime.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+
+#include <cstdlib>
+
+namespace video_test {
+
+namespace {
+
+CPublicData::DEVICE_PARAM VirtualCameraParam() {
+  CPublicData::DEVICE_PARAM device{};
+  std::u16string(u"OrvexVC").copy(device.name, 49);
+  std::u16string(u"5C01").copy(device.pid, 9);
+  std::u16string(u"2E1A").copy(device.vid, 9);
+  std::u16string(u"Orvex Virtual Microphone").copy(device.audioName, 259);
+  std::u16string(u"C0000").copy(device.ShowName, 259);
+  device.Resolution = 800;
+  device.VideoWidth = 1920;
+  device.VideoHeight = 1080;
+  return device;
+}
+
+}  // namespace
+
+void VideoWindowTest::SetUp() {
+  folder = std::make_unique<test_support::TemporaryFolder>();
+  camera = std::make_unique<test_support::VirtualCameraFolder>(script, 3);
+  ::setenv("ORVEX_VIRTUAL_MICROPHONE", "tone", 1);
+  g_vecDeviceParam = {VirtualCameraParam()};
+  g_devicePid = u"5C01";
+  g_deviceAudioName.clear();
+  g_appPaths.scanSaveFolder = Folder();
+  CaptureWidth = 1920;
+  CaptureHeight = 1080;
+  RecordWidth = 1920;
+  RecordHeight = 1080;
+  if (g_fontsEnumerator.GetFontCount() == 0) g_fontsEnumerator.Enumerate();
+}
+
+void VideoWindowTest::TearDown() {
+  window.reset();
+  Pump(50);
+}
+
+std::u16string VideoWindowTest::Folder() const { return folder->path().u16string(); }
+
+void VideoWindowTest::OpenWindow() {
+  window = std::make_unique<CVideoDisplayWindow>(owner, firmware);
+  ASSERT_NE(window->Create(nullptr, QStringLiteral("VideoTabFrame"), 0x10CF0000, 0x100), nullptr)
+      << window->GetSkinError().toStdString();
+  window->CenterWindow();
+  window->ShowWindow(true, true);
+  // The first frame enables the snapshot button, which the set-up has disabled.
+  ASSERT_TRUE(WaitUntil([&] {
+    return window->GetVideoControl() && Status() == CPreviewVideoControl::kPreviewing &&
+           Control("SaveImageBtn")->IsEnabled();
+  })) << "no first frame: status "
+      << (window->GetVideoControl() ? Status() : -1) << ", firmware reads " << firmware.versionReads;
+}
+
+bool VideoWindowTest::WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  return startup_test::WaitUntil(condition, timeoutMs);
+}
+
+void VideoWindowTest::Pump(int ms) {
+  startup_test::WaitUntil([] { return false; }, ms);
+}
+
+dui::CControlUI* VideoWindowTest::Control(const char* name) {
+  dui::CControlUI* control = window->GetPaintManager().FindControl(QString::fromUtf8(name));
+  EXPECT_NE(control, nullptr) << name;
+  return control;
+}
+
+void VideoWindowTest::Click(const char* name) {
+  dui::TNotifyUI msg;
+  msg.sType = QString::fromLatin1(dui::DUI_MSGTYPE_CLICK);
+  msg.pSender = Control(name);
+  window->Notify(msg);
+}
+
+// Selecting an option sends its "selectchanged" to the window through the paint manager.
+void VideoWindowTest::Select(const char* name, bool selected) {
+  auto* option = dynamic_cast<dui::COptionUI*>(Control(name));
+  ASSERT_NE(option, nullptr) << name;
+  option->Selected(selected);
+}
+
+CPreviewVideoControl& VideoWindowTest::Video() { return *window->GetVideoControl(); }
+int VideoWindowTest::Status() { return window->GetVideoControl()->GetStatus(); }
+
+void VideoWindowTest::SaveScreenshot(const QString& name) {
+  Pump(300);
+  QDir().mkpath(QStringLiteral("screenshots/video"));
+  const QString path = QStringLiteral("screenshots/video/") + name + QStringLiteral(".png");
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QPixmap picture = QGuiApplication::platformName() == QLatin1String("xcb")
+                              ? screen->grabWindow(0)
+                              : QPixmap::fromImage(window->GetPaintManager().RenderToImage());
+  ASSERT_FALSE(picture.isNull());
+  ASSERT_TRUE(picture.save(path)) << path.toStdString();
+}
+
+}  // namespace video_test
