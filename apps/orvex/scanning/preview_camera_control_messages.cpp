@@ -167,7 +167,8 @@ void PreviewCameraControl::OnRecordProgress(WPARAM wParam) {
   }
   const QC_RECORD_PROGRESS values = *progress;
   if (m_pCamDevice) m_pCamDevice->TAVO_Free(progress);
-  if (m_pScanWindow)
+  // A report queued before the recording stopped would overwrite the label the stop left.
+  if (m_pScanWindow && m_nRecording)
     m_pScanWindow->SetRecordingTime(QString::fromStdString(RecordingProgressText(values.bytes, values.milliseconds)));
 }
 

@@ -63,6 +63,8 @@ class CVideoDisplayWindow : public dui::WindowImplBase {
   bool IsRecording() const { return m_recording; }
   bool HasCurveSampler() const { return m_curveSampler != nullptr; }
   CWaitDialog* GetWaitDialog() const { return m_waitDialog.get(); }
+  // True once a frame has come since the camera was last opened.
+  bool HasFrameSinceOpen() const { return m_firstFrame == 0; }
 
  protected:
   QString GetWindowClassName() const override;

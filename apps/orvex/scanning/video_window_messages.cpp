@@ -75,6 +75,8 @@ void CVideoDisplayWindow::OnDeviceStop() {
     Notify(click);
   }
   if (m_videoControl) {
+    // The grabber keeps a lost camera open until it is closed, and would refuse to open it again.
+    m_videoControl->StopPreview();
     m_videoControl->SetStatus(CPreviewVideoControl::kOpenDue);
     m_videoControl->Invalidate();
   }

@@ -50,7 +50,7 @@ class RecordingEngine : public CDLL_CamvexImp {
   std::atomic<int> audio_packets{0};
 
   int TAVO_Initialize(const char16_t* logFile) override {
-    record("TAVO_Initialize", text(logFile));
+    record("TAVO_Initialize", utf8(logFile));
     if (inner) return inner->TAVO_Initialize(logFile);
     return int(scripted("TAVO_Initialize"));
   }
@@ -67,10 +67,10 @@ class RecordingEngine : public CDLL_CamvexImp {
   }
   int TAVO_GrabImage(int index, const char16_t* file, int dpi, int color, int bcr, int bpd, int quality, int compress,
                      const char16_t* secondFile, unsigned* pageCount) override {
-    record("TAVO_GrabImage", std::to_string(int(index)) + ", " + text(file) + ", " + std::to_string(int(dpi)) + ", " +
+    record("TAVO_GrabImage", std::to_string(int(index)) + ", " + utf8(file) + ", " + std::to_string(int(dpi)) + ", " +
                                  std::to_string(int(color)) + ", " + std::to_string(int(bcr)) + ", " +
                                  std::to_string(int(bpd)) + ", " + std::to_string(int(quality)) + ", " +
-                                 std::to_string(int(compress)) + ", " + text(secondFile) + ", " + std::string("ptr"));
+                                 std::to_string(int(compress)) + ", " + utf8(secondFile) + ", " + std::string("ptr"));
     if (inner)
       return inner->TAVO_GrabImage(index, file, dpi, color, bcr, bpd, quality, compress, secondFile, pageCount);
     return int(scripted("TAVO_GrabImage"));
@@ -107,7 +107,7 @@ class RecordingEngine : public CDLL_CamvexImp {
     record("TAVO_WaterMark_Add",
            std::to_string(int(index)) + ", " + std::to_string(int(type)) + ", " + std::to_string(int(pos)) + ", " +
                std::to_string(int(size)) + ", " + std::to_string(int(angle)) + ", " + std::to_string(int(timestamp)) +
-               ", " + std::to_string(int(format)) + ", " + text(text) + ", " + std::to_string(int(red)) + ", " +
+               ", " + std::to_string(int(format)) + ", " + utf8(text) + ", " + std::to_string(int(red)) + ", " +
                std::to_string(int(green)) + ", " + std::to_string(int(blue)) + ", " + std::to_string(int(alpha)));
     if (inner)
       return inner->TAVO_WaterMark_Add(index, type, pos, size, angle, timestamp, format, text, red, green, blue, alpha);
@@ -120,7 +120,7 @@ class RecordingEngine : public CDLL_CamvexImp {
   }
   int TAVO_StartRecord(int index, int width, int height, const char16_t* file) override {
     record("TAVO_StartRecord", std::to_string(int(index)) + ", " + std::to_string(int(width)) + ", " +
-                                   std::to_string(int(height)) + ", " + text(file));
+                                   std::to_string(int(height)) + ", " + utf8(file));
     if (inner) return inner->TAVO_StartRecord(index, width, height, file);
     return int(scripted("TAVO_StartRecord"));
   }
@@ -130,7 +130,7 @@ class RecordingEngine : public CDLL_CamvexImp {
   }
   int TAVO_Http_Create(const char16_t* file, const char16_t* url, const char16_t* option,
                        const char16_t* name) override {
-    record("TAVO_Http_Create", text(file) + ", " + text(url) + ", " + text(option) + ", " + text(name));
+    record("TAVO_Http_Create", utf8(file) + ", " + utf8(url) + ", " + utf8(option) + ", " + utf8(name));
     if (inner) return inner->TAVO_Http_Create(file, url, option, name);
     return int(scripted("TAVO_Http_Create"));
   }
@@ -139,7 +139,7 @@ class RecordingEngine : public CDLL_CamvexImp {
     if (inner) inner->TAVO_Http_Delete();
   }
   int TAVO_Pdf_Create(const char16_t* file, int quality) override {
-    record("TAVO_Pdf_Create", text(file) + ", " + std::to_string(int(quality)));
+    record("TAVO_Pdf_Create", utf8(file) + ", " + std::to_string(int(quality)));
     if (inner) return inner->TAVO_Pdf_Create(file, quality);
     return int(scripted("TAVO_Pdf_Create"));
   }
@@ -148,7 +148,7 @@ class RecordingEngine : public CDLL_CamvexImp {
     if (inner) inner->TAVO_Pdf_Delete();
   }
   int TAVO_List_Add(const char16_t* file) override {
-    record("TAVO_List_Add", text(file));
+    record("TAVO_List_Add", utf8(file));
     if (inner) return inner->TAVO_List_Add(file);
     return int(scripted("TAVO_List_Add"));
   }
@@ -167,7 +167,7 @@ class RecordingEngine : public CDLL_CamvexImp {
     return BYTE(scripted("TAVO_SetDualPageOverlay"));
   }
   void TAVO_SetFontFile(const char16_t* fontFile) override {
-    record("TAVO_SetFontFile", text(fontFile));
+    record("TAVO_SetFontFile", utf8(fontFile));
     if (inner) inner->TAVO_SetFontFile(fontFile);
   }
   void TAVO_SetGrabScale(float scale) override {
@@ -185,7 +185,7 @@ class RecordingEngine : public CDLL_CamvexImp {
     if (inner) inner->TAVO_SetHostWindow(window, left, top, right, bottom);
   }
   void TAVO_SetDeviceNames(const char16_t* videoDevice, const char16_t* audioDevice) override {
-    record("TAVO_SetDeviceNames", text(videoDevice) + ", " + text(audioDevice));
+    record("TAVO_SetDeviceNames", utf8(videoDevice) + ", " + utf8(audioDevice));
     if (inner) inner->TAVO_SetDeviceNames(videoDevice, audioDevice);
   }
   void TAVO_SetDeviceEventMessage(int id) override {
@@ -225,7 +225,7 @@ class RecordingEngine : public CDLL_CamvexImp {
     if (inner) inner->TAVO_SetNotifyMessage(id);
   }
   void TAVO_SetOutputFolder(const char16_t* folder) override {
-    record("TAVO_SetOutputFolder", text(folder));
+    record("TAVO_SetOutputFolder", utf8(folder));
     if (inner) inner->TAVO_SetOutputFolder(folder);
   }
   void TAVO_SetAutoGrabParams(const int* params) override {
@@ -233,11 +233,11 @@ class RecordingEngine : public CDLL_CamvexImp {
     if (inner) inner->TAVO_SetAutoGrabParams(params);
   }
   void TAVO_SetResultFolder(const char16_t* folder) override {
-    record("TAVO_SetResultFolder", text(folder));
+    record("TAVO_SetResultFolder", utf8(folder));
     if (inner) inner->TAVO_SetResultFolder(folder);
   }
   void TAVO_SetSourceFolder(const char16_t* folder) override {
-    record("TAVO_SetSourceFolder", text(folder));
+    record("TAVO_SetSourceFolder", utf8(folder));
     if (inner) inner->TAVO_SetSourceFolder(folder);
   }
   void TAVO_SetCornerWhite(int value) override {
@@ -373,7 +373,7 @@ class RecordingEngine : public CDLL_CamvexImp {
   }
 
  private:
-  static std::string text(const char16_t* value) {
+  static std::string utf8(const char16_t* value) {
     return value ? CPublicData::UnicodeToUtf8(value) : std::string("null");
   }
   static std::string number(float value) {

@@ -21,12 +21,13 @@ namespace scanning_test {
 
 // The virtual camera's entry of the device table.
 inline CPublicData::DEVICE_PARAM VirtualCameraEntry(int resolution = 800, int autoCut = 100,
-                                                    const char16_t* pid = u"5C01") {
+                                                    const char16_t* pid = u"5C01", const char16_t* audio = u"") {
   CPublicData::DEVICE_PARAM device{};
   std::u16string(u"OrvexVC").copy(device.name, 49);
   std::u16string(pid).copy(device.pid, 9);
   std::u16string(u"2E1A").copy(device.vid, 9);
   std::u16string(u"C0000").copy(device.ShowName, 259);
+  std::u16string(audio).copy(device.audioName, 259);
   device.Resolution = resolution;
   device.autoCut = autoCut;
   return device;
@@ -45,6 +46,7 @@ class CameraTestEnvironment : public ::testing::Test {
     GrabHeight = 2448;
     CurrentScanStyle = 2;
     CurrentColorMode = 1;
+    g_nStorageQuality = 3;
     SCAN_OPTIONS = ScanOptions{};
     for (const char* name : {"base", "sources", "scans", "info", "log"})
       std::filesystem::create_directories(folder / name);

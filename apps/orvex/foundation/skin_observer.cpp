@@ -1,0 +1,7 @@
+// The program's skin-change observer.
+#include "skin_observer.h"
+
+SkinChangedObserver* GetSkinObserver() {
+  static auto* const observer = new SkinChangedObserver;
+  return observer;
+}
