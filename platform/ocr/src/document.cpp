@@ -52,6 +52,13 @@ class ProcessRun {
     std::vector<std::thread> threads;
     for (int worker = 0; worker < workers; ++worker) threads.emplace_back([this] { work(); });
     for (std::thread& thread : threads) thread.join();
+    if (!outcome_.ok()) return outcome_;
+    // Without a renderer the document is built once every page is recognised, in page order.
+    if (renderer_ == nullptr) {
+      for (int page = 0; page < page_count; ++page) {
+        if (!report(page, page_stage_synthesised)) return outcome_;
+      }
+    }
     return outcome_;
   }
 
@@ -70,17 +77,11 @@ class ProcessRun {
     return false;
   }
 
-  bool enter(int page, PageLayout& layout, PageRecognizer& recognizer) {
-    if (renderer_ != nullptr) {
-      if (!renderer_->AddImage(&recognizer.api())) {
-        stop(Result::failure("the page " + pages_[page] + " could not enter the PDF"));
-        return false;
-      }
-      layouts_[page] = std::move(layout);
-      return true;
-    }
-    layouts_[page] = std::move(layout);
-    return report(page, page_stage_synthesised);
+  // The PDF renderer takes the pages in order while each one's recognition is at hand.
+  bool render(int page, PageRecognizer& recognizer) {
+    if (renderer_->AddImage(&recognizer.api())) return true;
+    stop(Result::failure("the page " + pages_[page] + " could not enter the PDF"));
+    return false;
   }
 
   void work() {
@@ -94,8 +95,8 @@ class ProcessRun {
       Result recognised = recognizer.recognise(pages_[page], params_.page_preprocessing.auto_resolution, quality);
       if (!recognised.ok()) return give_up(std::move(recognised));
       if (!report(page, page_stage_recognised)) return turns_.abandon();
-      PageLayout layout = recognizer.layout();
-      if (!turns_.enter(page, [&] { return enter(page, layout, recognizer); })) return;
+      layouts_[page] = recognizer.layout();
+      if (renderer_ != nullptr && !turns_.enter(page, [&] { return render(page, recognizer); })) return;
     }
   }
 

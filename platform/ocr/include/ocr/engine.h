@@ -125,7 +125,8 @@ class Document {
   // Checks the image file and adds it as the next page; a file that cannot be a whole image fails.
   Result AddImageFile(const std::string& path);
   int page_count() const { return static_cast<int>(pages_.size()); }
-  // Recognises every page; page events on the way; the layouts enter the document in page order.
+  // Recognises every page, page events on the way; then the layouts enter the document in page
+  // order (for PDF the renderer takes them in page order while they are recognised).
   Result Process(const DocumentProcessingParams& params, DocumentEvents* events);
   const std::vector<PageLayout>& layouts() const { return layouts_; }
   // Writes the document to path (UTF-8) through a temporary in its folder, renamed when complete;
