@@ -1,0 +1,122 @@
+// The scan window's own messages and timers: the engine's two answers, the aspect choice,
+// the close and capture requests, and the one-second re-enable after a capture.
+#include <dui/find_control.h>
+
+#include "foundation/page_list.h"
+#include "foundation/program_messages.h"
+#include "foundation/text_lookup.h"
+#include "scanning/camera_firmware.h"
+#include "scanning/posted_text.h"
+#include "scanning/preview_camera_control.h"
+#include "scanning/scan_state.h"
+#include "scanning/scan_window.h"
+
+namespace {
+
+constexpr char kBackPrompt[] = "请放置反面，再次扫描";
+constexpr char kFrontPrompt[] = "请放置正面，进行扫描";
+
+}  // namespace
+
+LRESULT ScanPreviewWindow::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  switch (uMsg) {
+    case WM_IMAGE_PROCESS: OnSourceSavedMessage(lParam); return 0;
+    case kMsgCameraReopen9527: OnResultMessage(wParam, lParam); return 0;
+    case kMsgAspectChosen: OnAspectChosen(wParam); return 0;
+    case kMsgScanWindowInternal2: CapturePage(); return 0;
+    case kMsgScanWindowInternal1:
+      for (dui::CControlUI* style :
+           {static_cast<dui::CControlUI*>(m_pSinglePage), static_cast<dui::CControlUI*>(m_pAreaScansPage),
+            static_cast<dui::CControlUI*>(m_pSrcPage)}) {
+        if (style) style->SetEnabled(true);
+      }
+      return 0;
+    case kMsgScanWindowInternal5861: Close(1); return 0;
+    case dui::WM_MOVE:
+      if (m_pCameraControl && m_pCameraControl->GetHWND()) {
+        dui::PostMessage(m_pCameraControl->GetHWND(), uMsg, wParam, lParam);
+      }
+      break;
+    case dui::WM_TIMER:
+      if (wParam == kTimerEnableAfterCapture || wParam == kTimerFocusPoll) {
+        OnTimer(wParam);
+        return 0;
+      }
+      break;
+    default: break;
+  }
+  return WindowImplBase::HandleMessage(uMsg, wParam, lParam);
+}
+
+void ScanPreviewWindow::OnSourceSavedMessage(LPARAM lParam) {
+  const std::u16string path = TakePostedText(static_cast<std::uintptr_t>(lParam));
+  if (!m_pCameraControl) return;
+  const SourceSavedOutcome outcome = m_results.OnSourceSaved(path);
+  if (!outcome.matched) return;
+  if (outcome.is_video) {
+    if (m_pStopRecording) m_pStopRecording->SetEnabled(true);
+    return;
+  }
+  UpdateCounters();
+  if (outcome.prompt != SidePrompt::kNone) {
+    const char* prompt = outcome.prompt == SidePrompt::kPlaceBack ? kBackPrompt : kFrontPrompt;
+    m_pCameraControl->ShowOverlayText(TranslateText(QString::fromUtf8(prompt)).toStdU16String().c_str());
+  }
+}
+
+void ScanPreviewWindow::OnResultMessage(WPARAM wParam, LPARAM lParam) {
+  const std::u16string path = TakePostedText(static_cast<std::uintptr_t>(wParam));
+  if (m_results.OnResult(path, static_cast<int>(lParam)).matched) UpdateCounters();
+}
+
+void ScanPreviewWindow::OnTimer(UINT_PTR id) {
+  if (id == kTimerEnableAfterCapture) {
+    EnableRadioBtn(true);
+    dui::KillTimer(GetHWND(), kTimerEnableAfterCapture);
+    return;
+  }
+  if (!m_pCameraControl || m_pCameraControl->FirmwareVersion().rfind("YHW", 0) != 0) return;
+  int type = 0;
+  int position = 0;
+  int state = 0;
+  GetDeviceFocusInfo(&type, &position, &state);
+  if (state != 1) return;
+  dui::KillTimer(GetHWND(), kTimerFocusPoll);
+  CloseFocusPopup(150);
+}
+
+void ScanPreviewWindow::UpdateCounters() {
+  const ScanCaptureCounters& counters = m_results.Counters();
+  if (m_pCountHandle) m_pCountHandle->SetText(QString::number(counters.PageResultCount));
+  if (m_pCountScan) m_pCountScan->SetText(QString::number(counters.PageSourceCount));
+  EnableSetPathWhenIdle();
+}
+
+// Only an append scan may change its folder, and only while no page is half done.
+void ScanPreviewWindow::EnableSetPathWhenIdle() {
+  if (g_nScanMode.load() != kScanAppend || m_pWaitDialog || !m_pSetPath) return;
+  const ScanCaptureCounters& counters = m_results.Counters();
+  m_pSetPath->SetEnabled(counters.PageResultCount == counters.PageSourceCount);
+}
+
+// 1414 from the aspect popup: 1 is 4:3, 2 is 16:9, 0 no choice.
+void ScanPreviewWindow::OnAspectChosen(WPARAM wParam) {
+  m_bAspectPopupOpen = false;
+  dui::CControlUI* four_three = m_pm.FindControl(QStringLiteral("4to3"));
+  dui::CControlUI* sixteen_nine = m_pm.FindControl(QStringLiteral("16to9"));
+  if (wParam == 1) {
+    RecordWidth = 1600;
+    RecordHeight = 1200;
+    if (four_three && !four_three->IsVisible()) {
+      four_three->SetVisible(true);
+      if (sixteen_nine) sixteen_nine->SetVisible(false);
+    }
+  } else if (wParam == 2) {
+    RecordWidth = 1920;
+    RecordHeight = 1080;
+    if (sixteen_nine && !sixteen_nine->IsVisible()) {
+      if (four_three) four_three->SetVisible(false);
+      sixteen_nine->SetVisible(true);
+    }
+  }
+}
