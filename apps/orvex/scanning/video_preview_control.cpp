@@ -87,7 +87,7 @@ UINT CPreviewVideoControl::GetControlFlags() const {
   return IsEnabled() ? dui::UIFLAG_SETCURSOR : CControlUI::GetControlFlags();
 }
 
-HWND CPreviewVideoControl::GetSurfaceWindow() const { return m_surface ? m_surface->GetHWND() : nullptr; }
+QWidget* CPreviewVideoControl::GetSurfaceWidget() const { return m_surface ? m_surface->GetWidget() : nullptr; }
 
 RECT CPreviewVideoControl::SurfaceRect() const {
   return RECT{0, 0, m_rcItem.right - m_rcItem.left, m_rcItem.bottom - m_rcItem.top};

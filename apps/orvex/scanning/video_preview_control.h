@@ -13,6 +13,7 @@
 #include <string>
 
 class IVideoCameraCommands;
+class QWidget;
 
 // The size the live-video window opens the camera at for preview, 1920 x 1080 at start; the recording
 // size (RecordWidth x RecordHeight) is the one the scan window shares.
@@ -91,7 +92,7 @@ class CPreviewVideoControl : public dui::CControlUI {
   // The cursor over the video for the current tool.
   dui::UiCursor ToolCursor() const;
   // The child window the grabber draws into; null until the control is placed.
-  HWND GetSurfaceWindow() const;
+  QWidget* GetSurfaceWidget() const;
 
  private:
   class Surface;

@@ -2,10 +2,15 @@
 // parts and their limits, drawing a frame.
 #include "imageviews/image_control_ex.h"
 
+#include <pixfunc/pixfunc.h>
+
 #include <fstream>
+#include <map>
 
 #include "image_control_ex_fixture.h"
+#include "batch_processing.h"
 #include "imageviews/multiple_rect_control.h"
+#include "page_list.h"
 
 
 namespace {
@@ -178,6 +183,138 @@ TEST_F(ViewTest, TheMultipleRectangleChildFollowsTheViewAndIsActiveOnlyInItsMode
   }
   EXPECT_EQ(rects->GetRectCount(), 1);
   EXPECT_TRUE(same(view->GetPos(), RECT{100, 100, 500, 400})) << "the view does not pan in this mode";
+}
+
+// Lengths of the runs of the frame's accent colour and of the gaps between them along a row.
+std::map<int, int> accent_runs(const QImage& canvas, int y, int from, int to, std::map<int, int>* gaps) {
+  std::map<int, int> runs;
+  int length = 0;
+  bool in_accent = false;
+  for (int x = from; x < to; ++x) {
+    const QRgb pixel = canvas.pixel(x, y);
+    const bool accent = qRed(pixel) > 230 && qGreen(pixel) > 140 && qGreen(pixel) < 190 && qBlue(pixel) < 40;
+    if (accent != in_accent && length > 0) ++(in_accent ? runs : *gaps)[length], length = 0;
+    in_accent = accent;
+    ++length;
+  }
+  return runs;
+}
+
+TEST_F(ViewTest, TheFramesLabelCornerButtonsAndDashesFollowItsSize) {
+  auto* label = new dui::CLabelUI;
+  label->SetFloat(true);
+  view->Add(label);
+  auto* bar = new dui::CHorizontalLayoutUI;
+  bar->SetFloat(true);
+  view->Add(bar);
+  view->SetSizeLabel(label);
+  view->SetClipButtons(nullptr, nullptr, bar);
+  view->CreateCornerButtons();
+  view->SetPos(RECT{0, 0, 800, 600});
+  band->SetVisible(true);
+  struct Case {
+    RECT frame;
+    QString text;
+    bool bar_shown;
+    bool corners_shown;
+  };
+  const Case cases[] = {
+      {{100, 100, 104, 200}, QString(), false, false},
+      {{100, 100, 133, 200}, QStringLiteral("33 x 100"), true, false},
+      {{100, 100, 134, 200}, QStringLiteral("34 x 100"), true, true},
+  };
+  for (const Case& c : cases) {
+    bar->SetVisible(true);
+    band->SetPos(c.frame);
+    paint();
+    EXPECT_EQ(label->GetText(), c.text);
+    EXPECT_EQ(bar->IsOwnVisible(), c.bar_shown) << c.text.toStdString();
+    EXPECT_EQ(view->GetCornerLayout()->IsOwnVisible(), c.corners_shown) << c.text.toStdString();
+  }
+  EXPECT_TRUE(same(label->GetPos(), RECT{102, 170, 202, 195})) << "inside the frame's lower-left corner";
+  EXPECT_TRUE(same(view->GetCornerLayout()->GetPos(), RECT{95, 96, 140, 206}));
+
+  // Dashes along the top edge: 8 on and 4 off, or 5 and 3 on a frame under 34 pixels.
+  struct Dashes {
+    RECT frame;
+    int on, off;
+  };
+  for (const Dashes& d : {Dashes{{100, 100, 500, 300}, 8, 4}, Dashes{{100, 100, 500, 130}, 5, 3}}) {
+    band->SetPos(d.frame);
+    const QImage canvas = paint();
+    std::map<int, int> gaps;
+    const std::map<int, int> runs = accent_runs(canvas, d.frame.top - 1, 150, 450, &gaps);
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(std::max_element(runs.begin(), runs.end(), [](auto a, auto b) { return a.second < b.second; })->first,
+              d.on);
+    EXPECT_EQ(std::max_element(gaps.begin(), gaps.end(), [](auto a, auto b) { return a.second < b.second; })->first,
+              d.off);
+  }
+  view->RemoveCornerButtons();
+  EXPECT_EQ(view->GetCornerLayout(), nullptr);
+}
+
+TEST_F(ViewTest, TheBrushMarksThePageInsteadOfPanningAndKeepsItsStroke) {
+  view->SetPos(RECT{0, 0, 800, 600});
+  paint();
+  view->SetCurveMode(true);
+  EXPECT_EQ(view->GetMode(), ImageControlEx::kModeBrush);
+  EXPECT_EQ(temp_files(), 1u) << "a copy of the shown page";
+  view->SetBrushSize(10);
+  drag(POINT{200, 200}, POINT{400, 300});
+  EXPECT_TRUE(same(view->GetPos(), RECT{0, 0, 800, 600}));
+  EXPECT_EQ(view->GetBrushStroke().size(), 3u) << "the press and the two steps";
+  view->SetCurveMode(false);
+  drag(POINT{200, 200}, POINT{300, 250});
+  EXPECT_TRUE(same(view->GetPos(), RECT{100, 50, 900, 650}));
+  view->DeleteTempFile();
+  EXPECT_EQ(temp_files(), 0u);
+}
+
+TEST_F(ViewTest, TheEraseToolDrawsAStroke) {
+  view->SetPos(RECT{0, 0, 800, 600});
+  paint();
+  view->SetMode(ImageControlEx::kModeFill);
+  view->SetDrawTool(2);
+  drag(POINT{200, 200}, POINT{400, 300});
+  const auto* pen = dynamic_cast<const CDrawPen*>(view->GetDrawObject());
+  ASSERT_NE(pen, nullptr);
+  EXPECT_EQ(pen->GetPoints().size(), 4u);
+  view->SetDrawTool(12);
+  drag(POINT{200, 200}, POINT{400, 300});
+  EXPECT_NE(dynamic_cast<const CDrawShape*>(view->GetDrawObject()), nullptr);
+}
+
+TEST_F(ViewTest, NothingButTheBackgroundWhileABatchRuns) {
+  view->SetPos(RECT{0, 0, 800, 600});
+  BatchProcessingScope batch;
+  EXPECT_EQ(paint().pixel(400, 300), qRgb(255, 255, 255));
+}
+
+TEST_F(ViewTest, ReloadingTheShownFileUpdatesThePagesSize) {
+  ImageUnitCells page;
+  page.filePath = win::utf8_to_utf16(file.string());
+  g_vecImageUnits.append(page);
+  g_nCurrentPage = 0;
+  ASSERT_TRUE(cv::imwrite(file.string(), cv::Mat(120, 160, CV_8UC3, cv::Scalar(0))));
+  view->ReloadShowImage();
+  const auto record = g_vecImageUnits.copy(0);
+  g_vecImageUnits.clear();
+  g_nCurrentPage = -1;
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->width, 160);
+  EXPECT_EQ(record->height, 120);
+  EXPECT_EQ(view->GetImageWidth(), 400) << "the working image stays until reloaded";
+  view->ReloadImage();
+  EXPECT_EQ(view->GetImageWidth(), 160);
+}
+
+TEST_F(ViewTest, SaveAsWritesWhereTheDialogSays) {
+  const auto chosen = folder / "chosen.png";
+  SetSaveImgDialog([&](const std::string&) { return chosen.string(); });
+  view->SaveAs();
+  SetSaveImgDialog(nullptr);
+  EXPECT_EQ(cv::imread(chosen.string()).size(), cv::Size(400, 300));
 }
 
 }  // namespace

@@ -201,6 +201,11 @@ class ViewWalk : public ::testing::Test {
     return host.GetPaintManager().RenderToImage();
   }
 
+  // The pointer's moves reach the window through the display, a moment after they are sent.
+  bool cursor_becomes(Qt::CursorShape shape) {
+    return startup_test::WaitUntil([&] { return widget->cursor().shape() == shape; }, 2000);
+  }
+
   test_support::TemporaryFolder folder;
   std::u16string saved_temp;
   std::filesystem::path page_file;
@@ -226,8 +231,19 @@ TEST_F(ViewWalk, ZoomFrameCropTurnsAdjustRectanglesAndSave) {
   host.Fit();
   settle();
 
-  // A frame drawn over the page lifts its region; moved, then dropped by a click beside it.
+  // The cursor tells the mode: panning, the brush at its size, the frame tools.
+  QTest::mouseMove(widget, QPoint(300, 800));
+  EXPECT_TRUE(cursor_becomes(Qt::SizeAllCursor));
+  view.SetCurveMode(true);
+  view.SetBrushSize(20);
+  QTest::mouseMove(widget, QPoint(310, 800));
+  EXPECT_TRUE(cursor_becomes(Qt::BitmapCursor));
+  view.SetCurveMode(false);
+
+  // A frame drawn over the page lifts its region; moved, resized, then dropped by a click beside it.
   view.SetMode(ImageControlEx::kModeFrameSelect);
+  QTest::mouseMove(widget, QPoint(300, 810));
+  EXPECT_TRUE(cursor_becomes(Qt::CrossCursor));
   drag(widget, QPoint(500, 300), QPoint(900, 600));
   host.label->SetVisible(true);  // the main window shows the label once a frame is drawn
   EXPECT_EQ(g_lastGrabResult, 1);
@@ -238,6 +254,11 @@ TEST_F(ViewWalk, ZoomFrameCropTurnsAdjustRectanglesAndSave) {
   EXPECT_TRUE(view.GetCornerLayout()->IsOwnVisible());
   drag(widget, QPoint(700, 450), QPoint(800, 500));
   EXPECT_TRUE(dui::EqualRect(host.band->GetPos(), RECT{600, 350, 1000, 650}));
+  // Its right edge taken from just outside the frame.
+  QTest::mouseMove(widget, QPoint(1006, 500));
+  EXPECT_TRUE(cursor_becomes(Qt::SizeHorCursor));
+  drag(widget, QPoint(1006, 500), QPoint(1056, 500));
+  EXPECT_TRUE(dui::EqualRect(host.band->GetPos(), RECT{600, 350, 1056, 650}));
   QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(300, 800));
   EXPECT_FALSE(host.band->IsOwnVisible());
   EXPECT_EQ(view.IsModified(), 1);
