@@ -127,4 +127,41 @@ void BM_WheelZoomStep(benchmark::State& state) {
 }
 BENCHMARK(BM_WheelZoomStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
+// The view's own any-angle turn (from its base image into its working image) against
+// cv::warpAffine of the same output size alone.
+void BM_ViewRotateAnyAngle(benchmark::State& state) {
+  Scene scene;
+  const cv::Mat& page = *scene.view->GetWorkingImage();
+  const cv::Mat base = page.clone();
+  scene.view->RotateAnyAngle(7);
+  const cv::Size size = scene.view->GetWorkingImage()->size();
+  const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(base.cols / 2.0f, base.rows / 2.0f), -7, 1.0);
+  measure_in_turn(
+      state, [&] { scene.view->RotateAnyAngle(7); },
+      [&] {
+        cv::Mat out;
+        cv::warpAffine(base, out, turn, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255, 255, 255));
+        benchmark::DoNotOptimize(out.data);
+      },
+      [] {});
+}
+BENCHMARK(BM_ViewRotateAnyAngle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+
+// The view's contrast and sharpness step against the two OpenCV operations alone.
+void BM_ViewContrastAndSharpness(benchmark::State& state) {
+  Scene scene;
+  const cv::Mat base = scene.view->GetWorkingImage()->clone();
+  measure_in_turn(
+      state, [&] { scene.view->ImgPropertyAdjust(0, 120, 80, 1); },
+      [&] {
+        cv::Mat contrasted, blurred, sharpened;
+        base.convertTo(contrasted, -1, 1.2, 0);
+        cv::GaussianBlur(contrasted, blurred, cv::Size(), 3);
+        cv::addWeighted(contrasted, 1.8, blurred, -0.8, 0, sharpened);
+        benchmark::DoNotOptimize(sharpened.data);
+      },
+      [] {});
+}
+BENCHMARK(BM_ViewContrastAndSharpness)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+
 }  // namespace

@@ -55,6 +55,17 @@ std::u16string write_own_temp_file(const std::vector<uchar>& bytes) {
   return win::utf8_to_utf16(name);
 }
 
+// Hands a picture made for the holder over without copying its pixels again: a turned or adjusted
+// page is tens of megabytes.
+void take_into(CvvImage& holder, cv::Mat picture) {
+  if (picture.empty()) return;
+  if (cv::Mat* held = holder.GetImage()) {
+    *held = std::move(picture);
+  } else {
+    holder.CopyOf(picture);
+  }
+}
+
 cv::Mat to_mat(IplImage* image) { return image == nullptr ? cv::Mat() : cv::cvarrToMat(image).clone(); }
 
 }  // namespace
@@ -93,7 +104,7 @@ void ImageControlEx::CropToSelection(int whiteCanvas) {
   if (region.width < 1 || region.height < 1) return;
   const cv::Mat cropped = CropImage(*image, region, whiteCanvas != 0);
   if (cropped.empty()) return;
-  m_working.CopyOf(cropped);
+  take_into(m_working, cropped);
   HideSelectionFrame();
   NeedUpdate();
 }
@@ -233,7 +244,7 @@ void ImageControlEx::RotationImage(int rotation, const QString& kind) {
 
 void ImageControlEx::RotateAnyAngle(int degrees) {
   try {
-    if (const cv::Mat* base = m_base.GetImage()) m_working.CopyOf(RotateImageAnyAngle(*base, degrees));
+    if (const cv::Mat* base = m_base.GetImage()) take_into(m_working, RotateImageAnyAngle(*base, degrees));
   } catch (...) {
     g_logger.LogError("[%s--%d]RotateAnyAngle Failed", "ImageControlEx::RotateAnyAngle", __LINE__);
   }
@@ -244,7 +255,7 @@ void ImageControlEx::RotateAnyAngle(int degrees) {
 void ImageControlEx::ImgPropertyAdjust(int weight, int contrast, int sharpness, int order) {
   try {
     if (const cv::Mat* base = m_base.GetImage())
-      m_working.CopyOf(AdjustImageProperties(*base, weight, contrast, sharpness, order));
+      take_into(m_working, AdjustImageProperties(*base, weight, contrast, sharpness, order));
   } catch (...) {
     g_logger.LogError("[%s--%d]ImgPropertyAdjust Failed", "ImageControlEx::ImgPropertyAdjust", __LINE__);
   }

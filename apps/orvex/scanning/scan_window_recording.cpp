@@ -3,6 +3,7 @@
 #include "foundation/program_globals.h"
 #include "foundation/program_messages.h"
 #include "foundation/public_data.h"
+#include "foundation/skin_frame.h"
 #include "scanning/posted_text.h"
 #include "scanning/preview_camera_control.h"
 #include "scanning/scan_window.h"
@@ -76,8 +77,10 @@ void ScanPreviewWindow::HandOnRecording() {
   }
 }
 
-// The aspect popup opens under its button unless one is open.
+// The aspect popup opens above its button unless one is open; it deletes itself and answers
+// with 1414.
 void ScanPreviewWindow::OnAspectButton(dui::CControlUI* sender) {
   if (m_bAspectPopupOpen || !sender) return;
-  g_logger.LogInfo("[%s--%d]The aspect popup is not part of this build", __FUNCTION__, __LINE__);
+  new CSkinFrame(GetHWND(), sender, u"videoStyle.xml", 0, CSkinFrame::kAspect);
+  m_bAspectPopupOpen = true;
 }

@@ -14,6 +14,9 @@
 
 inline constexpr const char* kFileListTag = "MyDuiListviewUI";
 
+// Adds the thumbnail tile (sub_ThumbVer) of a node built without one.
+void EnsureThumbnailTile(dui::CTreeNodeUI* node);
+
 class CMyDuiListviewUI : public dui::CTreeViewUI, public dui::IMessageFilterUI {
  public:
   static constexpr int kThumbnailNodeHeight = 160;

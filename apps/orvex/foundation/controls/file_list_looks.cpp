@@ -34,6 +34,7 @@ void set_folder_padding(dui::CTreeNodeUI* node, RECT padding) {
 }
 
 void show_tile(dui::CTreeNodeUI* node, bool show) {
+  if (show) EnsureThumbnailTile(node);
   if (dui::CControlUI* tile = find_in(node, "sub_ThumbVer")) tile->SetVisible(show);
 }
 

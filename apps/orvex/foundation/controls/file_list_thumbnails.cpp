@@ -139,6 +139,10 @@ void CMyDuiListviewUI::ApplyThumbnail(const ThumbnailResult& result) {
   const int width = result.size.cx, height = result.size.cy;
   if (width <= 0 || height <= 0) return;
   const double scale = std::max(width / 110.0, height / 110.0);
+  if (!find_in(node, "sub_ThumbVer")) {
+    EnsureThumbnailTile(node);
+    find_in(node, "sub_ThumbVer")->SetVisible(showThumbnails != 0);
+  }
   dui::CControlUI* image = find_in(node, "sub_ThumbImage");
   dui::CControlUI* column = find_in(node, "sub_Thumb_Ver");
   if (!image || !column) return;

@@ -56,6 +56,11 @@ dui::CContainerUI* make_tile(const QString& fileName) {
 
 }  // namespace
 
+void EnsureThumbnailTile(dui::CTreeNodeUI* node) {
+  if (!node || node->FindSubControl(QStringLiteral("sub_ThumbVer"))) return;
+  node->Add(make_tile(QString::fromStdU16String(GetFileNameFromPath(node->GetUserData().toStdU16String()))));
+}
+
 int CPublicData::CreateFileTreeNode(std::u16string filePath, dui::CTreeNodeUI* node, int viewMode,
                                     CMyDuiListviewUI* list) {
   if (!node) return 1;
@@ -73,9 +78,8 @@ int CPublicData::CreateFileTreeNode(std::u16string filePath, dui::CTreeNodeUI* n
   node->SetUserData(QString::fromStdU16String(filePath));
   if (list) node->GetFolderButton()->SetName(list->GetName());
   node->GetFolderButton()->SetPadding(RECT{0, 0, 0, 0});
-  dui::CContainerUI* tile = make_tile(fileName);
-  tile->SetVisible(viewMode != 0);
-  node->Add(tile);
+  // A list shown as rows builds the tile when it first shows thumbnails.
+  if (viewMode != 0) node->Add(make_tile(fileName));
   if (viewMode == 1) {
     node->SetPadding(RECT{0, 0, 0, 0});
     node->SetItemText(QString());

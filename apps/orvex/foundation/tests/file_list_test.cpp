@@ -316,6 +316,53 @@ TEST_F(FileList, RemovalsDuringRunningPassesTouchNoRemovedNode) {
   }
 }
 
+TEST_F(FileList, AForcedThumbnailInTheListLookWaitsInAHiddenTile) {
+  list_->LoadItems(Pages(3), 0, 0);
+  EXPECT_EQ(Sub(list_->GetNode(1), "sub_ThumbVer"), nullptr);
+  list_->LoadItemThumbnail(1, false);
+  list_->LoadItemThumbnail(1, true);
+  Settle();
+  ASSERT_TRUE(WaitUntil([&] { return Sub(list_->GetNode(1), "sub_ThumbVer") != nullptr; }));
+  EXPECT_FALSE(ThumbnailOf(list_->GetNode(1)).isEmpty());
+  EXPECT_FALSE(Sub(list_->GetNode(1), "sub_ThumbVer")->IsOwnVisible());
+  EXPECT_EQ(list_->GetThumbnailRequestCount(), 1);
+  list_->ShowThumbnailMode();
+  EXPECT_TRUE(Sub(list_->GetNode(1), "sub_ThumbVer")->IsOwnVisible());
+  Settle();
+}
+
+TEST_F(FileList, NodesFromTheImportThreadAndScrollEvents) {
+  stu_ListItem entry{0, 0, u"/p/IMG_0001.jpg", nullptr};
+  list_->AddEntryNode(entry, 0);
+  entry.index = 1;
+  entry.path = u"/p/IMG_0002.jpg";
+  list_->AddEntryNode(entry, 0);
+  ASSERT_EQ(list_->entries.size(), 2u);
+  EXPECT_EQ(list_->entries[1].owner, list_);
+  EXPECT_EQ(list_->GetNode(1)->GetUserData(), QStringLiteral("/p/IMG_0002.jpg"));
+  EXPECT_EQ(list_->GetItemCountAtomic(), 2);
+
+  // Keys that move the view and released buttons pass on to a scroll check.
+  list_->LoadItems(Pages(30), 1, 0);
+  host_.GetPaintManager().UpdateLayout();
+  list_->OnScroll(false);
+  Settle();
+  list_->ResetThumbnailFlags();
+  list_->SetScrollPos(SIZE{0, list_->GetScrollRange().cy});
+  const int before = list_->GetThumbnailRequestCount();
+  dui::TEventUI key;
+  key.Type = dui::UIEVENT_KEYDOWN;
+  key.wParam = dui::VK_NEXT;
+  list_->DoEvent(key);
+  EXPECT_GT(list_->GetThumbnailRequestCount(), before);
+  const int afterKey = list_->GetThumbnailRequestCount();
+  dui::TEventUI release;
+  release.Type = dui::UIEVENT_BUTTONUP;
+  list_->DoEvent(release);
+  EXPECT_EQ(list_->GetThumbnailRequestCount(), afterKey);
+  Settle();
+}
+
 TEST_F(FileList, StoppedLoadingMakesNoMoreThumbnails) {
   list_->LoadItems(Pages(30), 1, 0);
   list_->StopThumbnailLoading();

@@ -17,6 +17,7 @@
 #include "foundation/conctrl_ini.h"
 #include "foundation/image_files.h"
 #include "foundation/page_list.h"
+#include "scanning/front_back.h"
 #include "scanning/preview_camera_control.h"
 #include "scanning/scan_window.h"
 #include "scanning_test_env.h"
@@ -43,14 +44,35 @@ class FakeScanHost : public ScanHostWindow {
 };
 
 // A page of text on white paper, as the camera would see a printed sheet.
-void write_text_page(const fs::path& file) {
+cv::Mat text_page() {
   cv::Mat page(1100, 850, CV_8UC3, cv::Scalar(250, 250, 250));
   for (int line = 0; line < 12; ++line) {
     cv::putText(page, "Orvex scanning test page line " + std::to_string(line + 1), {60, 120 + line * 70},
                 cv::FONT_HERSHEY_SIMPLEX, 1.1, cv::Scalar(20, 20, 20), 2);
   }
-  ASSERT_TRUE(cv::imwrite(file.string(), page));
+  return page;
 }
+
+// An open book: two text pages side by side with a dark gutter.
+cv::Mat spread_page() {
+  cv::Mat spread;
+  cv::hconcat(text_page(), text_page(), spread);
+  cv::line(spread, {spread.cols / 2, 0}, {spread.cols / 2, spread.rows}, cv::Scalar(90, 90, 90), 3);
+  return spread;
+}
+
+// Two white cards apart on the dark desk.
+cv::Mat two_cards() {
+  cv::Mat desk(1100, 1500, CV_8UC3, cv::Scalar(40, 40, 40));
+  for (int x : {120, 830}) {
+    cv::rectangle(desk, cv::Rect(x, 300, 550, 350), cv::Scalar(245, 245, 245), cv::FILLED);
+    cv::putText(desk, "CARD", {x + 150, 500}, cv::FONT_HERSHEY_SIMPLEX, 3, cv::Scalar(20, 20, 20), 6);
+  }
+  return desk;
+}
+
+// Nothing but the desk.
+cv::Mat blank_desk() { return cv::Mat(1100, 1500, CV_8UC3, cv::Scalar(40, 40, 40)); }
 
 // What the X server shows of the window, the engine's drawing of the picture included.
 void grab_screen(const char* name) {
@@ -76,8 +98,15 @@ class ScanWindowTest : public scanning_test::CameraTestEnvironment {
     g_nCurrentPage = -1;
     g_nCustomResolution = -1;
     StoragePathChecked = 0;
-    camera_ = std::make_unique<test_support::VirtualCameraFolder>("rate 15\npage 600000\n");
-    write_text_page(camera_->path() / "page0.jpg");
+  }
+
+  // The camera shows the pages in turn, each for page_ms.
+  void use_camera(const std::vector<cv::Mat>& pages, const std::string& script = {}, int page_ms = 600000) {
+    camera_ =
+        std::make_unique<test_support::VirtualCameraFolder>("rate 15\npage " + std::to_string(page_ms) + "\n" + script);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      ASSERT_TRUE(cv::imwrite((camera_->path() / ("page" + std::to_string(i) + ".jpg")).string(), pages[i]));
+    }
   }
 
   void TearDown() override {
@@ -114,17 +143,36 @@ class ScanWindowTest : public scanning_test::CameraTestEnvironment {
     ASSERT_TRUE(startup_test::WaitUntil([&] { return enabled(u"GetPhoto"); }, 10000));
   }
 
-  void capture_and_wait(std::size_t pages_after) {
-    ASSERT_TRUE(startup_test::WaitUntil([&] { return enabled(u"GetPhoto"); }, 5000));
-    click(u"GetPhoto");
+  // Waits until every answer of the engine arrived and the window holds pages_after pages.
+  void wait_for_results(int results_before, std::size_t pages_after) {
     ASSERT_TRUE(startup_test::WaitUntil(
         [&] {
           const ScanCaptureCounters& counters = window_->Results().Counters();
           return window_->Results().Pages().size() == pages_after &&
-                 counters.PageResultCount == counters.PageSourceCount &&
-                 counters.PageResultCount >= static_cast<int>(pages_after);
+                 counters.PageResultCount == counters.PageSourceCount && counters.PageResultCount > results_before;
         },
-        30000));
+        30000))
+        << "pages " << window_->Results().Pages().size() << ", sources "
+        << window_->Results().Counters().PageSourceCount << ", results "
+        << window_->Results().Counters().PageResultCount;
+  }
+
+  void capture_and_wait(std::size_t pages_after) {
+    ASSERT_TRUE(startup_test::WaitUntil([&] { return enabled(u"GetPhoto"); }, 5000));
+    const int results_before = window_->Results().Counters().PageResultCount;
+    click(u"GetPhoto");
+    wait_for_results(results_before, pages_after);
+  }
+
+  void close_window() {
+    click(u"closebtn");
+    ASSERT_TRUE(startup_test::WaitUntil([&] { return window_->GetHWND() == nullptr; }, 10000));
+  }
+
+  static std::string utf8(const std::u16string& text) { return CPublicData::UnicodeToUtf8(text); }
+  static cv::Size size_of(const std::u16string& path) {
+    const cv::Mat image = cv::imread(utf8(path));
+    return image.size();
   }
 
   FakeScanHost host_;
@@ -133,6 +181,7 @@ class ScanWindowTest : public scanning_test::CameraTestEnvironment {
 };
 
 TEST_F(ScanWindowTest, CapturesLandInTheStripAndCloseStampsTheirResolution) {
+  use_camera({text_page()});
   open_window();
   ASSERT_TRUE(startup_test::WaitUntil([&] { return window_->IsWaitDialogShown(); }, 10000));
   grab_screen("waiting");
@@ -157,8 +206,7 @@ TEST_F(ScanWindowTest, CapturesLandInTheStripAndCloseStampsTheirResolution) {
   startup_test::WaitUntil([] { return false; }, 1500);
   grab_screen("strip_after_captures");
 
-  click(u"closebtn");
-  ASSERT_TRUE(startup_test::WaitUntil([&] { return window_->GetHWND() == nullptr; }, 10000));
+  close_window();
   EXPECT_FALSE(host_.closeButtonEnabled);
   EXPECT_EQ(g_conctrlIni.GetString(u"ScanStyle", u"ScanStyle_Name", u""), u"style_singlePage");
   for (const ImageUnitCells& page : pages) {
@@ -166,6 +214,69 @@ TEST_F(ScanWindowTest, CapturesLandInTheStripAndCloseStampsTheirResolution) {
     EXPECT_TRUE(GetTavoJpegDpi(fs::path(CPublicData::UnicodeToUtf8(page.filePath)), &dpi));
     EXPECT_EQ(dpi, page.dpi);
   }
+}
+
+TEST_F(ScanWindowTest, ASpreadSplitsIntoALeftAndARightPage) {
+  use_camera({spread_page()});
+  open_window();
+  wait_for_camera();
+  click(u"MulPageBK");
+  EXPECT_EQ(CurrentScanStyle, 1);
+  capture_and_wait(2);
+  const std::vector<ImageUnitCells> pages = window_->Results().Pages();
+  const std::string left = utf8(pages[0].filePath);
+  const std::string right = utf8(pages[1].filePath);
+  EXPECT_EQ(left.substr(left.size() - 5), "L.jpg");
+  EXPECT_EQ(right.substr(right.size() - 5), "R.jpg");
+  EXPECT_EQ(left.substr(0, left.size() - 5), right.substr(0, right.size() - 5));
+  for (const std::string& half : {left, right}) {
+    const cv::Size size = size_of(CPublicData::Utf8ToUnicode(half));
+    EXPECT_GT(size.height, size.width) << half;  // each half is an upright page
+  }
+  startup_test::WaitUntil([] { return false; }, 1000);
+  grab_screen("spread_overlay");
+}
+
+TEST_F(ScanWindowTest, FrontAndBackBecomeOneA4PageAtThePagesResolution) {
+  use_camera({text_page()});
+  open_window();
+  wait_for_camera();
+  click(u"SynthesisPageBK");
+  EXPECT_EQ(CurrentScanStyle, 4);
+  capture_and_wait(1);
+  EXPECT_EQ(SynthesisSide, 1);
+  capture_and_wait(1);
+  EXPECT_EQ(SynthesisSide, 0);
+  const ImageUnitCells page = window_->Results().Pages().front();
+  EXPECT_EQ(size_of(page.filePath), SynthesisPageSize(0, 0, page.dpi));
+  EXPECT_EQ(window_->Results().Counters().PageSourceCount, 2);
+}
+
+TEST_F(ScanWindowTest, TwoCardsWithMultiTargetSavingBecomeTwoNumberedPages) {
+  use_camera({two_cards()});
+  SCAN_OPTIONS.bMultiTarget = 1;
+  open_window();
+  wait_for_camera();
+  capture_and_wait(2);
+  const std::vector<ImageUnitCells> pages = window_->Results().Pages();
+  EXPECT_EQ(utf8(pages[0].filePath).substr(utf8(pages[0].filePath).size() - 6), "_1.jpg");
+  EXPECT_EQ(utf8(pages[1].filePath).substr(utf8(pages[1].filePath).size() - 6), "_2.jpg");
+}
+
+TEST_F(ScanWindowTest, ACaptureTheEngineCannotCutIsDroppedAndTheWindowStillCloses) {
+  use_camera({blank_desk()});
+  open_window();
+  wait_for_camera();
+  capture_and_wait(0);
+  EXPECT_TRUE(window_->IsCameraIdle());
+  close_window();
+}
+
+TEST_F(ScanWindowTest, TheCamerasScanButtonTakesACapture) {
+  use_camera({text_page()}, "press 2500\n");
+  open_window();
+  wait_for_camera();
+  wait_for_results(0, 1);
 }
 
 }  // namespace
