@@ -21,7 +21,7 @@ inline constexpr UINT kMsgRemoveKeyboardHook = 1385;
 inline constexpr UINT kMsgInstallKeyboardHook = 1386;
 // wParam: the index of the removed page.
 inline constexpr UINT kMsgPageDeleted = 1387;
-// Sent; lParam: the option name, owned by the panel.
+// Sent; lParam: the option name (const char16_t*, zero-terminated), owned by the panel.
 inline constexpr UINT kMsgColourModeChosen = 1391;
 inline constexpr UINT kMsgDisplayOptionChosen = 1392;
 inline constexpr UINT kMsgCloseBarcodeWindow = 1412;
@@ -104,3 +104,8 @@ inline constexpr UINT_PTR kTimerDeferredLayout = 9526;
 inline constexpr UINT_PTR kTimerScanMergeDone = 100;
 inline constexpr UINT_PTR kTimerCloseProgress = 101;
 inline constexpr UINT_PTR kTimerFlyStep = 105;
+
+// Print dialog: the print thread's progress (wParam copy in the low and copies in the high 16
+// bits, lParam page and pages likewise), and the timer that closes the dialog after printing.
+inline constexpr UINT kMsgPrintProgress = 1435;
+inline constexpr UINT_PTR kTimerPrintFinished = 1123;
