@@ -40,7 +40,10 @@ QString MainWindow::GetWindowClassName() const { return QStringLiteral("MainWind
 QString MainWindow::GetSkinFolder() { return SkinFolderOfLanguage(m_languageCode); }
 QString MainWindow::GetSkinFile() { return QStringLiteral("skin2.xml"); }
 
-dui::CControlUI* MainWindow::CreateControl(const QString&) { return nullptr; }
+dui::CControlUI* MainWindow::CreateControl(const QString& className) {
+  if (className.compare(QLatin1String(kFileListTag), Qt::CaseInsensitive) == 0) return new CMyDuiListviewUI;
+  return nullptr;
+}
 
 LRESULT MainWindow::OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
   const LRESULT result = WindowImplBase::OnCreate(uMsg, wParam, lParam, bHandled);
