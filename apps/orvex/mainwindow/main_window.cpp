@@ -19,6 +19,7 @@
 #include <chrono>
 #include <thread>
 
+#include "controls/file_list.h"
 #include "imageviews/dlg_aux_process_save.h"
 #include "main_window_layout.h"
 
