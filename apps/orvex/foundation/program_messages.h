@@ -104,3 +104,8 @@ inline constexpr UINT_PTR kTimerDeferredLayout = 9526;
 inline constexpr UINT_PTR kTimerScanMergeDone = 100;
 inline constexpr UINT_PTR kTimerCloseProgress = 101;
 inline constexpr UINT_PTR kTimerFlyStep = 105;
+
+// Print dialog: the print thread's progress (wParam copy in the low and copies in the high 16
+// bits, lParam page and pages likewise), and the timer that closes the dialog after printing.
+inline constexpr UINT kMsgPrintProgress = 1435;
+inline constexpr UINT_PTR kTimerPrintFinished = 1123;

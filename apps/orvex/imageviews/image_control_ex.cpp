@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
 #include <win/text.h>
 
 #include "batch_processing.h"
@@ -108,22 +109,16 @@ void ImageControlEx::LoadImageFile(const std::u16string& path) {
 void ImageControlEx::ReloadImage() { LoadImageFile(m_imageFile); }
 
 void ImageControlEx::ReloadShowImage() {
-  const int channels = m_base.loadedChannels;
-  m_base.Destroy();
-  if (!m_base.Load(path_of(m_imageFile), -1)) {
-    m_base.loadedChannels = channels;
-    return;
-  }
+  // A file that cannot be read now leaves the base image as it was.
+  if (!m_base.Load(path_of(m_imageFile), -1)) return;
   const int width = m_base.Width();
   const int height = m_base.Height();
   const int current = g_nCurrentPage.load();
   if (current < 0) return;
   g_vecImageUnits.edit(static_cast<std::size_t>(current), [&](ImageUnitCells& page) {
     if (page.filePath != m_imageFile) return;
-    if (page.width != width || page.height != height) {
-      page.width = width;
-      page.height = height;
-    }
+    page.width = width;
+    page.height = height;
   });
 }
 
@@ -199,16 +194,13 @@ void ImageControlEx::RemoveCornerButtons() {
 bool ImageControlEx::FrameVisible() const { return m_pRubberBand != nullptr && m_pRubberBand->IsOwnVisible(); }
 
 void ImageControlEx::HideOverlays() {
+  using Controls = std::initializer_list<dui::CControlUI*>;
   for (dui::CControlUI* control :
-       {static_cast<dui::CControlUI*>(m_sizeLabel), static_cast<dui::CControlUI*>(m_confirmButton),
-        static_cast<dui::CControlUI*>(m_cancelButton), static_cast<dui::CControlUI*>(m_pRubberBand), m_clipBar,
-        static_cast<dui::CControlUI*>(m_cornerLayout)}) {
+       Controls{m_sizeLabel, m_confirmButton, m_cancelButton, m_pRubberBand, m_clipBar, m_cornerLayout}) {
     show(control, false);
   }
-  for (dui::CControlUI* control :
-       {static_cast<dui::CControlUI*>(m_pRubberBand), m_clipBar, static_cast<dui::CControlUI*>(m_sizeLabel)}) {
+  for (dui::CControlUI* control : Controls{m_pRubberBand, m_clipBar, m_sizeLabel, m_cornerLayout})
     place(control, RECT{});
-  }
   if (m_sizeLabel != nullptr) m_sizeLabel->SetText(QString());
 }
 
@@ -242,6 +234,7 @@ void ImageControlEx::SetPos(RECT rc, bool needInvalidate) {
 bool ImageControlEx::ZoomAt(float factor, int x, int y) {
   const RECT r = m_rcItem;
   if (!dui::PtInRect(r, POINT{x, y}) || m_working.GetImage() == nullptr || m_base.GetImage() == nullptr) return false;
+  if (width_of(r) <= 0 || height_of(r) <= 0) return false;
   const float width = static_cast<float>(width_of(r));
   const float height = static_cast<float>(height_of(r));
   const float fx = (x - r.left) / width;

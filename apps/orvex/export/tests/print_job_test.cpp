@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <opencv2/imgcodecs.hpp>
 
 #include <test_support/temporary_folder.h>
@@ -87,13 +86,6 @@ TEST(PrintPlacement, ByScaleAndAlignment) {
 
 class PrintJobs : public ::testing::Test {
  protected:
-  // Qt's printer wants an application.
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "export_print_tests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication application(argc, argv);
-  }
   void SetUp() override {
     settings.outputFolder = folder.path();
     settings.pageWaitMs = 0;
