@@ -64,6 +64,7 @@ class CVideoDisplayWindow : public dui::WindowImplBase {
   bool IsRecording() const { return m_recording; }
   bool HasCurveSampler() const { return m_curveSampler != nullptr; }
   CWaitDialog* GetWaitDialog() const { return m_waitDialog.get(); }
+  CVideoAspectPopup* GetAspectPopup() const { return m_aspectPopup.get(); }
   // True once a frame has come since the camera was last opened.
   bool HasFrameSinceOpen() const { return m_firstFrame == 0; }
 

@@ -4,6 +4,7 @@
 #include "window_test_support.h"
 
 #include "foundation/app_paths.h"
+#include "foundation/conctrl_ini.h"
 #include "foundation/fonts_enumerator.h"
 #include "foundation/program_globals.h"
 #include "scanning/scan_state.h"
@@ -46,6 +47,8 @@ void VideoWindowTest::SetUp() {
   g_devicePid = u"5C01";
   g_deviceAudioName.clear();
   g_appPaths.scanSaveFolder = Folder();
+  // Settings go to a config.ini of the test's own.
+  g_conctrlIni.Init(Folder() + u"/none/", Folder() + u"/", u"config.ini");
   CaptureWidth = 1920;
   CaptureHeight = 1080;
   RecordWidth = 1920;
@@ -68,7 +71,7 @@ void VideoWindowTest::OpenWindow() {
   window->ShowWindow(true, true);
   // The first frame enables the snapshot button, which the set-up has disabled.
   ASSERT_TRUE(WaitUntil([&] {
-    return window->GetVideoControl() && Status() == CPreviewVideoControl::kPreviewing &&
+    return window->GetVideoControl() && Status() == CPreviewVideoControl::kPreviewing && window->HasFrameSinceOpen() &&
            Control("SaveImageBtn")->IsEnabled();
   })) << "no first frame: status "
       << (window->GetVideoControl() ? Status() : -1) << ", firmware reads " << firmware.versionReads;

@@ -2,17 +2,23 @@
 // controls, snapshots and the tip, and its teardown.
 #include "video_window_fixture.h"
 
+#include "scanning/scan_state.h"
 #include "scanning/tip_window.h"
+#include "scanning/video_window_aspect_popup.h"
+
+#include "foundation/conctrl_ini.h"
 
 #include "foundation/wait_dialog.h"
 
 #include <dui/basic_controls.h>
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 
 namespace video_test {
 namespace {
@@ -83,6 +89,104 @@ TEST_F(VideoWindowTest, ASnapshotWithTheCameraClosedDoesNothing) {
   Video().StopPreview();
   Click("SaveImageBtn");
   EXPECT_TRUE(owner.imports.empty());
+}
+
+}  // namespace
+}  // namespace video_test
+
+namespace video_test {
+namespace {
+
+TEST_F(VideoWindowTest, StatusFollowsFreezeRecordingAndStopsByTable) {
+  OpenWindow();
+  Pump(300);
+  struct Step {
+    const char* what;
+    std::function<void(CPreviewVideoControl&)> act;
+    int status;
+  };
+  const Step steps[] = {
+      {"freeze", [](CPreviewVideoControl& video) { video.PauseRecord(); }, CPreviewVideoControl::kFrozen},
+      {"resume", [](CPreviewVideoControl& video) { video.ContinueRecord(); }, CPreviewVideoControl::kPreviewing},
+      {"record", [&](CPreviewVideoControl& video) { video.StartRecord(Folder() + u"/a.mp4", true); },
+       CPreviewVideoControl::kRecording},
+      {"freeze recording", [](CPreviewVideoControl& video) { video.PauseRecord(); },
+       CPreviewVideoControl::kRecordingFrozen},
+      {"resume recording", [](CPreviewVideoControl& video) { video.ContinueRecord(); },
+       CPreviewVideoControl::kRecording},
+      {"stop recording", [](CPreviewVideoControl& video) { video.StopRecord(); }, CPreviewVideoControl::kPreviewing},
+      {"recording refused while closed",
+       [&](CPreviewVideoControl& video) {
+         video.StopPreview();
+         EXPECT_EQ(video.StartRecord(Folder() + u"/b.mp4", true), 1);
+       },
+       CPreviewVideoControl::kClosed},
+      {"pause refused while closed", [](CPreviewVideoControl& video) { EXPECT_NE(video.PauseRecord(), 0); },
+       CPreviewVideoControl::kClosed},
+  };
+  for (const Step& step : steps) {
+    step.act(Video());
+    EXPECT_EQ(Status(), step.status) << step.what;
+  }
+  // A paint of the closed control starts the open cycle again.
+  Video().Invalidate();
+  EXPECT_TRUE(WaitUntil([&] { return Status() == CPreviewVideoControl::kPreviewing; }));
+}
+
+TEST_F(VideoWindowTest, AspectPopupChoosesFourToThree) {
+  OpenWindow();
+  Control("conBtn16to9")->Activate();
+  CVideoAspectPopup* popup = window->GetAspectPopup();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(
+      window->GetPaintManager().FindSubControlByName(Control("conBtn16to9"), QStringLiteral("labSelect"))->IsVisible());
+  SaveScreenshot(QStringLiteral("aspect_popup"));
+  // A second click while the popup is open opens no other.
+  Control("conBtn16to9")->Activate();
+  EXPECT_EQ(window->GetAspectPopup(), popup);
+  popup->GetPaintManager().FindControl(QStringLiteral("4to3"))->Activate();
+  ASSERT_TRUE(WaitUntil([&] { return window->GetAspectPopup() == nullptr; }));
+  EXPECT_EQ(CaptureWidth, 2592);
+  EXPECT_EQ(RecordWidth, 1600);
+  EXPECT_TRUE(Control("conBtn4to3")->IsVisible());
+  EXPECT_FALSE(Control("conBtn16to9")->IsVisible());
+  EXPECT_FALSE(
+      window->GetPaintManager().FindSubControlByName(Control("conBtn16to9"), QStringLiteral("labSelect"))->IsVisible());
+  EXPECT_TRUE(WaitUntil([&] { return Status() == CPreviewVideoControl::kPreviewing && window->HasFrameSinceOpen(); }));
+}
+
+TEST_F(VideoWindowTest, FocusWaitOnYhwFirmwareEndsAtTheFirstPollInFocus) {
+  firmware.version = "YHW-2.0";
+  firmware.focusStates = {0, 0, 1};
+  OpenWindow();
+  ASSERT_EQ(firmware.focusModes.size(), 1u) << "the focus starts at the first frame";
+  EXPECT_EQ(firmware.focusModes.front(), std::make_pair(2, 0));
+  ASSERT_TRUE(WaitUntil([&] { return firmware.focusPolls >= 3; }));
+  const int polls = firmware.focusPolls;
+  Pump(1200);
+  EXPECT_EQ(firmware.focusPolls, polls) << "no poll after the camera is in focus";
+  // The focus button starts it again; other firmware has no focus wait.
+  Click("BtnAutoFocus");
+  EXPECT_EQ(firmware.focusModes.size(), 2u);
+}
+
+TEST_F(VideoWindowTest, OtherFirmwareStartsNoFocus) {
+  firmware.version = "ABC-1.0";
+  OpenWindow();
+  Click("BtnAutoFocus");
+  Pump(700);
+  EXPECT_TRUE(firmware.focusModes.empty());
+  EXPECT_EQ(firmware.focusPolls, 0);
+}
+
+TEST_F(VideoWindowTest, CloseButtonWithoutRecordingClosesAndStoresTheExposure) {
+  OpenWindow();
+  auto* slider = dynamic_cast<dui::CSliderUI*>(Control("video_exposure_slider"));
+  slider->SetValue(1234);
+  window->GetPaintManager().SendNotify(slider, QString::fromLatin1(dui::DUI_MSGTYPE_VALUECHANGED));
+  Click("closebtn");
+  EXPECT_TRUE(WaitUntil([&] { return !window->GetWidget() || !window->GetWidget()->isVisible(); }));
+  EXPECT_EQ(g_conctrlIni.GetInt(u"ExposureDegree", u"ExposureDegreeValue", 0), 1234);
 }
 
 }  // namespace
