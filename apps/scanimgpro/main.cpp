@@ -5,11 +5,30 @@
 #include <jwapp/jwapp.h>
 #include <win/folders.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
+
+namespace {
+
+// The server belongs to the program that started it: once that program has ended, even
+// killed, the server is handed to another parent and ends too instead of lingering.
+void EndWithTheStartingProgram() {
+  std::thread([parent = ::getppid()] {
+    while (::getppid() == parent) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::_Exit(0);
+  }).detach();
+}
+
+}  // namespace
 
 // Built once per instance: ORVEX_SERVER_INSTANCE is 1 or 2.
 int main() {
+  EndWithTheStartingProgram();
   const std::string log_folder = (win::data_home_folder() / "OrvexInfo" / "QJ_log").string() + "/";
   JW_AppInitialize(log_folder.c_str(), "model/");
 

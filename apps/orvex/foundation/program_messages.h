@@ -21,7 +21,7 @@ inline constexpr UINT kMsgRemoveKeyboardHook = 1385;
 inline constexpr UINT kMsgInstallKeyboardHook = 1386;
 // wParam: the index of the removed page.
 inline constexpr UINT kMsgPageDeleted = 1387;
-// Sent; lParam: the option name, owned by the panel.
+// Sent; lParam: the option name (const char16_t*, zero-terminated), owned by the panel.
 inline constexpr UINT kMsgColourModeChosen = 1391;
 inline constexpr UINT kMsgDisplayOptionChosen = 1392;
 inline constexpr UINT kMsgCloseBarcodeWindow = 1412;

@@ -1,29 +1,327 @@
 #pragma once
 // The program's one top-level window: page list panel, page view, tool bars; built from skin2.xml.
 
+#include <dui/basic_controls.h>
+#include <dui/containers.h>
 #include <dui/window.h>
+#include <win/messages.h>
 
 #include <QString>
 
-class MainWindow : public dui::WindowImplBase {
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "file_list_load_thread.h"
+#include "imageviews/image_control_ex_owner.h"
+#include "list_item.h"
+#include "main_window_subjects.h"
+#include "main_window_video_frames.h"
+#include "page_record.h"
+
+class ImageControlEx;
+class CDlgAuxProcessPreview;
+class CFlashPopup;
+namespace dui {
+class CTrayIcon;
+}
+
+class MainWindow : public dui::WindowImplBase, public IImageControlExOwner {
  public:
   // Timer of the deferred layout that follows every size change.
   static constexpr UINT kLayoutTimer = 9526;
   static constexpr UINT kLayoutDelayMs = 50;
 
-  explicit MainWindow(std::u16string languageCode);
+  explicit MainWindow(std::u16string languageCode, MainWindowSubjects subjects = {});
+  ~MainWindow() override;
 
   LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+  void Notify(dui::TNotifyUI& msg) override;
+
+  // Display modes and layout.
+  void SetDisplayMode(int mode);
+  void UpdateDisplayModeButtons(int mode);
+  void ShowDisplayModeButton(int mode);
+  void ApplyDisplayOption(int mode);
+  void OnDisplayOptionSelected(const QString& option);
+  void RefreshImageLayout(bool notice);
+  bool IsCursorOverImagePanel();
+  void ZoomInAt(int x, int y);
+  void ZoomOutAt(int x, int y);
+  void LayoutMainPanels();
+  void ApplyStartModeLayout(bool video);
+  SIZE GetImagePanelRect(RECT* rect) override;
+
+  // Page display and tool groups.
+  void ShowPage(int index, int previousIndex);
+  void ClearPageView();
+  void SetEditToolsEnabled(bool enable);
+  void EnableAllTools();
+  void EnableColorButtons(bool enable);
+  void DisableCloseButton();
+  void EnableCloseButton();
+  void UpdateFormulaToolVisibility();
+  void FindToolbarControls();
+  void ShowScannerListTip(bool show);
+  void SetControlsVisible(std::vector<dui::CControlUI*> controls, bool visible);
+
+  // Edit tools.
+  void LeaveEditTool();
+  void LeaveEditMode(bool selectArrow);
+  void ResolvePendingEdit();
+  void ApplyImageAdjust(int kind);
+  void SetImageAdjustTexts(const QString& contrast, const QString& sharpness, const QString& brightness);
+  void RotateByAngle(int degrees, bool skipImage);
+  void ApplyCut(bool keepCanvas);
+
+  // Notices and secondary windows.
+  void CreateTaskWindow();
+  void ShowOcrPromptDialog();
+  int ShowTrayNotice(const QString& text, const QString& title, int timeoutMs);
+  void ShowCopyTip();
+
+  // Import: the chooser, the busy window, the import thread.
+  void ImportFiles(std::vector<std::u16string> files);
+
+  // State other windows and tests read.
+  int GetDisplayMode() const { return m_nDisplayMode; }
+  int GetEditTool() const { return m_nEditTool; }
+  void SetEditTool(int tool) { m_nEditTool = tool; }
+  int GetCurrentPage() const { return m_nCurrentPage; }
+  int GetShownPage() const { return m_sDelSel; }
+  int GetShownColorMode() const { return m_nAuxColorState; }
+  int GetMergedCount() const { return m_nMergedCount; }
+  int GetPlayState() const { return m_nPlayState; }
+  void SetPlayState(int state) { m_nPlayState = state; }
+  void SetVideoDuration(std::int64_t seconds) { m_nVideoDuration = seconds; }
+  int IsKeyboardReady() const { return m_nKeyboardReady; }
+  bool HasKeyboardHook() const { return m_keyboardHook != 0; }
+  const std::vector<std::u16string>& GetPageFiles() const { return m_vecPageFiles; }
+  const std::vector<stu_ListItem>& GetListEntries() const { return m_listEntries; }
+  ImageControlEx* GetImageView() const { return m_pImageView; }
+  int GetAdjustLevel(int kind) const;
+  void SetAdjustLevels(int contrast, int sharpness, int brightness);
+  int GetCutOption() const { return m_nCutOption; }
+  void SetCutOption(int option) { m_nCutOption = option; }
+  // The fly-to-button animation's remaining points.
+  std::size_t GetSlidePathSize() const { return m_slidePath.size(); }
+  HWND GetSlideTarget() const { return m_slideTarget; }
+  void SetSlideTarget(HWND target) { m_slideTarget = target; }
+  HWND GetTaskWindow() const { return m_hTaskWindow; }
 
  protected:
   QString GetWindowClassName() const override;
   QString GetSkinFolder() override;
   QString GetSkinFile() override;
+  dui::CControlUI* CreateControl(const QString& className) override;
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+  LRESULT OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+  LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
   LRESULT OnNcHitTest(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
   LRESULT OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+  LRESULT OnMouseWheel(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+  LRESULT OnLButtonDown(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+  LRESULT OnLButtonUp(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+  LRESULT OnMouseMove(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
 
  private:
+  using Handler = void (MainWindow::*)(WPARAM, LPARAM);
+  struct MessageRow {
+    UINT id;
+    Handler handler;
+  };
+  using ClickHandler = void (MainWindow::*)(dui::TNotifyUI&);
+  struct ClickRow {
+    const char16_t* name;
+    ClickHandler handler;
+  };
+
+  // Start-up ("windowinit").
+  void OnWindowInit();
+  void ReadScanSettings();
+  void BindControls();
+  void CheckFolders();
+  void InstallKeyboardHook();
+  void RemoveKeyboardHook();
+  bool OnKeyFilter(UINT message, WPARAM key, LPARAM flags);
+  bool OnKeyDown(WPARAM key);
+  void FollowControlKey();
+
+  // Clicks.
+  void OnClick(dui::TNotifyUI& msg) override;
+  void OnAddFileClick(dui::TNotifyUI& msg);
+  static const ClickRow kClickRows[];
+
+  // Private messages.
+  static const MessageRow kMessageRows[];
+  void OnImportsAllowed(WPARAM, LPARAM);
+  void OnImportPagesReady(WPARAM, LPARAM);
+  void OnImportNode(WPARAM, LPARAM);
+  void OnImportNodesDone(WPARAM, LPARAM);
+  void OnScanMerged(WPARAM, LPARAM);
+  void OnPageListUpdated(WPARAM, LPARAM);
+  void OnSelectCurrentPage(WPARAM, LPARAM);
+  void OnPageDeleted(WPARAM, LPARAM);
+  void OnColourModeChosen(WPARAM, LPARAM);
+  void OnDisplayOptionChosen(WPARAM, LPARAM);
+  void OnRemoveKeyboardHook(WPARAM, LPARAM);
+  void OnInstallKeyboardHook(WPARAM, LPARAM);
+  void OnCloseBarcodeWindow(WPARAM, LPARAM);
+  void OnShowBarcodes(WPARAM, LPARAM);
+  void OnVideoFrame(WPARAM, LPARAM);
+  void OnVideoFinished(WPARAM, LPARAM);
+  void OnTaskWarning(WPARAM, LPARAM);
+  void OnFormulaTaskAdded(WPARAM, LPARAM);
+  void OnFlyTaskWindow(WPARAM, LPARAM);
+  void OnTaskState(WPARAM, LPARAM);
+  void OnRequestUserInfo(WPARAM, LPARAM);
+  void OnLoggedOut(WPARAM, LPARAM);
+  void OnLoginFinished(WPARAM, LPARAM);
+  void OnOpenLoginPage(WPARAM, LPARAM);
+  void OnNoNetwork(WPARAM, LPARAM);
+  void OnRunAccountScript(WPARAM, LPARAM);
+  void OnShowUserInfo(WPARAM, LPARAM);
+  void OnShowWebBack(WPARAM, LPARAM);
+  void OnHideWebBack(WPARAM, LPARAM);
+  void OnWebGoBack(WPARAM, LPARAM);
+  void OnRefreshUserPanel(WPARAM, LPARAM);
+  void OnSetWebTitle(WPARAM, LPARAM);
+  void OnShowLoginPrompt(WPARAM, LPARAM);
+  void OnShowLoginButton(WPARAM, LPARAM);
+  void OnOpenPersonalPage(WPARAM, LPARAM);
+  void OnTimer(UINT_PTR id);
+  void OnScanMergeTimer();
+  void OnCloseProgressTimer();
+  void OnFlyStepTimer();
+  void CloseProgressDialog(bool wait);
+  void SelectCurrentPageSteps();
+  void SelectTreeNode(int index, int previous);
+  void RebuildPageFiles();
+  int FileListCount() const;
+
+  // The picture view.
+  void CreatePageView();
+  void ShowPageView();
+  void ShowPictureOfPage(int index, const ImageUnitCells& page);
+  void ShowVideoOfPage(int index);
+  void HighlightListItem(int index);
+  void DropViewEdits();
+  void CenterImageView(SIZE size);
+  void HideViewSelection();
+  // The selection frame the "copied" tip appears at; null when there is none.
+  dui::CControlUI* CopyTipAnchor() const;
+
+  // Layout helpers.
+  void PlaceFloat(dui::CControlUI* control, const RECT& rect);
+  void PlaceSidePanel(const RECT& menu, const RECT& mask, const RECT& grip);
+  void StorePanelWidth();
+  int AskUser(const QString& text, int iconKind, bool withCancel);
+  dui::CControlUI* Find(const char16_t* name) const;
+  void SetEnabled(const char16_t* name, bool enable);
+  void SetVisible(const char16_t* name, bool visible);
+  void Select(const char16_t* name, bool selected);
+  bool IsSelected(const char16_t* name) const;
+  bool IsVisible(const char16_t* name) const;
+
   std::u16string m_languageCode;
-  // 1 while the window is minimised.
+  MainWindowSubjects m_subjects;
+
+  // Views and the import thread.
+  ImageControlEx* m_pImageView = nullptr;
+  // The selection frame's controls inside the view, made by the frame tools.
+  dui::CLabelUI* m_pSizeLabel = nullptr;
+  dui::CButtonUI* m_pConfirmBtn = nullptr;
+  dui::CButtonUI* m_pCancelBtn = nullptr;
+  dui::CControlUI* m_pClipBar = nullptr;
+  std::unique_ptr<CFileListLoadThread> m_importThread;
+  CDlgAuxProcessPreview* m_pProgressDlg = nullptr;
+  CDlgAuxProcessPreview* m_pProgressDlg2 = nullptr;
+  HWND m_hTaskWindow = nullptr;
+
+  // Bound controls.
+  dui::CControlUI* m_pImagePanel = nullptr;
+  dui::CContainerUI* m_pFileList = nullptr;
+  dui::CControlUI* m_pToolBar1row = nullptr;
+  dui::CControlUI* m_pToolBar1rowTemp = nullptr;
+  dui::CControlUI* m_pToolTab = nullptr;
+  std::vector<dui::CControlUI*> m_toolPanes;
+  std::vector<dui::CControlUI*> m_batchGroup;
+  std::vector<std::u16string> m_edgeLineOptions;
+  dui::CSliderUI* m_pSliderPlay = nullptr;
+  dui::CLabelUI* m_pPlayTime1 = nullptr;
+  dui::CLabelUI* m_pPlayTime2 = nullptr;
+
+  // The page list's mirror and selection bookkeeping.
+  std::vector<std::u16string> m_vecPageFiles;
+  std::vector<stu_ListItem> m_listEntries;
+  int m_nListBuilt = 0;
+  int m_nCurrentPage = -1;
+  int m_sDelSel = -1;  // the page shown last
+  int m_nListCountAnchor = -1;
+  int m_nInsertAnchor = -1;
+  int m_nMergedCount = 0;
+  int m_nShiftFirst = -1;
+  int m_nShiftLast = -1;
+  std::uint8_t m_byListViewMode = 1;
+
+  // Tools and display.
+  int m_nEditTool = 0;
+  int m_nDisplayMode = 2;
+  int m_nAuxColorState = 1;  // colour mode of the page shown last, the applied colour kind
+  int m_nContrast = 0;
+  int m_nSharpness = 0;
+  int m_nBrightness = 0;
+  int m_nCutOption = 0;
+  int m_nRotating = 0;
+  int m_nJobResult = 0;  // result of the last edge worker
+  std::u16string m_paperHandlingPath;
+
+  // Window state.
+  int m_nKeyboardReady = 0;
   int m_nMinimized = 1;
+  int m_nPanelDrag = 0;
+  int m_nDragStartX = 0;
+  int m_nDragStartWidth = 0;
+  win::KeyboardFilterId m_keyboardHook = 0;
+
+  // Video playback.
+  int m_nPlayState = 0;
+  std::int64_t m_nVideoDuration = 0;
+  VideoFrameThinning m_frameThinning;
+
+  // Task window animation and notices.
+  HWND m_slideTarget = nullptr;
+  std::vector<POINT> m_slidePath;
+  SIZE m_slideStep{0, 0};
+  std::unique_ptr<dui::CTrayIcon> m_trayIcon;
+  std::uint8_t m_byTrayIconAdded = 0;
+  std::unique_ptr<CFlashPopup> m_copyTip;
+
+  // OCR request of the options dialog.
+  std::u16string m_ocrPath;
+  std::vector<std::u16string> m_ocrFiles;
+  int m_ocrOption = 0;
+
+  // Counters and flags later areas use.
+  int m_nCaptureCount = 0;
+  int m_nCaptureWindowKind = 0;
 };
+
+// The keyboard filter's id while installed; 0 otherwise.
+extern win::KeyboardFilterId g_hKeyboardHook;
+// 1 once an import's list has been built; the scan command waits for it.
+extern int g_nListReady;
+// Set while auxiliary colour processing asks for the import notice; cleared when an import ends.
+extern int g_nImportNotice;
+// 0 until a page has been shown; 1 and 2 afterwards.
+extern int g_nToolState;
+// 1 after the first import (the scan window reads it).
+extern int g_nImported;
+// Which window asked the account service last.
+extern int g_nAccountRequestOrigin;
+// Program-wide scan settings read when the window starts.
+extern int g_nScanColorMode;
+extern std::uint8_t g_bySplitOrder;
+extern int g_nFingerMode;
+extern int g_nMultiTarget;

@@ -198,6 +198,27 @@ void CWindowWnd::Restore() {
 }
 bool CWindowWnd::IsMaximized() const { return m_widget && (m_restoreGeometry || m_widget->isMaximized()); }
 
+RECT GetWindowRect(HWND hWnd) {
+  const QWidget* widget = detail::WindowRegistry::Instance().Host(hWnd);
+  if (!widget) return RECT{};
+  const QRect r = widget->geometry();
+  return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+bool SetWindowPos(HWND hWnd, int x, int y, int cx, int cy) {
+  QWidget* widget = detail::WindowRegistry::Instance().Host(hWnd);
+  if (!widget) return false;
+  widget->setGeometry(x, y, cx, cy);
+  return true;
+}
+
+bool ShowWindow(HWND hWnd, bool show) {
+  QWidget* widget = detail::WindowRegistry::Instance().Host(hWnd);
+  if (!widget) return false;
+  widget->setVisible(show);
+  return true;
+}
+
 RECT CWindowWnd::GetWindowRect() const {
   if (!m_widget) return RECT{};
   const QRect r = m_widget->geometry();
@@ -258,6 +279,11 @@ LRESULT CWindowWnd::DefWindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CWindowWnd::OnFinalMessage(HWND) {}
+
+void CWindowWnd::HostDeleted() {
+  m_widget = nullptr;
+  DestroyWindow(IDCANCEL);
+}
 
 void CWindowWnd::DestroyWindow(UINT closeCode) {
   if (!m_hWnd) return;

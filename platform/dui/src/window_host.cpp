@@ -1,5 +1,7 @@
 #include "window_host.h"
 
+#include <utility>
+
 #include <dui/runtime.h>
 #include <dui/window.h>
 
@@ -47,7 +49,10 @@ WindowHost::WindowHost(CWindowWnd* window, QWidget* parent, Qt::WindowFlags flag
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-WindowHost::~WindowHost() = default;
+WindowHost::~WindowHost() {
+  // Deleted with the window that owns it, as an owned window is: its window goes too.
+  if (CWindowWnd* window = std::exchange(m_window, nullptr)) window->HostDeleted();
+}
 
 void WindowHost::Detach() { m_window = nullptr; }
 

@@ -93,6 +93,18 @@ TEST_F(ViewTest, AZoomedFrameKeepsItsPlaceOnThePage) {
   EXPECT_NEAR(after.y, before.y, 1);
   EXPECT_NEAR(after.width, before.width, 1);
   EXPECT_NEAR(after.height, before.height, 1);
+
+  // Moved by the user, the frame is taken again relative to the page at the next paint.
+  band->SetPos(RECT{200, 200, 260, 240});
+  view->MarkSelectionChanged();
+  paint();
+  const cv::Rect moved = view->GetSelectionInImage();
+  view->ZoomAt(0.8f, 300, 250);
+  paint();
+  const cv::Rect zoomed = view->GetSelectionInImage();
+  EXPECT_NEAR(zoomed.x, moved.x, 1);
+  EXPECT_NEAR(zoomed.y, moved.y, 1);
+  EXPECT_NEAR(zoomed.width, moved.width, 1);
 }
 
 TEST_F(ViewTest, PanningFollowsThePointerAndStopsNearThePanelEdge) {
@@ -261,7 +273,13 @@ TEST_F(ViewTest, TheBrushMarksThePageInsteadOfPanningAndKeepsItsStroke) {
   EXPECT_EQ(view->GetMode(), ImageControlEx::kModeBrush);
   EXPECT_EQ(temp_files(), 1u) << "a copy of the shown page";
   view->SetBrushSize(10);
-  drag(POINT{200, 200}, POINT{400, 300});
+  // Marks show over the page while the button is held and go with the next repaint after it.
+  send(dui::UIEVENT_BUTTONDOWN, POINT{200, 200});
+  send(dui::UIEVENT_MOUSEMOVE, POINT{300, 250});
+  EXPECT_NE(paint().pixel(300, 245), qRgb(0, 0, 255));
+  send(dui::UIEVENT_MOUSEMOVE, POINT{400, 300});
+  send(dui::UIEVENT_BUTTONUP, POINT{400, 300}, 0);
+  EXPECT_EQ(paint().pixel(300, 245), qRgb(0, 0, 255));
   EXPECT_TRUE(same(view->GetPos(), RECT{0, 0, 800, 600}));
   EXPECT_EQ(view->GetBrushStroke().size(), 3u) << "the press and the two steps";
   view->SetCurveMode(false);

@@ -1,9 +1,7 @@
-// The main window's shell: built from its skin in every language folder, the controls the code
-// needs, full-screen sizing, right clicks, the caption rule and the close path.
-#include "main_window.h"
-#include "translate_xml.h"
-#include "window_test_support.h"
-
+// The main window's shell: built from its skin in every language folder with every control the
+// code and the other areas use, full-screen sizing, right clicks, the caption rule, the splitter
+// and the close path.
+#include <conctrl_ini.h>
 #include <dui/basic_controls.h>
 #include <dui/containers.h>
 #include <dui/find_control.h>
@@ -12,102 +10,277 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
-#include <gtest/gtest.h>
 
+#include "main_window_fixture.h"
+#include "translate_xml.h"
+#include "window_test_support.h"
+
+namespace main_window_test {
 namespace {
 
 using startup_test::SaveScreenshot;
-using startup_test::WaitUntil;
-
-// Exposes the window procedure's results for the hit test.
-class TestMainWindow : public MainWindow {
- public:
-  using MainWindow::MainWindow;
-  LRESULT HitTest(QPoint local) {
-    const QPoint global = GetWidget()->mapToGlobal(local);
-    return Dispatch(dui::WM_NCHITTEST, 0, dui::MAKELPARAM(global.x(), global.y()));
-  }
-};
-
-HWND Open(TestMainWindow& window) {
-  const HWND hwnd = window.Create(nullptr, QStringLiteral("Tavo Orvex"), dui::UI_WNDSTYLE_FRAME, 0);
-  EXPECT_NE(hwnd, nullptr) << window.GetSkinError().toStdString();
-  if (hwnd) window.CenterWindow();
-  return hwnd;
-}
 
 QPoint CentreOf(dui::CControlUI* control) {
   const RECT pos = control->GetPos();
   return {(pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2};
 }
 
-TEST(MainWindow, EveryLanguageSkinHasTheControlsTheCodeUses) {
+LRESULT HitTest(MainWindow& window, QPoint local) {
+  const QPoint global = window.GetWidget()->mapToGlobal(local);
+  return window.Dispatch(dui::WM_NCHITTEST, 0, dui::MAKELPARAM(global.x(), global.y()));
+}
+
+// Every control the main window and its neighbours look up by name.
+constexpr const char16_t* kControlNames[] = {
+    u"background",
+    u"horTitle",
+    u"labelTitle",
+    u"closebtn",
+    u"minbtn",
+    u"MainVersion",
+    u"horScan",
+    u"horVideo",
+    u"MainTaskNone",
+    u"MainTaskProcess",
+    u"MainTaskComplete",
+    u"MainTaskNoneIcon",
+    u"MainTaskProcessIcon",
+    u"MainTaskCompleteIcon",
+    u"btnLogin",
+    u"btnUserInfo",
+    u"UserLogin",
+    u"UserRegistration",
+    u"UserQuit",
+    u"ctrl_pad_imgpanel",
+    u"imgpanel",
+    u"ToolBar1rowTemp",
+    u"AddFile",
+    u"ScannerListTip",
+    u"ScannerList",
+    u"VideoPreviewImageHor",
+    u"ToolTab",
+    u"ToolPane_FrameSelect",
+    u"ExplainLabel_rect",
+    u"FrameSelectSaveBtn",
+    u"FrameSelectCancelBtn",
+    u"ToolPane_Cut",
+    u"ExplainLabel_cut",
+    u"Cut_Option_Empty",
+    u"Cut_Option_CutOff",
+    u"CutSaveBtn",
+    u"CutCancelBtn",
+    u"ToolPane_Rotate",
+    u"RotateL90",
+    u"RotateR90",
+    u"Rotate180",
+    u"RotateHor",
+    u"RotateVer",
+    u"RotateSliderL",
+    u"RotateSlider",
+    u"RotateSliderR",
+    u"edt_RotateUser",
+    u"btn_RotateUser",
+    u"RotateSaveBtn",
+    u"RotateCancelBtn",
+    u"ToolPane_Parameter",
+    u"sliderContrastL",
+    u"sliderContrast",
+    u"sliderContrastR",
+    u"sliderAcutanceL",
+    u"sliderAcutance",
+    u"sliderAcutanceR",
+    u"sliderBrightL",
+    u"sliderBright",
+    u"sliderBrightR",
+    u"ParameterSaveBtn",
+    u"ParameterCancelBtn",
+    u"OptCurve",
+    u"OptMove",
+    u"NoiseBrushSlider",
+    u"ShowRoundSize",
+    u"NoiseManualSaveBtn",
+    u"NoiseManualCancelBtn",
+    u"ToolPane_Formula",
+    u"UserLoginEnd",
+    u"FormulaSaveBtn",
+    u"FormulaCancelBtn",
+    u"ToolPane_AuxProcess",
+    u"optMovePt",
+    u"optLineTopLeft",
+    u"optLineTopRight",
+    u"optLineleft",
+    u"optLineright",
+    u"optLineBottomLeft",
+    u"optLineBottomright",
+    u"optLinemiddle",
+    u"DeleteLineBtn",
+    u"AucProcessPreViewBtn",
+    u"AucProcessSaveBtn",
+    u"AucProcessCancelBtn",
+    u"ToolPane_AuxProcess2",
+    u"AucProcessPreViewBtn2",
+    u"AucProcessSaveBtn2",
+    u"AucProcessCancelBtn2",
+    u"ToolBar1row",
+    u"t2_arrow",
+    u"t2_rect",
+    u"t2_cut",
+    u"t2_Rotate",
+    u"t2_Parameter",
+    u"t2_NoiseManual",
+    u"t2_Formula_padding",
+    u"t2_Formula",
+    u"t4_lr",
+    u"t4_ud",
+    u"t4_121",
+    u"Toolbar_ColorMode",
+    u"pic_color",
+    u"pic_gray",
+    u"ParameterReset",
+    u"auxProcess",
+    u"btnBarcode",
+    u"SignUpload",
+    u"QuickOcr",
+    u"Printer",
+    u"VideoToolPanel",
+    u"videoPlaybtnPlay",
+    u"videoPlaybtnPause",
+    u"videoPlaybtnStop",
+    u"labelPlayTime1",
+    u"sliderPlay",
+    u"labelPlayTime2",
+    u"VideoToolBar",
+    u"VideoToolBar_Width",
+    u"VideoToolBar_Height",
+    u"VideoToolBar_121",
+    u"ImageToolPanel",
+    u"BatchProcessLabel",
+    u"batch_modal",
+    u"batch_flip",
+    u"batch_procut",
+    u"batch_delete",
+    u"batch_standard",
+    u"batch_FillHole",
+    u"batch_EraseHandwritten",
+    u"batch_rename",
+    u"batch_HueContrast",
+    u"batch_Print",
+    u"batch_watermark",
+    u"FileOutputLabel",
+    u"pdf_quick",
+    u"pdf_double",
+    u"batch_ocr",
+    u"batch_ocr_excel",
+    u"batch_TIFF",
+    u"hor_batch_png",
+    u"batch_PNG",
+    u"hor_batch_bmp",
+    u"batch_BMP",
+    u"ProcessMode",
+    u"PicIntensityLayout",
+    u"PicIntensity1",
+    u"PicIntensity2",
+    u"PicIntensity3",
+    u"PicIntensity4",
+    u"PicIntensity5",
+    u"SelectPICFile",
+    u"SelectVideoFile",
+    u"TelescopicMenu",
+    u"ListSelectAllLabel",
+    u"pic_list",
+    u"TelescopicMenuMask",
+    u"MouseArea",
+    u"FileListShadowVer",
+};
+
+TEST_F(MainWindowTest, EveryLanguageSkinHasTheControlsTheCodeUses) {
   for (const char16_t* language : {u"", u"eng", u"rus", u"jpn", u"zho"}) {
-    SCOPED_TRACE(QString::fromStdU16String(language).toStdString());
-    TestMainWindow window{std::u16string(language)};
-    if (!Open(window)) continue;
-    const dui::CPaintManagerUI& pm = window.GetPaintManager();
-    EXPECT_NE(dui::FindControlAs<dui::CHorizontalLayoutUI>(pm, u"horTitle"), nullptr);
-    EXPECT_NE(dui::FindControlAs<dui::CVerticalLayoutUI>(pm, u"background"), nullptr);
-    EXPECT_NE(dui::FindControlAs<dui::CVerticalLayoutUI>(pm, u"TelescopicMenu"), nullptr);
+    SCOPED_TRACE(QString::fromUtf16(language).toStdString());
+    Open(language);
+    const dui::CPaintManagerUI& pm = window_->GetPaintManager();
+    for (const char16_t* name : kControlNames) {
+      EXPECT_NE(pm.FindControl(QString::fromUtf16(name)), nullptr) << QString::fromUtf16(name).toStdString();
+    }
+    // The classes the code works with.
+    EXPECT_NE(dui::FindControlAs<dui::CContainerUI>(pm, u"imgpanel"), nullptr);
     EXPECT_NE(dui::FindControlAs<dui::CContainerUI>(pm, u"pic_list"), nullptr);
-    EXPECT_NE(dui::FindControlAs<dui::CVerticalLayoutUI>(pm, u"imgpanel"), nullptr);
-    EXPECT_NE(dui::FindControlAs<dui::CVerticalLayoutUI>(pm, u"ToolBar1rowTemp"), nullptr);
-    EXPECT_NE(dui::FindControlAs<dui::CButtonUI>(pm, u"AddFile"), nullptr);
-    EXPECT_NE(dui::FindControlAs<dui::CTextUI>(pm, u"ScannerListTip"), nullptr);
-    EXPECT_NE(dui::FindControlAs<dui::CButtonUI>(pm, u"closebtn"), nullptr);
-    window.SendMessage(dui::WM_CLOSE);
+    EXPECT_NE(dui::FindControlAs<dui::CLabelUI>(pm, u"MainVersion"), nullptr);
+    EXPECT_NE(dui::FindControlAs<dui::CSliderUI>(pm, u"sliderPlay"), nullptr);
+    for (const char16_t* name : {u"t2_arrow", u"t2_rect", u"t2_cut", u"t2_Rotate", u"t2_Parameter", u"t2_NoiseManual",
+                                 u"btnBarcode", u"OptCurve", u"VideoToolBar_Width"}) {
+      EXPECT_NE(dui::FindControlAs<dui::COptionUI>(pm, name), nullptr);
+    }
+    CloseWindow();
   }
 }
 
-TEST(MainWindow, ShowsFullScreenAndCloseEndsTheLoop) {
-  TestMainWindow window{u""};
-  if (!Open(window)) return;
-  window.ShowWindow(true, true);
+TEST_F(MainWindowTest, ShowsFullScreenAndClosesOnWmClose) {
+  TestMainWindow& window = Open();
   // The size handler turns any restore or resize into full screen.
-  ASSERT_TRUE(WaitUntil([&] { return window.GetWidget()->isFullScreen(); }));
+  ASSERT_TRUE(WaitFor([&] { return window.GetWidget()->isFullScreen(); }));
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  ASSERT_TRUE(WaitUntil([&] { return window.GetWidget()->size() == screen.size(); }));
-  WaitUntil([] { return false; }, 200);
+  ASSERT_TRUE(WaitFor([&] { return window.GetWidget()->size() == screen.size(); }));
+  Pump(200);
   SaveScreenshot(window, QStringLiteral("main_window_empty"), QStringLiteral("mainwindow"));
 
-  const dui::CPaintManagerUI& pm = window.GetPaintManager();
-  dui::CControlUI* title = pm.FindControl(QStringLiteral("labelTitle"));
-  dui::CControlUI* close = pm.FindControl(QStringLiteral("closebtn"));
-  dui::CControlUI* add = pm.FindControl(QStringLiteral("AddFile"));
+  dui::CControlUI* title = Control(u"labelTitle");
+  dui::CControlUI* close = Control(u"closebtn");
+  dui::CControlUI* add = Control(u"AddFile");
   ASSERT_TRUE(title && close && add);
-  EXPECT_EQ(window.HitTest(CentreOf(title)), dui::HTCAPTION);
-  EXPECT_EQ(window.HitTest(CentreOf(close)), dui::HTCLIENT);
-  EXPECT_EQ(window.HitTest(CentreOf(add)), dui::HTCLIENT);  // below the caption band
+  EXPECT_EQ(HitTest(window, CentreOf(title)), dui::HTCAPTION);
+  EXPECT_EQ(HitTest(window, CentreOf(close)), dui::HTCLIENT);
+  EXPECT_EQ(HitTest(window, CentreOf(add)), dui::HTCLIENT);  // below the caption band
 
   const QPoint addCentre = CentreOf(add);
   const LPARAM at = dui::MAKELPARAM(addCentre.x(), addCentre.y());
   EXPECT_EQ(window.Dispatch(dui::WM_RBUTTONDOWN, 0, at), 0);
   EXPECT_EQ(window.Dispatch(dui::WM_RBUTTONUP, 0, at), 0);
 
-  dui::PostMessage(window.GetHWND(), dui::WM_CLOSE);
-  window.ShowModal();
-  EXPECT_FALSE(dui::IsWindow(window.GetHWND()));
+  const HWND hwnd = window.GetHWND();
+  dui::PostMessage(hwnd, dui::WM_CLOSE);
+  EXPECT_TRUE(WaitFor([&] { return !dui::IsWindow(hwnd); }));
 }
 
 // With the English interface the empty state's texts are translated.
-TEST(MainWindow, EnglishInterfaceTranslatesTheEmptyState) {
+TEST_F(MainWindowTest, EnglishInterfaceTranslatesTheEmptyState) {
   const auto map = CTranslateXml::GetInstance()->ReadTranslateMap(
       (startup_test::ProgramFolder() + QStringLiteral("skin/Language/translate_eng.xml")).toStdU16String());
   dui::CPaintManagerUI::SetTranslateMap(map.get());
-  TestMainWindow window{u"eng"};
-  if (Open(window)) {
-    window.ShowWindow(true, true);
-    ASSERT_TRUE(WaitUntil([&] { return window.GetWidget()->isFullScreen(); }));
-    WaitUntil([] { return false; }, 200);
-    const dui::CPaintManagerUI& pm = window.GetPaintManager();
-    EXPECT_EQ(pm.FindControl(QStringLiteral("AddFile"))->GetText(), QStringLiteral("Add files"));
-    EXPECT_EQ(pm.FindControl(QStringLiteral("ScannerListTip"))->GetText(),
-              QStringLiteral("No camera found. Connect a camera to scan."));
-    SaveScreenshot(window, QStringLiteral("main_window_empty_eng"), QStringLiteral("mainwindow"));
-    window.SendMessage(dui::WM_CLOSE);
-  }
+  TestMainWindow& window = Open(u"eng");
+  EXPECT_EQ(Control(u"AddFile")->GetText(), QStringLiteral("Add files"));
+  EXPECT_EQ(Control(u"ScannerListTip")->GetText(), QStringLiteral("No camera found. Connect a camera to scan."));
+  EXPECT_EQ(Control(u"t2_rect")->GetText(), QStringLiteral("Frame"));
+  SaveScreenshot(window, QStringLiteral("main_window_empty_eng"), QStringLiteral("mainwindow"));
+  CloseWindow();
   dui::CPaintManagerUI::SetTranslateMap(nullptr);
 }
 
+// The side panel starts at its stored width and its grip drags it between 70 and 1,000 pixels;
+// the width on release is stored.
+TEST_F(MainWindowTest, SplitterIsClampedAndItsWidthStored) {
+  g_conctrlIni.SetInt(u"TelescopicMenu", u"TelescopicMenuWidth", 320);
+  TestMainWindow& window = Open();
+  dui::CControlUI* menu = Control(u"TelescopicMenu");
+  EXPECT_EQ(menu->GetWidth(), 320);
+  EXPECT_EQ(Control(u"TelescopicMenuMask")->GetPos().left, 290);
+  const RECT grip = Control(u"MouseArea")->GetPos();
+  EXPECT_EQ(grip.left, 321);
+  const int y = (grip.top + grip.bottom) / 2;
+  auto mouse = [&](UINT message, int x) { window.Dispatch(message, 0, dui::MAKELPARAM(x, y)); };
+  mouse(dui::WM_LBUTTONDOWN, grip.left + 2);
+  mouse(dui::WM_MOUSEMOVE, 10);
+  EXPECT_EQ(menu->GetWidth(), 70);
+  EXPECT_EQ(Control(u"TelescopicMenuMask")->GetPos().left, 40);
+  mouse(dui::WM_MOUSEMOVE, 1800);
+  EXPECT_EQ(menu->GetWidth(), 1000);
+  EXPECT_EQ(Control(u"TelescopicMenuMask")->GetPos().left, 970);
+  mouse(dui::WM_MOUSEMOVE, 500);
+  mouse(dui::WM_LBUTTONUP, 500);
+  EXPECT_EQ(g_conctrlIni.GetInt(u"TelescopicMenu", u"TelescopicMenuWidth", 0), menu->GetWidth());
+  Pump(100);
+  // The picture panel starts right of the panel and its grip.
+  EXPECT_EQ(Control(u"imgpanel")->GetPos().left, Control(u"MouseArea")->GetPos().right);
+}
+
 }  // namespace
+}  // namespace main_window_test

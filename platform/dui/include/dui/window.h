@@ -12,6 +12,8 @@ class QWidget;
 
 namespace dui {
 
+class WindowHost;
+
 // Window styles understood by Create; every window draws its own frame from its skin.
 inline constexpr DWORD WS_CHILD = 0x40000000;
 inline constexpr DWORD WS_VISIBLE = 0x10000000;
@@ -30,6 +32,13 @@ inline constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
 inline constexpr DWORD UI_WNDSTYLE_EX_FRAME = 0x00000100;
 inline constexpr DWORD UI_WNDSTYLE_EX_DIALOG = WS_EX_TOOLWINDOW;
 inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
+
+// Place, size and visibility of any window of the calling thread by its handle, for code that
+// holds a handle rather than the window object; an unknown handle gives an empty rectangle
+// and false.
+RECT GetWindowRect(HWND hWnd);
+bool SetWindowPos(HWND hWnd, int x, int y, int cx, int cy);
+bool ShowWindow(HWND hWnd, bool show);
 
 class CWindowWnd {
  public:
@@ -82,8 +91,11 @@ class CWindowWnd {
   virtual void OnFinalMessage(HWND hWnd);
 
  private:
+  friend class WindowHost;
   void DestroyWindow(UINT closeCode);
   void ReleaseWidget();
+  // The widget went away with the window that owns it: this window is destroyed as well.
+  void HostDeleted();
   HWND m_hWnd = nullptr;
   QWidget* m_widget = nullptr;
   // The place to go back to while the window is maximised; empty otherwise.

@@ -1,0 +1,123 @@
+// Edit tools of the main window: leaving a tool, the save-or-discard question, adjustment
+// levels, rotation and the cut.
+#include "main_window.h"
+
+#include <page_list.h>
+#include <program_globals.h>
+
+#include "imageviews/image_control_ex.h"
+#include "main_window_page_rules.h"
+#include "program_messages.h"
+
+namespace pages = main_window_pages;
+
+namespace {
+
+constexpr int kSavedJpegQuality = 95;
+
+}  // namespace
+
+void MainWindow::LeaveEditTool() {
+  if (m_pImageView) {
+    if (RubberBandControl* band = m_pImageView->GetRubberBand(); band && band->IsVisible()) {
+      band->SetVisible(false);
+      for (dui::CControlUI* control :
+           std::initializer_list<dui::CControlUI*>{m_pSizeLabel, m_pConfirmBtn, m_pCancelBtn, m_pClipBar}) {
+        if (control) control->SetVisible(false);
+      }
+    }
+  }
+  m_nEditTool = 0;
+  if (!m_pImageView) return;
+  m_pImageView->SetMode(ImageControlEx::kModePan);
+  if (dui::CControlUI* rects = m_pm.FindSubControlByName(m_pImageView, QStringLiteral("MultipleRectControl"))) {
+    m_pImageView->Remove(rects);
+  }
+}
+
+void MainWindow::LeaveEditMode(bool selectArrow) {
+  ResolvePendingEdit();
+  LeaveEditTool();
+  if (m_pToolTab) m_pToolTab->SetVisible(false);
+  dui::SetTimer(GetHWND(), kTimerDeferredLayout, kLayoutDelayMs);
+  if (selectArrow) {
+    Select(u"t2_arrow", true);
+    EnableColorButtons(true);
+  }
+}
+
+// An unsaved edit is never dropped silently: the user saves it or it is discarded as the
+// tool's cancel button would.
+void MainWindow::ResolvePendingEdit() {
+  if (!m_pImageView) return;
+  if (m_pImageView->IsModified()) {
+    m_nEditTool = m_pImageView->GetMode();
+    const std::u16string file = m_pImageView->GetImageFile();
+    if (AskUser(QStringLiteral("是否保存对当前文件的更改？"), 1, true) == 1) {
+      if (m_nEditTool == 1) m_pImageView->ApplyImageFusion();
+      if (m_nEditTool == 2) ApplyCut(m_nCutOption == 0);
+      if (m_pImageView->SaveEx(file, kSavedJpegQuality)) m_pImageView->SetModified(0);
+      m_pImageView->LoadImageFile(file);
+      RefreshImageLayout(false);
+    } else {
+      m_pImageView->LoadImageFile(file);
+      m_pImageView->SetModified(0);
+      const char16_t* cancel = m_nEditTool == 1   ? u"FrameSelectCancelBtn"
+                               : m_nEditTool == 2 ? u"CutCancelBtn"
+                                                  : nullptr;
+      if (cancel) {
+        if (dui::CControlUI* button = Find(cancel)) m_pm.SendNotify(button, QStringLiteral("click"));
+      }
+    }
+  }
+  m_pImageView->SetCurveMode(IsSelected(u"t2_NoiseManual") && IsSelected(u"OptCurve"));
+  m_pImageView->DeleteTempFile();
+}
+
+int MainWindow::GetAdjustLevel(int kind) const {
+  switch (kind) {
+    case 1: return m_nContrast;
+    case 2: return m_nSharpness;
+    case 3: return m_nBrightness;
+    default: return 0;
+  }
+}
+
+void MainWindow::SetAdjustLevels(int contrast, int sharpness, int brightness) {
+  m_nContrast = contrast;
+  m_nSharpness = sharpness;
+  m_nBrightness = brightness;
+}
+
+void MainWindow::SetImageAdjustTexts(const QString& contrast, const QString& sharpness, const QString& brightness) {
+  const std::pair<const char16_t*, const QString*> labels[] = {
+      {u"sliderContrast", &contrast}, {u"sliderAcutance", &sharpness}, {u"sliderBright", &brightness}};
+  for (const auto& [name, text] : labels) {
+    if (dui::CControlUI* label = Find(name)) label->SetText(*text);
+  }
+  SetAdjustLevels(contrast.toInt(), sharpness.toInt(), brightness.toInt());
+}
+
+void MainWindow::ApplyImageAdjust(int kind) {
+  SetImageAdjustTexts(pages::AdjustLevelText(m_nContrast), pages::AdjustLevelText(m_nSharpness),
+                      pages::AdjustLevelText(m_nBrightness));
+  if (!m_pImageView) return;
+  m_pImageView->ImgPropertyAdjust(m_nBrightness, pages::ContrastForView(m_nContrast),
+                                  pages::SharpnessForView(m_nSharpness), kind);
+  if (m_nContrast == 0 && m_nSharpness == 0 && m_nBrightness == 0) m_pImageView->Invalidate();
+}
+
+void MainWindow::RotateByAngle(int degrees, bool skipImage) {
+  m_nRotating = 1;
+  if (!skipImage && m_pImageView) m_pImageView->RotateAnyAngle(degrees);
+  m_nRotating = 0;
+}
+
+void MainWindow::ApplyCut(bool keepCanvas) {
+  if (!m_pImageView) return;
+  try {
+    m_pImageView->CropToSelection(keepCanvas ? 1 : 0);
+  } catch (...) {
+    // The picture stays as it was; the flow goes on.
+  }
+}

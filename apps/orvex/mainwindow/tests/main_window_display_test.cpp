@@ -1,0 +1,164 @@
+// The page in the main window: display modes by table on the real view, wheel zoom by tool,
+// page display past the end, pending edits, and screenshots of the modes and tool panes.
+#include <dui/basic_controls.h>
+#include <page_list.h>
+
+#include <cstdlib>
+
+#include "imageviews/image_control_ex.h"
+#include "main_window_fixture.h"
+#include "main_window_layout.h"
+#include "window_test_support.h"
+
+namespace main_window_test {
+namespace {
+
+namespace layout = main_window_layout;
+using startup_test::SaveScreenshot;
+
+SIZE SizeOf(const RECT& rc) { return SIZE{rc.right - rc.left, rc.bottom - rc.top}; }
+
+TEST_F(MainWindowTest, DisplayModesSizeAndCentreThePage) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("wide.jpg", 3000, 1000), Jpeg("tall.jpg", 1000, 3000), Jpeg("small.jpg", 300, 200)});
+  ImageControlEx* view = window.GetImageView();
+  ASSERT_NE(view, nullptr);
+  struct Case {
+    int page;
+    int mode;
+    const char* shot;
+  } cases[] = {{0, layout::kModeFitWidth, "page_fit_width"}, {1, layout::kModeFitHeight, "page_fit_height"},
+               {0, layout::kModeFitHeight, nullptr},         {2, layout::kModeOneToOne, "page_one_to_one"},
+               {1, layout::kModeOneToOne, nullptr},          {2, layout::kModeFitWidth, nullptr}};
+  for (const Case& c : cases) {
+    window.ShowPage(c.page, -1);
+    window.SetDisplayMode(c.mode);
+    Pump(100);
+    SCOPED_TRACE(std::to_string(c.page) + " in mode " + std::to_string(c.mode));
+    const RECT panel = Control(u"imgpanel")->GetPos();
+    const SIZE image{view->GetImageWidth(), view->GetImageHeight()};
+    const SIZE expected = layout::MainViewSize(image, SizeOf(panel), c.mode, 0);
+    // Centred with halves truncated: an odd side loses its last pixel.
+    const RECT pos = view->GetPos();
+    const RECT centred = layout::CenterInPanel(panel, expected);
+    EXPECT_EQ(pos.left, centred.left);
+    EXPECT_EQ(pos.top, centred.top);
+    EXPECT_EQ(pos.right, centred.right);
+    EXPECT_EQ(pos.bottom, centred.bottom);
+    if (c.shot) SaveScreenshot(window, QString::fromLatin1(c.shot), QStringLiteral("mainwindow"));
+  }
+  // A frame tool in progress fits the small page to the panel.
+  window.ShowPage(2, -1);
+  view->SetMode(ImageControlEx::kModeFrameSelect);
+  window.RefreshImageLayout(false);
+  const RECT panel = Control(u"imgpanel")->GetPos();
+  const SIZE fitted = SizeOf(view->GetPos());
+  EXPECT_TRUE(std::abs(fitted.cx - SizeOf(panel).cx) <= 1 || std::abs(fitted.cy - SizeOf(panel).cy) <= 1);
+  EXPECT_GT(fitted.cx, 300);
+  view->SetMode(ImageControlEx::kModePan);
+}
+
+TEST_F(MainWindowTest, ShowPagePastTheEndShowsTheLastPage) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("a.jpg", 400, 300), Jpeg("b.jpg", 400, 300)});
+  window.ShowPage(9, 0);
+  EXPECT_EQ(window.GetCurrentPage(), 1);
+  EXPECT_EQ(window.GetShownPage(), 1);
+  EXPECT_EQ(window.GetImageView()->GetImageFile(), window.GetPageFiles()[1]);
+  EXPECT_TRUE(window.GetImageView()->IsVisible());
+}
+
+TEST_F(MainWindowTest, WheelZoomsExceptInTheFrameCutAndRotateTools) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("a.jpg", 1600, 1200)});
+  ImageControlEx* view = window.GetImageView();
+  const RECT panel = Control(u"imgpanel")->GetPos();
+  const QPoint inside((panel.left + panel.right) / 2, (panel.top + panel.bottom) / 2);
+  const QPoint global = window.GetWidget()->mapToGlobal(inside);
+  auto wheel = [&](int delta) {
+    window.Dispatch(dui::WM_MOUSEMOVE, 0, dui::MAKELPARAM(inside.x(), inside.y()));
+    window.Dispatch(dui::WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<std::uint16_t>(delta)) << 16,
+                    dui::MAKELPARAM(global.x(), global.y()));
+    Pump(50);
+  };
+  for (int tool : {1, 2, 3}) {
+    window.SetEditTool(tool);
+    const int before = view->GetWidth();
+    wheel(120);
+    EXPECT_EQ(view->GetWidth(), before) << tool;
+  }
+  window.SetEditTool(0);
+  const int before = view->GetWidth();
+  wheel(120);
+  EXPECT_GT(view->GetWidth(), before);
+  wheel(-120);
+  wheel(-120);
+  EXPECT_LT(view->GetWidth(), before);
+}
+
+TEST_F(MainWindowTest, PendingEditIsSavedOrDiscardedAsItsToolsCancel) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("a.jpg", 400, 300)});
+  ImageControlEx* view = window.GetImageView();
+  window.ResolvePendingEdit();
+  EXPECT_TRUE(prompts_.questions.empty());
+
+  struct Case {
+    int mode;
+    const char16_t* cancel;
+  } cases[] = {{ImageControlEx::kModeFrameSelect, u"FrameSelectCancelBtn"},
+               {ImageControlEx::kModeCut, u"CutCancelBtn"}};
+  for (const Case& c : cases) {
+    window.clicks.clear();
+    prompts_.questions.clear();
+    prompts_.answer = 2;
+    view->SetMode(c.mode);
+    view->SetModified(1);
+    window.ResolvePendingEdit();
+    ASSERT_EQ(prompts_.questions.size(), 1u);
+    EXPECT_EQ(prompts_.questions[0], QStringLiteral("是否保存对当前文件的更改？"));
+    EXPECT_EQ(view->IsModified(), 0);
+    EXPECT_EQ(window.clicks, (std::vector<QString>{QString::fromUtf16(c.cancel)}));
+  }
+
+  // Saved: the file is written and the flag cleared.
+  const std::u16string file = view->GetImageFile();
+  const auto written = std::filesystem::last_write_time(std::filesystem::path(file));
+  prompts_.answer = 1;
+  view->SetMode(ImageControlEx::kModePan);
+  view->SetModified(1);
+  Pump(20);
+  window.ResolvePendingEdit();
+  EXPECT_EQ(view->IsModified(), 0);
+  EXPECT_GE(std::filesystem::last_write_time(std::filesystem::path(file)), written);
+}
+
+TEST_F(MainWindowTest, AdjustmentLevelsShowTheirTexts) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("a.jpg", 400, 300)});
+  window.SetAdjustLevels(3, 0, -2);
+  window.ApplyImageAdjust(1);
+  EXPECT_EQ(Control(u"sliderContrast")->GetText(), QStringLiteral("+3"));
+  EXPECT_EQ(Control(u"sliderAcutance")->GetText(), QStringLiteral("0"));
+  EXPECT_EQ(Control(u"sliderBright")->GetText(), QStringLiteral("-2"));
+  EXPECT_EQ(window.GetAdjustLevel(1), 3);
+  EXPECT_EQ(window.GetAdjustLevel(3), -2);
+}
+
+TEST_F(MainWindowTest, ToolPanesOfTheFrameAndCutTools) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("a.jpg", 1600, 1200)});
+  Control(u"ToolTab")->SetVisible(true);
+  for (const char16_t* pane : {u"ToolPane_FrameSelect", u"ToolPane_Cut"}) {
+    for (const char16_t* other :
+         {u"ToolPane_FrameSelect", u"ToolPane_Cut", u"ToolPane_Rotate", u"ToolPane_Parameter"}) {
+      Control(other)->SetVisible(std::u16string(other) == pane);
+    }
+    dui::SetTimer(window.GetHWND(), MainWindow::kLayoutTimer, 10);
+    Pump(200);
+    SaveScreenshot(window, QString::fromUtf16(pane).toLower(), QStringLiteral("mainwindow"));
+  }
+}
+
+}  // namespace
+}  // namespace main_window_test

@@ -1,0 +1,116 @@
+// A main window under test: its folders and settings in a temporary home, recording stand-ins
+// for the other areas' windows, and helpers to open it and wait for its messages.
+#pragma once
+
+#include <dui/window.h>
+#include <gtest/gtest.h>
+#include <test_support/temporary_folder.h>
+
+#include <QString>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "main_window.h"
+
+namespace main_window_test {
+
+// Answers the window's questions with a set answer and records every question and notice.
+class RecordingPrompts : public IUserPrompts {
+ public:
+  int Ask(HWND owner, const QString& text, int icon_kind, bool with_cancel) override;
+  void ShowTrayNotice(const QString& text, const QString& title, int timeout_ms) override;
+  void ShowCopyTip(HWND owner, POINT at) override;
+
+  int answer = 1;
+  std::vector<QString> questions;
+  std::vector<QString> notices;
+  int copy_tips = 0;
+};
+
+class RecordingVideo : public IVideoPlaybackSubject {
+ public:
+  void FreePacket(WPARAM packet) override { freed.push_back(packet); }
+  void PlayPacket(WPARAM packet, const RECT& display) override {
+    played.push_back(packet);
+    last_display = display;
+  }
+  void Stop() override { ++stops; }
+
+  std::vector<WPARAM> freed;
+  std::vector<WPARAM> played;
+  RECT last_display{};
+  int stops = 0;
+};
+
+class RecordingAccount : public IAccountSubject {
+ public:
+  void RequestUserInfo() override { ++requests; }
+  UserInfo LastUserInfo() const override { return info; }
+  bool IsWebWindowOpen() const override { return web_open; }
+  void CloseWebWindow() override { web_open = false; }
+  void ShowWebWindow(int page) override { pages.push_back(page); }
+  void RunPendingScript() override {}
+  void ShowWebBack(bool) override {}
+  void WebGoBack() override {}
+  void SetWebTitleFromPending() override {}
+  void UpdateUserInfoPanel() override {}
+  void ShowLoginPrompt(HWND) override { ++login_prompts; }
+  int RequestOrigin() const override { return 0; }
+
+  UserInfo info;
+  bool web_open = false;
+  int requests = 0;
+  int login_prompts = 0;
+  std::vector<int> pages;
+};
+
+// A plain window stands in for the task window.
+class StandInTaskWindow : public ITaskWindowSubject {
+ public:
+  ~StandInTaskWindow() override;
+  HWND CreateTaskWindow(HWND owner) override;
+  void ShowOcrPrompt(HWND, const std::u16string&, const std::vector<std::u16string>&, int) override {}
+
+  std::unique_ptr<dui::CWindowWnd> window;
+};
+
+// Exposes the window procedure and records the clicks the window sends itself.
+class TestMainWindow : public MainWindow {
+ public:
+  using MainWindow::MainWindow;
+  void Notify(dui::TNotifyUI& msg) override;
+  std::vector<QString> clicks;
+};
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Creates and shows the window and waits for its start.
+  TestMainWindow& Open(std::u16string language = u"");
+  void CloseWindow();
+  // Handles messages until the condition holds (5 s at most).
+  static bool WaitFor(const std::function<bool()>& condition, int timeout_ms = 5000);
+  // Handles what is queued now and for the given time.
+  static void Pump(int ms);
+  dui::CControlUI* Control(const char16_t* name) const;
+  bool Visible(const char16_t* name) const;
+  bool Enabled(const char16_t* name) const;
+  std::u16string Jpeg(const std::string& name, int width, int height) const;
+  // Imports the files through the window's own road and waits for the last page to be listed.
+  void ImportAndWait(const std::vector<std::u16string>& files);
+
+  test_support::TemporaryFolder folder_;
+  std::filesystem::path root_;
+  RecordingPrompts prompts_;
+  RecordingVideo video_;
+  RecordingAccount account_;
+  StandInTaskWindow tasks_;
+  std::unique_ptr<TestMainWindow> window_;
+};
+
+}  // namespace main_window_test
