@@ -20,7 +20,7 @@ SIZE SizeOf(const RECT& rc) { return SIZE{rc.right - rc.left, rc.bottom - rc.top
 
 TEST_F(MainWindowTest, DisplayModesSizeAndCentreThePage) {
   TestMainWindow& window = Open();
-  ImportAndWait({Jpeg("wide.jpg", 3000, 1000), Jpeg("tall.jpg", 1000, 3000), Jpeg("small.jpg", 300, 200)});
+  ImportAndWait({Jpeg("a_wide.jpg", 3000, 1000), Jpeg("b_tall.jpg", 1000, 3000), Jpeg("c_small.jpg", 300, 200)});
   ImageControlEx* view = window.GetImageView();
   ASSERT_NE(view, nullptr);
   struct Case {
