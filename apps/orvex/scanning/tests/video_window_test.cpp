@@ -140,10 +140,15 @@ TEST_F(VideoWindowTest, AspectPopupChoosesFourToThree) {
   ASSERT_NE(popup, nullptr);
   EXPECT_TRUE(
       window->GetPaintManager().FindSubControlByName(Control("conBtn16to9"), QStringLiteral("labSelect"))->IsVisible());
-  SaveScreenshot(QStringLiteral("aspect_popup"));
   // A second click while the popup is open opens no other.
   Control("conBtn16to9")->Activate();
   EXPECT_EQ(window->GetAspectPopup(), popup);
+  SaveScreenshot(QStringLiteral("aspect_popup"));
+  // Another window taking the activation closes the popup without a choice; then it is opened again.
+  Pump(200);
+  if (!window->GetAspectPopup()) Control("conBtn16to9")->Activate();
+  popup = window->GetAspectPopup();
+  ASSERT_NE(popup, nullptr);
   popup->GetPaintManager().FindControl(QStringLiteral("4to3"))->Activate();
   ASSERT_TRUE(WaitUntil([&] { return window->GetAspectPopup() == nullptr; }));
   EXPECT_EQ(CaptureWidth, 2592);
