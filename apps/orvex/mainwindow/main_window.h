@@ -76,6 +76,9 @@ class MainWindow : public dui::WindowImplBase, public IImageControlExOwner {
   void SetImageAdjustTexts(const QString& contrast, const QString& sharpness, const QString& brightness);
   void RotateByAngle(int degrees, bool skipImage);
   void ApplyCut(bool keepCanvas);
+  void CreateClipControls();
+  void RemoveClipControls();
+  void ShowBrushSizePreview(int size);
 
   // Notices and secondary windows.
   void CreateTaskWindow();
