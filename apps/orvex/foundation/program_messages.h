@@ -111,3 +111,7 @@ inline constexpr UINT_PTR kTimerFlyStep = 105;
 // bits, lParam page and pages likewise), and the timer that closes the dialog after printing.
 inline constexpr UINT kMsgPrintProgress = 1435;
 inline constexpr UINT_PTR kTimerPrintFinished = 1123;
+// Export windows: one more file done (wParam the number done), and the timer that closes the
+// PNG window after its worker.
+inline constexpr UINT kMsgExportProgress = 1436;
+inline constexpr UINT_PTR kTimerPngFinished = 1234;
