@@ -1,5 +1,5 @@
 // The export writers, each timed in the same run as its anchor: img2pdf for the PDF at best
-// quality, djpeg | cjpeg for the re-save a lower quality needs, ImageMagick for TIFF, zip for logs.
+// quality, djpeg | cjpeg for the re-save a lower quality needs, ImageMagick for TIFF and PNG, zip for logs.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -155,6 +155,31 @@ void BM_ConvertPages(benchmark::State& state) {
   }
 }
 
+// The PNG export window's work against ImageMagick at the same zlib level (quality 95 is level 9
+// with adaptive filtering), file by file.
+constexpr std::size_t kPngPages = 20;
+
+void BM_PngExportPages(benchmark::State& state) {
+  const auto& pages = Scratch::get().pages();
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < kPngPages; ++i) {
+      const fs::path target = Scratch::get().folder() / ("png" + std::to_string(i) + ".png");
+      benchmark::DoNotOptimize(ConvertImageToPng(pages[i], target, 9));
+    }
+  }
+}
+
+void BM_ConvertPngPages(benchmark::State& state) {
+  std::string command = "true";
+  for (std::size_t i = 0; i < kPngPages; ++i) {
+    command += " && convert '" + Scratch::get().pages()[i].string() + "' -quality 95 '" +
+               (Scratch::get().folder() / ("anchor" + std::to_string(i) + ".png")).string() + "'";
+  }
+  for (auto _ : state) {
+    run_or_skip(state, command);
+  }
+}
+
 void BM_ZipLogsAndDump(benchmark::State& state) {
   const fs::path& folder = Scratch::get().folder();
   const std::vector<std::u16string> paths = {win::utf8_to_utf16((folder / "logs").string()),
@@ -181,5 +206,7 @@ BENCHMARK(BM_PdfQuality75OnePage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DjpegCjpegOnePage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TiffPages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertPages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PngExportPages)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertPngPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZipLogsAndDump)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZipToolLogsAndDump)->Unit(benchmark::kMillisecond)->UseRealTime();

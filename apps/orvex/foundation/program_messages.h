@@ -88,6 +88,8 @@ inline constexpr UINT kMsgBatchAllDone = 1384;
 // wParam 1: the upload failed.
 inline constexpr UINT kMsgReportUploaded = 1389;
 inline constexpr UINT kMsgPreviewThumbnailReady = 1390;
+// To the file list's window: finished thumbnails wait on the list's queue (the list takes it).
+inline constexpr UINT kMsgFileListThumbnails = 1470;
 inline constexpr UINT kMsgExposureChosen = 1393;
 inline constexpr UINT kMsgClipPreviewUpdate = 1398;
 inline constexpr UINT kMsgClipViewChanged = 1399;
@@ -109,3 +111,7 @@ inline constexpr UINT_PTR kTimerFlyStep = 105;
 // bits, lParam page and pages likewise), and the timer that closes the dialog after printing.
 inline constexpr UINT kMsgPrintProgress = 1435;
 inline constexpr UINT_PTR kTimerPrintFinished = 1123;
+// Export windows: one more file done (wParam the number done), and the timer that closes the
+// PNG window after its worker.
+inline constexpr UINT kMsgExportProgress = 1436;
+inline constexpr UINT_PTR kTimerPngFinished = 1234;

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <thread>
 
+#include "controls/file_list.h"
 #include "imageviews/dlg_aux_process_save.h"
 #include "main_window_layout.h"
 
@@ -40,7 +41,10 @@ QString MainWindow::GetWindowClassName() const { return QStringLiteral("MainWind
 QString MainWindow::GetSkinFolder() { return SkinFolderOfLanguage(m_languageCode); }
 QString MainWindow::GetSkinFile() { return QStringLiteral("skin2.xml"); }
 
-dui::CControlUI* MainWindow::CreateControl(const QString&) { return nullptr; }
+dui::CControlUI* MainWindow::CreateControl(const QString& className) {
+  if (className.compare(QLatin1String(kFileListTag), Qt::CaseInsensitive) == 0) return new CMyDuiListviewUI;
+  return nullptr;
+}
 
 LRESULT MainWindow::OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
   const LRESULT result = WindowImplBase::OnCreate(uMsg, wParam, lParam, bHandled);

@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "controls/file_list.h"
 #include "file_list_load_thread.h"
 #include "imageviews/image_control_ex_owner.h"
 #include "list_item.h"
 #include "main_window_subjects.h"
 #include "main_window_video_frames.h"
 #include "page_record.h"
+#include "page_selection.h"
 
 class ImageControlEx;
 class CDlgAuxProcessPreview;
@@ -74,6 +76,9 @@ class MainWindow : public dui::WindowImplBase, public IImageControlExOwner {
   void SetImageAdjustTexts(const QString& contrast, const QString& sharpness, const QString& brightness);
   void RotateByAngle(int degrees, bool skipImage);
   void ApplyCut(bool keepCanvas);
+  void CreateClipControls();
+  void RemoveClipControls();
+  void ShowBrushSizePreview(int size);
 
   // Notices and secondary windows.
   void CreateTaskWindow();
@@ -98,7 +103,8 @@ class MainWindow : public dui::WindowImplBase, public IImageControlExOwner {
   int IsKeyboardReady() const { return m_nKeyboardReady; }
   bool HasKeyboardHook() const { return m_keyboardHook != 0; }
   const std::vector<std::u16string>& GetPageFiles() const { return m_vecPageFiles; }
-  const std::vector<stu_ListItem>& GetListEntries() const { return m_listEntries; }
+  int GetFileListCount() const { return FileListCount(); }
+  CMyDuiListviewUI* GetFileList() const { return m_pFileList; }
   ImageControlEx* GetImageView() const { return m_pImageView; }
   int GetAdjustLevel(int kind) const;
   void SetAdjustLevels(int contrast, int sharpness, int brightness);
@@ -197,15 +203,18 @@ class MainWindow : public dui::WindowImplBase, public IImageControlExOwner {
   void CloseProgressDialog(bool wait);
   void SelectCurrentPageSteps();
   void SelectTreeNode(int index, int previous);
+  void OnListItemClick(dui::TNotifyUI& msg);
+  void UpdateSelectionButtons();
+  void UpdateSelectedCount();
   void RebuildPageFiles();
   int FileListCount() const;
 
   // The picture view.
   void CreatePageView();
   void ShowPageView();
-  void ShowPictureOfPage(int index, const ImageUnitCells& page);
-  void ShowVideoOfPage(int index);
-  void HighlightListItem(int index);
+  void ShowPictureOfPage(int index, int previousIndex, const ImageUnitCells& page);
+  void ShowVideoOfPage(int index, int previousIndex);
+  void HighlightListItem(int index, int previousIndex, bool rescanPossible);
   void DropViewEdits();
   void CenterImageView(SIZE size);
   void HideViewSelection();
@@ -241,7 +250,9 @@ class MainWindow : public dui::WindowImplBase, public IImageControlExOwner {
 
   // Bound controls.
   dui::CControlUI* m_pImagePanel = nullptr;
-  dui::CContainerUI* m_pFileList = nullptr;
+  CMyDuiListviewUI* m_pFileList = nullptr;
+  // Check states, selection and the checks before batch tools; made once the skin is built.
+  std::unique_ptr<PageSelection> m_selection;
   dui::CControlUI* m_pToolBar1row = nullptr;
   dui::CControlUI* m_pToolBar1rowTemp = nullptr;
   dui::CControlUI* m_pToolTab = nullptr;
@@ -254,7 +265,6 @@ class MainWindow : public dui::WindowImplBase, public IImageControlExOwner {
 
   // The page list's mirror and selection bookkeeping.
   std::vector<std::u16string> m_vecPageFiles;
-  std::vector<stu_ListItem> m_listEntries;
   int m_nListBuilt = 0;
   int m_nCurrentPage = -1;
   int m_sDelSel = -1;  // the page shown last

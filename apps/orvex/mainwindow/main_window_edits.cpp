@@ -121,3 +121,79 @@ void MainWindow::ApplyCut(bool keepCanvas) {
     // The picture stays as it was; the flow goes on.
   }
 }
+
+void MainWindow::RemoveClipControls() {
+  if (!m_pImageView) return;
+  if (auto* bar = dynamic_cast<dui::CContainerUI*>(m_pClipBar)) {
+    if (m_pConfirmBtn) bar->Remove(m_pConfirmBtn);
+    if (m_pCancelBtn) bar->Remove(m_pCancelBtn);
+  }
+  for (dui::CControlUI* control :
+       std::initializer_list<dui::CControlUI*>{m_pSizeLabel, m_pImageView->GetRubberBand(), m_pClipBar}) {
+    if (control && m_pImageView->GetItemIndex(control) >= 0) m_pImageView->Remove(control);
+  }
+  m_pSizeLabel = nullptr;
+  m_pConfirmBtn = nullptr;
+  m_pCancelBtn = nullptr;
+  m_pClipBar = nullptr;
+  m_pImageView->RemoveCornerButtons();
+}
+
+namespace {
+
+dui::CButtonUI* MakeClipButton(const QString& name, const QString& image) {
+  auto* button = new dui::CButtonUI;
+  button->SetName(name);
+  button->SetNormalImage(QStringLiteral("../%1_1.png").arg(image));
+  button->SetHotImage(QStringLiteral("../%1_2.png").arg(image));
+  button->SetPushedImage(QStringLiteral("../%1_3.png").arg(image));
+  button->SetPadding(RECT{13, 2, 0, 0});
+  button->SetFixedWidth(24);
+  button->SetFixedHeight(24);
+  button->SetVisible(false);
+  return button;
+}
+
+}  // namespace
+
+// The selection frame of the frame and cut tools with its size label and confirm/cancel bar;
+// the view shows them once the user draws a frame.
+void MainWindow::CreateClipControls() {
+  if (!m_pImageView) return;
+  RemoveClipControls();
+  auto* bar = new dui::CHorizontalLayoutUI;
+  bar->SetBkImage(QStringLiteral("../clip_bk.png"));
+  bar->SetFixedWidth(90);
+  bar->SetFixedHeight(35);
+  m_pConfirmBtn = MakeClipButton(QStringLiteral("btn_confirm_clip"), QStringLiteral("clip"));
+  m_pCancelBtn = MakeClipButton(QStringLiteral("btn_cannel_clip"), QStringLiteral("clip_c"));
+  auto* label = new dui::CLabelUI;
+  label->SetFont(0);
+  label->SetTextColor(0);
+  label->SetBorderStyle(3);
+  auto* band = new RubberBandControl;
+  band->SetAttribute(QStringLiteral("float"), QStringLiteral("true"));
+  m_pImageView->CreateCornerButtons();
+  m_pImageView->Add(band);
+  m_pImageView->Add(bar);
+  bar->Add(m_pConfirmBtn);
+  bar->Add(m_pCancelBtn);
+  m_pImageView->Add(label);
+  m_pImageView->SetRubberBand(band);
+  m_pImageView->SetSizeLabel(label);
+  m_pImageView->SetClipButtons(m_pConfirmBtn, m_pCancelBtn, bar);
+  m_pClipBar = bar;
+  m_pSizeLabel = label;
+  for (dui::CControlUI* control :
+       std::initializer_list<dui::CControlUI*>{band, m_pConfirmBtn, m_pCancelBtn, label, bar}) {
+    control->SetVisible(false);
+  }
+}
+
+void MainWindow::ShowBrushSizePreview(int size) {
+  dui::CControlUI* round = Find(u"ShowRoundSize");
+  if (!round) return;
+  round->SetFixedWidth(2 * size);
+  round->SetFixedHeight(2 * size);
+  round->SetBkImage(QStringLiteral("../Round/RoundSize%1.png").arg(size));
+}

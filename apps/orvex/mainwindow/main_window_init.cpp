@@ -7,6 +7,8 @@
 #include <conctrl_ini.h>
 #include <device_files.h>
 #include <dui/find_control.h>
+#include <dui/runtime.h>
+#include <page_list.h>
 #include <languages.h>
 #include <logger.h>
 #include <program_globals.h>
@@ -57,6 +59,10 @@ void MainWindow::Notify(dui::TNotifyUI& msg) {
     OnWindowInit();
     return;
   }
+  if (msg.sType == QStringLiteral("itemclick")) {
+    OnListItemClick(msg);
+    return;
+  }
   WindowImplBase::Notify(msg);
 }
 
@@ -68,6 +74,7 @@ void MainWindow::OnWindowInit() {
   if (!m_pImagePanel) return;  // not our skin; nothing below has controls to work on
 
   CreatePageView();
+  if (m_pFileList) m_pFileList->SetVisibleFolderBtn(true);
   // The version label: the translated prefix, then the program's version.
   if (auto* version = dui::FindControlAs<dui::CLabelUI>(m_pm, u"MainVersion")) {
     version->SetText(main_window_init::VersionLabel(TranslateText(QStringLiteral("主程序版本："))));
@@ -116,7 +123,12 @@ void MainWindow::ReadScanSettings() {
 
 void MainWindow::BindControls() {
   m_pImagePanel = dui::FindControlAs<dui::CVerticalLayoutUI>(m_pm, u"imgpanel");
-  m_pFileList = dui::FindControlAs<dui::CContainerUI>(m_pm, u"pic_list");
+  m_pFileList = dui::FindControlAs<CMyDuiListviewUI>(m_pm, u"pic_list");
+  PageSelection::Hooks hooks;
+  hooks.messageBox = [this](const QString& text) { return AskUser(text, 0, false); };
+  hooks.isKeyDown = [](WPARAM key) { return dui::IsKeyDown(key); };
+  hooks.showPage = [this](int index, int previous, CMyDuiListviewUI*) { ShowPage(index, previous); };
+  m_selection = std::make_unique<PageSelection>(m_pm, g_vecImageUnits, m_vecPageFiles, std::move(hooks));
   m_pToolBar1row = Find(u"ToolBar1row");
   m_pToolBar1rowTemp = Find(u"ToolBar1rowTemp");
   m_pToolTab = Find(u"ToolTab");

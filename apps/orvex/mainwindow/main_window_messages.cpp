@@ -100,7 +100,15 @@ void MainWindow::CloseProgressDialog(bool wait) {
   m_pProgressDlg = nullptr;
 }
 
-int MainWindow::FileListCount() const { return static_cast<int>(m_listEntries.size()); }
+int MainWindow::FileListCount() const { return m_pFileList ? m_pFileList->GetCount() : 0; }
+
+void MainWindow::UpdateSelectionButtons() {
+  if (m_selection) m_selection->UpdateSelectionButtons();
+}
+
+void MainWindow::UpdateSelectedCount() {
+  if (m_selection) m_selection->UpdateSelectedCount();
+}
 
 void MainWindow::RebuildPageFiles() { m_vecPageFiles = g_vecImageUnits.file_paths(); }
 
@@ -124,21 +132,13 @@ void MainWindow::OnImportPagesReady(WPARAM, LPARAM) {
 
 void MainWindow::OnImportNode(WPARAM wParam, LPARAM) {
   std::unique_ptr<stu_ListItem> entry(reinterpret_cast<stu_ListItem*>(wParam));
-  if (!entry) return;
-  if (m_pFileList) {
-    // The entry's node: the page's file name in the list's look.
-    auto* node = new dui::CLabelUI;
-    node->SetText(QFileInfo(QString::fromStdU16String(entry->path)).fileName());
-    node->SetFixedHeight(28);
-    node->SetTextColor(0xFF808080);
-    m_pFileList->Add(node);
-  }
-  m_listEntries.push_back(*entry);
+  if (entry && m_pFileList) m_pFileList->AddEntryNode(*entry, m_byListViewMode == 0 ? 1 : 0);
 }
 
 void MainWindow::OnImportNodesDone(WPARAM, LPARAM) {
   RebuildPageFiles();
   m_nListBuilt = 1;
+  UpdateSelectionButtons();
   g_nImported = 1;
   ShowPageView();
   EnableCloseButton();
@@ -148,6 +148,10 @@ void MainWindow::OnImportNodesDone(WPARAM, LPARAM) {
   m_nCurrentPage = -1;
   g_nCurrentPage = -1;
   g_nListReady = 1;
+  if (m_byListViewMode == 0 && m_pFileList) {
+    m_pFileList->SetShowThumbnail(0);
+    m_pFileList->ShowThumbnailMode();
+  }
   CloseProgressDialog(true);
   if (FileListCount() > 0) {
     if (m_pToolBar1row) m_pToolBar1row->SetVisible(true);
@@ -163,6 +167,7 @@ void MainWindow::OnImportNodesDone(WPARAM, LPARAM) {
     ShowScannerListTip(true);
     ClearPageView();
   }
+  UpdateSelectedCount();
 }
 
 // Scan merge.
@@ -171,6 +176,7 @@ void MainWindow::OnScanMerged(WPARAM, LPARAM) { dui::SetTimer(GetHWND(), kTimerS
 
 void MainWindow::OnScanMergeTimer() {
   dui::KillTimer(GetHWND(), kTimerScanMergeDone);
+  if (m_pFileList) m_pFileList->selectAfterLoad = 1;
   EnableAllTools();
   m_nMergedCount = FileListCount();
   const int added = static_cast<int>(g_vecImageUnits.size()) - m_nMergedCount;
@@ -179,35 +185,50 @@ void MainWindow::OnScanMergeTimer() {
     if (g_nToolState < 2) ++g_nToolState;
     SetEditToolsEnabled(true);
   }
+  const int thumbnails = m_byListViewMode == 0 ? 1 : 0;
   if (g_nScanMode.load() == kScanReplaceCurrent) {
     const int current = g_nCurrentPage.load();
-    if (added != 0 && current >= 0 && current < static_cast<int>(m_vecPageFiles.size())) {
-      const QString key = QFileInfo(QString::fromStdU16String(m_vecPageFiles[current])).completeBaseName();
+    if (added == 0) {
+      if (m_pFileList) m_pFileList->LoadItemThumbnail(current, true);
+    } else {
+      const QString key = current >= 0 && current < static_cast<int>(m_vecPageFiles.size())
+                              ? QFileInfo(QString::fromStdU16String(m_vecPageFiles[current])).completeBaseName()
+                              : QString();
       RebuildPageFiles();
       for (int i = 0; i < static_cast<int>(m_vecPageFiles.size()); ++i) {
         if (QFileInfo(QString::fromStdU16String(m_vecPageFiles[i])).completeBaseName() == key) g_nCurrentPage = i;
       }
+      if (m_pFileList) {
+        m_pFileList->LoadItems(m_vecPageFiles, thumbnails, 0);
+        m_pFileList->thumbAnchor = g_nCurrentPage.load();
+      }
     }
+    dui::PostMessage(GetHWND(), kMsgSelectCurrentPage);
   } else {
     RebuildPageFiles();
+    if (m_pFileList) {
+      m_pFileList->selectAfterLoad = 1;
+      if (g_nScanMode.load() == kScanInsert) {
+        m_pFileList->LoadItems(m_vecPageFiles, thumbnails, 0);
+        m_pFileList->thumbAnchor = g_nCurrentPage.load();
+      } else {
+        m_pFileList->LoadItems(m_vecPageFiles, thumbnails, 2);
+      }
+    }
+    UpdateSelectionButtons();
+    if (FileListCount() == 0) {
+      if (m_pToolBar1row) m_pToolBar1row->SetVisible(false);
+      if (m_pToolBar1rowTemp) m_pToolBar1rowTemp->SetVisible(true);
+    }
   }
-  // The list follows the page files: entries for pages it does not show yet.
-  for (std::size_t i = m_listEntries.size(); i < m_vecPageFiles.size(); ++i) {
-    auto entry = std::make_unique<stu_ListItem>();
-    entry->index = static_cast<int>(i);
-    entry->path = m_vecPageFiles[i];
-    OnImportNode(reinterpret_cast<WPARAM>(entry.release()), 0);
-  }
-  if (FileListCount() == 0) {
-    if (m_pToolBar1row) m_pToolBar1row->SetVisible(false);
-    if (m_pToolBar1rowTemp) m_pToolBar1rowTemp->SetVisible(true);
-  }
+  UpdateSelectionButtons();
   dui::PostMessage(GetHWND(), kMsgPageListUpdated);
 }
 
 void MainWindow::OnPageListUpdated(WPARAM, LPARAM) {
   m_pm.SetCursor(dui::UiCursor::Arrow);
   dui::SetTimer(GetHWND(), kTimerCloseProgress, 1);
+  UpdateSelectedCount();
 }
 
 void MainWindow::OnCloseProgressTimer() {
@@ -215,6 +236,10 @@ void MainWindow::OnCloseProgressTimer() {
   if (m_pProgressDlg && dui::IsWindow(m_pProgressDlg->GetHWND())) m_pProgressDlg->SendMessage(dui::WM_CLOSE);
   dui::KillTimer(GetHWND(), kTimerCloseProgress);
   dui::PostMessage(GetHWND(), kMsgSelectCurrentPage);
+  if (m_pFileList) {
+    m_pFileList->NeedUpdate();
+    m_pFileList->OnScroll(true);
+  }
   EnableCloseButton();
 }
 
@@ -237,21 +262,29 @@ void MainWindow::SelectCurrentPageSteps() {
 }
 
 void MainWindow::SelectTreeNode(int index, int previous) {
-  if (index < 0 || index >= FileListCount() || m_vecPageFiles.empty()) return;
-  ShowPage(index, previous);
+  if (!m_selection || index < 0 || index >= FileListCount() || m_vecPageFiles.empty()) return;
+  m_selection->SelectTreeNode(index, previous, m_pFileList);
+}
+
+// A click on a page of the list shows it.
+void MainWindow::OnListItemClick(dui::TNotifyUI& msg) {
+  if (!m_pFileList || !msg.pSender || !m_selection || m_selection->GetIgnoreListSelection()) return;
+  const int index = m_pFileList->GetItemIndex(msg.pSender);
+  if (index < 0 || index == m_nCurrentPage) return;
+  ResolvePendingEdit();
+  SelectTreeNode(index, m_sDelSel);
 }
 
 void MainWindow::OnPageDeleted(WPARAM wParam, LPARAM) {
   const auto index = static_cast<std::size_t>(wParam);
-  if (index < m_listEntries.size()) {
-    m_listEntries.erase(m_listEntries.begin() + static_cast<std::ptrdiff_t>(index));
-    if (m_pFileList && static_cast<int>(index) < m_pFileList->GetCount())
-      m_pFileList->RemoveAt(static_cast<int>(index));
-  }
+  if (m_pFileList && static_cast<int>(index) < m_pFileList->GetCount())
+    m_pFileList->RemoveItem(static_cast<int>(index));
   if (FileListCount() == 0) {
     ClearPageView();
     ShowScannerListTip(true);
   }
+  UpdateSelectionButtons();
+  UpdateSelectedCount();
   if (index < m_vecPageFiles.size()) m_vecPageFiles.erase(m_vecPageFiles.begin() + static_cast<std::ptrdiff_t>(index));
 }
 

@@ -18,17 +18,7 @@ bool FileExists(const std::u16string& path) {
 
 }  // namespace
 
-int FindPairedPage(const PageList& pages, int index) {
-  if (index < 0) return -1;
-  const auto page = pages.copy(static_cast<std::size_t>(index));
-  if (!page || page->filePath.size() < 5) return -1;
-  std::u16string partner = page->filePath;
-  char16_t& side = partner[partner.size() - 5];
-  side = side == u'L' ? u'R' : u'L';
-  return pages.find_file(partner);
-}
-
-bool AuxProcessingAvailable(const PageList& pages, int index) {
+bool AuxProcessingAvailable(const PageList& pages, int index, bool partner_found) {
   if (index < 0) return false;
   const auto page = pages.copy(static_cast<std::size_t>(index));
   if (!page || !FileExists(page->basePath) || !FileExists(page->sourcePath)) return false;
@@ -39,7 +29,7 @@ bool AuxProcessingAvailable(const PageList& pages, int index) {
       }
       return false;
     }
-    case 1: return page->pairFlag <= 0 || FindPairedPage(pages, index) >= 0;
+    case 1: return page->pairFlag <= 0 || partner_found;
     default: return false;
   }
 }

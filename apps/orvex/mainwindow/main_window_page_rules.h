@@ -1,5 +1,5 @@
 // Rules about pages the main window applies when it shows one: whether auxiliary colour
-// processing is offered, the partner half of a book spread, and the adjustment levels.
+// processing is offered, and the adjustment levels.
 #pragma once
 
 #include <page_list.h>
@@ -8,10 +8,9 @@
 
 namespace main_window_pages {
 
-// Index of the other half of a spread (…L.jpg against …R.jpg, exact case), -1 when none.
-int FindPairedPage(const PageList& pages, int index);
-// Whether the page at index has what auxiliary colour processing starts from.
-bool AuxProcessingAvailable(const PageList& pages, int index);
+// Whether the page at index has what auxiliary colour processing starts from; partner_found
+// tells whether the other half of its spread is in the list.
+bool AuxProcessingAvailable(const PageList& pages, int index, bool partner_found);
 
 // The text of an adjustment level: a plus sign only for positive levels.
 QString AdjustLevelText(int level);

@@ -14,13 +14,6 @@
 
 namespace layout = main_window_layout;
 
-namespace {
-
-constexpr DWORD kListText = 0xFF808080;
-constexpr DWORD kListSelectedText = 0xFFFF973A;
-
-}  // namespace
-
 void MainWindow::CreatePageView() {
   auto* panel = dynamic_cast<dui::CContainerUI*>(m_pImagePanel);
   if (!panel || m_pImageView) return;
@@ -77,14 +70,14 @@ void MainWindow::ZoomOutAt(int x, int y) {
   if (m_pImageView && !m_pImageView->GetImageFile().empty()) m_pImageView->ZoomAt(0.9f, x, y);
 }
 
-// Moves the list's highlight to the shown page.
-void MainWindow::HighlightListItem(int index) {
+// Moves the list's highlight to the shown page; the insert button stays hidden.
+void MainWindow::HighlightListItem(int index, int previousIndex, bool rescanPossible) {
   if (!m_pFileList) return;
-  for (int i = 0; i < m_pFileList->GetCount(); ++i) {
-    if (auto* item = dynamic_cast<dui::CLabelUI*>(m_pFileList->GetItemAt(i))) {
-      item->SetTextColor(i == index ? kListSelectedText : kListText);
-    }
+  if (index < 0) {
+    m_pFileList->ClearHighlight();
+    return;
   }
+  m_pFileList->HighlightItem(index, previousIndex, 0, rescanPossible);
 }
 
 void MainWindow::ShowPage(int index, int previousIndex) {
@@ -95,7 +88,6 @@ void MainWindow::ShowPage(int index, int previousIndex) {
     index = 0;
     previousIndex = -1;
   }
-  (void)previousIndex;
   if (m_nPlayState != 0 && m_subjects.video) {
     m_subjects.video->Stop();
     m_nPlayState = 0;
@@ -108,12 +100,14 @@ void MainWindow::ShowPage(int index, int previousIndex) {
       if (m_pToolBar1rowTemp) m_pToolBar1rowTemp->SetVisible(true);
       return;
     }
-    ShowPictureOfPage(index, *page);
+    ShowPictureOfPage(index, previousIndex, *page);
     if (g_nVideoStartMode != 0) return;
   } else {
-    ShowVideoOfPage(index);
+    ShowVideoOfPage(index, previousIndex);
   }
-  const bool aux = main_window_pages::AuxProcessingAvailable(g_vecImageUnits, index);
+  int partner = -1;
+  const bool paired = m_selection && m_selection->FindPairedPage(index, &partner) == 1;
+  const bool aux = main_window_pages::AuxProcessingAvailable(g_vecImageUnits, index, paired);
   SetEnabled(u"auxProcess", aux);
   g_nCurrentPage = index;
   m_nCurrentPage = index;
@@ -122,14 +116,14 @@ void MainWindow::ShowPage(int index, int previousIndex) {
   if (m_pFileList) m_pFileList->SetFocus();
 }
 
-void MainWindow::ShowPictureOfPage(int index, const ImageUnitCells& page) {
+void MainWindow::ShowPictureOfPage(int index, int previousIndex, const ImageUnitCells& page) {
   SetVisible(u"VideoPreviewImageHor", false);
   if (m_pImageView) {
     m_pImageView->SetVisible(true);
     m_pImageView->SetImageFile(m_vecPageFiles[static_cast<std::size_t>(index)]);
   }
   if (g_nVideoStartMode != 0) {
-    HighlightListItem(index);
+    HighlightListItem(index, previousIndex, false);
     SetVisible(u"ImageToolPanel", false);
     SetVisible(u"VideoToolBar", true);
     SetVisible(u"VideoToolPanel", false);
@@ -150,7 +144,8 @@ void MainWindow::ShowPictureOfPage(int index, const ImageUnitCells& page) {
     m_pImageView->BackupImage(page.colorMode);
   }
   RefreshImageLayout(false);
-  HighlightListItem(index);
+  // A page of a multi-page scan cannot be scanned again on its own.
+  HighlightListItem(index, previousIndex, page.scanStyle != 1);
   if (IsVisible(u"ToolPane_Rotate")) RotateByAngle(0, true);
   if (m_pImageView && (m_nEditTool == 1 || m_nEditTool == 2)) {
     m_pImageView->HideSelectionFrame();
@@ -165,7 +160,7 @@ void MainWindow::ShowPictureOfPage(int index, const ImageUnitCells& page) {
   if (index < static_cast<int>(g_vecImageUnits.size())) m_nAuxColorState = page.colorMode;
 }
 
-void MainWindow::ShowVideoOfPage(int index) {
+void MainWindow::ShowVideoOfPage(int index, int previousIndex) {
   if (m_pImageView) {
     m_pImageView->SetImageFile(u"");
     m_pImageView->SetSourceFile(u"");
@@ -176,7 +171,7 @@ void MainWindow::ShowVideoOfPage(int index) {
   SetVisible(u"ImageToolPanel", false);
   SetVisible(u"VideoToolBar", false);
   SetVisible(u"VideoToolPanel", true);
-  HighlightListItem(index);
+  HighlightListItem(index, previousIndex, true);
   SetVisible(u"VideoPreviewImageHor", true);
   if (m_pPlayTime1) m_pPlayTime1->SetText(QStringLiteral("00:00:00"));
   if (m_pPlayTime2) m_pPlayTime2->SetText(QStringLiteral("00:00:00"));
@@ -191,7 +186,7 @@ void MainWindow::ClearPageView() {
   }
   m_nCurrentPage = -1;
   g_nCurrentPage = -1;
-  HighlightListItem(-1);
+  HighlightListItem(-1, -1, false);
   RefreshImageLayout(false);
   if (m_pToolBar1row) m_pToolBar1row->SetVisible(false);
   if (m_pToolBar1rowTemp) m_pToolBar1rowTemp->SetVisible(true);

@@ -155,7 +155,9 @@ int PageSelection::SelectTreeNode(int index, int value, CMyDuiListviewUI* list) 
     for (int i = std::min(from, to); i <= std::max(from, to) && i <= last; ++i) SetChecked(i, true);
   }
   m_hooks.showPage(index, value, list);
-  if (auto* upDown = dui::FindControlAs<dui::COptionUI>(m_skin, u"t4_ud"); upDown && upDown->IsSelected()) {
+  // Skins whose display buttons do not stay pressed have no selection to clear.
+  if (auto* upDown = dynamic_cast<dui::COptionUI*>(m_skin.FindControl(QStringLiteral("t4_ud")));
+      upDown && upDown->IsSelected()) {
     upDown->Selected(false);
   }
   return 0;

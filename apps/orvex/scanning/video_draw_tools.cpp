@@ -338,9 +338,11 @@ void CVideoDisplayWindow::StartCurveSampler(POINT start) {
 
 void CVideoDisplayWindow::StopCurveSampler() { m_curveSampler.reset(); }
 
+QPoint CVideoDisplayWindow::PointerPosition() const { return QCursor::pos(); }
+
 void CVideoDisplayWindow::CurveSampleProc() {
   if (!dui::IsKeyDown(dui::VK_LBUTTON) || !GetWidget()) return;
-  const QPoint client = GetWidget()->mapFromGlobal(QCursor::pos());
+  const QPoint client = GetWidget()->mapFromGlobal(PointerPosition());
   const POINT point{client.x(), client.y()};
   if (IsCurveStep(m_lastSample, point) && m_videoControl && m_videoControl->GetStatus() > CPreviewVideoControl::kClosed)
     m_videoControl->OnMouseMove(dui::MK_LBUTTON, point.x, point.y);

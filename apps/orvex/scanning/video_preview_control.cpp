@@ -122,6 +122,16 @@ void CPreviewVideoControl::PlaceSurface() {
   }
   m_surface->SetWindowPos(m_rcItem.left, m_rcItem.top, width, height);
   m_surface->SetOffset(POINT{m_rcItem.left, m_rcItem.top});
+  ShowSurfaceByStatus();
+}
+
+void CPreviewVideoControl::ShowSurfaceByStatus() {
+  if (m_surface) m_surface->ShowWindow(m_status >= kPreviewing, false);
+}
+
+void CPreviewVideoControl::SetStatus(int status) {
+  m_status = status;
+  ShowSurfaceByStatus();
 }
 
 void CPreviewVideoControl::SetPos(RECT rc, bool needInvalidate) {
@@ -211,7 +221,7 @@ int CPreviewVideoControl::StartPreview() {
   const int result = OpenWithMicrophoneFallback();
   if (result == 0) {
     m_microphone.clear();
-    m_status = kPreviewing;
+    SetStatus(kPreviewing);
     if (m_pManager) m_pManager->KillTimer(this, kOpenTimer);
     dui::PostMessage(m_hostWindow, kPreviewOpenedMessage, 0, 0);
   }
@@ -249,7 +259,7 @@ void CPreviewVideoControl::Shutdown() {
 int CPreviewVideoControl::StopPreview() {
   if (m_status > kClosed) {
     if (m_grabber) m_grabber->CloseDevice(0);
-    m_status = kClosed;
+    SetStatus(kClosed);
     m_dropNextFrame = 1;
   }
   return 0;
@@ -375,8 +385,12 @@ void CPreviewVideoControl::Scale(int step) {
 void CPreviewVideoControl::Redraw() {
   if (m_grabber) m_grabber->Redraw();
 }
+// The drawing surface is a window of its own that nothing repaints while the picture stands still: the
+// picture is presented again with the shapes.
 void CPreviewVideoControl::RedrawShapes() {
-  if (m_grabber) m_grabber->RedrawShapes();
+  if (!m_grabber) return;
+  m_grabber->RedrawShapes();
+  m_grabber->Paint(nullptr);
 }
 void CPreviewVideoControl::OnDeviceEvent() {
   if (m_grabber) m_grabber->OnDeviceEvent(0, 0);

@@ -59,7 +59,7 @@ class CPreviewVideoControl : public dui::CControlUI {
   int PauseRecord();
   int ContinueRecord();
   int GetStatus() const { return m_status; }
-  void SetStatus(int status) { m_status = status; }
+  void SetStatus(int status);
   bool HasMediaInfo(const std::u16string& path);
   void OnFramePacket(GRABBER_FRAME_PACKET* packet);
   void FreePacket(GRABBER_FRAME_PACKET* record);
@@ -101,6 +101,9 @@ class CPreviewVideoControl : public dui::CControlUI {
   // The display rectangle in the drawing surface's own coordinates.
   RECT SurfaceRect() const;
   void PlaceSurface();
+  // The drawing surface shows only while the camera is open; below it the control paints, and a paint
+  // starts the open cycle.
+  void ShowSurfaceByStatus();
   int OpenWithMicrophoneFallback();
 
   int m_laser = 0;

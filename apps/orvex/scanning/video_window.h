@@ -6,6 +6,7 @@
 
 #include <dui/window.h>
 
+#include <QPoint>
 #include <QTimer>
 
 #include <memory>
@@ -78,6 +79,8 @@ class CVideoDisplayWindow : public dui::WindowImplBase {
   LRESULT OnLButtonDown(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
   LRESULT OnLButtonUp(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
   LRESULT OnMouseMove(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+  // Where the pointer is on the screen, as the curve sampler reads it.
+  virtual QPoint PointerPosition() const;
 
  private:
   // Private messages and timers (video_window_messages.cpp).

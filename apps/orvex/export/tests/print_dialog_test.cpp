@@ -15,6 +15,7 @@
 #include <win/text.h>
 
 #include "export_fixtures.h"
+#include "observed_window.h"
 #include "foundation/conctrl_ini.h"
 #include "window_test_support.h"
 
@@ -23,23 +24,6 @@ namespace {
 using startup_test::WaitUntil;
 
 constexpr DWORD kModelessStyle = dui::WS_POPUP | dui::WS_VISIBLE | dui::WS_SYSMENU;
-
-class ObservedPrintDialog : public CDUIPrintingDialog {
- public:
-  ObservedPrintDialog() : CDUIPrintingDialog(QStringLiteral("PrintDialog.xml")) {}
-  void Notify(dui::TNotifyUI& msg) override {
-    CDUIPrintingDialog::Notify(msg);
-    if (msg.sType == QLatin1String(dui::DUI_MSGTYPE_WINDOWINIT)) initialised = true;
-  }
-  int closed = -1;
-  bool initialised = false;
-
- protected:
-  LRESULT HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override {
-    if (uMsg == dui::WM_CLOSE) closed = static_cast<int>(wParam);
-    return CDUIPrintingDialog::HandleDialogMessage(uMsg, wParam, lParam, bHandled);
-  }
-};
 
 class PrintDialog : public ::testing::Test {
  protected:
@@ -83,7 +67,7 @@ class PrintDialog : public ::testing::Test {
   }
 
   test_support::TemporaryFolder info, output, pages;
-  ObservedPrintDialog dialog;
+  ObservedWindow<CDUIPrintingDialog> dialog{QStringLiteral("PrintDialog.xml")};
 };
 
 TEST_F(PrintDialog, DefaultsAndPaperByTable) {

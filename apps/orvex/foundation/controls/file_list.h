@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "list_item.h"
+#include "program_messages.h"
 
 inline constexpr const char* kFileListTag = "MyDuiListviewUI";
 
@@ -25,7 +26,7 @@ class CMyDuiListviewUI : public dui::CTreeViewUI, public dui::IMessageFilterUI {
   // Nodes below the visible position that get thumbnails in a pass.
   static constexpr int kThumbnailsBelow = 12;
   // Posted to the list's window when finished thumbnails wait for the UI thread.
-  static constexpr UINT kThumbnailsReadyMessage = 1470;
+  static constexpr UINT kThumbnailsReadyMessage = kMsgFileListThumbnails;
 
   CMyDuiListviewUI();
   ~CMyDuiListviewUI() override;

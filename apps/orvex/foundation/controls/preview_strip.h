@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include "program_messages.h"
+
 namespace dui {
 class CLabelUI;
 class CGifAnimUI;
@@ -18,7 +20,7 @@ inline constexpr const char* kPreviewListTag = "MyDuiPreviewListUI";
 class CMyDuiPreviewListUI : public dui::CContainerUI, public dui::IMessageFilterUI {
  public:
   // Posted to the strip's window when a tile's thumbnail is ready; wParam is the tile's id.
-  static constexpr UINT kThumbnailReadyEvent = 1390;
+  static constexpr UINT kThumbnailReadyEvent = kMsgPreviewThumbnailReady;
   static constexpr int kItemWidth = 110;
   static constexpr int kItemHeight = 149;
   static constexpr int kRowHeight = 140;

@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -361,6 +362,20 @@ TEST_F(FileList, NodesFromTheImportThreadAndScrollEvents) {
   list_->DoEvent(release);
   EXPECT_EQ(list_->GetThumbnailRequestCount(), afterKey);
   Settle();
+}
+
+TEST_F(FileList, ClickingACheckBoxChecksItsNodeOnly) {
+  list_->LoadItems(Names(6), 0, 0);
+  host_.GetPaintManager().UpdateLayout();
+  WaitUntil([] { return false; }, 50);
+  dui::CControlUI* box = list_->GetNode(2)->GetFolderButton();
+  const RECT rc = box->GetPos();
+  const QPoint centre((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+  QTest::mouseClick(host_.GetWidget(), Qt::LeftButton, {}, centre);
+  ASSERT_TRUE(WaitUntil([&] { return list_->GetNode(2)->GetFolderButton()->IsSelected(); }));
+  for (int i : {0, 1, 3, 4, 5}) EXPECT_FALSE(list_->GetNode(i)->GetFolderButton()->IsSelected()) << i;
+  QTest::mouseClick(host_.GetWidget(), Qt::LeftButton, {}, centre);
+  EXPECT_TRUE(WaitUntil([&] { return !list_->GetNode(2)->GetFolderButton()->IsSelected(); }));
 }
 
 TEST_F(FileList, StoppedLoadingMakesNoMoreThumbnails) {

@@ -20,7 +20,7 @@ SIZE SizeOf(const RECT& rc) { return SIZE{rc.right - rc.left, rc.bottom - rc.top
 
 TEST_F(MainWindowTest, DisplayModesSizeAndCentreThePage) {
   TestMainWindow& window = Open();
-  ImportAndWait({Jpeg("wide.jpg", 3000, 1000), Jpeg("tall.jpg", 1000, 3000), Jpeg("small.jpg", 300, 200)});
+  ImportAndWait({Jpeg("a_wide.jpg", 3000, 1000), Jpeg("b_tall.jpg", 1000, 3000), Jpeg("c_small.jpg", 300, 200)});
   ImageControlEx* view = window.GetImageView();
   ASSERT_NE(view, nullptr);
   struct Case {
@@ -158,6 +158,40 @@ TEST_F(MainWindowTest, ToolPanesOfTheFrameAndCutTools) {
     Pump(200);
     SaveScreenshot(window, QString::fromUtf16(pane).toLower(), QStringLiteral("mainwindow"));
   }
+}
+
+}  // namespace
+}  // namespace main_window_test
+
+namespace main_window_test {
+namespace {
+
+int CountNamed(dui::CControlUI* root, const QString& name) {
+  int count = 0;
+  root->FindControlIf([&](dui::CControlUI* control) {
+    if (control->GetName() == name) ++count;
+    return false;
+  });
+
+  return count;
+}
+
+TEST_F(MainWindowTest, ClipControlsAreMadeOnceAndHiddenUntilAFrameIsDrawn) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("a.jpg", 800, 600)});
+  ImageControlEx* view = window.GetImageView();
+  for (int round = 0; round < 2; ++round) {
+    window.CreateClipControls();
+    for (const char* name : {"btn_confirm_clip", "btn_cannel_clip"}) {
+      EXPECT_EQ(CountNamed(view, QString::fromLatin1(name)), 1) << name << round;
+    }
+    ASSERT_NE(view->GetRubberBand(), nullptr);
+    EXPECT_FALSE(view->GetRubberBand()->IsOwnVisible());
+    EXPECT_TRUE(view->GetRubberBand()->IsFloat());
+  }
+  window.ShowBrushSizePreview(12);
+  EXPECT_EQ(Control(u"ShowRoundSize")->GetFixedWidth(), 24);
+  EXPECT_EQ(Control(u"ShowRoundSize")->GetBkImage(), QStringLiteral("../Round/RoundSize12.png"));
 }
 
 }  // namespace

@@ -130,9 +130,10 @@ std::u16string MainWindowTest::Jpeg(const std::string& name, int width, int heig
 }
 
 void MainWindowTest::ImportAndWait(const std::vector<std::u16string>& files) {
-  const std::size_t before = window_->GetListEntries().size();
+  const std::size_t before = static_cast<std::size_t>(window_->GetFileListCount());
   window_->ImportFiles(files);
-  ASSERT_TRUE(WaitFor([&] { return window_->GetListEntries().size() == before + files.size(); }, 15000));
+  ASSERT_TRUE(
+      WaitFor([&] { return static_cast<std::size_t>(window_->GetFileListCount()) == before + files.size(); }, 15000));
   ASSERT_TRUE(WaitFor([&] { return Enabled(u"AddFile") && window_->GetCurrentPage() >= 0; }, 5000));
 }
 

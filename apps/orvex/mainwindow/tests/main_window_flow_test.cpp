@@ -134,7 +134,7 @@ TEST_F(MainWindowTest, AnImportWithoutPagesOnlyGivesAddFileBack) {
   Control(u"AddFile")->SetEnabled(false);
   window.PostMessage(kMsgImportPagesReady);
   EXPECT_TRUE(WaitFor([&] { return Enabled(u"AddFile"); }));
-  EXPECT_TRUE(window.GetListEntries().empty());
+  EXPECT_EQ(window.GetFileListCount(), 0);
   EXPECT_TRUE(Visible(u"ToolBar1rowTemp"));
 }
 
@@ -153,7 +153,7 @@ TEST_F(MainWindowTest, ScanMergeInAppendModeSelectsTheFirstNewPage) {
   g_nScanMode = kScanAppend;
   g_nCurrentPage = -1;
   window.PostMessage(kMsgScanMerged);
-  ASSERT_TRUE(WaitFor([&] { return window.GetListEntries().size() == 4 && window.GetCurrentPage() == 2; }));
+  ASSERT_TRUE(WaitFor([&] { return window.GetFileListCount() == 4 && window.GetCurrentPage() == 2; }));
   EXPECT_EQ(window.GetMergedCount(), 2);
   EXPECT_EQ(window.GetPageFiles().size(), 4u);
   EXPECT_TRUE(Enabled(u"closebtn"));
@@ -168,7 +168,7 @@ TEST_F(MainWindowTest, ScanMergeReplacingTheCurrentPageKeepsItSelected) {
   window.PostMessage(kMsgScanMerged);  // the page count did not change
   Pump(200);
   EXPECT_EQ(window.GetCurrentPage(), 1);
-  EXPECT_EQ(window.GetListEntries().size(), 3u);
+  EXPECT_EQ(window.GetFileListCount(), 3);
 }
 
 TEST_F(MainWindowTest, ScanMergeInInsertModeSelectsTheInsertedPage) {
@@ -202,7 +202,7 @@ TEST_F(MainWindowTest, RemovingTheLastPageGivesTheEmptyState) {
   ImportAndWait({Jpeg("only.jpg", 400, 300)});
   g_vecImageUnits.erase(0);
   window.SendMessage(kMsgPageDeleted, 0);
-  EXPECT_TRUE(window.GetListEntries().empty());
+  EXPECT_EQ(window.GetFileListCount(), 0);
   EXPECT_TRUE(window.GetPageFiles().empty());
   EXPECT_EQ(window.GetCurrentPage(), -1);
   EXPECT_EQ(g_nCurrentPage.load(), -1);

@@ -73,22 +73,6 @@ class PageRulesTest : public ::testing::Test {
   TemporaryFolder folder_;
 };
 
-TEST_F(PageRulesTest, PairedPageByTheLetterBeforeTheExtension) {
-  g_vecImageUnits.append(Page(u"/p/abcL.jpg", 1, {}, {}));
-  g_vecImageUnits.append(Page(u"/p/abcR.jpg", 1, {}, {}));
-  g_vecImageUnits.append(Page(u"/p/xyzL.jpg", 1, {}, {}));
-  g_vecImageUnits.append(Page(u"/p/xyzR.JPG", 1, {}, {}));
-  g_vecImageUnits.append(Page(u"/p/abc1.jpg", 1, {}, {}));
-  g_vecImageUnits.append(Page(u"a.j", 1, {}, {}));
-  EXPECT_EQ(FindPairedPage(g_vecImageUnits, 0), 1);
-  EXPECT_EQ(FindPairedPage(g_vecImageUnits, 1), 0);
-  EXPECT_EQ(FindPairedPage(g_vecImageUnits, 2), -1);  // the partner's extension differs in case
-  EXPECT_EQ(FindPairedPage(g_vecImageUnits, 4), 0);   // "1" looks for the left half
-  EXPECT_EQ(FindPairedPage(g_vecImageUnits, 5), -1);  // too short to carry a side
-  EXPECT_EQ(FindPairedPage(g_vecImageUnits, 9), -1);
-  EXPECT_EQ(FindPairedPage(g_vecImageUnits, -1), -1);
-}
-
 TEST_F(PageRulesTest, AuxProcessingNeedsBaseDataByScanStyle) {
   const std::u16string base = file("base.jpg");
   const std::u16string source = file("source.jpg");
@@ -110,18 +94,17 @@ TEST_F(PageRulesTest, AuxProcessingNeedsBaseDataByScanStyle) {
     if (c.outline) c.page.outline.Corners[2].x = 12.5f;
     g_vecImageUnits.clear();
     g_vecImageUnits.append(c.page);
-    EXPECT_EQ(AuxProcessingAvailable(g_vecImageUnits, 0), c.available) << c.what;
+    EXPECT_EQ(AuxProcessingAvailable(g_vecImageUnits, 0, false), c.available) << c.what;
   }
-  EXPECT_FALSE(AuxProcessingAvailable(g_vecImageUnits, 3));
+  EXPECT_FALSE(AuxProcessingAvailable(g_vecImageUnits, 3, true));
 
   // A paired half needs its partner in the list.
   g_vecImageUnits.clear();
   ImageUnitCells left = Page(u"/p/bookL.jpg", 1, base, source);
   left.pairFlag = 1;
   g_vecImageUnits.append(left);
-  EXPECT_FALSE(AuxProcessingAvailable(g_vecImageUnits, 0));
-  g_vecImageUnits.append(Page(u"/p/bookR.jpg", 1, base, source));
-  EXPECT_TRUE(AuxProcessingAvailable(g_vecImageUnits, 0));
+  EXPECT_FALSE(AuxProcessingAvailable(g_vecImageUnits, 0, false));
+  EXPECT_TRUE(AuxProcessingAvailable(g_vecImageUnits, 0, true));
 }
 
 TEST(VideoFrames, EveryThirdOrdinaryFrameIsDroppedButNeverKindTwo) {

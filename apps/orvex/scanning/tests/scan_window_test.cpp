@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
 
 #include <filesystem>
 
@@ -71,8 +72,31 @@ cv::Mat two_cards() {
   return desk;
 }
 
+// A sheet with a QR code in its upper half and a line of text under it.
+cv::Mat qr_page(const std::string& text) {
+  cv::Mat page(1100, 850, CV_8UC3, cv::Scalar(250, 250, 250));
+  cv::Mat code;
+  cv::QRCodeEncoder::create()->encode(text, code);
+  cv::Mat big;
+  cv::resize(code, big, cv::Size(400, 400), 0, 0, cv::INTER_NEAREST);
+  cv::cvtColor(big, big, cv::COLOR_GRAY2BGR);
+  big.copyTo(page(cv::Rect(225, 150, 400, 400)));
+  cv::putText(page, "Orvex barcode page", {200, 700}, cv::FONT_HERSHEY_SIMPLEX, 1.3, cv::Scalar(20, 20, 20), 2);
+  return page;
+}
+
 // Nothing but the desk.
 cv::Mat blank_desk() { return cv::Mat(1100, 1500, CV_8UC3, cv::Scalar(40, 40, 40)); }
+
+std::string test_output(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    pclose(pipe);
+  }
+  return output;
+}
 
 // What the X server shows of the window, the engine's drawing of the picture included.
 void grab_screen(const char* name) {
@@ -277,6 +301,57 @@ TEST_F(ScanWindowTest, TheCamerasScanButtonTakesACapture) {
   open_window();
   wait_for_camera();
   wait_for_results(0, 1);
+}
+
+TEST_F(ScanWindowTest, ARecordingIsOnePageWithTheVideoIconAndHoldsVideoAndSound) {
+  ::setenv("ORVEX_VIRTUAL_MICROPHONE", "tone", 1);
+  std::u16string(u"Orvex Virtual Microphone").copy(g_vecDeviceParam[0].audioName, 259);
+  use_camera({text_page()});
+  open_window();
+  wait_for_camera();
+  ASSERT_TRUE(startup_test::WaitUntil([&] { return enabled(u"StartRecording"); }, 10000));
+  click(u"StartRecording");
+  ASSERT_TRUE(startup_test::WaitUntil([&] { return enabled(u"StopRecording"); }, 10000));
+  EXPECT_FALSE(window_->IsCameraIdle());
+  startup_test::WaitUntil([] { return false; }, 3000);
+  grab_screen("recording");
+  click(u"StopRecording");
+  wait_for_results(0, 1);
+  ASSERT_TRUE(startup_test::WaitUntil([&] { return !window_->IsWaitDialogShown(); }, 30000));
+  ::unsetenv("ORVEX_VIRTUAL_MICROPHONE");
+
+  const ImageUnitCells video = window_->Results().Pages().front();
+  EXPECT_EQ(video.isVideo, 1);
+  EXPECT_EQ(video.previewPath, g_appPaths.programFolder + u"skin/Video_Small_Icon.png");
+  const std::string file = utf8(video.filePath);
+  EXPECT_EQ(fs::path(file).extension(), ".mp4");
+  const std::string streams =
+      test_output("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + file + "'");
+  EXPECT_NE(streams.find("h264"), std::string::npos) << streams;
+  EXPECT_NE(streams.find("aac"), std::string::npos) << streams;
+  close_window();
+}
+
+TEST_F(ScanWindowTest, NamingByBarcodeTakesTheCodesTextMadeSafe) {
+  use_camera({qr_page("ORVEX:BOOK/0042")});
+  open_window();
+  wait_for_camera();
+  click(u"BtnBarcodeSelect");
+  ASSERT_TRUE(startup_test::WaitUntil([&] { return enabled(u"BtnBarcodeNameFile"); }, 2000));
+  startup_test::WaitUntil([] { return false; }, 500);
+  grab_screen("barcode_panel");
+  click(u"BtnBarcodeNameFile");
+  ASSERT_TRUE(startup_test::WaitUntil([&] { return !window_->CameraControl()->BarcodeTexts().empty(); }, 15000));
+  capture_and_wait(1);
+  const ImageUnitCells page = window_->Results().Pages().front();
+  EXPECT_EQ(CPublicData::GetFileTitle(page.filePath), u"ORVEX_BOOK_0042");
+  const std::string decoded = test_output("zbarimg -q --raw '" + utf8(page.filePath) + "'");
+  EXPECT_EQ(CPublicData::ReplaceIllegalFileNameChars(CPublicData::Utf8ToUnicode(decoded.substr(0, decoded.find('\n')))),
+            CPublicData::GetFileTitle(page.filePath));
+  // A barcode batch still on its way when the camera control goes would be lost with its block.
+  window_->CameraControl()->EnableBarcode(0);
+  startup_test::WaitUntil([] { return false; }, 1000);
+  close_window();
 }
 
 }  // namespace

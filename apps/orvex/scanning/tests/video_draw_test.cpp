@@ -7,18 +7,34 @@
 #include <dui/edit.h>
 #include <dui/list.h>
 
-#include <QCursor>
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
+#include <tgl/memory_surface.h>
+#include <win/native_surface.h>
+
 #include <QTest>
 #include <QWidget>
 
 namespace video_test {
 namespace {
 
+// The pointer the sampler reads is the test's, not the display's, which other tests move too.
+class ScriptedPointerWindow : public CVideoDisplayWindow {
+ public:
+  using CVideoDisplayWindow::CVideoDisplayWindow;
+  QPoint pointer;
+
+ protected:
+  QPoint PointerPosition() const override { return pointer; }
+};
+
 class VideoDrawTest : public VideoWindowTest {
  protected:
+  void SetUp() override {
+    VideoWindowTest::SetUp();
+    makeWindow = [this] { return std::make_unique<ScriptedPointerWindow>(owner, firmware); };
+  }
+  void MovePointer(QPoint surfacePoint) {
+    static_cast<ScriptedPointerWindow&>(*window).pointer = Surface()->mapToGlobal(surfacePoint);
+  }
   // Presses a control as the mouse would: options send "click", then "selectchanged".
   void Press(const char* name) { ASSERT_TRUE(Control(name)->Activate()) << name; }
   void SetSlider(const char* name, int value) {
@@ -33,6 +49,7 @@ class VideoDrawTest : public VideoWindowTest {
     combo->SelectItem(item, false, true);
   }
   QWidget* Surface() { return Video().GetSurfaceWidget(); }
+  std::unique_ptr<tgl::MemorySurface> memory;
   // A point of the video in the surface's own coordinates, by fractions of its size.
   QPoint At(double x, double y) { return QPoint(int(Surface()->width() * x), int(Surface()->height() * y)); }
   void Drag(QPoint from, QPoint to, int steps = 8) {
@@ -44,17 +61,33 @@ class VideoDrawTest : public VideoWindowTest {
     QTest::mouseRelease(Surface(), Qt::LeftButton, {}, to);
     Pump(100);
   }
-  // Pixels of the pen colour (red) inside a part of the video, grabbed from the X server.
+  // Other tests share the X display and may cover the window: the grabber presents into memory instead,
+  // reopening the camera there.
+  void OpenWindowDrawingIntoMemory() {
+    OpenWindow();
+    memory = std::make_unique<tgl::MemorySurface>(Surface()->width(), Surface()->height());
+    win::NativeSurface entry;
+    entry.render_target = memory->window();
+    entry.client_size = [this] { return SIZE{memory->width(), memory->height()}; };
+    ASSERT_TRUE(win::set_native_surface(window->GetHWND(), std::move(entry)));
+    Video().StopPreview();
+    Video().SetStatus(CPreviewVideoControl::kOpenDue);
+    Video().Invalidate();
+    ASSERT_TRUE(
+        WaitUntil([&] { return Status() == CPreviewVideoControl::kPreviewing && window->HasFrameSinceOpen(); }));
+    Pump(300);
+  }
+  // Pixels of the pen colour (red) inside a part of the video, as last presented.
   int RedPixels(QRect area) {
     Pump(300);
-    const QPoint origin = Surface()->mapToGlobal(area.topLeft());
-    const QImage picture =
-        QGuiApplication::primaryScreen()->grabWindow(0, origin.x(), origin.y(), area.width(), area.height()).toImage();
+    const std::vector<uint8_t> pixels = memory->pixels();
+    const int stride = (memory->width() * 3 + 3) / 4 * 4;
+    const QRect inside = area.intersected(QRect(0, 0, memory->width(), memory->height()));
     int count = 0;
-    for (int y = 0; y < picture.height(); ++y)
-      for (int x = 0; x < picture.width(); ++x) {
-        const QColor c = picture.pixelColor(x, y);
-        if (c.red() > 180 && c.green() < 90 && c.blue() < 90) ++count;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+      for (int x = inside.left(); x <= inside.right(); ++x) {
+        const uint8_t* p = pixels.data() + std::size_t(y) * stride + x * 3;
+        if (p[2] > 180 && p[1] < 90 && p[0] < 90) ++count;
       }
     return count;
   }
@@ -122,7 +155,7 @@ TEST_F(VideoDrawTest, SwatchesSetThePenColour) {
 }
 
 TEST_F(VideoDrawTest, ShapesDrawOverTheVideoAndClearDisablesTheEraser) {
-  OpenWindow();
+  OpenWindowDrawingIntoMemory();
   Press("Color1");
   SetSlider("Line_width_slider", 30);
   Press("video_rectangle");
@@ -137,7 +170,7 @@ TEST_F(VideoDrawTest, ShapesDrawOverTheVideoAndClearDisablesTheEraser) {
 }
 
 TEST_F(VideoDrawTest, FreezeKeepsThePictureWithItsShapes) {
-  OpenWindow();
+  OpenWindowDrawingIntoMemory();
   Press("video_oval");
   SetSlider("Line_width_slider", 30);
   Drag(At(0.2, 0.2), At(0.6, 0.8));
@@ -148,24 +181,38 @@ TEST_F(VideoDrawTest, FreezeKeepsThePictureWithItsShapes) {
   Press("video_slash");
   Drag(At(0.1, 0.9), At(0.9, 0.1));
   const QRect all(QPoint(0, 0), Surface()->size());
+  const int presented = memory->presented_count();
   EXPECT_GT(RedPixels(all), 500) << "the shapes are redrawn over the still picture";
-  SaveScreenshot(QStringLiteral("frozen_with_drawings"));
+  EXPECT_GT(memory->presented_count(), presented) << "presented again while frozen";
   Select("Freeze", false);
   EXPECT_EQ(Status(), CPreviewVideoControl::kPreviewing);
   EXPECT_TRUE(Control("StartRecording")->IsEnabled());
 }
 
-TEST_F(VideoDrawTest, CurveSamplerRunsFromPressToRelease) {
+TEST_F(VideoDrawTest, ScreenshotOfAFrozenPictureWithDrawings) {
   OpenWindow();
+  SetSlider("Line_width_slider", 30);
+  Press("video_oval");
+  Drag(At(0.2, 0.2), At(0.6, 0.8));
+  Select("Freeze", true);
+  Press("video_slash");
+  Drag(At(0.1, 0.9), At(0.9, 0.1));
+  Press("Color4");
+  Press("video_rectangle");
+  Drag(At(0.55, 0.15), At(0.85, 0.45));
+  SaveScreenshot(QStringLiteral("frozen_with_drawings"));
+}
+
+TEST_F(VideoDrawTest, CurveSamplerRunsFromPressToRelease) {
+  OpenWindowDrawingIntoMemory();
   Press("video_curve");
   SetSlider("Line_width_slider", 30);
-  // The sampler reads the pointer itself: the test moves it as a hand would.
-  QCursor::setPos(Surface()->mapToGlobal(At(0.3, 0.5)));
+  MovePointer(At(0.3, 0.5));
   QTest::mousePress(Surface(), Qt::LeftButton, {}, At(0.3, 0.5));
   EXPECT_TRUE(window->HasCurveSampler());
   for (int step = 1; step <= 10; ++step) {
     const QPoint point = At(0.3 + 0.04 * step, 0.5 + 0.02 * step);
-    QCursor::setPos(Surface()->mapToGlobal(point));
+    MovePointer(point);
     QTest::mouseMove(Surface(), point);
     Pump(120);
   }
@@ -176,16 +223,16 @@ TEST_F(VideoDrawTest, CurveSamplerRunsFromPressToRelease) {
 
 // A stroke whose pointer creeps by 2 pixels a tick gets no points; by 4 pixels a tick it draws.
 TEST_F(VideoDrawTest, CurvePointsOnlyWhereThePointerMovedMoreThanTwoPixels) {
-  OpenWindow();
+  OpenWindowDrawingIntoMemory();
   Press("video_curve");
   SetSlider("Line_width_slider", 30);
   const auto stroke = [&](QPoint start, int perTick) {
-    QCursor::setPos(Surface()->mapToGlobal(start));
+    MovePointer(start);
     QTest::mousePress(Surface(), Qt::LeftButton, {}, start);
     QPoint point = start;
     for (int tick = 0; tick < 12; ++tick) {
       point += QPoint(perTick, 0);
-      QCursor::setPos(Surface()->mapToGlobal(point));
+      MovePointer(point);
       Pump(int(CVideoDisplayWindow::kCurveSampleMs));
     }
     QTest::mouseRelease(Surface(), Qt::LeftButton, {}, point);
@@ -203,7 +250,7 @@ TEST_F(VideoDrawTest, CurvePointsOnlyWhereThePointerMovedMoreThanTwoPixels) {
 }
 
 TEST_F(VideoDrawTest, TextToolDrawsTheTypedText) {
-  OpenWindow();
+  OpenWindowDrawingIntoMemory();
   Press("Color1");
   Press("optText");
   EXPECT_TRUE(Control("cmbFont")->IsEnabled());

@@ -61,7 +61,7 @@ void VideoWindowTest::TearDown() {
 std::u16string VideoWindowTest::Folder() const { return folder->path().u16string(); }
 
 void VideoWindowTest::OpenWindow() {
-  window = std::make_unique<CVideoDisplayWindow>(owner, firmware);
+  window = makeWindow ? makeWindow() : std::make_unique<CVideoDisplayWindow>(owner, firmware);
   ASSERT_NE(window->Create(nullptr, QStringLiteral("VideoTabFrame"), 0x10CF0000, 0x100), nullptr)
       << window->GetSkinError().toStdString();
   window->CenterWindow();
@@ -105,8 +105,14 @@ void VideoWindowTest::Select(const char* name, bool selected) {
 CPreviewVideoControl& VideoWindowTest::Video() { return *window->GetVideoControl(); }
 int VideoWindowTest::Status() { return window->GetVideoControl()->GetStatus(); }
 
-void VideoWindowTest::SaveScreenshot(const QString& name) {
+void VideoWindowTest::BringToFront() {
+  window->GetWidget()->raise();
+  window->GetWidget()->activateWindow();
   Pump(300);
+}
+
+void VideoWindowTest::SaveScreenshot(const QString& name) {
+  BringToFront();
   QDir().mkpath(QStringLiteral("screenshots/video"));
   const QString path = QStringLiteral("screenshots/video/") + name + QStringLiteral(".png");
   QScreen* screen = QGuiApplication::primaryScreen();

@@ -93,6 +93,8 @@ class VideoWindowTest : public ::testing::Test {
   void Select(const char* name, bool selected);
   CPreviewVideoControl& Video();
   int Status();
+  // Other test programs share the X display: the window goes on top, and the grabber draws it again.
+  void BringToFront();
   // What the screen shows, grabbed from the X server, saved as screenshots/video/<name>.png.
   void SaveScreenshot(const QString& name);
   std::u16string Folder() const;
@@ -103,6 +105,8 @@ class VideoWindowTest : public ::testing::Test {
   FakeOwner owner;
   FakeCamera firmware;
   std::unique_ptr<CVideoDisplayWindow> window;
+  // Makes the window OpenWindow opens; the plain window when empty.
+  std::function<std::unique_ptr<CVideoDisplayWindow>()> makeWindow;
 };
 
 }  // namespace video_test
