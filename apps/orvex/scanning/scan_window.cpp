@@ -231,7 +231,8 @@ void ScanPreviewWindow::CloseWaitDialog() {
       m_pWaitDialog.reset();
     }
   }
-  if (m_pSetPath) m_pSetPath->SetEnabled(true);
+  // The storage folder may change only in an append scan, and only while no page is half done.
+  EnableSetPathWhenIdle();
 }
 
 bool ScanPreviewWindow::IsWaitDialogShown() const { return m_pWaitDialog != nullptr; }

@@ -38,6 +38,31 @@ TEST_F(ViewTest, AViewAsLargeAsThePanelPaintsEdgeToEdgeASmallerOneInsideTheShado
   EXPECT_LE(qRed(ring), 240);
 }
 
+TEST_F(ViewTest, WithoutOwnerTheParentIsTheViewport) {
+  auto* lone = new ImageControlEx;
+  lone->SetFloat(true);
+  panel_control.Add(lone);
+  lone->SetImageFile(win::utf8_to_utf16(file.string()));
+  QImage canvas(800, 600, QImage::Format_RGB32);
+  for (const auto& [pos, edge_to_edge] : {std::pair{RECT{0, 0, 800, 600}, true}, {RECT{0, 0, 800, 599}, false}}) {
+    lone->SetPos(pos);
+    QPainter painter(&canvas);
+    lone->PaintBkImage(painter);
+    EXPECT_EQ(same(lone->GetImageRect(), pos), edge_to_edge);
+  }
+}
+
+TEST_F(ViewTest, HoverArmsAndEmptiesTheLabelInTheFrameModes) {
+  auto* label = new dui::CLabelUI;
+  view->Add(label);
+  view->SetSizeLabel(label);
+  view->SetMode(ImageControlEx::kModeCut);
+  label->SetText(QStringLiteral("40 x 30"));
+  send(dui::UIEVENT_MOUSELEAVE, POINT{});
+  send(dui::UIEVENT_MOUSEHOVER, POINT{100, 100});
+  EXPECT_TRUE(label->GetText().isEmpty());
+}
+
 TEST_F(ViewTest, NothingButTheBackgroundWithoutFile) {
   view->SetImageFile(u"");
   view->SetPos(RECT{0, 0, 800, 600});

@@ -4,6 +4,7 @@
 #include <test_support/display.h>
 #include <test_support/virtual_camera_folder.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include <filesystem>
 
 #include "foundation/conctrl_ini.h"
+#include "foundation/controls/preview_strip.h"
 #include "foundation/image_files.h"
 #include "foundation/page_list.h"
 #include "scanning/front_back.h"
@@ -204,9 +206,65 @@ class ScanWindowTest : public scanning_test::CameraTestEnvironment {
   std::unique_ptr<ScanPreviewWindow> window_;
 };
 
+// Every control the window's code looks up, with the class the code takes it as.
+template <class T>
+bool is_a(dui::CControlUI* control) {
+  return dynamic_cast<T*>(control) != nullptr;
+}
+
 TEST_F(ScanWindowTest, CapturesLandInTheStripAndCloseStampsTheirResolution) {
   use_camera({text_page()});
   open_window();
+  const dui::CPaintManagerUI& skin = window_->GetPaintManager();
+  for (const char16_t* name : {u"model_color",
+                               u"model_shading",
+                               u"model_seal",
+                               u"model_gray",
+                               u"model_throld",
+                               u"model_auto",
+                               u"model_unchanged",
+                               u"SinglePage",
+                               u"MulPage",
+                               u"AreaScansPage",
+                               u"SrcPage",
+                               u"SynthesisPage",
+                               u"SynthesisPageBK",
+                               u"SinglePageBK",
+                               u"MulPageBK",
+                               u"AreaScansPageBK",
+                               u"RotateLeft",
+                               u"RotateRight",
+                               u"BtnBarcodeSelect",
+                               u"BtnBarcodeSelectNameFile",
+                               u"BtnBarcodeSelectScan",
+                               u"BtnBarcodeNameFile",
+                               u"BtnBarcode",
+                               u"optA3",
+                               u"optA4",
+                               u"BuzzerSwitch",
+                               u"GetPhotoOption"}) {
+    EXPECT_TRUE(is_a<dui::COptionUI>(skin.FindControl(QString::fromUtf16(name))))
+        << QString::fromUtf16(name).toStdString();
+  }
+  for (const char16_t* name : {u"StartRecording", u"StopRecording", u"GetPhoto", u"setpath_btn"}) {
+    EXPECT_TRUE(is_a<dui::CButtonUI>(skin.FindControl(QString::fromUtf16(name))))
+        << QString::fromUtf16(name).toStdString();
+  }
+  for (const char16_t* name : {u"pic_list", u"Label_count_handle", u"Label_count_scan", u"labRecordingTime"}) {
+    EXPECT_TRUE(is_a<dui::CLabelUI>(skin.FindControl(QString::fromUtf16(name))))
+        << QString::fromUtf16(name).toStdString();
+  }
+  EXPECT_TRUE(is_a<dui::CContainerUI>(skin.FindControl(QStringLiteral("previewContainer"))));
+  EXPECT_TRUE(is_a<CMyDuiPreviewListUI>(skin.FindControl(QStringLiteral("preview_list"))));
+  for (const char16_t* name :
+       {u"background",        u"tool_bar",        u"previewHor",        u"previewVer", u"AnimLayoutBk",
+        u"Pt2Right",          u"NameSetting",     u"SettingBtn",        u"HelpBtn",    u"btnTrainingIcon",
+        u"closebtn",          u"setlistmenu_btn", u"ExpLabelOptionBtn", u"TopArrow",   u"BottomArrow",
+        u"LastPageArrow",     u"NextPageArrow",   u"BtnAutoFocus",      u"4to3",       u"16to9",
+        u"SinglePageSetting", u"MulPageSetting",  u"SynthSetting",      u"ColorModel", u"PageModel",
+        u"SetBuzzer",         u"horMulPage",      u"horRecord"}) {
+    EXPECT_NE(skin.FindControl(QString::fromUtf16(name)), nullptr) << QString::fromUtf16(name).toStdString();
+  }
   ASSERT_TRUE(startup_test::WaitUntil([&] { return window_->IsWaitDialogShown(); }, 10000));
   grab_screen("waiting");
   wait_for_camera();
@@ -315,6 +373,26 @@ TEST_F(ScanWindowTest, ARecordingIsOnePageWithTheVideoIconAndHoldsVideoAndSound)
   EXPECT_FALSE(window_->IsCameraIdle());
   startup_test::WaitUntil([] { return false; }, 3000);
   grab_screen("recording");
+  // A close while recording is refused with a message, and nothing is lost.
+  bool box_seen = false;
+  QMetaObject::invokeMethod(
+      qApp,
+      [&] {
+        QWidget* box = nullptr;
+        startup_test::WaitUntil([&] {
+          for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == u"MsgDialog" && widget->isVisible()) box = widget;
+          }
+          return box != nullptr;
+        });
+        box_seen = box != nullptr;
+        if (box) box->close();
+      },
+      Qt::QueuedConnection);
+  click(u"closebtn");
+  ASSERT_TRUE(startup_test::WaitUntil([&] { return box_seen; }, 10000));
+  EXPECT_NE(window_->GetHWND(), nullptr);
+  EXPECT_TRUE(window_->CameraControl()->IsRecording());
   click(u"StopRecording");
   wait_for_results(0, 1);
   ASSERT_TRUE(startup_test::WaitUntil([&] { return !window_->IsWaitDialogShown(); }, 30000));
@@ -352,6 +430,38 @@ TEST_F(ScanWindowTest, NamingByBarcodeTakesTheCodesTextMadeSafe) {
   window_->CameraControl()->EnableBarcode(0);
   startup_test::WaitUntil([] { return false; }, 1000);
   close_window();
+}
+
+TEST_F(ScanWindowTest, ReScanReplacesTheCurrentPagesFilesInPlace) {
+  for (const char* sub : {"store", "base", "sources"}) fs::create_directories(folder / sub);
+  ImageUnitCells current;
+  current.filePath = Wide(folder / "store" / "page7.jpg");
+  current.basePath = Wide(folder / "base" / "page7.jpg");
+  current.scanStyle = 2;
+  ASSERT_TRUE(cv::imwrite(utf8(current.filePath), cv::Mat(50, 50, CV_8UC3, cv::Scalar(0, 0, 255))));
+  g_vecImageUnits.clear();
+  g_vecImageUnits.append(current);
+  g_nCurrentPage = 0;
+  g_nScanMode = kScanReplaceCurrent;
+  use_camera({text_page()});
+  window_ = std::make_unique<ScanPreviewWindow>(&host_);
+  ASSERT_NE(window_->Create(nullptr, QStringLiteral("ScanPreviewWindow"), dui::WS_VISIBLE, 0), nullptr);
+  window_->SetWindowPos(0, 0, 1920, 1080);
+  wait_for_camera();
+  EXPECT_FALSE(window_->GetPaintManager().FindControl(QStringLiteral("StartRecording"))->IsVisible());
+  EXPECT_FALSE(enabled(u"setpath_btn"));
+  capture_and_wait(1);
+  capture_and_wait(1);
+  const ImageUnitCells page = window_->Results().Pages().front();
+  EXPECT_EQ(page.filePath, current.filePath);
+  EXPECT_EQ(page.basePath, current.basePath);
+  EXPECT_EQ(page.sourcePath, Wide(folder / "sources" / "page7.jpg"));
+  EXPECT_GT(size_of(page.filePath).width, 50);  // the capture replaced the old picture
+  EXPECT_EQ(static_cast<CMyDuiPreviewListUI*>(window_->GetPaintManager().FindControl(QStringLiteral("preview_list")))
+                ->GetItemCount(),
+            1);
+  close_window();
+  g_vecImageUnits.clear();
 }
 
 }  // namespace
