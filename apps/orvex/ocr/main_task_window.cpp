@@ -129,6 +129,7 @@ bool CMainTaskWindow::AddOcrTask(MainTask_INFO task) {
     MainTaskList.copy_at(static_cast<std::size_t>(index), stored);
     ShowWaitingLook(index, stored);
     SetCancelButtonsEnabled(true);
+    m_taskAddedEvent.set();
     return true;
   }
 }

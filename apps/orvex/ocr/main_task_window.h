@@ -102,6 +102,7 @@ class CMainTaskWindow : public CPlainDialog {
   void StopWorker();
   void RunOcr();
   int TakeNextTask();
+  bool HasWaitingOcrTask() const;
   void FailTask(int nTaskIndex);
   void RunOnUi(const std::function<void()>& work);
 
@@ -121,4 +122,6 @@ class CMainTaskWindow : public CPlainDialog {
   std::atomic<int> m_bRunning{0};
   std::atomic<bool> m_bWorkerEnded{true};
   win::Event m_stopEvent{win::Event::Reset::manual};
+  // Set when a task is queued so an idle worker takes it at once.
+  win::Event m_taskAddedEvent{win::Event::Reset::automatic};
 };

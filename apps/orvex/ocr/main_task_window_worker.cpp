@@ -52,6 +52,15 @@ int CMainTaskWindow::TakeNextTask() {
   return taken;
 }
 
+bool CMainTaskWindow::HasWaitingOcrTask() const {
+  for (std::size_t index = 0, count = MainTaskList.size(); index < count; ++index) {
+    MainTask_INFO task;
+    if (MainTaskList.copy_at(index, task) && task.nExportType != ocr_type_FORMULA && task.nStatus == TaskStatus_Waiting)
+      return true;
+  }
+  return false;
+}
+
 void CMainTaskWindow::FailTask(int nTaskIndex) {
   MainTaskList.set_status(static_cast<std::size_t>(nTaskIndex), TaskStatus_Failed);
   RunOnUi([this, nTaskIndex] { ShowFailedLook(nTaskIndex); });
@@ -72,8 +81,11 @@ void CMainTaskWindow::RunOcr() {
         win::post_message(m_hMainWindow, kMsgTaskState, SHOW_TASK_COMPLETE, 0);
         had_work = false;
       }
-      RunOnUi([this] { SetCancelButtonsEnabled(false); });
-      m_stopEvent.wait(kIdlePollMs);
+      // A task queued since the scan keeps its buttons.
+      RunOnUi([this] {
+        if (!HasWaitingOcrTask()) SetCancelButtonsEnabled(false);
+      });
+      win::Event::wait_any({&m_stopEvent, &m_taskAddedEvent}, kIdlePollMs);
       continue;
     }
     win::post_message(m_hMainWindow, kMsgTaskState, 1, 0);

@@ -279,11 +279,14 @@ TEST_F(TaskWindowTest, EachLinkOpensItsOwnTasksFile) {
   const int second = add(ocr_type_PDF, pages(1), out_ / "two" / "a.pdf");
   ASSERT_TRUE(wait_status(first, TaskStatus_Completed));
   ASSERT_TRUE(wait_status(second, TaskStatus_Completed));
-  click(control(QString::fromStdU16String(u16(out_ / "two" / "a.pdf"))));
-  click(control(QString::fromStdU16String(u16(out_ / "one" / "a.pdf"))));
-  ASSERT_TRUE(WaitUntil([&] { return test_support::read_file(opened).size() > 2 * out_.path().string().size(); }));
-  EXPECT_EQ(test_support::read_file(opened),
-            (out_ / "two" / "a.pdf").string() + "\n" + (out_ / "one" / "a.pdf").string() + "\n");
+  // The stand-ins run on their own: one click at a time keeps their lines in click order.
+  std::string expected;
+  for (const char* folder : {"two", "one"}) {
+    click(control(QString::fromStdU16String(u16(out_ / folder / "a.pdf"))));
+    expected += (out_ / folder / "a.pdf").string() + "\n";
+    ASSERT_TRUE(WaitUntil([&] { return test_support::read_file(opened).size() >= expected.size(); }, 30000));
+  }
+  EXPECT_EQ(test_support::read_file(opened), expected);
   setenv("PATH", path.c_str(), 1);
 }
 
