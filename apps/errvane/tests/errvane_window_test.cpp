@@ -168,7 +168,7 @@ TEST(ReportEMail, OneTo256UnitsOfTheAddressPattern) {
       {u"@example.com", false},
   };
   for (const auto& one : cases)
-    EXPECT_EQ(IsValidReportEMail(one.address), one.valid) << QString::fromStdU16String(one.address).toStdString();
+    EXPECT_EQ(IsValidEMailAddress(one.address), one.valid) << QString::fromStdU16String(one.address).toStdString();
 }
 
 }  // namespace
