@@ -2,7 +2,6 @@
 // when the user sends, and the worker reports back only by posting a message.
 #include "errvane_wnd.h"
 
-#include <email_rule.h>
 #include <message_box.h>
 #include <shell/open.h>
 #include <skin_folder.h>
@@ -11,6 +10,7 @@
 
 #include <ctime>
 
+#include "foundation/email_rule.h"
 #include "report_upload.h"
 
 namespace {

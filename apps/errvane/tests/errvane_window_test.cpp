@@ -1,6 +1,6 @@
 // The report window offscreen: the controls the code looks up, which links show, cancel and
 // closing; the whole run from the accepted dump to the clean-up; the e-mail rule.
-#include <email_rule.h>
+#include <foundation/email_rule.h>
 #include <errvane_wnd.h>
 #include <report_program.h>
 #include <test_support/files.h>

@@ -1,4 +1,4 @@
-// The e-mail address rule.
+// The e-mail rule of the forms that ask for an address.
 #include "email_rule.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// The rule a notice or report e-mail address must meet.
+// The e-mail rule of the forms that ask for an address.
 #pragma once
 
 #include <string>
