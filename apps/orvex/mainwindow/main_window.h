@@ -169,6 +169,26 @@ class MainWindow : public dui::WindowImplBase,
   void OnSaveAsClick();
   void ResetImageAdjustLevels(bool contrast, bool sharpness, bool brightness);
 
+  // The list's commands, the buttons of a listed page and the popups (clicks).
+  void OnSelectNoneClick();
+  void OnSelectAllClick();
+  void OnSelectPicturesClick();
+  void OnSelectVideosClick();
+  void OnListLookClick();
+  void OnThumbnailLookClick();
+  void OnBatchDeleteClick();
+  void OnPageDeleteClick();
+  void OnPageRescanClick();
+  void OnPageInsertClick();
+  void OnPageAppendClick();
+  void OnPageDetailsClick();
+  void OnColourModeMenuClick();
+  void OnDisplayModeMenuClick();
+  void OnSourcePictureClick();
+  int GetInsertAnchor() const { return m_nInsertAnchor; }
+  int GetListViewMode() const { return m_byListViewMode; }
+  void SetAppliedColourKind(int kind) { m_nAuxColorState = kind; }
+
   // Focus, list, option and slider notifications.
   void OnRotationTyped();
   void OnListItemDoubleClick();
@@ -264,6 +284,9 @@ class MainWindow : public dui::WindowImplBase,
   void DeselectRotateGroups(bool both);
   void RotateShownPicture(int mode, const QString& operation, const char16_t* button);
   void StepAdjustLevel(int kind, int step);
+  void PauseListForDeletion(bool pause);
+  void ShowNoPage();
+  void ReloadThumbnailsFromCurrent();
 
   // Private messages.
   static const MessageRow kMessageRows[];
@@ -421,6 +444,8 @@ class MainWindow : public dui::WindowImplBase,
   int m_ocrOption = 0;
 
   std::u16string m_customLink;
+  // The control whose click is being handled.
+  dui::CControlUI* m_pClicked = nullptr;
   std::jthread m_scanMerge;
   std::u16string m_playingFile;
 

@@ -67,6 +67,24 @@ const MainWindow::ClickRow MainWindow::kClickRows[] = {
     {u"tool_copy", &MainWindow::OnCopyClick, false},
     {u"t_save", &MainWindow::OnSaveClick, false},
     {u"tool_saveas", &MainWindow::OnSaveAsClick, false},
+    {u"list_select_All", &MainWindow::OnSelectNoneClick, false},
+    {u"list_select_Other", &MainWindow::OnSelectNoneClick, false},
+    {u"list_select_Null", &MainWindow::OnSelectAllClick, false},
+    {u"SelectPICFile", &MainWindow::OnSelectPicturesClick, false},
+    {u"SelectVideoFile", &MainWindow::OnSelectVideosClick, false},
+    {u"Queue", &MainWindow::OnListLookClick, false},
+    {u"Thumbnail", &MainWindow::OnThumbnailLookClick, false},
+    {u"batch_delete", &MainWindow::OnBatchDeleteClick, false},
+    {u"TreeNode_Delete", &MainWindow::OnPageDeleteClick, false},
+    {u"TreeNode_ReScanning", &MainWindow::OnPageRescanClick, false},
+    {u"TreeNode_Insert", &MainWindow::OnPageInsertClick, false},
+    {u"TreeNode_Append", &MainWindow::OnPageAppendClick, false},
+    {u"TreeNode_Details", &MainWindow::OnPageDetailsClick, false},
+    {u"Toolbar_ColorMode", &MainWindow::OnColourModeMenuClick, false},
+    {u"t4_lr", &MainWindow::OnDisplayModeMenuClick, false},
+    {u"t4_ud", &MainWindow::OnDisplayModeMenuClick, false},
+    {u"t4_121", &MainWindow::OnDisplayModeMenuClick, false},
+    {u"pic_src", &MainWindow::OnSourcePictureClick, false},
 };
 
 void MainWindow::Notify(dui::TNotifyUI& msg) {
@@ -85,6 +103,7 @@ void MainWindow::Notify(dui::TNotifyUI& msg) {
 
 void MainWindow::OnClick(dui::TNotifyUI& msg) {
   const QString name = msg.pSender ? msg.pSender->GetName() : QString();
+  m_pClicked = msg.pSender;
   for (const ClickRow& row : kClickRows) {
     if (name == QStringView(row.name)) {
       (this->*row.handler)();

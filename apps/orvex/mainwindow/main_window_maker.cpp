@@ -22,11 +22,13 @@ class MainWindowStart : public IMainWindowStart {
     MainWindowSubjects subjects;
     subjects.scan_window = &m_scanWindows;
     subjects.video = &m_playback;
+    subjects.dialogs = &m_dialogs;
     return subjects;
   }
 
   ProgramScanWindows m_scanWindows;
   GrabberPlayback m_playback;
+  ProgramDialogs m_dialogs;
   MainWindow m_window{g_strLanguageCode, Subjects()};
 };
 

@@ -3,11 +3,20 @@
 #include <movanx/movanx.h>
 #include <public_data.h>
 
+#include "online/info_dialog.h"
 #include "program_messages.h"
 #include "scanning/video_window_opener.h"
 
 ScanHandOver ProgramScanWindows::RunScan(ScanHostWindow& host, int mode, bool pageListHasFiles) {
   return RunScanPreview(&host, mode, pageListHasFiles);
+}
+
+int ProgramDialogs::ShowFileDetails(HWND owner, const std::u16string& page_file) {
+  CInfoDialog dialog(QStringLiteral("InformationDialog.xml"));
+  dialog.SetFilePath(QString::fromStdU16String(page_file));
+  if (!dialog.Create(owner, QStringLiteral("图片详细信息"), dui::UI_WNDSTYLE_DIALOG, 0x100)) return 0;
+  dialog.CenterWindow();
+  return static_cast<int>(dialog.ShowModal());
 }
 
 void ProgramScanWindows::RunVideo(IVideoWindowOwner& owner) { ::OpenVideoWindow(owner); }

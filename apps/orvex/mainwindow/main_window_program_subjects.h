@@ -15,6 +15,17 @@ class ProgramScanWindows : public IScanWindowSubject {
   void RunVideo(IVideoWindowOwner& owner) override;
 };
 
+// The dialogs of other areas that exist: the file details of the online area. The settings, help,
+// problem report and delete windows are not built yet; they show nothing.
+class ProgramDialogs : public IProgramDialogs {
+ public:
+  int ShowSettings(HWND) override { return 0; }
+  int ShowHelp(HWND) override { return 0; }
+  int ShowProblemReport(HWND) override { return 0; }
+  int ShowFileDetails(HWND owner, const std::u16string& page_file) override;
+  int ShowDeleteWindow(HWND, const std::vector<int>&, bool&) override { return 2; }
+};
+
 // The process-wide grabber, obtained on the first playback and kept.
 class GrabberPlayback : public IVideoPlaybackSubject {
  public:

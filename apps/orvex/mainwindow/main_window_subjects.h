@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "import_choice.h"
 #include "scanning/scan_opener.h"
@@ -35,6 +36,9 @@ class IProgramDialogs {
   virtual int ShowHelp(HWND owner) = 0;
   virtual int ShowProblemReport(HWND owner) = 0;
   virtual int ShowFileDetails(HWND owner, const std::u16string& page_file) = 0;
+  // The delete window. Without pages it removes the checked pages itself; given pages it only
+  // asks, and to_trash tells whether their files go to the Trash. 2 when cancelled.
+  virtual int ShowDeleteWindow(HWND owner, const std::vector<int>& pages, bool& to_trash) = 0;
 };
 
 // The background task window of the OCR and formula queues.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "main_window.h"
+#include "page_list.h"
 
 namespace main_window_test {
 
@@ -87,6 +88,7 @@ class RecordingScanWindows : public IScanWindowSubject {
   ScanHandOver RunScan(ScanHostWindow&, int mode, bool pageListHasFiles) override {
     scans.push_back(mode);
     had_files.push_back(pageListHasFiles);
+    current_pages.push_back(g_nCurrentPage.load());
     return hand_over;
   }
   void RunVideo(IVideoWindowOwner&) override { ++videos; }
@@ -96,6 +98,7 @@ class RecordingScanWindows : public IScanWindowSubject {
   int videos = 0;
   std::vector<int> scans;
   std::vector<bool> had_files;
+  std::vector<int> current_pages;  // g_nCurrentPage while each scan ran
   ScanHandOver hand_over;
 };
 
@@ -108,10 +111,18 @@ class RecordingDialogs : public IProgramDialogs {
     details.push_back(page_file);
     return Record(u"details");
   }
+  int ShowDeleteWindow(HWND, const std::vector<int>& pages, bool& to_trash) override {
+    deletes.push_back(pages);
+    to_trash = delete_to_trash;
+    return delete_result;
+  }
 
   int result = 1;
   std::vector<std::u16string> shown;
   std::vector<std::u16string> details;
+  std::vector<std::vector<int>> deletes;
+  int delete_result = 1;
+  bool delete_to_trash = false;
 
  private:
   int Record(const char16_t* name) {
