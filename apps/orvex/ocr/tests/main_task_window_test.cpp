@@ -180,7 +180,13 @@ TEST_F(TaskWindowTest, TasksRunInTurnAndCancellingTheCurrentOneKeepsTheOldTarget
   EXPECT_EQ(list->GetItemAt(0)->GetName(), QStringLiteral("Hor3"));
 
   auto* progress = dynamic_cast<dui::CProgressUI*>(item_control("Progress", 1));
-  ASSERT_TRUE(WaitUntil([&] { return OcrStage == 2 && progress->GetValue() >= 20; }, kLongWaitMs));
+  // Recognition under way (its texts, not the loading stage's) at page 20 or beyond.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return OcrStage == 2 && item_control("Label3", 1)->GetText().startsWith(QStringLiteral("正在进行OCR识别")) &&
+               progress->GetValue() >= 20;
+      },
+      kLongWaitMs));
   EXPECT_EQ(progress->GetMaxValue(), 50);
   EXPECT_TRUE(item_control("Label3", 1)->GetText().endsWith(QStringLiteral(" / 50 ")))
       << item_control("Label3", 1)->GetText().toStdString();

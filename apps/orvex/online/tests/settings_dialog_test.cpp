@@ -2,11 +2,16 @@
 // page, the options it fills, the e-mail edit, the choices written at once and on closing, the
 // resolution rule, the language question, and screenshots of the eight pages.
 #include "foundation/translate_xml.h"
+#include "online/online_messages.h"
 #include "settings_test_fixture.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 
 namespace {
 
@@ -344,6 +349,105 @@ TEST_F(SettingsDialog, LanguageQuestionCancelledChangesNothing) {
   EXPECT_EQ(g_strLanguageCode, before);
   EXPECT_EQ(Setting(u"LanguageType", u"LanguageTypeSelect"), storedBefore);
   EXPECT_NE(dialog.GetHWND(), nullptr);
+}
+
+TEST_F(SettingsDialog, ProgressMessagesMoveTheBars) {
+  ObservedSettingDialog dialog;
+  Open(dialog);
+  auto* download = Find<dui::CProgressUI>(dialog, u"Set_System_HelpUpdate2_Slider");
+  auto* firmware = Find<dui::CProgressUI>(dialog, u"OnlineDetectionUpdateSlider");
+  // No total yet: the bar stays where it is rather than dividing by nothing.
+  dialog.SendMessage(kMsgUpdateDownloadProgress, 500, 1);
+  EXPECT_EQ(download->GetValue(), 0);
+  const struct {
+    UINT message;
+    WPARAM value;
+    LPARAM kind;
+    dui::CProgressUI* bar;
+    int shown;
+  } steps[] = {
+      {kMsgUpdateDownloadProgress, 3000, 4, download, 0},  {kMsgUpdateDownloadProgress, 1000, 1, download, 33},
+      {kMsgUpdateDownloadProgress, 2999, 1, download, 99}, {kMsgUpdateDownloadProgress, 3000, 1, download, 100},
+      {kMsgFirmwareUpdateProgress, 200, 0, firmware, 0},   {kMsgFirmwareUpdateProgress, 100, 1, firmware, 16},
+      {kMsgFirmwareUpdateProgress, 50, 2, firmware, 49},   {kMsgFirmwareUpdateProgress, 100, 3, firmware, 99},
+  };
+  for (const auto& step : steps) {
+    dialog.SendMessage(step.message, step.value, step.kind);
+    EXPECT_EQ(step.bar->GetValue(), step.shown) << step.message << " " << step.value << " " << step.kind;
+  }
+}
+
+// Clicks the close button of the open options dialog, where its skin puts it, once it shows.
+void CloseOpenDialogSoon(bool* wasTopmost) {
+  auto* poll = new QTimer(qApp);
+  QObject::connect(poll, &QTimer::timeout, [poll, wasTopmost] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->windowTitle() != u"选项设置" || !widget->isVisible()) continue;
+      poll->stop();
+      poll->deleteLater();
+      *wasTopmost = static_cast<bool>(widget->windowFlags() & Qt::WindowStaysOnTopHint);
+      QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(widget->width() - 24, 24));
+      return;
+    }
+  });
+  poll->start(20);
+}
+
+TEST_F(SettingsDialog, OpenersRunItModallyAndItsCloseButtonEndsItWithOne) {
+  ObservedSettingDialog standIn;  // the opener's window
+  ASSERT_NE(standIn.Create(nullptr, QStringLiteral("opener"), kModelessStyle, 0), nullptr);
+  bool wasTopmost = false;
+  CloseOpenDialogSoon(&wasTopmost);
+  EXPECT_EQ(OpenSettingDialog(standIn.GetHWND()), 1);
+  EXPECT_TRUE(wasTopmost);
+  EXPECT_EQ(Setting(u"AutoPageBreak", u"Auto_Page_Break"), u"0");
+
+  g_conctrlIni.SetString(u"AutoPageBreak", u"Auto_Page_Break", u"x");
+  wasTopmost = false;
+  CloseOpenDialogSoon(&wasTopmost);
+  EXPECT_EQ(OpenSettingDialog(nullptr, standIn.GetHWND(), standIn.GetHWND()), 1);
+  EXPECT_TRUE(wasTopmost);
+  EXPECT_EQ(Setting(u"AutoPageBreak", u"Auto_Page_Break"), u"0");
+}
+
+TEST_F(SettingsDialog, SupportOpensThePageAndTheInfoFolderAndPrivacyItsStatement) {
+  const std::filesystem::path bin = m_folder / "bin";
+  std::filesystem::create_directories(bin);
+  const std::filesystem::path called = m_folder / "called";
+  std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"[$1]\" >> '" << called.string() << "'\n";
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  const std::string path = std::getenv("PATH");
+  ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  const std::filesystem::path ini = m_folder / "program.ini";
+  std::ofstream(ini) << "[Services]\nSupportPage = https://support.test/page\nPrivacyPage = https://privacy.test/"
+                        "statement\n";
+  ::setenv("ORVEX_PROGRAM_INI", ini.c_str(), 1);
+  roamingAppDataFolder = Wide(m_folder / "roaming");
+  const auto lines = [&called] {
+    std::ifstream in(called);
+    std::vector<std::string> read;
+    for (std::string line; std::getline(in, line);) read.push_back(line);
+    std::sort(read.begin(), read.end());
+    return read;
+  };
+
+  g_bOverseasDevice = 1;
+  ObservedSettingDialog dialog;
+  Open(dialog);
+  Click(dialog, u"Settings_System_HelpUpdate");
+  Click(dialog, u"TechnicalSupportBtn");
+  EXPECT_EQ(Setting(u"Extend", u"FRE_OCR_LOG"), u"1");
+  ASSERT_TRUE(WaitUntil([&] { return lines().size() == 2; }, 20000));
+  const std::vector<std::string> support = {"[" + (m_folder / "roaming").string() + "/OrvexInfo/]",
+                                            "[https://support.test/page?sn=VC00000000000001&type=manual]"};
+  EXPECT_EQ(lines(), support);
+  Click(dialog, u"Settings_System_Privacy");
+  Click(dialog, u"PrivacyStatement");
+  ASSERT_TRUE(WaitUntil([&] { return lines().size() == 3; }, 20000));
+  const std::vector<std::string> opened = lines();
+  EXPECT_NE(std::find(opened.begin(), opened.end(), "[https://privacy.test/statement]"), opened.end());
+  ::setenv("PATH", path.c_str(), 1);
+  ::unsetenv("ORVEX_PROGRAM_INI");
 }
 
 TEST_F(SettingsDialog, EnglishInterface) {

@@ -268,6 +268,32 @@ TEST_F(SettingsService, BreakingOffStopsTheDownloadWithoutFailureOrFile) {
   EXPECT_EQ(OpenMessageBox(), nullptr);
 }
 
+TEST_F(SettingsService, DuringADownloadOnlyThePrivacyAndScannerSelectorsSwitchPages) {
+  UseService("long");
+  {
+    ObservedSettingDialog dialog;
+    Open(dialog);
+    StartDownload(dialog);
+    ASSERT_TRUE(WaitUntil([&] { return Progress(dialog) > 0; }, 60000));
+    const auto shownPage = [&dialog](const char16_t* page) { return IsShown(dialog, page); };
+    for (const char16_t* locked : {u"Settings_System_LanguageSet", u"Settings_System_HelpUpdate"}) {
+      Click(dialog, locked);
+      EXPECT_TRUE(shownPage(u"Set_System_SoftwareVersion")) << QString::fromUtf16(locked).toStdString();
+    }
+    Click(dialog, u"Settings_System_Privacy");
+    EXPECT_TRUE(shownPage(u"Set_System_Privacy"));
+    Click(dialog, u"Settings_System_SoftwareVersion");
+    EXPECT_TRUE(shownPage(u"Set_System_Privacy")) << "the software selector is locked too";
+    Click(dialog, u"Settings_Scanner_Path");
+    EXPECT_TRUE(shownPage(u"Set_Saving_Path"));
+    EXPECT_EQ(g_bAllowDownload.load(), 1);
+  }
+  // The dialog going away stops its download.
+  EXPECT_EQ(g_bAllowDownload.load(), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ProgramLog().find("已中断下载") != std::string::npos; }, 60000));
+  EXPECT_FALSE(fs::exists(Archive()));
+}
+
 TEST_F(SettingsService, FailedDownloadSaysSoAndOkClosesTheDialog) {
   UseService("missing");
   ObservedSettingDialog dialog;
