@@ -77,7 +77,7 @@ bool x11_application() {
     if (!std::getenv("DISPLAY")) return false;
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     static int argc = 1;
-    static char name[] = "scanning_bench";
+    static char name[] = "scan_window_bench";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
     dui::InstallMessageBackend();

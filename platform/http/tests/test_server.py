@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/ usr / bin / env python3
 """A scripted HTTP(S) server for the tests. Replies by path:
   /bytes/<n>          n bytes (pattern "0123456789...") with Content-Length
   /slow/<n>           the same in 4,096-byte pieces, 5 ms apart
@@ -14,11 +14,16 @@
   /oss/<status>/<key> a storage put: the signature is checked with the test credentials (403
                       SignatureDoesNotMatch when wrong); 200 or 204 keep the body under
                       objects/<key> next to the log, other statuses answer with an error body
+  /scanner/<kind>/.../v_n.do  a version reply: message (a newer version, its archive /slow/200000),
+                      long (archive /slow/4000000), same (the version the query names), http (an
+                      archive over plain http), missing (an archive that answers 404), empty (no
+                      body), notjson, 500
+  /scanner/<code>/.../save_type.do  a channel report reply with that code, or notjson
   .../uploadFailureFiles.do  a failure-report form: the status in "form-status" next to the log,
                       else 200
   other PUTs to a "halvet-resource." host: a storage put of the whole path, refused with 403
                       while the count in "refuse-puts" next to the log lasts, else 200
-Every request is appended to the log file as one JSON line."""
+Every request is appended to the log file as one JSON line, its query decoded."""
 import argparse, base64, hashlib, hmac, http.server, json, os, socketserver, ssl, sys, time, threading
 import urllib.parse
 
@@ -28,19 +33,34 @@ def pattern(n):
 
 PIECE = pattern(1 << 20)
 
-# The credentials the token replies hand out; the tests know them too.
+#The credentials the token replies hand out; the tests know them too.
 STS_ID, STS_SECRET, STS_TOKEN = "STS.TestKeyId", "Test/Key+Secret=", "TestSecurityToken"
 
 def token_reply(kind):
-    body = {"status": "403" if kind == "status403" else "200", "AccessKeyId": STS_ID,
-            "AccessKeySecret": STS_SECRET, "SecurityToken": STS_TOKEN}
+    body = {
+  "status" : "403" if kind == "status403" else "200",
+      "AccessKeyId" : STS_ID, "AccessKeySecret" : STS_SECRET, "SecurityToken" : STS_TOKEN}
     if kind == "notoken":
         del body["SecurityToken"]
-    reply = {"code": 1001 if kind == "code1001" else 1000, "body": body}
+    reply = {
+  "code" : 1001 if kind == "code1001" else 1000, "body" : body}
     status = {"created": 201, "500": 500}.get(kind, 200)
     return status, (b"<html>not json</html>" if kind == "notjson" else json.dumps(reply).encode())
 
-SCRIPTED = {"bytes", "slow", "chunked", "nolength", "status", "stall", "header404", "token", "oss", "echo"}
+def scanner_reply(kind, name, host, query):
+    if name == "save_type.do":
+        return 200, (b"<html>not json</html>" if kind == "notjson" else json.dumps({"code": int(kind)}).encode())
+    if kind == "empty":
+        return 200, b""
+    if kind == "notjson":
+        return 200, b"<html>not json</html>"
+    archive = {"message": "https://%s/slow/200000", "long": "https://%s/slow/4000000", "same": "https://%s/bytes/100",
+               "http": "http://%s/bytes/100", "missing": "https://%s/status/404"}.get(kind, "https://%s/bytes/100")
+    version = query.get("sv", "") if kind == "same" else "9.9.9"
+    reply = {"version": version, "package_url": archive % host, "msg": "新版本 9.9.9 已发布", "online": 1}
+    return (500 if kind == "500" else 200), json.dumps(reply).encode()
+
+SCRIPTED = {"bytes", "slow", "chunked", "nolength", "status", "stall", "header404", "token", "oss", "echo", "scanner"}
 
 def oss_error(code, message):
     return (f"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>{code}</Code>"
@@ -61,9 +81,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def query(self):
+        return dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(self.path).query, keep_blank_values=True))
+
     def record(self, body):
         with self.server.log_lock, open(self.server.log_path, "a") as log:
-            log.write(json.dumps({"method": self.command, "path": self.path,
+            log.write(json.dumps({"method": self.command, "path": self.path, "query": self.query(),
                                   "headers": dict(self.headers.items()),
                                   "body": body.decode("utf-8", "replace")}) + "\n")
 
@@ -133,7 +156,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         kind, arg = parts[0], (parts[1] if len(parts) > 1 else "0")
         storage = kind == "oss" or (kind not in SCRIPTED and self.command == "PUT"
                                     and self.headers.get("Host", "").startswith("halvet-resource."))
-        # Stored objects are large and binary: the log keeps their size only.
+#Stored objects are large and binary : the log keeps their size only.
         self.record(str(len(body)).encode() if storage else body)
         if parts[-1] == "uploadFailureFiles.do":
             self.reply(self.scripted_status("form-status", 200), b'{"code":1000}')
@@ -185,6 +208,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.handle_oss(body, int(parts[1]), parts[2:])
         elif kind == "account":
             self.reply(200, json.dumps({"code": int(arg), "body": {"id": 9, "token": "re-token"}}).encode())
+        elif kind == "scanner":
+            self.reply(*scanner_reply(arg, parts[-1], self.headers.get("Host", ""), self.query()))
         elif kind == "echo":
             self.reply(200, json.dumps({"method": self.command, "headers": dict(self.headers.items()),
                                         "body": body.decode("utf-8", "replace")}).encode())

@@ -18,9 +18,9 @@ namespace {
 
 // The pointer the sampler reads is the test's, not the display's, which other tests move too. Each
 // read is a sampler tick, which the tests wait for instead of a time.
-class ScriptedPointerWindow : public CVideoDisplayWindow {
+class ScriptedPointerWindow : public CountingVideoWindow {
  public:
-  using CVideoDisplayWindow::CVideoDisplayWindow;
+  using CountingVideoWindow::CountingVideoWindow;
   QPoint pointer;
   mutable int reads = 0;
 
