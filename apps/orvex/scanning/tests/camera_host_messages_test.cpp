@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "camera_host_fixture.h"
 #include "foundation/program_messages.h"
@@ -74,6 +75,24 @@ TEST_F(ScriptedCameraHost, OpenSizesFollowTheDeviceTable) {
             (std::vector<std::string>{"TAVO_OpenDevice(0, 2592, 1944, 50, 50)"}));
   EXPECT_EQ(GrabWidth, 3264);
   EXPECT_EQ(GrabHeight, 2448);
+}
+
+TEST_F(ScriptedCameraHost, OverlayFontForKoreanAndVietnameseFromFontconfig) {
+  Attach(false);
+  const std::u16string language = g_strLanguageCode;
+  for (const char16_t* code : {u"kor", u"vie", u"jpn", u"eng"}) {
+    g_strLanguageCode = code;
+    engine->ClearCalls();
+    OpenOnce(control);
+    const std::vector<std::string> fonts = engine->CallsOf({"TAVO_SetFontFile"});
+    const bool wanted = code == std::u16string(u"kor") || code == std::u16string(u"vie");
+    ASSERT_EQ(fonts.size(), wanted ? 1u : 0u) << CPublicData::UnicodeToUtf8(code);
+    if (wanted) {
+      const std::string file = fonts[0].substr(std::strlen("TAVO_SetFontFile("), fonts[0].size() - 18);
+      EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    }
+  }
+  g_strLanguageCode = language;
 }
 
 TEST_F(ScriptedCameraHost, FailedOpensAreRetriedAndOnlyRealFailuresLogged) {
