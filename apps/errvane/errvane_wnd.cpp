@@ -10,7 +10,7 @@
 
 #include <ctime>
 
-#include "email_rule.h"
+#include "foundation/email_rule.h"
 #include "report_upload.h"
 
 namespace {
@@ -104,7 +104,7 @@ void CErrvaneWnd::OnSubmit() {
 
 // The handle is taken on the UI thread: the window may be closing while the worker runs.
 void CErrvaneWnd::UploadThread(CErrvaneWnd* window, HWND hwnd, ReportTexts texts) {
-  if (!IsValidReportEMail(texts.eMail)) {
+  if (!IsValidEMailAddress(texts.eMail)) {
     dui::PostMessage(hwnd, kWorkerMessage, 1, 0);
     return;
   }

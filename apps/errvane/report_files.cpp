@@ -1,9 +1,10 @@
 // The files of one error report: the accepted dump, the day's log copies and their removal.
 #include "report_files.h"
 
-#include <cstdio>
+#include <array>
 #include <system_error>
 
+#include <online/failure_report.h>
 #include <win/text.h>
 
 namespace fs = std::filesystem;
@@ -24,27 +25,16 @@ bool IsAcceptedDumpPath(const fs::path& dump, const fs::path& infoFolder) {
   return !error && folder == info;
 }
 
-namespace {
-
-std::string format_name(const char* pattern, int first, int second, int third) {
-  char name[64];
-  std::snprintf(name, sizeof name, pattern, first, second, third);
-  return name;
-}
-
-}  // namespace
-
 void GatherDayLogs(const fs::path& logFolder, const fs::path& tempFolder, const std::tm& day, ReportFiles& report) {
-  const int year = day.tm_year + 1900;
-  const int month = day.tm_mon + 1;
+  const std::array<std::string, 4> names = DayLogNames(day);
   const struct {
     int kind;
-    std::string name;
+    const std::string& name;
   } logs[] = {
-      {kMainLog, format_name("%d-%d-%d.log", year, month, day.tm_mday)},
-      {kJWAppLog, format_name("%d-%d-%d_JWApp.log", year, month, day.tm_mday)},
-      {kImgProLog, format_name("%d-%d-%d_ImgPro.log", year, month, day.tm_mday)},
-      {kCameraLog, format_name("camvex%02d-%02d-%02d.log", year, month, day.tm_mday)},
+      {kMainLog, names[kMainDayLog]},
+      {kJWAppLog, names[kJWAppDayLog]},
+      {kImgProLog, names[kImgProDayLog]},
+      {kCameraLog, names[kCameraDayLog]},
   };
   for (const auto& log : logs) {
     std::error_code error;

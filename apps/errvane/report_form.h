@@ -1,6 +1,8 @@
 // The failure-report form that announces a stored report archive to the scanner service.
 #pragma once
 
+#include <online/failure_report.h>
+
 #include <string>
 
 // What the user typed into the report window.
@@ -22,15 +24,9 @@ struct ReportSender {
 
 // The description is sent as at most this many UTF-16 units.
 inline constexpr std::size_t kReportDescriptionUnits = 1024;
-// Where the form goes, under the scanner service's base address.
-inline constexpr const char* kReportFormPath = "tavo_scanner/v1/uploadFailureFiles.do";
-
 // The form body in the service's field order; every value percent-encoded from UTF-8, so an "&"
 // or "=" typed by the user stays inside its field. Empty texts send the fixed stand-ins.
 std::string BuildReportFormBody(const std::string& objectKey, const ReportSender& sender, const ReportTexts& texts);
 
 // The request's headers; libcurl adds Content-Length itself.
 std::string BuildReportHeaders(const ReportSender& sender);
-
-// POSTs the form to the scanner service over verified HTTPS; true only for status 200.
-bool PostReportForm(const std::string& body, const std::string& headers);

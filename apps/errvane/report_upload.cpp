@@ -14,12 +14,6 @@ constexpr int kUploadAttempts = 4;
 
 }  // namespace
 
-std::string ReportObjectKey(const std::u16string& serial, const std::tm& sent) {
-  return "client-failure-file/" + win::utf16_to_utf8(serial) + "/" + std::to_string(sent.tm_year + 1900) + "-" +
-         std::to_string(sent.tm_mon + 1) + "-" + std::to_string(sent.tm_mday) + "-" + std::to_string(sent.tm_hour) +
-         "-" + std::to_string(sent.tm_min) + "-" + std::to_string(sent.tm_sec) + "/ProcessingErrorFile.zip";
-}
-
 bool PackAndStoreReport(const std::u16string& archive, const std::vector<std::u16string>& files,
                         const std::string& key) {
   const std::filesystem::path archivePath = win::utf16_to_utf8(archive);

@@ -1,12 +1,8 @@
 // Packs an error report's files into one archive and stores it in cloud storage.
 #pragma once
 
-#include <ctime>
 #include <string>
 #include <vector>
-
-// The storage key of a report sent at local time `sent` from the device with this serial.
-std::string ReportObjectKey(const std::u16string& serial, const std::tm& sent);
 
 // Zips files, in order, anew into archive and stores it under key, with up to four attempts one
 // after another; the archive is removed once stored. False when packing failed or every attempt

@@ -34,7 +34,7 @@ constexpr int kTimeoutMs = 20000;
 
 void EnsureApplication() {
   static int argc = 1;
-  static char name[] = "scanning_bench";
+  static char name[] = "camera_host_bench";
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");

@@ -1,6 +1,6 @@
 // The report window offscreen: the controls the code looks up, which links show, cancel and
 // closing; the whole run from the accepted dump to the clean-up; the e-mail rule.
-#include <email_rule.h>
+#include <foundation/email_rule.h>
 #include <errvane_wnd.h>
 #include <report_program.h>
 #include <test_support/files.h>
@@ -168,7 +168,7 @@ TEST(ReportEMail, OneTo256UnitsOfTheAddressPattern) {
       {u"@example.com", false},
   };
   for (const auto& one : cases)
-    EXPECT_EQ(IsValidReportEMail(one.address), one.valid) << QString::fromStdU16String(one.address).toStdString();
+    EXPECT_EQ(IsValidEMailAddress(one.address), one.valid) << QString::fromStdU16String(one.address).toStdString();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <report_form.h>
 #include <test_server.h>
 #include <test_support/files.h>
+#include <test_support/form_fields.h>
 #include <test_support/temporary_folder.h>
 #include <window_test_support.h>
 
@@ -21,7 +22,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -30,45 +30,14 @@
 namespace fs = std::filesystem;
 using startup_test::SaveScreenshot;
 using startup_test::WaitUntil;
+using test_support::form_fields;
+using test_support::form_map;
 using test_support::u16;
 using test_support::write_file;
 
 namespace {
 
 constexpr DWORD kModelessStyle = dui::WS_POPUP | dui::WS_VISIBLE | dui::WS_SYSMENU;
-
-std::string Decoded(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size()) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-// The fields of a form body in order, decoded as a standard form decoder does.
-std::vector<std::pair<std::string, std::string>> FormFields(const std::string& body) {
-  std::vector<std::pair<std::string, std::string>> fields;
-  std::stringstream parts(body);
-  for (std::string part; std::getline(parts, part, '&');) {
-    const std::size_t equals = part.find('=');
-    fields.emplace_back(Decoded(part.substr(0, equals)),
-                        equals == std::string::npos ? std::string() : Decoded(part.substr(equals + 1)));
-  }
-  return fields;
-}
-
-std::map<std::string, std::string> FormMap(const std::string& body) {
-  std::map<std::string, std::string> map;
-  for (auto& [name, value] : FormFields(body)) map[name] = value;
-  return map;
-}
 
 ReportSender Sender(bool overseas) {
   return ReportSender{u"KW20261218", overseas, "1.0.241126", "Debian GNU/Linux 12", "eng"};
@@ -77,7 +46,7 @@ ReportSender Sender(bool overseas) {
 TEST(ReportForm, FieldsInOrderWithStandInsAndEveryValueKeptInItsField) {
   ReportTexts texts;
   texts.eMail = u"reader@example.com";
-  const auto fields = FormFields(
+  const auto fields = form_fields(
       BuildReportFormBody("client-failure-file/KW1/2026-1-2-3-4-5/ProcessingErrorFile.zip", Sender(false), texts));
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"objectName", "client-failure-file/KW1/2026-1-2-3-4-5/ProcessingErrorFile.zip"},
@@ -109,7 +78,7 @@ TEST(ReportForm, FieldsInOrderWithStandInsAndEveryValueKeptInItsField) {
     texts.description = one.description;
     texts.firstName = u"Ann & Bo=b";
     texts.lastName = u"Łukasiewicz";
-    const auto map = FormMap(BuildReportFormBody("key", Sender(true), texts));
+    const auto map = form_map(BuildReportFormBody("key", Sender(true), texts));
     EXPECT_EQ(map.at("content"), one.sent);
     EXPECT_EQ(map.at("firstName"), "Ann & Bo=b");
     EXPECT_EQ(map.at("lastName"), "Łukasiewicz");
@@ -191,17 +160,7 @@ class ReportSend : public ::testing::Test {
     return outcome;
   }
 
-  std::vector<rapidjson::Document> Requests(const std::string& pathPart) const {
-    std::vector<rapidjson::Document> found;
-    std::stringstream log(server_->log());
-    for (std::string line; std::getline(log, line);) {
-      rapidjson::Document request;
-      request.Parse(line.c_str());
-      if (!request.HasParseError() && std::string(request["path"].GetString()).find(pathPart) != std::string::npos)
-        found.push_back(std::move(request));
-    }
-    return found;
-  }
+  std::vector<rapidjson::Document> Requests(const std::string& pathPart) const { return server_->requests(pathPart); }
 
   test_support::TemporaryFolder folder_;
   std::unique_ptr<http::test::TestCertificates> certificates_;
@@ -226,7 +185,7 @@ TEST_F(ReportSend, ASentReportStoresTheArchiveAndPostsTheFormWithItsHeaders) {
   EXPECT_EQ(std::string(tokens[0]["body"].GetString()), "clientId=errvane-client");
   const auto forms = Requests("uploadFailureFiles.do");
   ASSERT_EQ(forms.size(), 1u);
-  const auto form = FormMap(forms[0]["body"].GetString());
+  const auto form = form_map(forms[0]["body"].GetString());
   EXPECT_EQ(form.at("content"), "The program closed while scanning & saving = lost page.");
   EXPECT_EQ(form.at("firstName"), "Tavo Orvex");
   EXPECT_EQ(form.at("domestic"), "0");

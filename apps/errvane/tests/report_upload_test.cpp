@@ -1,5 +1,6 @@
 // The report archive against the scripted server acting as scanner service and storage: packed
 // in order and stored under the report's key, and four refused puts leave nothing stored.
+#include <online/failure_report.h>
 #include <report_upload.h>
 #include <test_server.h>
 #include <test_support/files.h>

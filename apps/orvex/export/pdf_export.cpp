@@ -119,13 +119,14 @@ std::u16string SinglePagePdfPath(const PDF_CREATE_DATA& item) {
   return g_pdfOutputFolder + u"/" + CPublicData::GetFileTitle(item.imagePath) + u".pdf";
 }
 
-int CreateSinglePagePdf(PDF_CREATE_DATA* item) {
+int CreateSinglePagePdf(PDF_CREATE_DATA* item) { return CreateSinglePagePdf(item, SinglePagePdfPath(*item)); }
+
+int CreateSinglePagePdf(PDF_CREATE_DATA* item, const std::u16string& target) {
   const std::u16string source(item->imagePath);
   std::error_code error;
   if (!fs::is_regular_file(win::utf16_to_utf8(source), error)) {
     return -1;
   }
-  const std::u16string target = SinglePagePdfPath(*item);
   const bool pdfa = item->pdfa != 0;
   PdfDocument document;
   if (!document) {

@@ -36,5 +36,7 @@ extern std::u16string g_pdfOutputFolder;
 // The target of one per-image export item: the output folder + "/" + its title + ".pdf".
 std::u16string SinglePagePdfPath(const PDF_CREATE_DATA& item);
 
-// Writes one item as a single-page PDF. 0 when written, -1 on failure.
+// Writes one item as a single-page PDF at SinglePagePdfPath. 0 when written, -1 on failure.
 int CreateSinglePagePdf(PDF_CREATE_DATA* item);
+// The same at the given target.
+int CreateSinglePagePdf(PDF_CREATE_DATA* item, const std::u16string& target);

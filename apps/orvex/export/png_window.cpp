@@ -9,9 +9,7 @@
 
 #include "export/export_names.h"
 #include "foundation/export_window_owner.h"
-#include "foundation/file_dialogs.h"
 #include "foundation/image_files.h"
-#include "foundation/message_box.h"
 #include "foundation/program_messages.h"
 #include "foundation/text_lookup.h"
 
@@ -19,20 +17,12 @@ namespace {
 
 constexpr UINT kFinishPollMs = 500;
 constexpr int kPngCompression = 9;
-constexpr DWORD kStatusRed = 0xFFFF0000;
 
 }  // namespace
 
 CPNGWindow::CPNGWindow(const QString& skinFile, IExportWindowOwner* owner, ExportWindowHooks hooks)
     : CPlainDialog(QStringLiteral("skin/Language_Other/"), skinFile), m_pOwner(owner), m_hooks(std::move(hooks)) {
-  if (!m_hooks.chooseFolder) {
-    m_hooks.chooseFolder = [this](std::u16string& folder) { return SelectStorageFolder(folder, GetHWND(), 0); };
-  }
-  if (!m_hooks.messageBox) {
-    m_hooks.messageBox = [this](const QString& text, bool cancel) {
-      return DuiMessageBox(GetHWND(), text, QString(), cancel ? 1 : 0, cancel ? 1 : 0, 0);
-    };
-  }
+  FillDefaultHooks(m_hooks, [this] { return GetHWND(); });
 }
 
 CPNGWindow::~CPNGWindow() {
@@ -69,26 +59,15 @@ void CPNGWindow::SetProgress(int done) {
   }
 }
 
-void CPNGWindow::ShowStatus(const QString& text) {
-  auto* status = dui::FindControlAs<dui::CLabelUI>(m_pm, u"Status");
-  if (status == nullptr) return;
-  status->SetTextColor(kStatusRed);
-  status->SetText(text);
-  status->SetVisible(true);
-}
-
 void CPNGWindow::OnStart() {
   m_sources.clear();
   if (m_pOwner != nullptr) m_pOwner->GetCheckedFiles(m_sources, false);
   if (m_sources.empty()) {
-    ShowStatus(TranslateText(QStringLiteral("请先在右侧列表中选取目标文件！")));
+    ShowRedStatus(m_pm, QStringLiteral("Status"), TranslateText(QStringLiteral("请先在右侧列表中选取目标文件！")));
     return;
   }
-  const HWND owner = m_pOwner != nullptr ? m_pOwner->GetOwnerWindow() : nullptr;
-  if (owner != nullptr) win::send_message(owner, kMsgRemoveKeyboardHook, 0, 0);
   std::u16string folder;
-  const int chosen = m_hooks.chooseFolder(folder);
-  if (owner != nullptr) win::post_message(owner, kMsgInstallKeyboardHook, 0, 0);
+  const int chosen = WithKeyboardHookReleased(m_pOwner, [&] { return m_hooks.chooseFolder(folder); });
   if (chosen == 0 || folder.empty()) {
     Close(2);
     return;
@@ -107,8 +86,7 @@ void CPNGWindow::OnStart() {
   }
   m_sFolder = folder;
   m_nFileCount = static_cast<int>(m_sources.size());
-  m_nFailed = 0;
-  m_sFirstFailed.clear();
+  m_failures.Clear();
   if (auto* bar = dui::FindControlAs<dui::CProgressUI>(m_pm, u"MProgressCtrl")) bar->SetMaxValue(m_nFileCount);
   SetProgress(0);
   EnableInput(0);
@@ -119,7 +97,7 @@ void CPNGWindow::OnStart() {
   m_worker = std::thread([this, targets, window] {
     for (std::size_t i = 0; i < m_sources.size() && !m_bStop.load(); ++i) {
       if (ConvertImageToPng(std::filesystem::path(m_sources[i]), targets[i], kPngCompression) != 0) {
-        if (m_nFailed++ == 0) m_sFirstFailed = targets[i].filename().u16string();
+        m_failures.Add(targets[i].filename().u16string());
       }
       win::post_message(window, kMsgExportProgress, i + 1, 0);
     }
@@ -130,14 +108,12 @@ void CPNGWindow::OnStart() {
 void CPNGWindow::Finish() {
   win::kill_timer(GetHWND(), kTimerPngFinished);
   if (m_worker.joinable()) m_worker.join();
-  if (m_nFailed == 0) {
+  if (m_failures.Count() == 0) {
     Close(1);
     return;
   }
   EnableInput(1);
-  ShowStatus(TranslateText(QStringLiteral("%1 个文件未能生成，首个：%2"))
-                 .arg(m_nFailed)
-                 .arg(QString::fromStdU16String(m_sFirstFailed)));
+  ShowRedStatus(m_pm, QStringLiteral("Status"), FailedFilesText(m_failures.Count(), m_failures.First()));
 }
 
 LRESULT CPNGWindow::HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {

@@ -3,23 +3,14 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "export/export_window_support.h"
 #include "foundation/plain_dialog.h"
 
 class IExportWindowOwner;
-
-// The choosers the window asks; tests give their own.
-struct ExportWindowHooks {
-  // 1 with a folder, 0 when none was chosen.
-  std::function<int(std::u16string& folder)> chooseFolder;
-  // A message; with cancel a question, 1 for OK and 2 for Cancel.
-  std::function<int(const QString& text, bool cancel)> messageBox;
-};
 
 class CPNGWindow : public CPlainDialog {
  public:
@@ -38,7 +29,6 @@ class CPNGWindow : public CPlainDialog {
 
  private:
   void OnStart();
-  void ShowStatus(const QString& text);
   void Finish();
 
   IExportWindowOwner* m_pOwner;
@@ -49,7 +39,5 @@ class CPNGWindow : public CPlainDialog {
   int m_nFileCount = 0;
   std::u16string m_sFolder;
   std::vector<std::u16string> m_sources;
-  // Written by the worker, read after it ended.
-  int m_nFailed = 0;
-  std::u16string m_sFirstFailed;
+  ExportFailures m_failures;
 };

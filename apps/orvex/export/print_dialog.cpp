@@ -3,7 +3,6 @@
 #include "export/print_dialog.h"
 
 #include <QPrinterInfo>
-#include <algorithm>
 #include <cstdlib>
 
 #include <dui/basic_controls.h>
@@ -13,6 +12,7 @@
 #include <dui/list.h>
 #include <win/messages.h>
 
+#include "export/preview_page_fit.h"
 #include "export/print_paper.h"
 #include "foundation/conctrl_ini.h"
 #include "foundation/device_files.h"
@@ -178,14 +178,7 @@ void CDUIPrintingDialog::UpdatePaper() {
   if (m_pPreview->GetImageFile().empty()) return;
   const int panel_w = m_pImagePanel->GetFixedWidth();
   const int panel_h = m_pImagePanel->GetFixedHeight();
-  SIZE shown{0, 0};
-  if (m_szPage.cx > 0 && m_szPage.cy > 0) {
-    shown = m_szPage;
-    if (m_szPage.cx > panel_w || m_szPage.cy > panel_h) {
-      const float k = std::min(static_cast<float>(panel_w) / m_szPage.cx, static_cast<float>(panel_h) / m_szPage.cy);
-      shown = SIZE{static_cast<int>(m_szPage.cx * k), static_cast<int>(m_szPage.cy * k)};
-    }
-  }
+  const SIZE shown = FitPreviewSize(m_szPage, SIZE{panel_w, panel_h});
   m_pPreview->SetFixedXY(SIZE{(panel_w - shown.cx) / 2, (panel_h - shown.cy) / 2});
   m_pPreview->SetFixedWidth(shown.cx);
   m_pPreview->SetFixedHeight(shown.cy);

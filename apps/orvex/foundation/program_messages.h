@@ -115,3 +115,5 @@ inline constexpr UINT_PTR kTimerPrintFinished = 1123;
 // PNG window after its worker.
 inline constexpr UINT kMsgExportProgress = 1436;
 inline constexpr UINT_PTR kTimerPngFinished = 1234;
+// Export windows: their one-file writer thread ended (the window reads its result).
+inline constexpr UINT kMsgExportFinished = 1437;

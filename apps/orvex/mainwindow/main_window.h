@@ -10,11 +10,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controls/file_list.h"
 #include "file_list_load_thread.h"
+#include "foundation/scan_host_window.h"
+#include "foundation/video_window_owner.h"
 #include "imageviews/image_control_ex_owner.h"
 #include "list_item.h"
 #include "main_window_subjects.h"
@@ -29,7 +33,10 @@ namespace dui {
 class CTrayIcon;
 }
 
-class MainWindow : public dui::WindowImplBase, public IImageControlExOwner {
+class MainWindow : public dui::WindowImplBase,
+                   public IImageControlExOwner,
+                   public ScanHostWindow,
+                   public IVideoWindowOwner {
  public:
   // Timer of the deferred layout that follows every size change.
   static constexpr UINT kLayoutTimer = 9526;
@@ -61,8 +68,8 @@ class MainWindow : public dui::WindowImplBase, public IImageControlExOwner {
   void SetEditToolsEnabled(bool enable);
   void EnableAllTools();
   void EnableColorButtons(bool enable);
-  void DisableCloseButton();
-  void EnableCloseButton();
+  void DisableCloseButton() override;
+  void EnableCloseButton() override;
   void UpdateFormulaToolVisibility();
   void FindToolbarControls();
   void ShowScannerListTip(bool show);
@@ -88,6 +95,105 @@ class MainWindow : public dui::WindowImplBase, public IImageControlExOwner {
 
   // Import: the chooser, the busy window, the import thread.
   void ImportFiles(std::vector<std::u16string> files);
+
+  // The scan and live-video windows, run modally; the scan's pages are merged afterwards.
+  void OpenScanPreview(int mode);
+  void OpenVideoWindow();
+  HWND HostWindowHandle() const override { return GetHWND(); }
+  void SetCaptureWindowKind(int kind) override { m_nCaptureWindowKind = kind; }
+  int CheckFileValidityWithWndMsg(const std::u16string& path, const char* callInfo) override;
+  void ShowExposureOptions(HWND scanWindow) override;
+  HWND GetOwnerWindow() override { return GetHWND(); }
+  bool IsVideoPlaying() override { return m_nPlayState != 0; }
+  void ImportToPageList(std::vector<std::u16string> files) override { ImportFiles(std::move(files)); }
+
+  // Video playback of a video page inside the picture panel.
+  void PlayVideo();
+  void PauseVideoPlayback();
+  void StopVideoPlayback() override;
+  void SeekVideo(int sliderValue);
+
+  // Window and file commands (clicks).
+  void OnCloseClick();
+  void OnMaximizeClick();
+  void OnMinimizeClick();
+  void OnScanClick();
+  void OnAddFileClick();
+  void OnOpenLocationClick();
+  void OnCustomClick();
+  void OnReportClick();
+  void OnSettingsClick();
+  void OnHelpClick();
+  void OnLoginClick();
+  void OnUserInfoClick();
+  void OnTaskButtonClick();
+  // Shared steps of the handlers.
+  void RefreshShownPage();
+  void RefreshThumbnails();
+  // The address CustomBtn opens; nothing in the program sets one.
+  void SetCustomLink(std::u16string link) { m_customLink = std::move(link); }
+  bool HasBusyWindow() const { return m_pProgressDlg != nullptr; }
+
+  // Page tools (clicks).
+  void OnArrowClick();
+  void OnFrameToolClick();
+  void OnFrameSaveClick();
+  void OnFrameCancelClick();
+  void OnCutOptionEmptyClick();
+  void OnCutOptionCutOffClick();
+  void OnCutToolClick();
+  void OnCutSaveClick();
+  void OnCutCancelClick();
+  void OnRotateToolClick();
+  void OnRotateRight90Click();
+  void OnRotateLeft90Click();
+  void OnRotate180Click();
+  void OnFlipHorizontalClick();
+  void OnFlipVerticalClick();
+  void OnRotateUserClick();
+  void OnRotateUserButtonClick();
+  void OnRotateCancelClick();
+  void OnRotateSaveClick();
+  void OnAdjustToolClick();
+  void OnContrastDownClick();
+  void OnContrastUpClick();
+  void OnSharpnessDownClick();
+  void OnSharpnessUpClick();
+  void OnBrightnessDownClick();
+  void OnBrightnessUpClick();
+  void OnAdjustCancelClick();
+  void OnAdjustSaveClick();
+  void OnAdjustResetClick();
+  void OnCopyClick();
+  void OnSaveClick();
+  void OnSaveAsClick();
+  void ResetImageAdjustLevels(bool contrast, bool sharpness, bool brightness);
+
+  // The list's commands, the buttons of a listed page and the popups (clicks).
+  void OnSelectNoneClick();
+  void OnSelectAllClick();
+  void OnSelectPicturesClick();
+  void OnSelectVideosClick();
+  void OnListLookClick();
+  void OnThumbnailLookClick();
+  void OnBatchDeleteClick();
+  void OnPageDeleteClick();
+  void OnPageRescanClick();
+  void OnPageInsertClick();
+  void OnPageAppendClick();
+  void OnPageDetailsClick();
+  void OnColourModeMenuClick();
+  void OnDisplayModeMenuClick();
+  void OnSourcePictureClick();
+  int GetInsertAnchor() const { return m_nInsertAnchor; }
+  int GetListViewMode() const { return m_byListViewMode; }
+  void SetAppliedColourKind(int kind) { m_nAuxColorState = kind; }
+
+  // Focus, list, option and slider notifications.
+  void OnRotationTyped();
+  void OnListItemDoubleClick();
+  void OnBrushSizeChanged();
+  void LayoutTelescopicMenu();
 
   // State other windows and tests read.
   int GetDisplayMode() const { return m_nDisplayMode; }
@@ -137,10 +243,12 @@ class MainWindow : public dui::WindowImplBase, public IImageControlExOwner {
     UINT id;
     Handler handler;
   };
-  using ClickHandler = void (MainWindow::*)(dui::TNotifyUI&);
+  using ClickHandler = void (MainWindow::*)();
   struct ClickRow {
     const char16_t* name;
     ClickHandler handler;
+    // The click ends with its handler: the account and video buttons are not offered it.
+    bool ends;
   };
 
   // Start-up ("windowinit").
@@ -154,10 +262,31 @@ class MainWindow : public dui::WindowImplBase, public IImageControlExOwner {
   bool OnKeyDown(WPARAM key);
   void FollowControlKey();
 
-  // Clicks.
+  // Clicks and the other notifications.
   void OnClick(dui::TNotifyUI& msg) override;
-  void OnAddFileClick(dui::TNotifyUI& msg);
+  void OnClickClosingSteps(const QString& name);
   static const ClickRow kClickRows[];
+  void ShowBusyWindow(const RECT& area);
+  void OnNotification(dui::TNotifyUI& msg);
+  void OnFirstSelectChanged(const QString& name);
+  void OnSecondSelectChanged(const QString& name);
+  void OnValueChanged(const QString& name);
+  void KeepMovePointWithBookClip();
+
+  // Steps the page tools share.
+  bool HasCurrentPage() const;
+  void OpenToolPane(const char16_t* pane, bool leaveTool, bool fitHeight);
+  void FinishTool();
+  void SaveShownPicture(int quality);
+  void ReloadCurrentThumbnail();
+  void StoreSavedPageSize();
+  void ResetRotateInput(bool enabled);
+  void DeselectRotateGroups(bool both);
+  void RotateShownPicture(int mode, const QString& operation, const char16_t* button);
+  void StepAdjustLevel(int kind, int step);
+  void PauseListForDeletion(bool pause);
+  void ShowNoPage();
+  void ReloadThumbnailsFromCurrent();
 
   // Private messages.
   static const MessageRow kMessageRows[];
@@ -286,6 +415,7 @@ class MainWindow : public dui::WindowImplBase, public IImageControlExOwner {
   int m_nRotating = 0;
   int m_nJobResult = 0;  // result of the last edge worker
   std::u16string m_paperHandlingPath;
+  QString m_lastRotationText;  // the typed angle's text when its field got the focus
 
   // Window state.
   int m_nKeyboardReady = 0;
@@ -313,14 +443,25 @@ class MainWindow : public dui::WindowImplBase, public IImageControlExOwner {
   std::vector<std::u16string> m_ocrFiles;
   int m_ocrOption = 0;
 
+  std::u16string m_customLink;
+  // The control whose click is being handled.
+  dui::CControlUI* m_pClicked = nullptr;
+  std::jthread m_scanMerge;
+  std::u16string m_playingFile;
+
   // Counters and flags later areas use.
   int m_nCaptureCount = 0;
   int m_nCaptureWindowKind = 0;
 };
 
+// A typed rotation: whole degrees from -15 to 15 written as digits with an optional leading
+// minus; anything else is refused.
+inline constexpr int kMaxTypedRotation = 15;
+std::optional<int> TypedRotationAngle(const QString& text);
+
 // The keyboard filter's id while installed; 0 otherwise.
 extern win::KeyboardFilterId g_hKeyboardHook;
-// 1 once an import's list has been built; the scan command waits for it.
+// 0 while the file list builds the nodes of an import; the scan and list commands wait for it.
 extern int g_nListReady;
 // Set while auxiliary colour processing asks for the import notice; cleared when an import ends.
 extern int g_nImportNotice;

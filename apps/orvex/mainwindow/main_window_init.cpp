@@ -30,7 +30,7 @@
 namespace layout = main_window_layout;
 
 win::KeyboardFilterId g_hKeyboardHook = 0;
-int g_nListReady = 0;
+int g_nListReady = 1;
 int g_nImportNotice = 0;
 int g_nToolState = 0;
 int g_nImported = 0;
@@ -53,18 +53,6 @@ bool Exists(const std::u16string& path) {
 }
 
 }  // namespace
-
-void MainWindow::Notify(dui::TNotifyUI& msg) {
-  if (msg.sType == QStringLiteral("windowinit")) {
-    OnWindowInit();
-    return;
-  }
-  if (msg.sType == QStringLiteral("itemclick")) {
-    OnListItemClick(msg);
-    return;
-  }
-  WindowImplBase::Notify(msg);
-}
 
 void MainWindow::OnWindowInit() {
   FindToolbarControls();
@@ -232,10 +220,7 @@ void MainWindow::ApplyStartModeLayout(bool video) {
     SetVisible(u"ctrl_pad_imgpanel", true);
   }
   if (dui::CControlUI* root = m_pm.GetRoot()) root->NeedUpdate();
-  if (m_nPlayState != 0 && m_subjects.video) {
-    m_subjects.video->Stop();
-    m_nPlayState = 0;
-  }
+  if (m_nPlayState != 0) StopVideoPlayback();
 }
 
 void MainWindow::CreateTaskWindow() {

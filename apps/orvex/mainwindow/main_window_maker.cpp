@@ -2,6 +2,7 @@
 #include "main_window_maker.h"
 
 #include "main_window.h"
+#include "main_window_program_subjects.h"
 
 #include <program_globals.h>
 
@@ -17,7 +18,18 @@ class MainWindowStart : public IMainWindowStart {
   void RunModal() override { m_window.ShowModal(); }
 
  private:
-  MainWindow m_window{g_strLanguageCode};
+  MainWindowSubjects Subjects() {
+    MainWindowSubjects subjects;
+    subjects.scan_window = &m_scanWindows;
+    subjects.video = &m_playback;
+    subjects.dialogs = &m_dialogs;
+    return subjects;
+  }
+
+  ProgramScanWindows m_scanWindows;
+  GrabberPlayback m_playback;
+  ProgramDialogs m_dialogs;
+  MainWindow m_window{g_strLanguageCode, Subjects()};
 };
 
 }  // namespace

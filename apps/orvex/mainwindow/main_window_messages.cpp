@@ -126,6 +126,7 @@ void MainWindow::OnImportPagesReady(WPARAM, LPARAM) {
   m_vecPageFiles = m_importThread->GetFiles();
   g_nScanMode = kScanAppend;
   g_nScanPosition = -1;
+  g_nListReady = 0;
   m_importThread->PostBuildTree(GetHWND(), kMsgImportNode, kMsgImportNodesDone, m_byListViewMode == 0 ? 1 : 0,
                                 reinterpret_cast<LPARAM>(m_pFileList));
 }
@@ -345,8 +346,7 @@ void MainWindow::OnVideoFrame(WPARAM wParam, LPARAM) {
 
 void MainWindow::OnVideoFinished(WPARAM, LPARAM) {
   g_logger.LogInfo("WM_VIDEO_FINISH");
-  if (m_subjects.video) m_subjects.video->Stop();
-  m_nPlayState = 0;
+  StopVideoPlayback();
   m_frameThinning.Reset();
 }
 

@@ -39,4 +39,27 @@ QString AdjustLevelText(int level) { return level > 0 ? QStringLiteral("+%1").ar
 int ContrastForView(int level) { return (level + 10) * 10; }
 int SharpnessForView(int level) { return level * 40; }
 
+AdjustStep StepAdjustLevel(int kind, int level, int step) {
+  constexpr int kLimit = 5;
+  if (kind == 2) {
+    if ((step < 0 && level <= -kLimit) || (step > 0 && level >= kLimit)) return {level, false, false};
+    return {level + step, true, true};
+  }
+  const int stepped = level + step;
+  if (stepped > kLimit) return {kLimit, true, false};
+  if (stepped < -kLimit) return {-kLimit, true, false};
+  return {stepped, true, true};
+}
+
+int RotationSaveQuality(const ImageUnitCells& page) {
+  if (!page.importBasePath.empty() || page.procParam.quality <= 0) return kDefaultSaveQuality;
+  return page.procParam.quality;
+}
+
+int ColourKindAfterReset(const ImageUnitCells& page, bool colourChoiceShown) {
+  if (!colourChoiceShown) return 4;
+  if (!FileExists(page.basePath)) return 1;
+  return page.colorMode;
+}
+
 }  // namespace main_window_pages

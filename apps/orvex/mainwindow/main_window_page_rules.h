@@ -19,4 +19,23 @@ QString AdjustLevelText(int level);
 int ContrastForView(int level);
 int SharpnessForView(int level);
 
+// One step of an adjustment level (kind 1 contrast, 2 sharpness, 3 brightness): the new level,
+// whether its label is rewritten and whether the adjustment is applied. Contrast and brightness
+// are clamped to -5 … 5 without applying; sharpness does not move past its limits at all.
+struct AdjustStep {
+  int level;
+  bool relabel;
+  bool apply;
+};
+AdjustStep StepAdjustLevel(int kind, int level, int step);
+
+// JPEG quality of a save that names none, and of a rotation save: the page's own quality,
+// except for imported pages and pages without one.
+inline constexpr int kDefaultSaveQuality = 95;
+int RotationSaveQuality(const ImageUnitCells& page);
+
+// The applied colour kind after the adjustments were given up: the page's colour mode, 1 when
+// its base image is gone, 4 on devices without a colour choice.
+int ColourKindAfterReset(const ImageUnitCells& page, bool colourChoiceShown);
+
 }  // namespace main_window_pages

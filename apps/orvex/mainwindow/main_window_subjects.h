@@ -8,14 +8,37 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-// The open scan window, if any.
+#include "import_choice.h"
+#include "scanning/scan_opener.h"
+
+class IVideoWindowOwner;
+
+// The scan window and the live-video window, both run modally over the main window.
 class IScanWindowSubject {
  public:
   virtual ~IScanWindowSubject() = default;
   virtual bool IsOpen() const = 0;
   // Asks the open scan window to close.
   virtual void Close() = 0;
+  // Runs the scan window in mode (0 append, 1 re-scan, 2 insert); what it captured.
+  virtual ScanHandOver RunScan(ScanHostWindow& host, int mode, bool pageListHasFiles) = 0;
+  virtual void RunVideo(IVideoWindowOwner& owner) = 0;
+};
+
+// The modal dialogs of other areas that the window commands open; each returns the dialog's
+// result (1: the job ran to completion).
+class IProgramDialogs {
+ public:
+  virtual ~IProgramDialogs() = default;
+  virtual int ShowSettings(HWND owner) = 0;
+  virtual int ShowHelp(HWND owner) = 0;
+  virtual int ShowProblemReport(HWND owner) = 0;
+  virtual int ShowFileDetails(HWND owner, const std::u16string& page_file) = 0;
+  // The delete window. Without pages it removes the checked pages itself; given pages it only
+  // asks, and to_trash tells whether their files go to the Trash. 2 when cancelled.
+  virtual int ShowDeleteWindow(HWND owner, const std::vector<int>& pages, bool& to_trash) = 0;
 };
 
 // The background task window of the OCR and formula queues.
@@ -40,10 +63,14 @@ class IBarcodeSubject {
   virtual bool Show(HWND notify, const std::u16string& page_file) = 0;
 };
 
-// Video playback through the grabber.
+// Video playback through the grabber, which posts its packets (1379) and its end (1380) to host.
 class IVideoPlaybackSubject {
  public:
   virtual ~IVideoPlaybackSubject() = default;
+  // Starts the file in the display rectangle; its length in seconds, negative on failure.
+  virtual std::int64_t StartPlay(HWND host, const std::u16string& file, const RECT& display) = 0;
+  virtual void Pause(bool pause) = 0;
+  virtual void Seek(std::int64_t second) = 0;
   // Gives a playback packet back unshown.
   virtual void FreePacket(WPARAM packet) = 0;
   // Shows the packet in the display rectangle; the grabber takes it over.
@@ -60,6 +87,8 @@ class IAccountSubject {
     QString photo_file;
   };
   virtual ~IAccountSubject() = default;
+  // A click on one of the account panel's own buttons; others are ignored.
+  virtual void OnAccountClick(const QString& control) = 0;
   virtual void RequestUserInfo() = 0;
   virtual UserInfo LastUserInfo() const = 0;
   virtual bool IsWebWindowOpen() const = 0;
@@ -92,6 +121,9 @@ struct MainWindowSubjects {
   IBarcodeSubject* barcodes = nullptr;
   IVideoPlaybackSubject* video = nullptr;
   IAccountSubject* account = nullptr;
+  IProgramDialogs* dialogs = nullptr;
+  // Null: the program's picture chooser.
+  PictureChooser choose_pictures;
   // Null: the program's message boxes, tray icon and flash tip.
   IUserPrompts* prompts = nullptr;
 };

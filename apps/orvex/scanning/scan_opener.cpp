@@ -35,6 +35,17 @@ bool CheckScanCamera(HWND owner) {
   return false;
 }
 
+ScanHandOver HandOverScannedPages(const std::vector<ImageUnitCells>& pages, int mode) {
+  ScanHandOver hand_over;
+  hand_over.opened = true;
+  hand_over.had_pages = !pages.empty();
+  for (const ImageUnitCells& page : pages) {
+    if (file_exists(page.filePath)) hand_over.pages.push_back(page);
+  }
+  hand_over.show_progress = pages.size() > kQuietMergeLimit || (mode == kScanInsert && !pages.empty());
+  return hand_over;
+}
+
 ScanHandOver RunScanPreview(ScanHostWindow* host, int mode, bool pageListHasFiles) {
   ScanHandOver hand_over;
   const HWND owner = host ? host->HostWindowHandle() : nullptr;
@@ -50,17 +61,12 @@ ScanHandOver RunScanPreview(ScanHostWindow* host, int mode, bool pageListHasFile
   hand_over.opened = true;
   window->CenterWindow();
   window->ShowModal();
-  const std::vector<ImageUnitCells>& pages = window->Results().Pages();
-  hand_over.had_pages = !pages.empty();
-  if (!hand_over.had_pages) return hand_over;
+  if (window->Results().Pages().empty()) return hand_over;
   if (!window->IsCameraIdle() && window->GetHWND()) {
     window->SendMessage(dui::WM_CLOSE);
     std::this_thread::sleep_for(std::chrono::milliseconds(kCloseWaitMs));
   }
-  for (const ImageUnitCells& page : pages) {
-    if (file_exists(page.filePath)) hand_over.pages.push_back(page);
-  }
-  hand_over.show_progress = pages.size() > kQuietMergeLimit || (mode == kScanInsert && !pages.empty());
+  hand_over = HandOverScannedPages(window->Results().Pages(), mode);
   if (hand_over.pages.empty()) DuiMessageBox(owner, QStringLiteral("目标文件不存在。"), QString(), 0, 0, 0);
   return hand_over;
 }

@@ -21,6 +21,10 @@ struct ScanHandOver {
   bool show_progress = false;         // many pages, or an insert: the merge runs behind the progress dialog
 };
 
+// What the scan window's pages give the main window: those whose displayed file exists, and
+// whether the merge runs behind the progress dialog.
+ScanHandOver HandOverScannedPages(const std::vector<ImageUnitCells>& pages, int mode);
+
 // Runs the camera check and then the scan window modally in mode (0 append, 1 re-scan the current
 // page, 2 insert). pageListHasFiles: the main window shows pages already. With captured pages but
 // none whose file exists, says so; the main window merges what comes back.

@@ -13,6 +13,7 @@
 #include "foundation/program_messages.h"
 #include "foundation/system_functions.h"
 #include "foundation/text_lookup.h"
+#include "online/naming_rule_window.h"
 #include "scanning/camera_firmware.h"
 #include "scanning/preview_camera_control.h"
 #include "scanning/scan_state.h"
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr int kPreviewPauseMs = 200;
+constexpr UINT kDialogStyle = dui::WS_POPUP | dui::WS_VISIBLE | dui::WS_SYSMENU;
 constexpr int kAngleLeft = 270;
 constexpr int kAngleRight = 90;
 constexpr char kFrontPrompt[] = "请放置正面，进行扫描";
@@ -152,7 +154,14 @@ void ScanPreviewWindow::OnGetPhoto() {
 }
 
 void ScanPreviewWindow::OnNameSetting() {
-  g_logger.LogInfo("[%s--%d]The naming rule dialog is not part of this build", __FUNCTION__, __LINE__);
+  CNamingRuleWindow dialog(QStringLiteral("ScanRenameDialog.xml"));
+  const HWND parent = m_pCameraControl ? m_pCameraControl->GetHWND() : GetHWND();
+  if (!dialog.Create(parent, QStringLiteral("命名规则设置"), kDialogStyle, dui::WS_EX_TOOLWINDOW)) {
+    g_logger.LogError("[%s--%d]The naming rule dialog did not open", __FUNCTION__, __LINE__);
+    return;
+  }
+  dialog.CenterWindow();
+  dialog.ShowModal();
 }
 
 void ScanPreviewWindow::OnSetPath() {

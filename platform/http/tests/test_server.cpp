@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <stdexcept>
 #include <thread>
@@ -104,6 +105,19 @@ std::string TestServer::base(const std::string& host) const {
 std::string TestServer::log() const {
   std::ifstream in(folder_ / "requests.log");
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<rapidjson::Document> TestServer::requests(const std::string& path_part) const {
+  std::vector<rapidjson::Document> found;
+  std::stringstream lines(log());
+  for (std::string line; std::getline(lines, line);) {
+    rapidjson::Document request;
+    request.Parse(line.c_str());
+    if (!request.HasParseError() && request.HasMember("path") &&
+        std::string(request["path"].GetString()).find(path_part) != std::string::npos)
+      found.push_back(std::move(request));
+  }
+  return found;
 }
 
 int closed_port() {

@@ -2,8 +2,11 @@
 // test run, or over plain HTTP. Usable by every test that talks to a web service.
 #pragma once
 
+#include <rapidjson/document.h>
+
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace http::test {
 
@@ -37,6 +40,8 @@ class TestServer {
   const std::filesystem::path& folder() const { return folder_; }
   // The request log, one JSON line per request.
   std::string log() const;
+  // The logged requests whose path contains path_part, parsed, in order.
+  std::vector<rapidjson::Document> requests(const std::string& path_part) const;
   void stop();
 
  private:

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/ usr / bin / env python3
 """A scripted HTTP(S) server for the tests. Replies by path:
   /bytes/<n>          n bytes (pattern "0123456789...") with Content-Length
   /slow/<n>           the same in 4,096-byte pieces, 5 ms apart
@@ -28,15 +28,17 @@ def pattern(n):
 
 PIECE = pattern(1 << 20)
 
-# The credentials the token replies hand out; the tests know them too.
+#The credentials the token replies hand out; the tests know them too.
 STS_ID, STS_SECRET, STS_TOKEN = "STS.TestKeyId", "Test/Key+Secret=", "TestSecurityToken"
 
 def token_reply(kind):
-    body = {"status": "403" if kind == "status403" else "200", "AccessKeyId": STS_ID,
-            "AccessKeySecret": STS_SECRET, "SecurityToken": STS_TOKEN}
+    body = {
+  "status" : "403" if kind == "status403" else "200",
+      "AccessKeyId" : STS_ID, "AccessKeySecret" : STS_SECRET, "SecurityToken" : STS_TOKEN}
     if kind == "notoken":
         del body["SecurityToken"]
-    reply = {"code": 1001 if kind == "code1001" else 1000, "body": body}
+    reply = {
+  "code" : 1001 if kind == "code1001" else 1000, "body" : body}
     status = {"created": 201, "500": 500}.get(kind, 200)
     return status, (b"<html>not json</html>" if kind == "notjson" else json.dumps(reply).encode())
 
@@ -133,7 +135,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         kind, arg = parts[0], (parts[1] if len(parts) > 1 else "0")
         storage = kind == "oss" or (kind not in SCRIPTED and self.command == "PUT"
                                     and self.headers.get("Host", "").startswith("halvet-resource."))
-        # Stored objects are large and binary: the log keeps their size only.
+#Stored objects are large and binary : the log keeps their size only.
         self.record(str(len(body)).encode() if storage else body)
         if parts[-1] == "uploadFailureFiles.do":
             self.reply(self.scripted_status("form-status", 200), b'{"code":1000}')

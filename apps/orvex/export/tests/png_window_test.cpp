@@ -9,38 +9,18 @@
 
 #include <dui/basic_controls.h>
 #include <dui/find_control.h>
-#include <test_support/temporary_folder.h>
 #include <win/messages.h>
 
 #include "export/export_names.h"
 #include "export_fixtures.h"
+#include "export_window_test.h"
 #include "observed_window.h"
-#include "foundation/export_window_owner.h"
-#include "foundation/image_files.h"
 #include "foundation/program_messages.h"
 #include "window_test_support.h"
 
 namespace {
 
 using startup_test::WaitUntil;
-
-constexpr DWORD kModelessStyle = dui::WS_POPUP | dui::WS_VISIBLE | dui::WS_SYSMENU;
-
-class StandInPageList : public IExportWindowOwner {
- public:
-  HWND GetOwnerWindow() override { return window; }
-  int GetCheckedFiles(std::vector<std::u16string>& files, bool includeAll) const override {
-    int added = 0;
-    for (const std::u16string& file : ticked) {
-      if (!includeAll && !IsJPGFile(std::filesystem::path(file))) continue;
-      files.push_back(file);
-      ++added;
-    }
-    return added;
-  }
-  HWND window = nullptr;
-  std::vector<std::u16string> ticked;
-};
 
 TEST(ExportNames, TitlesMadeUniqueWithinOneExport) {
   const std::vector<std::u16string> sources = {u"/p/one/a.jpg", u"/p/two/a.jpg", u"/p/b.jpeg", u"/p/three/a.jpg",
@@ -51,47 +31,12 @@ TEST(ExportNames, TitlesMadeUniqueWithinOneExport) {
   EXPECT_EQ(targets, expected);
 }
 
-class PngWindow : public ::testing::Test {
+class PngWindow : public ExportWindowTest {
  protected:
-  // The folder chooser gives chosen; the message box notes the text and gives answer.
-  ExportWindowHooks MakeHooks() {
-    ExportWindowHooks hooks;
-    hooks.chooseFolder = [this](std::u16string& folder) {
-      folder = chosen;
-      return chosen.empty() ? 0 : 1;
-    };
-    hooks.messageBox = [this](const QString& text, bool) {
-      asked.push_back(text);
-      return answer;
-    };
-    return hooks;
-  }
-  std::u16string Page(const std::string& name) {
-    const std::filesystem::path file = pages.path() / name;
-    std::filesystem::create_directories(file.parent_path());
-    export_test::make_jpeg(file, 320, 240, 300);
-    return file.u16string();
-  }
-  void Open() {
-    ASSERT_NE(window.Create(nullptr, QStringLiteral("生成PNG"), kModelessStyle, 256), nullptr)
-        << window.GetSkinError().toStdString();
-    window.CenterWindow();
-    ASSERT_TRUE(WaitUntil([&] { return window.initialised; }));
-  }
-  void Start() {
-    auto* button = dui::FindControlAs<dui::CControlUI>(window.GetPaintManager(), u"ButtonOK");
-    window.GetPaintManager().SendNotify(button, QLatin1String(dui::DUI_MSGTYPE_CLICK));
-  }
-  QString Text(const char16_t* name) {
-    auto* control = dui::FindControlAs<dui::CControlUI>(window.GetPaintManager(), QString::fromUtf16(name));
-    return control != nullptr ? control->GetText() : QStringLiteral("<missing>");
-  }
+  void Open() { OpenWindow(window, QStringLiteral("生成PNG")); }
+  void Start() { Click(window.GetPaintManager(), u"ButtonOK"); }
+  QString Text(const char16_t* name) { return ExportWindowTest::Text(window.GetPaintManager(), name); }
 
-  test_support::TemporaryFolder pages, output;
-  StandInPageList list;
-  std::u16string chosen = output.path().u16string();
-  int answer = 1;
-  std::vector<QString> asked;
   ObservedWindow<CPNGWindow> window{QStringLiteral("PNGDialog.xml"), &list, MakeHooks()};
 };
 

@@ -33,14 +33,22 @@ TEST_F(MainWindowTest, DisplayModesSizeAndCentreThePage) {
   for (const Case& c : cases) {
     window.ShowPage(c.page, -1);
     window.SetDisplayMode(c.mode);
-    Pump(100);
     SCOPED_TRACE(std::to_string(c.page) + " in mode " + std::to_string(c.mode));
-    const RECT panel = Control(u"imgpanel")->GetPos();
-    const SIZE image{view->GetImageWidth(), view->GetImageHeight()};
-    const SIZE expected = layout::MainViewSize(image, SizeOf(panel), c.mode, 0);
-    // Centred with halves truncated: an odd side loses its last pixel.
+    // Centred with halves truncated: an odd side loses its last pixel. The panel may still be
+    // laid out again after the tool bar came in; the view follows it.
+    const auto centred_now = [&] {
+      const RECT panel = Control(u"imgpanel")->GetPos();
+      const SIZE image{view->GetImageWidth(), view->GetImageHeight()};
+      return layout::CenterInPanel(panel, layout::MainViewSize(image, SizeOf(panel), c.mode, 0));
+    };
+    WaitFor([&] {
+      const RECT pos = view->GetPos();
+      const RECT centred = centred_now();
+      return pos.left == centred.left && pos.top == centred.top && pos.right == centred.right &&
+             pos.bottom == centred.bottom;
+    });
     const RECT pos = view->GetPos();
-    const RECT centred = layout::CenterInPanel(panel, expected);
+    const RECT centred = centred_now();
     EXPECT_EQ(pos.left, centred.left);
     EXPECT_EQ(pos.top, centred.top);
     EXPECT_EQ(pos.right, centred.right);

@@ -77,6 +77,9 @@ TestMainWindow& MainWindowTest::Open(std::u16string language) {
   subjects.video = &video_;
   subjects.account = &account_;
   subjects.task_window = &tasks_;
+  subjects.scan_window = &scans_;
+  subjects.dialogs = &dialogs_;
+  subjects.choose_pictures = [this](HWND) { return chosen_; };
   window_ = std::make_unique<TestMainWindow>(std::move(language), subjects);
   const HWND hwnd = window_->Create(nullptr, QStringLiteral("Tavo Orvex"), dui::UI_WNDSTYLE_FRAME, 0);
   EXPECT_NE(hwnd, nullptr) << window_->GetSkinError().toStdString();

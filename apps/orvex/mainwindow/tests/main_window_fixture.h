@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "main_window.h"
+#include "page_list.h"
 
 namespace main_window_test {
 
@@ -32,6 +33,12 @@ class RecordingPrompts : public IUserPrompts {
 
 class RecordingVideo : public IVideoPlaybackSubject {
  public:
+  std::int64_t StartPlay(HWND, const std::u16string& file, const RECT&) override {
+    started.push_back(file);
+    return duration;
+  }
+  void Pause(bool pause) override { pauses.push_back(pause); }
+  void Seek(std::int64_t second) override { seeks.push_back(second); }
   void FreePacket(WPARAM packet) override { freed.push_back(packet); }
   void PlayPacket(WPARAM packet, const RECT& display) override {
     played.push_back(packet);
@@ -39,6 +46,10 @@ class RecordingVideo : public IVideoPlaybackSubject {
   }
   void Stop() override { ++stops; }
 
+  std::int64_t duration = 3725;
+  std::vector<std::u16string> started;
+  std::vector<bool> pauses;
+  std::vector<std::int64_t> seeks;
   std::vector<WPARAM> freed;
   std::vector<WPARAM> played;
   RECT last_display{};
@@ -47,6 +58,7 @@ class RecordingVideo : public IVideoPlaybackSubject {
 
 class RecordingAccount : public IAccountSubject {
  public:
+  void OnAccountClick(const QString& control) override { clicks.push_back(control); }
   void RequestUserInfo() override { ++requests; }
   UserInfo LastUserInfo() const override { return info; }
   bool IsWebWindowOpen() const override { return web_open; }
@@ -60,11 +72,63 @@ class RecordingAccount : public IAccountSubject {
   void ShowLoginPrompt(HWND) override { ++login_prompts; }
   int RequestOrigin() const override { return 0; }
 
+  std::vector<QString> clicks;
   UserInfo info;
   bool web_open = false;
   int requests = 0;
   int login_prompts = 0;
   std::vector<int> pages;
+};
+
+// Records the scan and video windows asked for and hands back a scripted scan.
+class RecordingScanWindows : public IScanWindowSubject {
+ public:
+  bool IsOpen() const override { return open; }
+  void Close() override { ++closes; }
+  ScanHandOver RunScan(ScanHostWindow&, int mode, bool pageListHasFiles) override {
+    scans.push_back(mode);
+    had_files.push_back(pageListHasFiles);
+    current_pages.push_back(g_nCurrentPage.load());
+    return hand_over;
+  }
+  void RunVideo(IVideoWindowOwner&) override { ++videos; }
+
+  bool open = false;
+  int closes = 0;
+  int videos = 0;
+  std::vector<int> scans;
+  std::vector<bool> had_files;
+  std::vector<int> current_pages;  // g_nCurrentPage while each scan ran
+  ScanHandOver hand_over;
+};
+
+class RecordingDialogs : public IProgramDialogs {
+ public:
+  int ShowSettings(HWND) override { return Record(u"settings"); }
+  int ShowHelp(HWND) override { return Record(u"help"); }
+  int ShowProblemReport(HWND) override { return Record(u"report"); }
+  int ShowFileDetails(HWND, const std::u16string& page_file) override {
+    details.push_back(page_file);
+    return Record(u"details");
+  }
+  int ShowDeleteWindow(HWND, const std::vector<int>& pages, bool& to_trash) override {
+    deletes.push_back(pages);
+    to_trash = delete_to_trash;
+    return delete_result;
+  }
+
+  int result = 1;
+  std::vector<std::u16string> shown;
+  std::vector<std::u16string> details;
+  std::vector<std::vector<int>> deletes;
+  int delete_result = 1;
+  bool delete_to_trash = false;
+
+ private:
+  int Record(const char16_t* name) {
+    shown.emplace_back(name);
+    return result;
+  }
 };
 
 // A plain window stands in for the task window.
@@ -109,6 +173,10 @@ class MainWindowTest : public ::testing::Test {
   RecordingPrompts prompts_;
   RecordingVideo video_;
   RecordingAccount account_;
+  RecordingScanWindows scans_;
+  RecordingDialogs dialogs_;
+  // The files the picture chooser hands back.
+  std::vector<std::u16string> chosen_;
   StandInTaskWindow tasks_;
   std::unique_ptr<TestMainWindow> window_;
 };

@@ -54,6 +54,50 @@ TEST(MainWindowPageRules, AdjustmentTextsAndViewValues) {
   }
 }
 
+TEST(MainWindowPageRules, AdjustmentStepsStopAtTheirLimits) {
+  struct Case {
+    int kind;
+    int level;
+    int step;
+    AdjustStep result;
+  } cases[] = {
+      {1, 5, 1, {5, true, false}},    {1, -5, -1, {-5, true, false}}, {1, 4, 1, {5, true, true}},
+      {3, -5, -1, {-5, true, false}}, {3, 0, -1, {-1, true, true}},   {2, -5, -1, {-5, false, false}},
+      {2, -4, -1, {-5, true, true}},  {2, 5, 1, {5, false, false}},   {2, 4, 1, {5, true, true}},
+  };
+  for (const Case& c : cases) {
+    const AdjustStep step = StepAdjustLevel(c.kind, c.level, c.step);
+    EXPECT_EQ(step.level, c.result.level) << c.kind << " " << c.level << " " << c.step;
+    EXPECT_EQ(step.relabel, c.result.relabel) << c.kind << " " << c.level << " " << c.step;
+    EXPECT_EQ(step.apply, c.result.apply) << c.kind << " " << c.level << " " << c.step;
+  }
+}
+
+TEST(MainWindowPageRules, RotationSaveQualityAndTheColourKindAfterAReset) {
+  TemporaryFolder folder;
+  const std::u16string base = u16(folder.path() / "base.jpg");
+  write_file(folder.path() / "base.jpg", "x");
+  struct Case {
+    const char16_t* import_base;
+    int quality;
+    int saved_quality;
+  } qualities[] = {{u"", 70, 70}, {u"/imports/a.jpg", 70, kDefaultSaveQuality}, {u"", 0, kDefaultSaveQuality}};
+  for (const Case& c : qualities) {
+    ImageUnitCells page;
+    page.importBasePath = c.import_base;
+    page.procParam.quality = c.quality;
+    EXPECT_EQ(RotationSaveQuality(page), c.saved_quality);
+  }
+
+  ImageUnitCells page;
+  page.colorMode = 3;
+  page.basePath = base;
+  EXPECT_EQ(ColourKindAfterReset(page, true), 3);
+  EXPECT_EQ(ColourKindAfterReset(page, false), 4);
+  page.basePath = u16(folder.path() / "gone.jpg");
+  EXPECT_EQ(ColourKindAfterReset(page, true), 1);
+}
+
 class PageRulesTest : public ::testing::Test {
  protected:
   void TearDown() override { g_vecImageUnits.clear(); }

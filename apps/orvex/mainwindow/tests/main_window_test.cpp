@@ -191,6 +191,27 @@ constexpr const char16_t* kControlNames[] = {
     u"TelescopicMenuMask",
     u"MouseArea",
     u"FileListShadowVer",
+    u"preview1",
+    u"VideoPreview",
+    u"OpenLocalPostion",
+    u"CustomBtn",
+    u"SettingBtn1",
+    u"btnHelp",
+    u"maxbtn",
+    u"restorebtn",
+    u"MainTaskNoneBtn",
+    u"MainTaskProcessBtn",
+    u"MainTaskCompleteBtn",
+    u"RotateUser",
+    u"tool_copy",
+    u"t_save",
+    u"tool_saveas",
+    u"SelectNum",
+    u"Queue",
+    u"Thumbnail",
+    u"list_select_Null",
+    u"list_select_All",
+    u"list_select_Other",
 };
 
 TEST_F(MainWindowTest, EveryLanguageSkinHasTheControlsTheCodeUses) {
@@ -207,7 +228,7 @@ TEST_F(MainWindowTest, EveryLanguageSkinHasTheControlsTheCodeUses) {
     EXPECT_NE(dui::FindControlAs<dui::CLabelUI>(pm, u"MainVersion"), nullptr);
     EXPECT_NE(dui::FindControlAs<dui::CSliderUI>(pm, u"sliderPlay"), nullptr);
     for (const char16_t* name : {u"t2_arrow", u"t2_rect", u"t2_cut", u"t2_Rotate", u"t2_Parameter", u"t2_NoiseManual",
-                                 u"btnBarcode", u"OptCurve", u"VideoToolBar_Width"}) {
+                                 u"btnBarcode", u"OptCurve", u"VideoToolBar_Width", u"RotateL90", u"RotateUser"}) {
       EXPECT_NE(dui::FindControlAs<dui::COptionUI>(pm, name), nullptr);
     }
     CloseWindow();

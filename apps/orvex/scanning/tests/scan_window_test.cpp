@@ -22,6 +22,7 @@
 #include "foundation/page_list.h"
 #include "scanning/front_back.h"
 #include "scanning/preview_camera_control.h"
+#include "scanning/scan_opener.h"
 #include "scanning/scan_window.h"
 #include "scanning_test_env.h"
 #include "window_test_support.h"
@@ -100,13 +101,22 @@ std::string test_output(const std::string& command) {
   return output;
 }
 
-// What the X server shows of the window, the engine's drawing of the picture included.
-void grab_screen(const char* name) {
-  const QString folder = QStringLiteral("screenshots/scan");
-  fs::create_directories(folder.toStdString());
-  QScreen* screen = QGuiApplication::primaryScreen();
-  ASSERT_NE(screen, nullptr);
-  ASSERT_TRUE(screen->grabWindow(0).save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png")));
+// Closes the program's message dialog once it shows; seen tells whether it did.
+void close_message_box_when_shown(bool& seen) {
+  QMetaObject::invokeMethod(
+      qApp,
+      [&seen] {
+        QWidget* box = nullptr;
+        startup_test::WaitUntil([&] {
+          for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == u"MsgDialog" && widget->isVisible()) box = widget;
+          }
+          return box != nullptr;
+        });
+        seen = box != nullptr;
+        if (box) box->close();
+      },
+      Qt::QueuedConnection);
 }
 
 class ScanWindowTest : public scanning_test::CameraTestEnvironment {
@@ -193,6 +203,23 @@ class ScanWindowTest : public scanning_test::CameraTestEnvironment {
   void close_window() {
     click(u"closebtn");
     ASSERT_TRUE(startup_test::WaitUntil([&] { return window_->GetHWND() == nullptr; }, 10000));
+  }
+
+  // What the X server shows of the window, the engine's drawing of the picture included. The
+  // window and its picture are raised first: other tests' windows share the server.
+  void grab_screen(const char* name) {
+    for (QWidget* widget : {window_->GetWidget(), window_->CameraControl() ? window_->CameraControl()->GetWidget()
+                                                                           : static_cast<QWidget*>(nullptr)}) {
+      if (!widget) continue;
+      widget->raise();
+      widget->activateWindow();
+    }
+    startup_test::WaitUntil([] { return false; }, 300);
+    const QString folder = QStringLiteral("screenshots/scan");
+    fs::create_directories(folder.toStdString());
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->grabWindow(0).save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png")));
   }
 
   static std::string utf8(const std::u16string& text) { return CPublicData::UnicodeToUtf8(text); }
@@ -285,6 +312,8 @@ TEST_F(ScanWindowTest, CapturesLandInTheStripAndCloseStampsTheirResolution) {
     EXPECT_GT(page.dpi, 0);
   }
   EXPECT_EQ(window_->GetPaintManager().FindControl(QStringLiteral("Label_count_scan"))->GetText(), QStringLiteral("2"));
+  const std::string words = test_output("tesseract '" + utf8(pages[0].filePath) + "' - 2>/dev/null");
+  for (const char* word : {"Orvex", "scanning", "page"}) EXPECT_NE(words.find(word), std::string::npos) << words;
   startup_test::WaitUntil([] { return false; }, 1500);
   grab_screen("strip_after_captures");
 
@@ -375,20 +404,7 @@ TEST_F(ScanWindowTest, ARecordingIsOnePageWithTheVideoIconAndHoldsVideoAndSound)
   grab_screen("recording");
   // A close while recording is refused with a message, and nothing is lost.
   bool box_seen = false;
-  QMetaObject::invokeMethod(
-      qApp,
-      [&] {
-        QWidget* box = nullptr;
-        startup_test::WaitUntil([&] {
-          for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->objectName() == u"MsgDialog" && widget->isVisible()) box = widget;
-          }
-          return box != nullptr;
-        });
-        box_seen = box != nullptr;
-        if (box) box->close();
-      },
-      Qt::QueuedConnection);
+  close_message_box_when_shown(box_seen);
   click(u"closebtn");
   ASSERT_TRUE(startup_test::WaitUntil([&] { return box_seen; }, 10000));
   EXPECT_NE(window_->GetHWND(), nullptr);
@@ -462,6 +478,86 @@ TEST_F(ScanWindowTest, ReScanReplacesTheCurrentPagesFilesInPlace) {
             1);
   close_window();
   g_vecImageUnits.clear();
+}
+
+// The start takes the last colour mode and scan style; only "closebtn" writes them back.
+TEST_F(ScanWindowTest, StartSettingsByTableAndOnlyTheCloseButtonWritesThem) {
+  struct Case {
+    const char16_t* style_setting;
+    const char16_t* colour_setting;
+    int style;
+    const char16_t* tile;
+    int colour;  // the colour mode before the window is 5
+    const char16_t* clicked;
+    bool close_button;
+    const char16_t* style_after;
+  } const cases[] = {
+      {u"style_mulPage", u"model_gray", 1, u"MulPageBK", 4, u"SrcPage", true, u"style_srcPage"},
+      {u"style_Synthesis", u"MODEL_SEAL", 4, u"SynthesisPageBK", 3, u"SinglePageBK", false, u"style_Synthesis"},
+      {u"style_none", u"model_none", 2, u"SinglePageBK", 5, u"MulPageBK", true, u"style_mulPage"},
+  };
+  use_camera({text_page()});
+  for (const Case& entry : cases) {
+    SCOPED_TRACE(utf8(entry.style_setting));
+    g_conctrlIni.SetString(u"ScanStyle", u"ScanStyle_Name", entry.style_setting);
+    g_conctrlIni.SetString(u"ScanModel", u"ScanModel_Name", entry.colour_setting);
+    CurrentColorMode = 5;
+    host_.captureWindowKind = 0;
+    open_window();
+    wait_for_camera();
+    EXPECT_EQ(CurrentScanStyle, entry.style);
+    EXPECT_EQ(CurrentColorMode, entry.colour);
+    auto* tile = dui::FindControlAs<dui::COptionUI>(window_->GetPaintManager(), entry.tile);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(tile->IsSelected());
+    click(entry.clicked);
+    EXPECT_NE(CurrentScanStyle, entry.style);
+    if (entry.close_button) {
+      close_window();
+    } else {
+      window_->SendMessage(dui::WM_CLOSE);
+      ASSERT_TRUE(startup_test::WaitUntil([&] { return window_->GetHWND() == nullptr; }, 10000));
+    }
+    EXPECT_EQ(g_conctrlIni.GetString(u"ScanStyle", u"ScanStyle_Name", u""), entry.style_after);
+    EXPECT_TRUE(window_->Results().Pages().empty());
+    EXPECT_EQ(g_nCurrentPage, -1) << "no capture, no new current page";
+    window_.reset();
+  }
+}
+
+TEST_F(ScanWindowTest, WithoutACameraTheOpenerSaysSoAndOpensNothing) {
+  g_vecDeviceParam.clear();
+  bool box_seen = false;
+  close_message_box_when_shown(box_seen);
+  const ScanHandOver hand_over = RunScanPreview(&host_, kScanAppend, false);
+  EXPECT_TRUE(box_seen);
+  EXPECT_FALSE(hand_over.opened);
+  EXPECT_EQ(host_.captureWindowKind, 0);
+}
+
+// In the area style a Ctrl-drag over the picture sets the rectangle the capture keeps.
+TEST_F(ScanWindowTest, AnAreaScanKeepsTheRectangleDraggedWithCtrl) {
+  use_camera({text_page()});
+  open_window();
+  wait_for_camera();
+  click(u"AreaScansPageBK");
+  EXPECT_EQ(CurrentScanStyle, 5);
+  const HWND preview = window_->CameraControl()->GetHWND();
+  const RECT area = window_->CameraControl()->GetWindowRect();
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  // Half the width and a quarter of the height of the 4:3 picture: a cut of 8:3.
+  const int left = width / 4, top = height / 4, right = width * 3 / 4, bottom = height / 2;
+  // Posted, so that they follow the reset the style change posted to the picture.
+  dui::PostMessage(preview, dui::WM_LBUTTONDOWN, dui::MK_LBUTTON | dui::MK_CONTROL, dui::MAKELPARAM(left, top));
+  dui::PostMessage(preview, dui::WM_MOUSEMOVE, dui::MK_LBUTTON | dui::MK_CONTROL, dui::MAKELPARAM(right, bottom));
+  dui::PostMessage(preview, dui::WM_LBUTTONUP, dui::MK_CONTROL, dui::MAKELPARAM(right, bottom));
+  startup_test::WaitUntil([] { return false; }, 1000);
+  grab_screen("area_hint_crop");
+  capture_and_wait(1);
+  const cv::Size cut = size_of(window_->Results().Pages().front().filePath);
+  ASSERT_GT(cut.area(), 0);
+  EXPECT_NEAR(double(cut.width) / cut.height, 8.0 / 3.0, 0.1) << cut.width << " x " << cut.height;
 }
 
 }  // namespace

@@ -16,14 +16,19 @@
 namespace video_test {
 namespace {
 
-// The pointer the sampler reads is the test's, not the display's, which other tests move too.
-class ScriptedPointerWindow : public CVideoDisplayWindow {
+// The pointer the sampler reads is the test's, not the display's, which other tests move too. Each
+// read is a sampler tick, which the tests wait for instead of a time.
+class ScriptedPointerWindow : public CountingVideoWindow {
  public:
-  using CVideoDisplayWindow::CVideoDisplayWindow;
+  using CountingVideoWindow::CountingVideoWindow;
   QPoint pointer;
+  mutable int reads = 0;
 
  protected:
-  QPoint PointerPosition() const override { return pointer; }
+  QPoint PointerPosition() const override {
+    ++reads;
+    return pointer;
+  }
 };
 
 class VideoDrawTest : public VideoWindowTest {
@@ -32,8 +37,13 @@ class VideoDrawTest : public VideoWindowTest {
     VideoWindowTest::SetUp();
     makeWindow = [this] { return std::make_unique<ScriptedPointerWindow>(owner, firmware); };
   }
-  void MovePointer(QPoint surfacePoint) {
-    static_cast<ScriptedPointerWindow&>(*window).pointer = Surface()->mapToGlobal(surfacePoint);
+  ScriptedPointerWindow& Scripted() { return static_cast<ScriptedPointerWindow&>(*window); }
+  void MovePointer(QPoint surfacePoint) { Scripted().pointer = Surface()->mapToGlobal(surfacePoint); }
+  // Moves the scripted pointer and waits until the curve sampler has read it.
+  void MovePointerAndTick(QPoint surfacePoint) {
+    const int reads = Scripted().reads;
+    MovePointer(surfacePoint);
+    ASSERT_TRUE(WaitUntil([&] { return Scripted().reads > reads; })) << "no sampler tick";
   }
   // Presses a control as the mouse would: options send "click", then "selectchanged".
   void Press(const char* name) { ASSERT_TRUE(Control(name)->Activate()) << name; }
@@ -54,12 +64,8 @@ class VideoDrawTest : public VideoWindowTest {
   QPoint At(double x, double y) { return QPoint(int(Surface()->width() * x), int(Surface()->height() * y)); }
   void Drag(QPoint from, QPoint to, int steps = 8) {
     QTest::mousePress(Surface(), Qt::LeftButton, {}, from);
-    for (int step = 1; step <= steps; ++step) {
-      QTest::mouseMove(Surface(), from + (to - from) * step / steps);
-      Pump(30);
-    }
+    for (int step = 1; step <= steps; ++step) QTest::mouseMove(Surface(), from + (to - from) * step / steps);
     QTest::mouseRelease(Surface(), Qt::LeftButton, {}, to);
-    Pump(100);
   }
   // Other tests share the X display and may cover the window: the grabber presents into memory instead,
   // reopening the camera there.
@@ -75,11 +81,16 @@ class VideoDrawTest : public VideoWindowTest {
     Video().Invalidate();
     ASSERT_TRUE(
         WaitUntil([&] { return Status() == CPreviewVideoControl::kPreviewing && window->HasFrameSinceOpen(); }));
-    Pump(300);
+    WaitForPresents();
   }
-  // Pixels of the pen colour (red) inside a part of the video, as last presented.
+  // Two more pictures presented: the second was drawn after everything the test did before.
+  void WaitForPresents() {
+    const int presented = memory->presented_count();
+    ASSERT_TRUE(WaitUntil([&] { return memory->presented_count() >= presented + 2; }, 20000)) << "nothing presented";
+  }
+  // Pixels of the pen colour (red) inside a part of the video, in a picture presented from now on.
   int RedPixels(QRect area) {
-    Pump(300);
+    WaitForPresents();
     const std::vector<uint8_t> pixels = memory->pixels();
     const int stride = (memory->width() * 3 + 3) / 4 * 4;
     const QRect inside = area.intersected(QRect(0, 0, memory->width(), memory->height()));
@@ -212,9 +223,8 @@ TEST_F(VideoDrawTest, CurveSamplerRunsFromPressToRelease) {
   EXPECT_TRUE(window->HasCurveSampler());
   for (int step = 1; step <= 10; ++step) {
     const QPoint point = At(0.3 + 0.04 * step, 0.5 + 0.02 * step);
-    MovePointer(point);
     QTest::mouseMove(Surface(), point);
-    Pump(120);
+    MovePointerAndTick(point);
   }
   QTest::mouseRelease(Surface(), Qt::LeftButton, {}, At(0.7, 0.7));
   EXPECT_FALSE(window->HasCurveSampler());
@@ -232,11 +242,9 @@ TEST_F(VideoDrawTest, CurvePointsOnlyWhereThePointerMovedMoreThanTwoPixels) {
     QPoint point = start;
     for (int tick = 0; tick < 12; ++tick) {
       point += QPoint(perTick, 0);
-      MovePointer(point);
-      Pump(int(CVideoDisplayWindow::kCurveSampleMs));
+      MovePointerAndTick(point);
     }
     QTest::mouseRelease(Surface(), Qt::LeftButton, {}, point);
-    Pump(100);
   };
   const QRect upper(At(0.1, 0.1), At(0.9, 0.4));
   const QRect lower(At(0.1, 0.6), At(0.9, 0.9));
@@ -258,15 +266,15 @@ TEST_F(VideoDrawTest, TextToolDrawsTheTypedText) {
   SetSlider("sldFontSize", 48);
   const QPoint where = At(0.3, 0.4);
   QTest::mouseClick(Surface(), Qt::LeftButton, {}, where);
-  Pump(100);
-  auto* edit = dynamic_cast<dui::CEditUI*>(window->GetPaintManager().FindControl(QStringLiteral("edtDrawText")));
+  const auto findEdit = [&] { return window->GetPaintManager().FindControl(QStringLiteral("edtDrawText")); };
+  ASSERT_TRUE(WaitUntil([&] { return findEdit() != nullptr; }));
+  auto* edit = dynamic_cast<dui::CEditUI*>(findEdit());
   ASSERT_NE(edit, nullptr) << "an edit box where the text goes";
   edit->SetText(QStringLiteral("Orvex 文字"));
   window->GetPaintManager().SendNotify(edit, QString::fromLatin1(dui::DUI_MSGTYPE_TEXTCHANGED));
   EXPECT_GT(edit->GetFixedWidth(), 48 + 15);
   window->GetPaintManager().SendNotify(edit, QString::fromLatin1(dui::DUI_MSGTYPE_KILLFOCUS));
-  Pump(100);
-  EXPECT_EQ(window->GetPaintManager().FindControl(QStringLiteral("edtDrawText")), nullptr) << "the edit is gone";
+  EXPECT_TRUE(WaitUntil([&] { return findEdit() == nullptr; })) << "the edit is gone";
   const QRect text(where - QPoint(10, 10), QSize(400, 120));
   EXPECT_GT(RedPixels(text), 100) << "the text is drawn in red at the click";
 }

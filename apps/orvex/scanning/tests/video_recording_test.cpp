@@ -48,9 +48,7 @@ class VideoRecordingTest : public VideoWindowTest {
       return Status() == CPreviewVideoControl::kPreviewing && window->HasFrameSinceOpen() &&
              Control("SaveImageBtn")->IsEnabled() && Control("StartRecording")->IsEnabled();
     });
-    // The first frame after an open is dropped: a snapshot needs the next one.
-    Pump(300);
-    return previewing;
+    return previewing && WaitForFrames();
   }
   // Records for a while, shows the progress, stops with the button.
   void RecordAndStop(const QString& screenshot = QString()) {

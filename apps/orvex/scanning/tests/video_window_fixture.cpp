@@ -64,7 +64,7 @@ void VideoWindowTest::TearDown() {
 std::u16string VideoWindowTest::Folder() const { return folder->path().u16string(); }
 
 void VideoWindowTest::OpenWindow() {
-  window = makeWindow ? makeWindow() : std::make_unique<CVideoDisplayWindow>(owner, firmware);
+  window = makeWindow ? makeWindow() : std::make_unique<CountingVideoWindow>(owner, firmware);
   ASSERT_NE(window->Create(nullptr, QStringLiteral("VideoTabFrame"), 0x10CF0000, 0x100), nullptr)
       << window->GetSkinError().toStdString();
   window->CenterWindow();
@@ -79,6 +79,13 @@ void VideoWindowTest::OpenWindow() {
 
 bool VideoWindowTest::WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
   return startup_test::WaitUntil(condition, timeoutMs);
+}
+
+bool VideoWindowTest::WaitForFrames(int count) {
+  auto* counting = dynamic_cast<CountingVideoWindow*>(window.get());
+  if (!counting) return false;
+  const int target = counting->frames + count;
+  return WaitUntil([&] { return counting->frames >= target; }, 20000);
 }
 
 void VideoWindowTest::Pump(int ms) {

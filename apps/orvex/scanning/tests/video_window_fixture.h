@@ -77,6 +77,17 @@ class FakeCamera : public IVideoCameraCommands {
   std::vector<std::pair<int, int>> focusModes;
 };
 
+// The window counting the frames it handled, which the tests wait for instead of a time.
+class CountingVideoWindow : public CVideoDisplayWindow {
+ public:
+  using CVideoDisplayWindow::CVideoDisplayWindow;
+  LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override {
+    if (uMsg == kFrame) ++frames;
+    return CVideoDisplayWindow::HandleMessage(uMsg, wParam, lParam);
+  }
+  int frames = 0;
+};
+
 class VideoWindowTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -85,6 +96,9 @@ class VideoWindowTest : public ::testing::Test {
   // Creates the window (as the opener does, without its modal loop) and waits for the first frame.
   void OpenWindow();
   bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
+  // Waits until the window has handled that many more frames; the first after an open is dropped, so
+  // two mean a picture has reached the grabber.
+  bool WaitForFrames(int count = 2);
   // Pumps messages for a while.
   void Pump(int ms);
   dui::CControlUI* Control(const char* name);
@@ -105,8 +119,8 @@ class VideoWindowTest : public ::testing::Test {
   FakeOwner owner;
   FakeCamera firmware;
   std::unique_ptr<CVideoDisplayWindow> window;
-  // Makes the window OpenWindow opens; the plain window when empty.
-  std::function<std::unique_ptr<CVideoDisplayWindow>()> makeWindow;
+  // Makes the window OpenWindow opens; a counting window when empty.
+  std::function<std::unique_ptr<CountingVideoWindow>()> makeWindow;
 };
 
 }  // namespace video_test

@@ -59,7 +59,7 @@ TEST_F(VideoWindowTest, OpensOnTheCameraBehindTheWaitDialog) {
 
 TEST_F(VideoWindowTest, SnapshotIsWrittenImportedAndTheTipClosesItself) {
   OpenWindow();
-  Pump(300);
+  ASSERT_TRUE(WaitForFrames()) << "a snapshot needs a frame after the dropped one";
   const auto started = std::chrono::steady_clock::now();
   Click("SaveImageBtn");
   const auto shown = std::chrono::steady_clock::now() - started;
@@ -99,7 +99,7 @@ namespace {
 
 TEST_F(VideoWindowTest, StatusFollowsFreezeRecordingAndStopsByTable) {
   OpenWindow();
-  Pump(300);
+  ASSERT_TRUE(WaitForFrames());
   struct Step {
     const char* what;
     std::function<void(CPreviewVideoControl&)> act;

@@ -1,10 +1,10 @@
-// The e-mail rule of the report forms.
+// The e-mail rule of the forms that ask for an address.
 #include "email_rule.h"
 
 #include <algorithm>
 #include <regex>
 
-bool IsValidReportEMail(const std::u16string& address) {
+bool IsValidEMailAddress(const std::u16string& address) {
   if (address.empty() || address.size() > 256) return false;
   // The pattern admits ASCII only: any other unit fails before the narrow match.
   if (std::any_of(address.begin(), address.end(), [](char16_t unit) { return unit > 0x7F; })) return false;

@@ -1,0 +1,213 @@
+// The quick PDF window's exports: one file on a thread of its own, or one file per image on the
+// batch pool; what failed stays in the window's red status line instead of a close with 1.
+#include "export/quick_pdf_window.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <dui/basic_controls.h>
+#include <dui/find_control.h>
+#include <win/messages.h>
+#include <win/text.h>
+
+#include "export/export_names.h"
+#include "foundation/export_window_owner.h"
+#include "foundation/program_messages.h"
+#include "foundation/text_lookup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint8_t kPdfShares = 3;
+
+bool file_exists(const std::u16string& path) {
+  std::error_code error;
+  return fs::exists(fs::path(path), error);
+}
+
+PDF_CREATE_DATA make_item(const std::u16string& source, int quality, SIZE paper, bool pdfa) {
+  PDF_CREATE_DATA item;
+  std::memset(&item, 0, sizeof item);
+  const std::size_t length = std::min(source.size(), std::size(item.imagePath) - 1);
+  std::copy_n(source.begin(), length, item.imagePath);
+  item.quality = static_cast<float>(quality);
+  item.pageWidth = paper.cx;
+  item.pageHeight = paper.cy;
+  item.pdfa = pdfa ? 1 : 0;
+  return item;
+}
+
+}  // namespace
+
+CQuickPdfWindow::~CQuickPdfWindow() {
+  m_bStop = true;
+  if (m_writeThread.joinable()) m_writeThread.join();
+}
+
+void CQuickPdfWindow::OnStart() {
+  EnableInput(0);
+  EnableOptionGroups(false);
+  if (std::none_of(m_files.begin(), m_files.end(), file_exists)) {
+    Close(1);
+    return;
+  }
+  if (m_nExportMode == 1) {
+    ExportEachToPdf();
+    return;
+  }
+  std::erase_if(m_files, [](const std::u16string& file) { return !file_exists(file); });
+  m_nPageCount = static_cast<int>(m_files.size());
+  ExportToOnePdf();
+}
+
+void CQuickPdfWindow::ExportToOnePdf() {
+  std::u16string path;
+  const int chosen =
+      WithKeyboardHookReleased(m_pOwner, [&] { return m_hooks.chooseSaveFile(path, u"pdf(*.pdf)|*.pdf||"); });
+  if (chosen != 0 || path.empty()) {
+    Close(2);
+    return;
+  }
+  if (file_exists(path) &&
+      m_hooks.messageBox(TranslateText(QStringLiteral("该文件夹下存在同名文件，是否覆盖？")), true) != 1) {
+    Close(2);
+    return;
+  }
+  m_sOutputPath = path;
+  if (auto* bar = dui::FindControlAs<dui::CProgressUI>(m_pm, u"MProgressCtrl")) bar->SetMaxValue(m_nPageCount);
+  m_nProgress = 0;
+  SetProgress(0);
+  StartWriteThread();
+}
+
+// The settings are taken here, on the UI thread: the writer never reads a control.
+void CQuickPdfWindow::StartWriteThread() {
+  PdfPageOptions options;
+  options.quality = SelectedCompression();
+  options.pageWidth = m_szPaperMm.cx;
+  options.pageHeight = m_szPaperMm.cy;
+  options.pdfa = IsPdfA();
+  const HWND window = GetHWND();
+  const HWND main_window = m_pOwner != nullptr ? m_pOwner->GetOwnerWindow() : nullptr;
+  m_writeThread = std::thread([this, window, main_window, options, files = m_files, path = m_sOutputPath]() mutable {
+    std::erase_if(files, [](const std::u16string& file) { return !file_exists(file); });
+    // Posted, not sent: the UI thread may be waiting for this thread in the destructor.
+    if (main_window != nullptr) win::post_message(main_window, kMsgRemoveKeyboardHook, 0, 0);
+    m_writeResult = WritePdfFile(
+        files, "", "", path, options,
+        [window](int done) { win::post_message(window, kMsgExportProgress, static_cast<WPARAM>(done), 0); }, m_bStop);
+    if (main_window != nullptr) win::post_message(main_window, kMsgInstallKeyboardHook, 0, 0);
+    win::post_message(window, kMsgExportFinished, 0, 0);
+  });
+}
+
+void CQuickPdfWindow::OnWriteFinished() {
+  if (m_writeThread.joinable()) m_writeThread.join();
+  if (!m_writeResult.written) {
+    ShowFailure(FailedFilesText(1, fs::path(m_sOutputPath).filename().u16string()));
+  } else if (!m_writeResult.failedPages.empty()) {
+    ShowFailure(FailedPagesText(static_cast<int>(m_writeResult.failedPages.size()),
+                                fs::path(m_writeResult.failedPages.front()).filename().u16string()));
+  } else {
+    Close(1);
+  }
+}
+
+void CQuickPdfWindow::ExportEachToPdf() {
+  std::u16string folder;
+  for (;;) {
+    const int chosen = WithKeyboardHookReleased(m_pOwner, [&] { return m_hooks.chooseFolder(folder); });
+    if (chosen == 0 || folder.empty()) {
+      EnableInput(1);
+      Close(2);
+      return;
+    }
+    std::error_code error;
+    fs::create_directories(fs::path(folder), error);
+    m_targets = OutputPathsByTitle(m_files, fs::path(folder), ".pdf");
+    for (const char16_t* name : {u"MProgressCtrl", u"Label_progress2"}) {
+      if (dui::CControlUI* control = m_pm.FindControl(QString::fromUtf16(name))) {
+        control->SetVisible(true);
+        control->SetEnabled(true);
+      }
+    }
+    const bool any_exists =
+        std::any_of(m_targets.begin(), m_targets.end(), [](const fs::path& target) { return fs::exists(target); });
+    if (!any_exists ||
+        m_hooks.messageBox(TranslateText(QStringLiteral("该文件夹下存在同名文件，是否覆盖？")), true) == 1) {
+      break;
+    }
+    EnableInput(1);
+  }
+  EnableInput(0);
+  g_pdfOutputFolder = folder;
+  const int quality = SelectedCompression();
+  m_items.clear();
+  for (const std::u16string& file : m_files) m_items.push_back(make_item(file, quality, m_szPaperMm, IsPdfA()));
+  m_itemDone.assign(m_items.size(), false);
+  m_failures->Clear();
+  m_bPoolFailed = false;
+  m_nProgress = 0;
+  SetProgress(0);
+  std::vector<PDF_CREATE_DATA*> pointers;
+  for (PDF_CREATE_DATA& item : m_items) pointers.push_back(&item);
+  const PDF_CREATE_DATA* first = m_items.data();
+  CreateBatchMissions(m_missions, pointers, kPdfShares, GetHWND(), kBatchItemMessage, kBatchDoneMessage,
+                      [failures = m_failures, targets = m_targets, first](PDF_CREATE_DATA* item) {
+                        const fs::path& target = targets[static_cast<std::size_t>(item - first)];
+                        if (CreateSinglePagePdf(item, target.u16string()) != 0) {
+                          failures->Add(target.filename().u16string());
+                        }
+                      });
+}
+
+void CQuickPdfWindow::OnItemDone(WPARAM item) {
+  const auto* done = reinterpret_cast<const PDF_CREATE_DATA*>(item);
+  if (!m_items.empty() && done >= m_items.data() && done < m_items.data() + m_items.size()) {
+    m_itemDone[static_cast<std::size_t>(done - m_items.data())] = true;
+  }
+  SetProgress(++m_nProgress);
+}
+
+void CQuickPdfWindow::OnShareDone(WPARAM share) {
+  if (share == 0) m_bPoolFailed = true;
+  if (MarkBatchMissionFinished(m_missions, share)) FinishEachExport();
+}
+
+// Items a failed pool never ran count as failed, after those that ran and failed.
+void CQuickPdfWindow::FinishEachExport() {
+  m_missions.clear();
+  int failed = m_failures->Count();
+  std::u16string first = m_failures->First();
+  for (std::size_t i = 0; i < m_itemDone.size(); ++i) {
+    if (m_itemDone[i]) continue;
+    if (failed++ == 0) first = m_targets[i].filename().u16string();
+  }
+  if (failed == 0 && !m_bPoolFailed) {
+    Close(1);
+    return;
+  }
+  ShowFailure(FailedFilesText(failed, first));
+}
+
+void CQuickPdfWindow::ShowFailure(const QString& text) {
+  EnableInput(1);
+  EnableOptionGroups(true);
+  ShowRedStatus(m_pm, QStringLiteral("Status"), text);
+}
+
+LRESULT CQuickPdfWindow::HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
+  switch (uMsg) {
+    case kBatchItemMessage: OnItemDone(wParam); return 0;
+    case kBatchDoneMessage: OnShareDone(wParam); return 0;
+    case kMsgExportProgress: SetProgress(static_cast<int>(wParam)); return 0;
+    case kMsgExportFinished: OnWriteFinished(); return 0;
+    case dui::WM_CLOSE:
+      // The pool's items and shares live in this window: it stays until they reported back.
+      if (!m_missions.empty()) return 0;
+      break;
+    default: break;
+  }
+  return CPlainDialog::HandleDialogMessage(uMsg, wParam, lParam, bHandled);
+}

@@ -1,0 +1,222 @@
+// The main window's notifications on the real window with recording stand-ins: the routing while
+// the busy window exists, closing, the scan and import commands, the dialogs of other areas and
+// video playback.
+#include <app_paths.h>
+#include <dui/basic_controls.h>
+#include <dui/runtime.h>
+#include <movanx/movanx.h>
+#include <page_list.h>
+#include <start_mode_chooser.h>
+
+#include <QWidget>
+
+#include <filesystem>
+
+#include "imageviews/image_control_ex.h"
+#include "main_window_fixture.h"
+#include "ocr/main_task.h"
+#include "program_messages.h"
+
+namespace main_window_test {
+namespace {
+
+void Click(TestMainWindow& window, const char16_t* name) {
+  dui::CControlUI* control = window.GetPaintManager().FindControl(QString::fromUtf16(name));
+  ASSERT_NE(control, nullptr) << QString::fromUtf16(name).toStdString();
+  window.GetPaintManager().SendNotify(control, QStringLiteral("click"));
+}
+
+TEST_F(MainWindowTest, CloseIsRefusedWhileTasksWaitAndAskedOtherwise) {
+  TestMainWindow& window = Open();
+  MainTask_INFO waiting;
+  waiting.nStatus = TaskStatus_Waiting;
+  const std::size_t task = MainTaskList.append(waiting);
+  Click(window, u"closebtn");
+  MainTaskList.set_status(task, TaskStatus_Completed);
+  ASSERT_EQ(prompts_.questions.size(), 1u);
+  EXPECT_EQ(prompts_.questions[0], QStringLiteral("后台任务尚未执行完毕，不可退出软件。"));
+  EXPECT_FALSE(window.HasBusyWindow());
+
+  prompts_.answer = 2;
+  Click(window, u"closebtn");
+  ASSERT_EQ(prompts_.questions.size(), 2u);
+  EXPECT_EQ(prompts_.questions[1], QStringLiteral("缓存数据将被清空，确定退出？"));
+  EXPECT_FALSE(window.HasBusyWindow());
+  Pump(100);
+  EXPECT_TRUE(dui::IsWindow(window.GetHWND()));
+}
+
+TEST_F(MainWindowTest, ConfirmedCloseEmptiesTheTempFolderAndIgnoresClicksMeanwhile) {
+  TestMainWindow& window = Open();
+  std::filesystem::create_directories(root_ / "temp" / "work");
+  prompts_.answer = 1;
+  Click(window, u"closebtn");
+  ASSERT_TRUE(window.HasBusyWindow());
+  // While the busy window stands, no click is handled, the close button's included.
+  Click(window, u"closebtn");
+  Click(window, u"SignUpload");
+  EXPECT_EQ(prompts_.questions.size(), 1u);
+  EXPECT_TRUE(dialogs_.shown.empty());
+  EXPECT_TRUE(WaitFor([&] { return !dui::IsWindow(window.GetHWND()); }));
+  EXPECT_FALSE(std::filesystem::exists(root_ / "temp"));
+}
+
+TEST_F(MainWindowTest, ScanButtonByListState) {
+  struct Case {
+    const char* what;
+    int pages;
+    int list_ready;
+    int video_start;
+    std::vector<int> scans;
+    int videos;
+    bool arrow_enabled;
+  } cases[] = {
+      {"empty list", 0, 1, 0, {0}, 0, false},
+      {"list still building", 0, 0, 0, {}, 0, false},
+      {"video start mode", 0, 1, 1, {}, 1, false},
+      {"pages, none current", 2, 1, 0, {0}, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scans_ = RecordingScanWindows{};
+    TestMainWindow& window = Open();
+    if (c.pages > 0) {
+      ImportAndWait({Jpeg("a.jpg", 400, 300), Jpeg("b.jpg", 400, 300)});
+      g_nCurrentPage = -1;
+    }
+    g_nListReady = c.list_ready;
+    g_nVideoStartMode = c.video_start;
+    Click(window, u"preview1");
+    g_nListReady = 1;
+    g_nVideoStartMode = 0;
+    EXPECT_EQ(scans_.scans, c.scans);
+    EXPECT_EQ(scans_.videos, c.videos);
+    EXPECT_EQ(Enabled(u"t2_arrow"), c.arrow_enabled);
+    if (c.pages > 0) {
+      EXPECT_FALSE(Enabled(u"Printer"));
+    }
+    CloseWindow();
+    g_vecImageUnits.clear();
+  }
+}
+
+TEST_F(MainWindowTest, ScannedPagesAreMergedAndShown) {
+  TestMainWindow& window = Open();
+  ImageUnitCells captured;
+  captured.filePath = Jpeg("scan1.jpg", 640, 480);
+  scans_.hand_over.opened = true;
+  scans_.hand_over.had_pages = true;
+  scans_.hand_over.pages = {captured};
+  Click(window, u"preview1");
+  ASSERT_TRUE(WaitFor([&] { return window.GetFileListCount() == 1 && window.GetCurrentPage() == 0; }));
+  EXPECT_EQ(window.GetPageFiles(), std::vector<std::u16string>{captured.filePath});
+  EXPECT_EQ(window.GetImageView()->GetImageFile(), captured.filePath);
+
+  // Captured pages whose files are gone: nothing is merged and closing is possible again.
+  scans_.hand_over.pages.clear();
+  window.DisableCloseButton();
+  Click(window, u"preview1");
+  EXPECT_TRUE(Enabled(u"closebtn"));
+  Pump(100);
+  EXPECT_EQ(g_vecImageUnits.size(), 1u);
+}
+
+TEST_F(MainWindowTest, AddFileWithOnlyListedFilesImportsNothingAndRestoresTheKeyFilter) {
+  TestMainWindow& window = Open();
+  const std::u16string page = Jpeg("a.jpg", 400, 300);
+  ImportAndWait({page});
+  chosen_ = {window.GetPageFiles()[0]};
+  Click(window, u"AddFile");
+  EXPECT_FALSE(window.HasBusyWindow());
+  EXPECT_TRUE(WaitFor([&] { return window.HasKeyboardHook(); }));
+  Pump(100);
+  EXPECT_EQ(g_vecImageUnits.size(), 1u);
+
+  chosen_ = {Jpeg("b.jpg", 400, 300)};
+  Click(window, u"AddFile");
+  EXPECT_TRUE(WaitFor([&] { return window.GetFileListCount() == 2 && !window.HasBusyWindow(); }, 15000));
+}
+
+TEST_F(MainWindowTest, DialogsOfOtherAreasAndTheAccountButtons) {
+  TestMainWindow& window = Open();
+  Click(window, u"SignUpload");
+  ASSERT_EQ(prompts_.questions.size(), 1u);
+  EXPECT_EQ(prompts_.questions[0], QStringLiteral("您的问题已经反馈成功，我们的客服人员会在48小时之内与您取得联系！"));
+  dialogs_.result = 2;
+  Click(window, u"SignUpload");
+  EXPECT_EQ(prompts_.questions.size(), 1u);
+
+  Click(window, u"SettingBtn1");
+  EXPECT_TRUE(Enabled(u"SettingBtn1"));
+  Click(window, u"btnHelp");
+  EXPECT_EQ(dialogs_.shown, (std::vector<std::u16string>{u"report", u"report", u"settings", u"help"}));
+
+  Click(window, u"btnLogin");
+  Click(window, u"btnUserInfo");
+  EXPECT_EQ(account_.pages, (std::vector<int>{1, 3}));
+  EXPECT_EQ(account_.requests, 1);
+  // Every click that does not end with its handler is offered to the account panel; the scan
+  // button's is not.
+  Click(window, u"preview1");
+  EXPECT_EQ(account_.clicks, (std::vector<QString>{QStringLiteral("SignUpload"), QStringLiteral("SignUpload"),
+                                                   QStringLiteral("SettingBtn1"), QStringLiteral("btnHelp"),
+                                                   QStringLiteral("btnLogin"), QStringLiteral("btnUserInfo")}));
+}
+
+TEST_F(MainWindowTest, TaskButtonsShowTheTaskWindowCentred) {
+  TestMainWindow& window = Open();
+  for (const char16_t* name : {u"MainTaskNoneBtn", u"MainTaskProcessIcon"}) {
+    dui::ShowWindow(window.GetTaskWindow(), false);
+    Click(window, name);
+    EXPECT_TRUE(WaitFor([&] { return tasks_.window->GetWidget()->isVisible(); }));
+    const RECT task = dui::GetWindowRect(window.GetTaskWindow());
+    EXPECT_EQ(task.right - task.left, 885);
+    EXPECT_EQ(task.bottom - task.top, 710);
+  }
+}
+
+TEST_F(MainWindowTest, VideoPageIsPlayedPausedResumedSoughtAndStopped) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("a.jpg", 400, 300)});
+  window.GetFileList()->SelectItem(0, false, false);
+  Control(u"VideoToolPanel")->SetVisible(true);
+
+  // Pause with nothing loaded changes nothing.
+  Click(window, u"videoPlaybtnPause");
+  EXPECT_TRUE(video_.pauses.empty());
+
+  Click(window, u"videoPlaybtnPlay");
+  ASSERT_EQ(video_.started, window.GetPageFiles());
+  EXPECT_EQ(window.GetPlayState(), 1);
+  EXPECT_EQ(Control(u"labelPlayTime2")->GetText(), QStringLiteral("01:02:05"));
+  EXPECT_TRUE(Visible(u"videoPlaybtnPause"));
+  EXPECT_FALSE(Visible(u"videoPlaybtnPlay"));
+
+  Click(window, u"videoPlaybtnPause");
+  EXPECT_EQ(window.GetPlayState(), 2);
+  EXPECT_TRUE(Visible(u"videoPlaybtnPlay"));
+  // Seeking while paused resumes at the new place.
+  window.SeekVideo(50);
+  EXPECT_EQ(video_.pauses, (std::vector<bool>{true, false}));
+  EXPECT_EQ(video_.seeks, std::vector<std::int64_t>{1862});
+  EXPECT_EQ(window.GetPlayState(), 1);
+
+  Click(window, u"videoPlaybtnStop");
+  EXPECT_EQ(window.GetPlayState(), 0);
+  EXPECT_EQ(video_.stops, 1);
+  EXPECT_EQ(Control(u"labelPlayTime1")->GetText(), QStringLiteral("00:00:00"));
+  EXPECT_EQ(Control(u"labelPlayTime2")->GetText(), QStringLiteral("01:02:05"));
+  GRABBER_FRAME_PACKET late{};
+  window.SendMessage(kMsgVideoFrame, reinterpret_cast<WPARAM>(&late));
+  EXPECT_EQ(video_.freed, std::vector<WPARAM>{reinterpret_cast<WPARAM>(&late)});
+
+  // A file the grabber cannot start leaves the player stopped.
+  video_.duration = -3;
+  Click(window, u"videoPlaybtnPlay");
+  EXPECT_EQ(window.GetPlayState(), 0);
+  EXPECT_TRUE(Visible(u"videoPlaybtnPlay"));
+  EXPECT_FALSE(Enabled(u"videoPlaybtnStop"));
+}
+
+}  // namespace
+}  // namespace main_window_test

@@ -1,0 +1,138 @@
+// The list's commands on the real window with recording stand-ins: deleting a page, the buttons
+// of a listed page, the selection buttons and looks, and the source picture.
+#include <dui/basic_controls.h>
+#include <page_list.h>
+#include <win/text.h>
+
+#include <filesystem>
+
+#include "imageviews/image_control_ex.h"
+#include "main_window_fixture.h"
+#include "ocr/main_task.h"
+
+namespace main_window_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path PathOf(const std::u16string& file) { return fs::path(win::utf16_to_utf8(file)); }
+
+TEST_F(MainWindowTest, DeletingTheOnlyPageKeepsItsFileWhenOnlyRemovedFromTheList) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("a.jpg", 400, 300)});
+  const std::u16string source = Jpeg("a_source.jpg", 40, 30);
+  g_vecImageUnits.edit(0, [&](ImageUnitCells& page) { page.sourcePath = source; });
+  const std::u16string file = window.GetPageFiles()[0];
+  window.GetFileList()->SelectItem(0, false, false);
+  window.SetDisplayMode(0);
+
+  dialogs_.delete_result = 2;
+  window.OnPageDeleteClick();
+  EXPECT_EQ(g_vecImageUnits.size(), 1u);
+
+  dialogs_.delete_result = 1;
+  window.OnPageDeleteClick();
+  EXPECT_EQ(dialogs_.deletes, (std::vector<std::vector<int>>{{0}, {0}}));
+  EXPECT_TRUE(g_vecImageUnits.empty());
+  EXPECT_TRUE(window.GetPageFiles().empty());
+  EXPECT_EQ(window.GetFileListCount(), 0);
+  EXPECT_TRUE(fs::exists(PathOf(file)));
+  EXPECT_FALSE(fs::exists(PathOf(source)));
+  EXPECT_EQ(window.GetCurrentPage(), -1);
+  EXPECT_EQ(g_nCurrentPage.load(), -1);
+  EXPECT_EQ(window.GetDisplayMode(), 2);
+  EXPECT_TRUE(Visible(u"ToolBar1rowTemp"));
+  EXPECT_FALSE(Visible(u"ToolBar1row"));
+  EXPECT_TRUE(Visible(u"ScannerListTip"));
+  EXPECT_FALSE(Enabled(u"t2_rect"));
+}
+
+TEST_F(MainWindowTest, APageOfAWaitingOcrTaskIsNotDeleted) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("a.jpg", 400, 300), Jpeg("b.jpg", 400, 300)});
+  window.GetFileList()->SelectItem(1, false, false);
+  MainTask_INFO task;
+  task.nStatus = TaskStatus_Waiting;
+  task.vecFilePath.push_back(window.GetPageFiles()[1]);
+  const std::size_t index = MainTaskList.append(task);
+  window.OnPageDeleteClick();
+  MainTaskList.set_status(index, TaskStatus_Completed);
+  ASSERT_EQ(prompts_.questions.size(), 1u);
+  EXPECT_EQ(prompts_.questions[0], QStringLiteral("文件正在进行OCR识别，不可删除。"));
+  EXPECT_TRUE(dialogs_.deletes.empty());
+  EXPECT_EQ(g_vecImageUnits.size(), 2u);
+
+  // Deleting the second of two shows the first.
+  window.OnPageDeleteClick();
+  EXPECT_EQ(g_vecImageUnits.size(), 1u);
+  EXPECT_EQ(window.GetCurrentPage(), 0);
+  EXPECT_EQ(window.GetImageView()->GetImageFile(), window.GetPageFiles()[0]);
+}
+
+TEST_F(MainWindowTest, InsertAndAppendScanAroundTheirPage) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("a.jpg", 200, 100), Jpeg("b.jpg", 200, 100), Jpeg("c.jpg", 200, 100), Jpeg("d.jpg", 200, 100),
+                 Jpeg("e.jpg", 200, 100)});
+  g_nCurrentPage = 4;
+  window.OnPageAppendClick();
+  EXPECT_EQ(scans_.scans, std::vector<int>{kScanInsert});
+  EXPECT_EQ(scans_.current_pages, std::vector<int>{5});
+  EXPECT_EQ(window.GetInsertAnchor(), 5);
+  EXPECT_EQ(g_nCurrentPage.load(), 4);
+
+  g_nCurrentPage = 2;
+  window.OnPageInsertClick();
+  EXPECT_EQ(window.GetInsertAnchor(), 2);
+  EXPECT_EQ(scans_.scans, (std::vector<int>{kScanInsert, kScanInsert}));
+
+  window.OnPageRescanClick();
+  EXPECT_EQ(scans_.scans.back(), kScanReplaceCurrent);
+}
+
+TEST_F(MainWindowTest, DetailsNeedASelectedPage) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("a.jpg", 200, 100)});
+  window.GetFileList()->SelectItem(-1, false, false);
+  window.OnPageDetailsClick();
+  EXPECT_TRUE(dialogs_.details.empty());
+  window.GetFileList()->SelectItem(0, false, false);
+  window.OnPageDetailsClick();
+  EXPECT_EQ(dialogs_.details, window.GetPageFiles());
+}
+
+TEST_F(MainWindowTest, SelectionButtonsAndListLooks) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("a.jpg", 200, 100), Jpeg("b.jpg", 200, 100)});
+  window.OnSelectAllClick();
+  EXPECT_TRUE(Visible(u"list_select_All"));
+  EXPECT_FALSE(Visible(u"list_select_Null"));
+  window.OnSelectNoneClick();
+  EXPECT_TRUE(Visible(u"list_select_Null"));
+  EXPECT_FALSE(Visible(u"list_select_All"));
+  EXPECT_FALSE(Visible(u"list_select_Other"));
+
+  window.OnListLookClick();
+  EXPECT_EQ(window.GetListViewMode(), 1);
+  window.OnThumbnailLookClick();
+  EXPECT_EQ(window.GetListViewMode(), 0);
+  g_nListReady = 0;
+  window.OnListLookClick();
+  g_nListReady = 1;
+  EXPECT_EQ(window.GetListViewMode(), 0);
+}
+
+TEST_F(MainWindowTest, SourcePictureOnlyAfterATreatment) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("a.jpg", 200, 100)});
+  window.SetAdjustLevels(2, 0, 0);
+  window.SetAppliedColourKind(0);
+  window.OnSourcePictureClick();
+  EXPECT_EQ(window.GetAdjustLevel(1), 2);
+  window.SetAppliedColourKind(4);
+  window.OnSourcePictureClick();
+  EXPECT_EQ(window.GetAdjustLevel(1), 0);
+  EXPECT_EQ(window.GetShownColorMode(), 0);
+}
+
+}  // namespace
+}  // namespace main_window_test

@@ -1,0 +1,152 @@
+// The page tools and the focus, option and slider notifications on the real window: panes and
+// display modes, adjustment steps, rotation and its save, typed angles and the brush size.
+#include <dui/basic_controls.h>
+#include <image_files.h>
+#include <page_list.h>
+#include <win/text.h>
+
+#include "imageviews/image_control_ex.h"
+#include "main_window_fixture.h"
+#include "window_test_support.h"
+
+namespace main_window_test {
+namespace {
+
+void Notify(TestMainWindow& window, const char16_t* name, const char* type) {
+  dui::CControlUI* control = window.GetPaintManager().FindControl(QString::fromUtf16(name));
+  ASSERT_NE(control, nullptr) << QString::fromUtf16(name).toStdString();
+  window.GetPaintManager().SendNotify(control, QString::fromLatin1(type));
+}
+
+void Click(TestMainWindow& window, const char16_t* name) { Notify(window, name, "click"); }
+
+TEST_F(MainWindowTest, ToolPanesOpenByToolAndOnlyTheAdjustToolKeepsTheDisplayMode) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("a.jpg", 800, 600)});
+  struct Case {
+    const char16_t* tool;
+    const char16_t* pane;
+    int edit_tool;
+    int display_mode;
+  } cases[] = {{u"t2_Parameter", u"ToolPane_Parameter", 0, 0},
+               {u"t2_rect", u"ToolPane_FrameSelect", 1, 2},
+               {u"t2_cut", u"ToolPane_Cut", 2, 2},
+               {u"t2_Rotate", u"ToolPane_Rotate", 3, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString::fromUtf16(c.tool).toStdString());
+    window.SetDisplayMode(0);
+    Click(window, c.tool);
+    EXPECT_TRUE(Visible(u"ToolTab"));
+    for (const char16_t* pane : {u"ToolPane_FrameSelect", u"ToolPane_Cut", u"ToolPane_Rotate", u"ToolPane_Parameter"}) {
+      EXPECT_EQ(Visible(pane), std::u16string(pane) == c.pane) << QString::fromUtf16(pane).toStdString();
+    }
+    EXPECT_EQ(window.GetEditTool(), c.edit_tool);
+    EXPECT_EQ(window.GetDisplayMode(), c.display_mode);
+    EXPECT_FALSE(Enabled(u"pic_color"));
+    Click(window, u"t2_arrow");
+    EXPECT_FALSE(Visible(u"ToolTab"));
+    EXPECT_EQ(window.GetEditTool(), 0);
+    EXPECT_TRUE(Enabled(u"pic_color"));
+  }
+}
+
+TEST_F(MainWindowTest, AdjustmentStepsPastTheLimitRewriteTheLabelAndApplyNothing) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("a.jpg", 400, 300)});
+  ImageControlEx* view = window.GetImageView();
+  Click(window, u"t2_Parameter");
+  window.SetAdjustLevels(5, -5, 0);
+  Control(u"sliderContrast")->SetText(QStringLiteral("x"));
+  Click(window, u"sliderContrastR");
+  EXPECT_EQ(window.GetAdjustLevel(1), 5);
+  EXPECT_EQ(Control(u"sliderContrast")->GetText(), QStringLiteral("+5"));
+  EXPECT_EQ(view->IsModified(), 0);
+
+  Control(u"sliderAcutance")->SetText(QStringLiteral("x"));
+  Click(window, u"sliderAcutanceL");
+  EXPECT_EQ(Control(u"sliderAcutance")->GetText(), QStringLiteral("x"));
+  EXPECT_EQ(view->IsModified(), 0);
+
+  window.SetAdjustLevels(0, -4, 0);
+  Click(window, u"sliderAcutanceL");
+  EXPECT_EQ(window.GetAdjustLevel(2), -5);
+  EXPECT_EQ(Control(u"sliderAcutance")->GetText(), QStringLiteral("-5"));
+  EXPECT_NE(view->IsModified(), 0);
+
+  Click(window, u"ParameterCancelBtn");
+  EXPECT_EQ(view->IsModified(), 0);
+  EXPECT_EQ(window.GetAdjustLevel(2), 0);
+  EXPECT_EQ(Control(u"sliderAcutance")->GetText(), QStringLiteral("0"));
+}
+
+TEST_F(MainWindowTest, QuarterTurnIsSavedOverThePageAndItsSizeStored) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("a.jpg", 400, 300)});
+  ImageControlEx* view = window.GetImageView();
+  Click(window, u"t2_Rotate");
+  EXPECT_FALSE(Enabled(u"edt_RotateUser"));
+  Click(window, u"RotateL90");
+  EXPECT_EQ(view->GetImageWidth(), 300);
+  EXPECT_EQ(view->GetImageHeight(), 400);
+  EXPECT_TRUE(static_cast<dui::COptionUI*>(Control(u"RotateL90"))->IsSelected());
+  Click(window, u"RotateSaveBtn");
+  IMAGE_FILE_INFO info;
+  GetImageInfo(&info, std::filesystem::path(win::utf16_to_utf8(window.GetPageFiles()[0])), 1);
+  EXPECT_EQ(info.width, 300);
+  EXPECT_EQ(info.height, 400);
+  const auto page = g_vecImageUnits.copy(0);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->width, 300);
+  EXPECT_EQ(page->height, 400);
+  EXPECT_FALSE(static_cast<dui::COptionUI*>(Control(u"RotateL90"))->IsSelected());
+  EXPECT_FALSE(Visible(u"ToolTab"));
+  EXPECT_TRUE(prompts_.questions.empty());
+}
+
+TEST(TypedRotation, WholeDegreesFromMinusFifteenToFifteen) {
+  struct Case {
+    const char* text;
+    std::optional<int> angle;
+  } cases[] = {{"7", 7},
+               {"-15", -15},
+               {"0", 0},
+               {"15", 15},
+               {"16", std::nullopt},
+               {"-16", std::nullopt},
+               {"--5", std::nullopt},
+               {"-", std::nullopt},
+               {"5-", std::nullopt},
+               {"1.5", std::nullopt},
+               {"", std::nullopt},
+               {" 5", std::nullopt},
+               {"+5", std::nullopt},
+               {"-0", 0}};
+  for (const Case& c : cases) EXPECT_EQ(TypedRotationAngle(QString::fromLatin1(c.text)), c.angle) << c.text;
+}
+
+TEST_F(MainWindowTest, RefusedTypedAngleBringsBackTheTextOfFocusTime) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("a.jpg", 400, 300)});
+  Click(window, u"t2_Rotate");
+  dui::CControlUI* field = Control(u"edt_RotateUser");
+  field->SetText(QStringLiteral("3"));
+  Notify(window, u"edt_RotateUser", "setfocus");
+  field->SetText(QStringLiteral("16"));
+  Notify(window, u"edt_RotateUser", "killfocus");
+  EXPECT_EQ(field->GetText(), QStringLiteral("3"));
+  field->SetText(QStringLiteral("-7"));
+  Notify(window, u"edt_RotateUser", "killfocus");
+  EXPECT_EQ(field->GetText(), QStringLiteral("-7"));
+}
+
+TEST_F(MainWindowTest, BrushSizeIsClampedAndShownAsTooltip) {
+  TestMainWindow& window = Open();
+  auto* slider = static_cast<dui::CSliderUI*>(Control(u"NoiseBrushSlider"));
+  slider->SetValue(slider->GetMaxValue());
+  Notify(window, u"NoiseBrushSlider", "valuechanged");
+  EXPECT_EQ(slider->GetToolTip(), QString::number(slider->GetMaxValue()));
+  EXPECT_EQ(Control(u"ShowRoundSize")->GetFixedWidth(), 2 * slider->GetMaxValue());
+}
+
+}  // namespace
+}  // namespace main_window_test
