@@ -1,6 +1,8 @@
 // Shared pieces of the export windows.
 #include "export/export_window_support.h"
 
+#include <algorithm>
+
 #include <dui/basic_controls.h>
 #include <dui/find_control.h>
 #include <win/messages.h>
@@ -39,6 +41,24 @@ int WithKeyboardHookReleased(IExportWindowOwner* owner, const std::function<int(
   const int result = chooser();
   if (main_window != nullptr) win::post_message(main_window, kMsgInstallKeyboardHook, 0, 0);
   return result;
+}
+
+bool AnyFileExists(const std::vector<std::filesystem::path>& files) {
+  std::error_code error;
+  return std::any_of(files.begin(), files.end(),
+                     [&](const std::filesystem::path& file) { return std::filesystem::exists(file, error); });
+}
+
+std::vector<dui::COptionUI*> OptionsOfGroup(dui::CPaintManagerUI& manager, const char16_t* group) {
+  std::vector<dui::COptionUI*> options;
+  if (const auto* members = manager.GetOptionGroup(QString::fromUtf16(group))) {
+    for (dui::CControlUI* member : *members) {
+      if (auto* option = static_cast<dui::COptionUI*>(member->GetInterface(QStringLiteral("Option")))) {
+        options.push_back(option);
+      }
+    }
+  }
+  return options;
 }
 
 void ShowRedStatus(dui::CPaintManagerUI& manager, const QString& label, const QString& text) {

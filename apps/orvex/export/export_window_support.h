@@ -2,9 +2,11 @@
 // the keyboard hook released around a chooser, and the red status line that reports failures.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <QString>
 
@@ -12,8 +14,9 @@
 
 class IExportWindowOwner;
 namespace dui {
+class COptionUI;
 class CPaintManagerUI;
-}
+}  // namespace dui
 
 struct ExportWindowHooks {
   // 1 with a folder, 0 when none was chosen.
@@ -31,6 +34,12 @@ void FillDefaultHooks(ExportWindowHooks& hooks, std::function<HWND()> window);
 // Runs a chooser with the main window's keyboard hook removed (1385 sent before, 1386 posted
 // after) and returns its result.
 int WithKeyboardHookReleased(IExportWindowOwner* owner, const std::function<int()>& chooser);
+
+// True when any of the files exists.
+bool AnyFileExists(const std::vector<std::filesystem::path>& files);
+
+// The options of an option group, in the skin's order.
+std::vector<dui::COptionUI*> OptionsOfGroup(dui::CPaintManagerUI& manager, const char16_t* group);
 
 // The status label shows text in red.
 void ShowRedStatus(dui::CPaintManagerUI& manager, const QString& label, const QString& text);

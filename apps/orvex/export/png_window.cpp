@@ -1,8 +1,6 @@
 // The PNG export window.
 #include "export/png_window.h"
 
-#include <algorithm>
-
 #include <dui/basic_controls.h>
 #include <dui/find_control.h>
 #include <win/messages.h>
@@ -77,10 +75,7 @@ void CPNGWindow::OnStart() {
     return;
   }
   const std::vector<std::filesystem::path> targets = OutputPathsByTitle(m_sources, folder, ".png");
-  const bool any_exists = std::any_of(targets.begin(), targets.end(), [](const std::filesystem::path& target) {
-    return std::filesystem::exists(target);
-  });
-  if (any_exists &&
+  if (AnyFileExists(targets) &&
       m_hooks.messageBox(TranslateText(QStringLiteral("该文件夹下存在同名文件，是否覆盖？")), true) != 1) {
     return;
   }

@@ -116,6 +116,7 @@ void CQuickPdfWindow::OnWriteFinished() {
 
 void CQuickPdfWindow::ExportEachToPdf() {
   std::u16string folder;
+  std::vector<fs::path> targets;
   for (;;) {
     const int chosen = WithKeyboardHookReleased(m_pOwner, [&] { return m_hooks.chooseFolder(folder); });
     if (chosen == 0 || folder.empty()) {
@@ -125,16 +126,14 @@ void CQuickPdfWindow::ExportEachToPdf() {
     }
     std::error_code error;
     fs::create_directories(fs::path(folder), error);
-    m_targets = OutputPathsByTitle(m_files, fs::path(folder), ".pdf");
+    targets = OutputPathsByTitle(m_files, fs::path(folder), ".pdf");
     for (const char16_t* name : {u"MProgressCtrl", u"Label_progress2"}) {
       if (dui::CControlUI* control = m_pm.FindControl(QString::fromUtf16(name))) {
         control->SetVisible(true);
         control->SetEnabled(true);
       }
     }
-    const bool any_exists =
-        std::any_of(m_targets.begin(), m_targets.end(), [](const fs::path& target) { return fs::exists(target); });
-    if (!any_exists ||
+    if (!AnyFileExists(targets) ||
         m_hooks.messageBox(TranslateText(QStringLiteral("该文件夹下存在同名文件，是否覆盖？")), true) == 1) {
       break;
     }
@@ -145,50 +144,30 @@ void CQuickPdfWindow::ExportEachToPdf() {
   const int quality = SelectedCompression();
   m_items.clear();
   for (const std::u16string& file : m_files) m_items.push_back(make_item(file, quality, m_szPaperMm, IsPdfA()));
-  m_itemDone.assign(m_items.size(), false);
-  m_failures->Clear();
-  m_bPoolFailed = false;
   m_nProgress = 0;
   SetProgress(0);
-  std::vector<PDF_CREATE_DATA*> pointers;
-  for (PDF_CREATE_DATA& item : m_items) pointers.push_back(&item);
-  const PDF_CREATE_DATA* first = m_items.data();
-  CreateBatchMissions(m_missions, pointers, kPdfShares, GetHWND(), kBatchItemMessage, kBatchDoneMessage,
-                      [failures = m_failures, targets = m_targets, first](PDF_CREATE_DATA* item) {
-                        const fs::path& target = targets[static_cast<std::size_t>(item - first)];
-                        if (CreateSinglePagePdf(item, target.u16string()) != 0) {
-                          failures->Add(target.filename().u16string());
-                        }
-                      });
+  const bool started = m_run.Start<PDF_CREATE_DATA>(
+      m_items, std::move(targets), kPdfShares, GetHWND(),
+      [](PDF_CREATE_DATA& item, const std::u16string& target) { return CreateSinglePagePdf(&item, target); });
+  if (!started) FinishEachExport();
 }
 
 void CQuickPdfWindow::OnItemDone(WPARAM item) {
-  const auto* done = reinterpret_cast<const PDF_CREATE_DATA*>(item);
-  if (!m_items.empty() && done >= m_items.data() && done < m_items.data() + m_items.size()) {
-    m_itemDone[static_cast<std::size_t>(done - m_items.data())] = true;
-  }
+  m_run.ItemDone(m_items, item);
   SetProgress(++m_nProgress);
 }
 
 void CQuickPdfWindow::OnShareDone(WPARAM share) {
-  if (share == 0) m_bPoolFailed = true;
-  if (MarkBatchMissionFinished(m_missions, share)) FinishEachExport();
+  if (m_run.ShareDone(share)) FinishEachExport();
 }
 
-// Items a failed pool never ran count as failed, after those that ran and failed.
 void CQuickPdfWindow::FinishEachExport() {
-  m_missions.clear();
-  int failed = m_failures->Count();
-  std::u16string first = m_failures->First();
-  for (std::size_t i = 0; i < m_itemDone.size(); ++i) {
-    if (m_itemDone[i]) continue;
-    if (failed++ == 0) first = m_targets[i].filename().u16string();
-  }
-  if (failed == 0 && !m_bPoolFailed) {
+  const QString failure = m_run.FailureText();
+  if (failure.isEmpty()) {
     Close(1);
     return;
   }
-  ShowFailure(FailedFilesText(failed, first));
+  ShowFailure(failure);
 }
 
 void CQuickPdfWindow::ShowFailure(const QString& text) {
@@ -205,7 +184,7 @@ LRESULT CQuickPdfWindow::HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lP
     case kMsgExportFinished: OnWriteFinished(); return 0;
     case dui::WM_CLOSE:
       // The pool's items and shares live in this window: it stays until they reported back.
-      if (!m_missions.empty()) return 0;
+      if (m_run.IsRunning()) return 0;
       break;
     default: break;
   }

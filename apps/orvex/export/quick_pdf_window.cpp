@@ -26,20 +26,8 @@ constexpr char16_t kPageStyleGroup[] = u"OP_PageStyle";
 constexpr const char16_t* kOptionGroups[] = {u"OP_ExportMode", u"Set_PDFComprRate_grpup", kPageSizeGroup,
                                              kPageStyleGroup};
 
-std::vector<dui::COptionUI*> options_of(dui::CPaintManagerUI& manager, const char16_t* group) {
-  std::vector<dui::COptionUI*> options;
-  if (const auto* members = manager.GetOptionGroup(QString::fromUtf16(group))) {
-    for (dui::CControlUI* member : *members) {
-      if (auto* option = static_cast<dui::COptionUI*>(member->GetInterface(QStringLiteral("Option")))) {
-        options.push_back(option);
-      }
-    }
-  }
-  return options;
-}
-
 dui::COptionUI* first_selected(dui::CPaintManagerUI& manager, const char16_t* group) {
-  for (dui::COptionUI* option : options_of(manager, group)) {
+  for (dui::COptionUI* option : OptionsOfGroup(manager, group)) {
     if (option->IsSelected()) return option;
   }
   return nullptr;
@@ -97,7 +85,7 @@ void CQuickPdfWindow::EnableOptionGroups(bool enable) {
   const bool paper = m_pSetPageSize != nullptr && m_pSetPageSize->IsSelected();
   for (const char16_t* group : kOptionGroups) {
     const bool paper_group = group == kPageSizeGroup || group == kPageStyleGroup;
-    for (dui::COptionUI* option : options_of(m_pm, group)) option->SetEnabled(enable && (!paper_group || paper));
+    for (dui::COptionUI* option : OptionsOfGroup(m_pm, group)) option->SetEnabled(enable && (!paper_group || paper));
   }
 }
 
@@ -134,11 +122,11 @@ void CQuickPdfWindow::OnSelectChanged(dui::CControlUI* sender) {
   } else if (name == u"opt_SetPageSize") {
     const bool paper = option != nullptr && option->IsSelected();
     const QString portrait = TranslateText(QStringLiteral("纵向"));
-    for (dui::COptionUI* size : options_of(m_pm, kPageSizeGroup)) {
+    for (dui::COptionUI* size : OptionsOfGroup(m_pm, kPageSizeGroup)) {
       size->SetEnabled(paper);
       size->Selected(paper && size->GetText() == u"A4", false);
     }
-    for (dui::COptionUI* style : options_of(m_pm, kPageStyleGroup)) {
+    for (dui::COptionUI* style : OptionsOfGroup(m_pm, kPageStyleGroup)) {
       style->SetEnabled(paper);
       style->Selected(paper && style->GetText() == portrait, false);
     }
@@ -173,7 +161,7 @@ void CQuickPdfWindow::SelectImage(int index) {
   if (dui::CControlUI* edit = m_pm.FindControl(QStringLiteral("Format_Picid")))
     edit->SetText(QString::number(index + 1));
   dui::CControlUI* paper_label = m_pm.FindControl(QStringLiteral("PaperSize"));
-  const std::vector<dui::COptionUI*> sizes = options_of(m_pm, kPageSizeGroup);
+  const std::vector<dui::COptionUI*> sizes = OptionsOfGroup(m_pm, kPageSizeGroup);
   if (sizes.empty() || !sizes.front()->IsEnabled()) {
     if (paper_label != nullptr) paper_label->SetText(PaperSizeLabel(ImageSizeMm(m_szImage, m_nImageDpi)));
     m_szPreviewPage = m_szImage;

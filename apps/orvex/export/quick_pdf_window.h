@@ -3,8 +3,6 @@
 #pragma once
 
 #include <atomic>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,7 +10,7 @@
 #include "export/export_window_support.h"
 #include "export/pdf_create_data.h"
 #include "export/pdf_export.h"
-#include "foundation/batch_missions.h"
+#include "export/pool_export_run.h"
 #include "foundation/plain_dialog.h"
 
 class IExportWindowOwner;
@@ -42,7 +40,7 @@ class CQuickPdfWindow : public CPlainDialog {
   SIZE GetPreviewPageSize() const { return m_szPreviewPage; }
   int GetPlacementMode() const { return m_nPlacementMode; }
   // The number of pool shares of the running per-image export.
-  std::size_t GetShareCount() const { return m_missions.size(); }
+  std::size_t GetShareCount() const { return m_run.ShareCount(); }
 
  protected:
   QString GetWindowClassName() const override;
@@ -82,7 +80,6 @@ class CQuickPdfWindow : public CPlainDialog {
   dui::COptionUI* m_pPdfFormat = nullptr;
   SIZE m_szImage{};
   int m_nImageDpi = 0;
-  BatchMissionList m_missions;
   std::vector<std::u16string> m_files;
   int m_nCurrentPage = 0;
   SIZE m_szPreviewPage{};
@@ -91,10 +88,7 @@ class CQuickPdfWindow : public CPlainDialog {
   int m_nProgress = 0;
   // The one-file writer's result, written by its thread before it reports the end.
   PdfExportResult m_writeResult;
-  // The per-image export: its items, their targets, which reported back, and what failed.
+  // The per-image export's items and its run on the pool.
   std::vector<PDF_CREATE_DATA> m_items;
-  std::vector<std::filesystem::path> m_targets;
-  std::vector<bool> m_itemDone;
-  bool m_bPoolFailed = false;
-  std::shared_ptr<ExportFailures> m_failures = std::make_shared<ExportFailures>();
+  PoolExportRun m_run;
 };

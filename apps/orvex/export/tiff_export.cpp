@@ -71,9 +71,11 @@ std::u16string SingleTiffPath(const std::u16string& source) {
   return g_tiffOutputFolder + u"/" + CPublicData::GetFileTitle(source) + u".tif";
 }
 
-int WriteSingleTiff(const std::u16string& source) {
+int WriteSingleTiff(const std::u16string& source) { return WriteSingleTiff(source, SingleTiffPath(source)); }
+
+int WriteSingleTiff(const std::u16string& source, const std::u16string& target) {
   int result = 1;
-  WriteReplacing(win::utf16_to_utf8(SingleTiffPath(source)), [&](const std::filesystem::path& temporary) {
+  const bool placed = WriteReplacing(win::utf16_to_utf8(target), [&](const std::filesystem::path& temporary) {
     TiffOutput file(temporary);
     if (file.tiff() == nullptr) {
       return false;
@@ -85,5 +87,6 @@ int WriteSingleTiff(const std::u16string& source) {
     result = written ? 0 : 2;
     return written;
   });
-  return result;
+  // A page written to the temporary file but not renamed into place is no file.
+  return result == 0 && !placed ? 1 : result;
 }

@@ -34,3 +34,5 @@ std::u16string SingleTiffPath(const std::u16string& source);
 // Writes one image as a TIFF file of its own with the program-wide settings: 0 when the file was
 // opened and the page written, 1 when it cannot be opened, 2 when the page failed (no file).
 int WriteSingleTiff(const std::u16string& source);
+// The same at the given target.
+int WriteSingleTiff(const std::u16string& source, const std::u16string& target);

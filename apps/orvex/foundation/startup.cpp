@@ -41,6 +41,8 @@ int g_nShowEdgeClippingDetail = 1;
 namespace {
 
 const QString kAppDisplayName = QStringLiteral("Tavo Orvex");
+// The running program's lock while WinMain holds it.
+SingleInstance* g_singleInstance = nullptr;
 
 void ShowPlainMessageBox(const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, kAppDisplayName, text, QMessageBox::Ok);
@@ -137,6 +139,10 @@ int RunWithSettings(const std::u16string& infoFolder, const MainWindowFactory& m
 
 }  // namespace
 
+void ReleaseSingleInstance() {
+  if (g_singleInstance) g_singleInstance->release();
+}
+
 void BringWindowToFront(const QString& title) {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (widget->windowTitle() != title || !(widget->isVisible() || widget->isMinimized())) continue;
@@ -147,16 +153,10 @@ void BringWindowToFront(const QString& title) {
   }
 }
 
-int WinMain(const MainWindowFactory& makeMainWindow) {
-  SingleInstance instance(win::utf16_to_utf8(kAppDisplayName.toStdU16String()), [] {
-    QMetaObject::invokeMethod(
-        qApp, [] { BringWindowToFront(kAppDisplayName); }, Qt::QueuedConnection);
-  });
-  if (!instance.is_first()) {
-    instance.ask_first_to_raise();
-    return 0;
-  }
+namespace {
 
+// Everything after the one-copy check.
+int RunFirstCopy(const MainWindowFactory& makeMainWindow) {
   std::u16string infoFolder;
   if (auto stop = PrepareInfoFolder(infoFolder)) return Stop(*stop);
   g_logger.Open((CPublicData::WideToAnsi(infoFolder) + "QJ_log/").c_str());
@@ -170,5 +170,22 @@ int WinMain(const MainWindowFactory& makeMainWindow) {
 
   const int exitCode = RunWithSettings(infoFolder, makeMainWindow);
   g_logger.Close();
+  return exitCode;
+}
+
+}  // namespace
+
+int WinMain(const MainWindowFactory& makeMainWindow) {
+  SingleInstance instance(win::utf16_to_utf8(kAppDisplayName.toStdU16String()), [] {
+    QMetaObject::invokeMethod(
+        qApp, [] { BringWindowToFront(kAppDisplayName); }, Qt::QueuedConnection);
+  });
+  if (!instance.is_first()) {
+    instance.ask_first_to_raise();
+    return 0;
+  }
+  g_singleInstance = &instance;
+  const int exitCode = RunFirstCopy(makeMainWindow);
+  g_singleInstance = nullptr;
   return exitCode;
 }

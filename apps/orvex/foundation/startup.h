@@ -19,5 +19,8 @@ extern int g_nShowEdgeClippingDetail;    // [SettingInfo] ShowEdgeClippingDetail
 
 int WinMain(const MainWindowFactory& makeMainWindow);
 
+// Lets go of the one-copy lock, so that a copy started from now on runs; UI thread only.
+void ReleaseSingleInstance();
+
 // Shows and raises the top-level window with this title, if there is one; UI thread only.
 void BringWindowToFront(const QString& title);

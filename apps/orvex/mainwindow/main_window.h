@@ -17,6 +17,7 @@
 
 #include "controls/file_list.h"
 #include "file_list_load_thread.h"
+#include "foundation/export_window_owner.h"
 #include "foundation/scan_host_window.h"
 #include "foundation/video_window_owner.h"
 #include "imageviews/image_control_ex_owner.h"
@@ -36,7 +37,8 @@ class CTrayIcon;
 class MainWindow : public dui::WindowImplBase,
                    public IImageControlExOwner,
                    public ScanHostWindow,
-                   public IVideoWindowOwner {
+                   public IVideoWindowOwner,
+                   public IExportWindowOwner {
  public:
   // Timer of the deferred layout that follows every size change.
   static constexpr UINT kLayoutTimer = 9526;
@@ -189,6 +191,24 @@ class MainWindow : public dui::WindowImplBase,
   int GetListViewMode() const { return m_byListViewMode; }
   void SetAppliedColourKind(int kind) { m_nAuxColorState = kind; }
 
+  // Printing, export and recognition, batch tools (clicks).
+  void OnPrintClick();
+  void OnBatchPrintClick();
+  void OnQuickPdfClick();
+  void OnSearchablePdfClick();
+  void OnOcrClick();
+  void OnOcrTableClick();
+  void OnQuickOcrClick();
+  void OnTiffClick();
+  void OnPngClick();
+  void OnBmpClick();
+  void OnBatchToolClick();
+  void OnBatchRenameClick();
+  // The OCR and export entry: the checked pages and the request to the OCR options dialog.
+  void StartExportTasks(const QString& title, std::vector<int> kinds, int flag);
+  int GetCheckedFiles(std::vector<std::u16string>& files, bool includeAll) const override;
+  const std::vector<int>& GetExportKinds() const { return m_exportKinds; }
+
   // Focus, list, option and slider notifications.
   void OnRotationTyped();
   void OnListItemDoubleClick();
@@ -285,6 +305,37 @@ class MainWindow : public dui::WindowImplBase,
   void RotateShownPicture(int mode, const QString& operation, const char16_t* button);
   void StepAdjustLevel(int kind, int step);
   void PauseListForDeletion(bool pause);
+  enum class BatchEdit {
+    kWhenView,
+    kWhenPage
+  };
+  enum class PageRefresh {
+    kNone,
+    kColourModeA,
+    kColourModeB,
+    kReloadPage
+  };
+  struct BatchToolRow {
+    const char16_t* name;
+    const char16_t* skin;
+    const char16_t* title;
+    bool stopPlayback;
+    BatchEdit edit;
+    bool refreshShownPage;
+    const char16_t* doneText;
+    PageRefresh refresh;
+    int kindWithoutBase;
+  };
+  static const BatchToolRow kBatchTools[];
+  static const BatchToolRow* FindBatchTool(const QString& name);
+  ToolWindowResult RunToolWindow(const char16_t* skin, const QString& title, const std::vector<std::u16string>& files,
+                                 const std::u16string& path);
+  void ShowDone(const QString& text);
+  std::u16string ShownFile() const;
+  QString ClickedText() const;
+  bool PrepareForSelection(bool stopPlayback, bool settle);
+  void ReloadCurrentPageFile();
+  void RefreshColourKindOfPage(PageRefresh refresh, int kindWithoutBase);
   void ShowNoPage();
   void ReloadThumbnailsFromCurrent();
 
@@ -440,6 +491,8 @@ class MainWindow : public dui::WindowImplBase,
 
   // OCR request of the options dialog.
   std::u16string m_ocrPath;
+  QString m_exportTitle;
+  std::vector<int> m_exportKinds;
   std::vector<std::u16string> m_ocrFiles;
   int m_ocrOption = 0;
 

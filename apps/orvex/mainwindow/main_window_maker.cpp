@@ -10,6 +10,7 @@ namespace {
 
 class MainWindowStart : public IMainWindowStart {
  public:
+  MainWindowStart() { m_toolWindows.SetOwner(&m_window); }
   HWND CreateMainWindow(const QString& title) override {
     if (!m_window.Create(nullptr, title, dui::UI_WNDSTYLE_FRAME, 0)) return nullptr;
     m_window.CenterWindow();
@@ -23,12 +24,14 @@ class MainWindowStart : public IMainWindowStart {
     subjects.scan_window = &m_scanWindows;
     subjects.video = &m_playback;
     subjects.dialogs = &m_dialogs;
+    subjects.tool_windows = &m_toolWindows;
     return subjects;
   }
 
   ProgramScanWindows m_scanWindows;
   GrabberPlayback m_playback;
   ProgramDialogs m_dialogs;
+  ProgramToolWindows m_toolWindows;
   MainWindow m_window{g_strLanguageCode, Subjects()};
 };
 

@@ -3,6 +3,9 @@
 #include <movanx/movanx.h>
 #include <public_data.h>
 
+#include "export/png_window.h"
+#include "export/print_dialog.h"
+#include "export/quick_pdf_window.h"
 #include "online/info_dialog.h"
 #include "program_messages.h"
 #include "scanning/video_window_opener.h"
@@ -17,6 +20,37 @@ int ProgramDialogs::ShowFileDetails(HWND owner, const std::u16string& page_file)
   if (!dialog.Create(owner, QStringLiteral("图片详细信息"), dui::UI_WNDSTYLE_DIALOG, 0x100)) return 0;
   dialog.CenterWindow();
   return static_cast<int>(dialog.ShowModal());
+}
+
+namespace {
+
+// The modal tool window steps: owned by the main window, the dialog style, centred on it.
+template <class Window>
+int RunModal(Window& window, HWND owner, const QString& title) {
+  if (!window.Create(owner, title, dui::UI_WNDSTYLE_DIALOG, 0x100)) {
+    return 0;
+  }
+  window.CenterWindow();
+  return static_cast<int>(window.ShowModal());
+}
+
+}  // namespace
+
+ToolWindowResult ProgramToolWindows::Run(HWND owner, const QString& skin, const QString& title,
+                                         const std::vector<std::u16string>& files, const std::u16string& path) {
+  ToolWindowResult done;
+  if (skin == u"PrintDialog.xml") {
+    CDUIPrintingDialog dialog(skin);
+    dialog.SetFileList(PrintRecord{path, files});
+    done.result = RunModal(dialog, owner, title);
+  } else if (skin == u"QuickPDFDialog.xml") {
+    CQuickPdfWindow window(skin, m_owner);
+    done.result = RunModal(window, owner, title);
+  } else if (skin == u"PNGDialog.xml") {
+    CPNGWindow window(skin, m_owner);
+    done.result = RunModal(window, owner, title);
+  }
+  return done;
 }
 
 void ProgramScanWindows::RunVideo(IVideoWindowOwner& owner) { ::OpenVideoWindow(owner); }

@@ -2,6 +2,7 @@
 // the scanning area and the grabber's playback.
 #pragma once
 
+#include "foundation/export_window_owner.h"
 #include "main_window_subjects.h"
 
 class CTavoCammerGrabberImp;
@@ -24,6 +25,19 @@ class ProgramDialogs : public IProgramDialogs {
   int ShowProblemReport(HWND) override { return 0; }
   int ShowFileDetails(HWND owner, const std::u16string& page_file) override;
   int ShowDeleteWindow(HWND, const std::vector<int>&, bool&) override { return 2; }
+};
+
+// The windows of the export area that exist: printing, the quick PDF and the PNG export. The TIFF
+// window and the batch tools' windows are not built yet; they show nothing.
+class ProgramToolWindows : public IToolWindows {
+ public:
+  // The main window, which the export windows ask for the checked pages.
+  void SetOwner(IExportWindowOwner* owner) { m_owner = owner; }
+  ToolWindowResult Run(HWND owner, const QString& skin, const QString& title, const std::vector<std::u16string>& files,
+                       const std::u16string& path) override;
+
+ private:
+  IExportWindowOwner* m_owner = nullptr;
 };
 
 // The process-wide grabber, obtained on the first playback and kept.

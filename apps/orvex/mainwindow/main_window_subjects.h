@@ -115,6 +115,23 @@ class IUserPrompts {
   virtual void ShowCopyTip(HWND owner, POINT at) = 0;
 };
 
+// The modal windows of the export and batch areas, known by their skin file. Result 1: the job
+// ran to completion; 2: cancelled.
+struct ToolWindowResult {
+  int result = 0;
+  // The TIFF window: the output would pass 4 GB.
+  bool too_large = false;
+  // The rename window: how many files got a new name.
+  std::uint64_t renamed = 0;
+};
+class IToolWindows {
+ public:
+  virtual ~IToolWindows() = default;
+  // files: the pages the window is given (printing); path: the shown page.
+  virtual ToolWindowResult Run(HWND owner, const QString& skin, const QString& title,
+                               const std::vector<std::u16string>& files, const std::u16string& path) = 0;
+};
+
 struct MainWindowSubjects {
   IScanWindowSubject* scan_window = nullptr;
   ITaskWindowSubject* task_window = nullptr;
@@ -122,6 +139,7 @@ struct MainWindowSubjects {
   IVideoPlaybackSubject* video = nullptr;
   IAccountSubject* account = nullptr;
   IProgramDialogs* dialogs = nullptr;
+  IToolWindows* tool_windows = nullptr;
   // Null: the program's picture chooser.
   PictureChooser choose_pictures;
   // Null: the program's message boxes, tray icon and flash tip.

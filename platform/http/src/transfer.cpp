@@ -132,6 +132,7 @@ Response Transfer::run() {
   curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, error_buffer_);
   curl_easy_setopt(curl_, CURLOPT_BUFFERSIZE, static_cast<long>(kBlockBytes));
   if (request_.connect_timeout_ms > 0) curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, request_.connect_timeout_ms);
+  if (request_.total_timeout_ms > 0) curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, request_.total_timeout_ms);
   if (request_.verb == "GET") {
     curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
   } else {

@@ -93,6 +93,13 @@ TEST_F(HttpTest, AStalledServerEndsAtTheTimeOut) {
   EXPECT_GE(took, std::chrono::milliseconds(700));
   EXPECT_LT(took, std::chrono::milliseconds(5000));
 
+  // The bound on the whole exchange ends it with no receive time-out set; without it the
+  // server's cut reply would end it later, as a partial transfer.
+  http::Request bounded = request(server, "/stall/10000");
+  bounded.total_timeout_ms = 500;
+  const http::Response late = http::perform(bounded);
+  EXPECT_EQ(late.error, 28) << late.error_text;  // CURLE_OPERATION_TIMEDOUT
+
   http::test::TestServer gone(*certificates_, "good");
   const std::string url = gone.base() + "/bytes/1";
   gone.stop();

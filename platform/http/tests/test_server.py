@@ -14,11 +14,16 @@
   /oss/<status>/<key> a storage put: the signature is checked with the test credentials (403
                       SignatureDoesNotMatch when wrong); 200 or 204 keep the body under
                       objects/<key> next to the log, other statuses answer with an error body
+  /scanner/<kind>/.../v_n.do  a version reply: message (a newer version, its archive /slow/200000),
+                      long (archive /slow/4000000), same (the version the query names), http (an
+                      archive over plain http), missing (an archive that answers 404), empty (no
+                      body), notjson, 500
+  /scanner/<code>/.../save_type.do  a channel report reply with that code, or notjson
   .../uploadFailureFiles.do  a failure-report form: the status in "form-status" next to the log,
                       else 200
   other PUTs to a "halvet-resource." host: a storage put of the whole path, refused with 403
                       while the count in "refuse-puts" next to the log lasts, else 200
-Every request is appended to the log file as one JSON line."""
+Every request is appended to the log file as one JSON line, its query decoded."""
 import argparse, base64, hashlib, hmac, http.server, json, os, socketserver, ssl, sys, time, threading
 import urllib.parse
 
@@ -42,7 +47,20 @@ def token_reply(kind):
     status = {"created": 201, "500": 500}.get(kind, 200)
     return status, (b"<html>not json</html>" if kind == "notjson" else json.dumps(reply).encode())
 
-SCRIPTED = {"bytes", "slow", "chunked", "nolength", "status", "stall", "header404", "token", "oss", "echo"}
+def scanner_reply(kind, name, host, query):
+    if name == "save_type.do":
+        return 200, (b"<html>not json</html>" if kind == "notjson" else json.dumps({"code": int(kind)}).encode())
+    if kind == "empty":
+        return 200, b""
+    if kind == "notjson":
+        return 200, b"<html>not json</html>"
+    archive = {"message": "https://%s/slow/200000", "long": "https://%s/slow/4000000", "same": "https://%s/bytes/100",
+               "http": "http://%s/bytes/100", "missing": "https://%s/status/404"}.get(kind, "https://%s/bytes/100")
+    version = query.get("sv", "") if kind == "same" else "9.9.9"
+    reply = {"version": version, "package_url": archive % host, "msg": "新版本 9.9.9 已发布", "online": 1}
+    return (500 if kind == "500" else 200), json.dumps(reply).encode()
+
+SCRIPTED = {"bytes", "slow", "chunked", "nolength", "status", "stall", "header404", "token", "oss", "echo", "scanner"}
 
 def oss_error(code, message):
     return (f"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>{code}</Code>"
@@ -63,9 +81,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def query(self):
+        return dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(self.path).query, keep_blank_values=True))
+
     def record(self, body):
         with self.server.log_lock, open(self.server.log_path, "a") as log:
-            log.write(json.dumps({"method": self.command, "path": self.path,
+            log.write(json.dumps({"method": self.command, "path": self.path, "query": self.query(),
                                   "headers": dict(self.headers.items()),
                                   "body": body.decode("utf-8", "replace")}) + "\n")
 
@@ -187,6 +208,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.handle_oss(body, int(parts[1]), parts[2:])
         elif kind == "account":
             self.reply(200, json.dumps({"code": int(arg), "body": {"id": 9, "token": "re-token"}}).encode())
+        elif kind == "scanner":
+            self.reply(*scanner_reply(arg, parts[-1], self.headers.get("Host", ""), self.query()))
         elif kind == "echo":
             self.reply(200, json.dumps({"method": self.command, "headers": dict(self.headers.items()),
                                         "body": body.decode("utf-8", "replace")}).encode())

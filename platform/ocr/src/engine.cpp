@@ -2,6 +2,7 @@
 #include "ocr/engine.h"
 
 #include <leptonica/allheaders.h>
+#include <sched.h>
 #include <tesseract/baseapi.h>
 
 #include <algorithm>
@@ -51,7 +52,11 @@ bool HasLanguageData(const std::string& code, const std::filesystem::path& data_
 }
 
 int RecognitionWorkers(int pages) {
-  const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  // The cores this process may run on (a task set or container limits them), not all there are.
+  cpu_set_t allowed;
+  const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                        ? std::max(1, CPU_COUNT(&allowed))
+                        : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
   int page_threads = kTesseractPageThreads;
   if (const char* limit = std::getenv("OMP_THREAD_LIMIT")) {
     const int value = std::atoi(limit);

@@ -143,6 +143,9 @@ TEST_F(TiffExport, UnwritableTargetsAndBadPages) {
   EXPECT_FALSE(fs::exists(folder_ / "each/bad.tif"));
   g_tiffOutputFolder = u16(folder_ / "nowhere");
   EXPECT_EQ(WriteSingleTiff(u16(folder_ / "a.jpg")), 1);
+  fs::create_directories(folder_ / "each/in the way.tif/child");
+  EXPECT_EQ(WriteSingleTiff(u16(folder_ / "a.jpg"), u16(folder_ / "each/in the way.tif")), 1)
+      << "a page that cannot take the target's place is not written";
 }
 
 }  // namespace

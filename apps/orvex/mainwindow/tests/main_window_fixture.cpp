@@ -79,6 +79,7 @@ TestMainWindow& MainWindowTest::Open(std::u16string language) {
   subjects.task_window = &tasks_;
   subjects.scan_window = &scans_;
   subjects.dialogs = &dialogs_;
+  subjects.tool_windows = &tools_;
   subjects.choose_pictures = [this](HWND) { return chosen_; };
   window_ = std::make_unique<TestMainWindow>(std::move(language), subjects);
   const HWND hwnd = window_->Create(nullptr, QStringLiteral("Tavo Orvex"), dui::UI_WNDSTYLE_FRAME, 0);

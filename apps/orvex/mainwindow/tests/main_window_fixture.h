@@ -131,6 +131,23 @@ class RecordingDialogs : public IProgramDialogs {
   }
 };
 
+// Records the export and batch windows asked for and hands back a scripted result.
+class RecordingToolWindows : public IToolWindows {
+ public:
+  ToolWindowResult Run(HWND, const QString& skin, const QString& title, const std::vector<std::u16string>& files,
+                       const std::u16string&) override {
+    skins.push_back(skin);
+    titles.push_back(title);
+    last_files = files;
+    return result;
+  }
+
+  ToolWindowResult result{1, false, 1};
+  std::vector<QString> skins;
+  std::vector<QString> titles;
+  std::vector<std::u16string> last_files;
+};
+
 // A plain window stands in for the task window.
 class StandInTaskWindow : public ITaskWindowSubject {
  public:
@@ -175,6 +192,7 @@ class MainWindowTest : public ::testing::Test {
   RecordingAccount account_;
   RecordingScanWindows scans_;
   RecordingDialogs dialogs_;
+  RecordingToolWindows tools_;
   // The files the picture chooser hands back.
   std::vector<std::u16string> chosen_;
   StandInTaskWindow tasks_;

@@ -23,6 +23,8 @@ struct Request {
   long send_timeout_ms = 0;
   // The longest time without a byte from the server; 0 waits for ever.
   long receive_timeout_ms = 0;
+  // The longest time the whole exchange may take; 0 sets no bound.
+  long total_timeout_ms = 0;
   // A PEM file of trusted authorities; empty for the system store.
   std::string ca_file;
 };

@@ -1,0 +1,35 @@
+// The scanner service's two settings requests: the version query ("v_n.do") and the e-mail and
+// purchase-channel report ("save_type.do"). No windows: any thread may call them.
+#pragma once
+
+#include <string>
+
+// What "v_n.do" answers; members the reply lacks stay empty or 0.
+struct VersionReply {
+  std::string version;
+  std::string packageUrl;
+  std::u16string message;
+  int online = 0;
+};
+
+// One request's outcome: isSent when the service answered at all (any status).
+struct ServiceReply {
+  bool isSent = false;
+  long status = 0;
+  std::string body;
+  int error = 0;
+};
+
+// The full URLs, every query value percent-encoded as UTF-8.
+std::string BuildVersionQueryUrl();
+std::string BuildChannelReportUrl(int part);
+
+// GET (isPost false) or POST without a body over https; a plain-http URL is not requested.
+ServiceReply SendServiceRequest(const std::string& url, bool isPost, long connectTimeoutMs, long totalTimeoutMs);
+
+// False when the body is no JSON object.
+bool ParseVersionReply(const std::string& body, VersionReply& reply);
+
+// The "save_type.do" report; part: 2 settings dialog, 3 help dialog, 4 e-mail window. Writes
+// [SettingInfo] UpdateTrainning whenever the service answered; true when it accepted (1000).
+bool UpdateTrainningEMail(int part);

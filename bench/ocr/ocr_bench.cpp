@@ -1,0 +1,141 @@
+// The OCR engine layer against tesseract's command line in the same run and environment (so the
+// same OMP_THREAD_LIMIT): one A4 page at 300 dpi to text and PDF, and a 32-page task whose pages
+// are recognised in parallel against its single-page rate and against separate processes.
+#include <benchmark/benchmark.h>
+#include <sched.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <ocr/engine.h>
+
+#include <bench_support/core_limit.h>
+#include "support/bench_timing.h"
+#include "text_pages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kTaskPages = 32;
+
+std::string data_folder() {
+  if (const char* prefix = std::getenv("TESSDATA_PREFIX")) return prefix;
+  return "/usr/share/tesseract-ocr/5/tessdata";
+}
+
+class Scratch {
+ public:
+  static Scratch& get() {
+    static Scratch scratch;
+    return scratch;
+  }
+  const fs::path& folder() const { return folder_; }
+  const std::vector<std::string>& pages() const { return pages_; }
+
+ private:
+  Scratch() {
+    char pattern[] = "/tmp/orvex-ocr-bench-XXXXXX";
+    folder_ = mkdtemp(pattern);
+    for (int page = 0; page < kTaskPages; ++page) {
+      pages_.push_back((folder_ / ("page" + std::to_string(page) + ".jpg")).string());
+      ocr_test::write_text_page(pages_.back(), ocr_test::Script::english, 2480, 3508, 300);
+    }
+  }
+  ~Scratch() {
+    std::error_code error;
+    fs::remove_all(folder_, error);
+  }
+  fs::path folder_;
+  std::vector<std::string> pages_;
+};
+
+// Engine made, pages recognised, the files written, as the main program's wrapper does it.
+void recognise(const std::vector<std::string>& pages, const fs::path& output, bool with_pdf, int workers = 0) {
+  std::unique_ptr<ocr::Engine> engine;
+  ocr::EngineSettings settings;
+  settings.data_folder = data_folder();
+  settings.working_folder = Scratch::get().folder();
+  if (!ocr::Engine::Create(settings, engine).ok()) throw std::runtime_error("no engine");
+  engine->LoadPredefinedProfile("DocumentConversion_Accuracy");
+  ocr::DocumentProcessingParams params = engine->CreateDocumentProcessingParams();
+  engine->CreateCompoundTextLanguage({"eng"}, params.recognizer.text_language);
+  params.workers = workers;
+  if (with_pdf) params.pdf_synthesis = ocr::PdfExportParams{};
+  std::unique_ptr<ocr::Document> document = engine->CreateDocument();
+  for (const std::string& page : pages) document->AddImageFile(page);
+  bool written = document->Process(params, nullptr).ok() &&
+                 document->Export(output.string() + ".txt", ocr::format_text, ocr::TextExportParams{}, nullptr).ok();
+  if (with_pdf)
+    written =
+        written && document->Export(output.string() + ".pdf", ocr::format_pdf, *params.pdf_synthesis, nullptr).ok();
+  if (!written) throw std::runtime_error("recognition failed");
+}
+
+void command_line(const std::string& page, const fs::path& output, bool with_pdf) {
+  std::vector<std::string> arguments{"tesseract", page, output.string(), "-l", "eng", "txt"};
+  if (with_pdf) arguments.push_back("pdf");
+  int status = -1;
+  ocr_test::run_program(arguments, &status);
+  if (status != 0) throw std::runtime_error("tesseract failed");
+}
+
+// Every page through its own command-line process, at most `parallel` at once.
+void command_lines(const std::vector<std::string>& pages, int parallel) {
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> runners;
+  for (int runner = 0; runner < parallel; ++runner) {
+    runners.emplace_back([&] {
+      for (std::size_t page; (page = next++) < pages.size();)
+        command_line(pages[page], Scratch::get().folder() / ("cli" + std::to_string(page)), false);
+    });
+  }
+  for (std::thread& runner : runners) runner.join();
+}
+
+int available_cores() {
+  cpu_set_t cores;
+  sched_getaffinity(0, sizeof cores, &cores);
+  return CPU_COUNT(&cores);
+}
+
+// Goal: x_floor at most 1.05.
+void BM_OnePageTextAndPdfOverCommandLine(benchmark::State& state) {
+  const std::vector<std::string> page{Scratch::get().pages().front()};
+  const fs::path folder = Scratch::get().folder();
+  bench_timing::against_floor(
+      state, [&] { recognise(page, folder / "layer", true); },
+      [&] { command_line(page.front(), folder / "cli", true); });
+}
+
+// Goals: x_ideal (the task's pages per second over cores x the single-page rate) at least 0.8,
+// x_processes (separate processes' time over the task's) at least 1.
+void BM_TaskPagesInParallel(benchmark::State& state) {
+  const bench_support::CoreLimit limit(static_cast<int>(state.range(0)));
+  const int cores = available_cores();
+  const std::vector<std::string>& pages = Scratch::get().pages();
+  const fs::path folder = Scratch::get().folder();
+  std::vector<double> task_times, page_times, process_times;
+  for (auto _ : state) {
+    task_times.push_back(bench_timing::seconds_of([&] { recognise(pages, folder / "task", false); }));
+    state.PauseTiming();
+    page_times.push_back(bench_timing::seconds_of([&] { recognise({pages.front()}, folder / "page", false, 1); }));
+    process_times.push_back(bench_timing::seconds_of([&] { command_lines(pages, cores); }));
+    state.ResumeTiming();
+  }
+  const double task = bench_timing::median(task_times);
+  const double page = bench_timing::median(page_times);
+  state.counters["cores"] = cores;
+  state.counters["pages_per_s"] = kTaskPages / task;
+  state.counters["x_ideal"] = (kTaskPages / task) / (cores / page);
+  state.counters["x_processes"] = bench_timing::median(process_times) / task;
+}
+
+}  // namespace
+
+BENCHMARK(BM_OnePageTextAndPdfOverCommandLine)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_TaskPagesInParallel)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
