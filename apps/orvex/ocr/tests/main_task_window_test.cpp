@@ -195,7 +195,15 @@ TEST_F(TaskWindowTest, TasksRunInTurnAndCancellingTheCurrentOneKeepsTheOldTarget
   EXPECT_EQ(item_control("Label1", 1)->GetText(), QStringLiteral("已取消"));
   EXPECT_FALSE(progress->IsVisible());
 
-  ASSERT_TRUE(wait_status(txt, TaskStatus_Completed));
+  // The DOCX task shows its animation while its pages are analysed (stages 3 and 5).
+  bool animated = false;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        animated = animated || item_control("GifAnim", 2)->IsVisible();
+        return status(txt) == TaskStatus_Completed;
+      },
+      kLongWaitMs));
+  EXPECT_TRUE(animated);
   EXPECT_EQ(status(first), TaskStatus_Cancelled);
   EXPECT_EQ(status(docx), TaskStatus_Completed);
   EXPECT_EQ(test_support::read_file(pdf), "the file the user had");
@@ -222,6 +230,11 @@ TEST_F(TaskWindowTest, CancelAllCancelsTheRunningAndTheWaitingTasks) {
   const int waiting1 = add(ocr_type_TXT, pages(2), out_ / "b.txt");
   const int waiting2 = add(ocr_type_DOCX, pages(2), out_ / "c.docx");
   ASSERT_TRUE(wait_status(running, TaskStatus_Processing));
+  ASSERT_TRUE(WaitUntil([&] { return item_control("Progress", 1)->IsVisible(); }));
+  EXPECT_EQ(item_control("Label1", 1)->GetText(), QStringLiteral("正在处理"));
+  EXPECT_EQ(item_control("Label1", 2)->GetText(), QStringLiteral("等待处理"));
+  SaveScreenshot(window_->GetPaintManager(), QStringLiteral("task_window_processing_and_waiting"),
+                 QStringLiteral("ocr"));
   click(control(QStringLiteral("CancelAllBtn")));
   for (int index : {running, waiting1, waiting2}) EXPECT_EQ(status(index), TaskStatus_Cancelled) << index;
   for (int item : {1, 2, 3}) EXPECT_EQ(item_control("Label1", item)->GetText(), QStringLiteral("已取消"));
