@@ -180,7 +180,13 @@ TEST_F(TaskWindowTest, TasksRunInTurnAndCancellingTheCurrentOneKeepsTheOldTarget
   EXPECT_EQ(list->GetItemAt(0)->GetName(), QStringLiteral("Hor3"));
 
   auto* progress = dynamic_cast<dui::CProgressUI*>(item_control("Progress", 1));
-  ASSERT_TRUE(WaitUntil([&] { return OcrStage == 2 && progress->GetValue() >= 20; }, kLongWaitMs));
+  // Recognition under way (its texts, not the loading stage's) at page 20 or beyond.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return OcrStage == 2 && item_control("Label3", 1)->GetText().startsWith(QStringLiteral("正在进行OCR识别")) &&
+               progress->GetValue() >= 20;
+      },
+      kLongWaitMs));
   EXPECT_EQ(progress->GetMaxValue(), 50);
   EXPECT_TRUE(item_control("Label3", 1)->GetText().endsWith(QStringLiteral(" / 50 ")))
       << item_control("Label3", 1)->GetText().toStdString();
@@ -189,7 +195,15 @@ TEST_F(TaskWindowTest, TasksRunInTurnAndCancellingTheCurrentOneKeepsTheOldTarget
   EXPECT_EQ(item_control("Label1", 1)->GetText(), QStringLiteral("已取消"));
   EXPECT_FALSE(progress->IsVisible());
 
-  ASSERT_TRUE(wait_status(txt, TaskStatus_Completed));
+  // The DOCX task shows its animation while its pages are analysed (stages 3 and 5).
+  bool animated = false;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        animated = animated || item_control("GifAnim", 2)->IsVisible();
+        return status(txt) == TaskStatus_Completed;
+      },
+      kLongWaitMs));
+  EXPECT_TRUE(animated);
   EXPECT_EQ(status(first), TaskStatus_Cancelled);
   EXPECT_EQ(status(docx), TaskStatus_Completed);
   EXPECT_EQ(test_support::read_file(pdf), "the file the user had");
@@ -216,6 +230,11 @@ TEST_F(TaskWindowTest, CancelAllCancelsTheRunningAndTheWaitingTasks) {
   const int waiting1 = add(ocr_type_TXT, pages(2), out_ / "b.txt");
   const int waiting2 = add(ocr_type_DOCX, pages(2), out_ / "c.docx");
   ASSERT_TRUE(wait_status(running, TaskStatus_Processing));
+  ASSERT_TRUE(WaitUntil([&] { return item_control("Progress", 1)->IsVisible(); }));
+  EXPECT_EQ(item_control("Label1", 1)->GetText(), QStringLiteral("正在处理"));
+  EXPECT_EQ(item_control("Label1", 2)->GetText(), QStringLiteral("等待处理"));
+  SaveScreenshot(window_->GetPaintManager(), QStringLiteral("task_window_processing_and_waiting"),
+                 QStringLiteral("ocr"));
   click(control(QStringLiteral("CancelAllBtn")));
   for (int index : {running, waiting1, waiting2}) EXPECT_EQ(status(index), TaskStatus_Cancelled) << index;
   for (int item : {1, 2, 3}) EXPECT_EQ(item_control("Label1", item)->GetText(), QStringLiteral("已取消"));

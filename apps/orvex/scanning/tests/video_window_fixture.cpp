@@ -53,7 +53,11 @@ void VideoWindowTest::SetUp() {
   CaptureHeight = 1080;
   RecordWidth = 1920;
   RecordHeight = 1080;
-  if (g_fontsEnumerator.GetFontCount() == 0) g_fontsEnumerator.Enumerate();
+  // As the start-up splash fills the list: the count is that of the sorted names.
+  if (g_fontsEnumerator.GetFontCount() == 0) {
+    g_fontsEnumerator.Enumerate();
+    g_fontsEnumerator.SortFonts();
+  }
 }
 
 void VideoWindowTest::TearDown() {

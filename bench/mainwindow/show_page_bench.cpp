@@ -1,0 +1,144 @@
+// Showing a 4608 x 3456 page in the main window (load, layout, first paint) against decoding the
+// same JPEG with libjpeg-turbo alone; a quarter turn of the shown page saved over its file
+// (turn, encode, density stamp, reload, thumbnail) against decoding, turning and encoding the
+// same JPEG with libjpeg-turbo and OpenCV at the quality the page is saved with. Run under Xvfb or with QT_QPA_PLATFORM=offscreen.
+#include <app_paths.h>
+#include <benchmark/benchmark.h>
+#include <conctrl_ini.h>
+#include <dui/paint_manager.h>
+#include <dui/runtime.h>
+#include <logger.h>
+#include <page_list.h>
+#include <program_globals.h>
+#include <public_data.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+#include <win/text.h>
+
+#include <QApplication>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <vector>
+
+#include "imageviews/image_control_ex.h"
+#include "main_window.h"
+#include "main_window_page_rules.h"
+#include "support/bench_timing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bench_timing::against_floor;
+
+std::u16string Wide(const fs::path& path) { return win::utf8_to_utf16(path.string()); }
+
+// The program's folders in a temporary home, a page picture and the main window showing it.
+struct Scene {
+  Scene() : root(fs::temp_directory_path() / ("main-window-bench-" + std::to_string(::getpid()))) {
+    static int argc = 1;
+    static char name[] = "mainwindow_bench";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) {
+      qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+      new QApplication(argc, argv);
+      dui::InstallMessageBackend();
+      dui::CPaintManagerUI::SetInstance(QStringLiteral(ORVEX_PROGRAM_DIR "/"));
+    }
+    for (const char* folder : {"roaming", "temp", "base4imp", "storage", "log", "in"}) {
+      fs::create_directories(root / folder);
+    }
+    roamingAppDataFolder = Wide(root / "roaming");
+    g_appPaths.tempFolder = Wide(root / "temp") + u"/";
+    g_appPaths.base4impFolder = Wide(root / "base4imp");
+    g_appPaths.storageFolder = Wide(root / "storage");
+    storageFolderReady = 1;
+    g_conctrlIni.Init(Wide(root / "no-template") + u"/", CPublicData::GetInfoPath(), u"config.ini");
+    g_logger.Open((root / "log").string().append("/").c_str());
+    cv::Mat page(3456, 4608, CV_8UC3);
+    cv::randu(page, cv::Scalar(120, 120, 120), cv::Scalar(250, 250, 250));
+    std::vector<std::u16string> files;
+    for (const char* file : {"a.jpg", "b.jpg"}) {
+      cv::imwrite((root / "in" / file).string(), page, {cv::IMWRITE_JPEG_QUALITY, 90});
+      files.push_back(Wide(root / "in" / file));
+    }
+    std::ifstream in(root / "in" / "a.jpg", std::ios::binary);
+    jpeg.assign(std::istreambuf_iterator<char>(in), {});
+    window = std::make_unique<MainWindow>(u"");
+    window->Create(nullptr, QStringLiteral("Tavo Orvex"), dui::UI_WNDSTYLE_FRAME, 0);
+    window->ShowWindow(true, true);
+    dui::WaitWhilePumping([&] { return window->IsKeyboardReady() == 1; }, 10000);
+    window->ImportFiles(files);
+    dui::WaitWhilePumping([&] { return window->GetFileListCount() == 2 && window->GetCurrentPage() == 0; }, 60000);
+    dui::WaitWhilePumping([] { return false; }, 300);
+  }
+  ~Scene() {
+    if (dui::IsWindow(window->GetHWND())) window->SendMessage(dui::WM_CLOSE);
+    dui::WaitWhilePumping([] { return false; }, 50);
+    window.reset();
+    g_vecImageUnits.clear();
+    g_nCurrentPage = -1;
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  void show(int index) {
+    window->ShowPage(index, 1 - index);
+    const QImage painted = window->GetPaintManager().RenderToImage();
+    benchmark::DoNotOptimize(painted.constBits());
+  }
+
+  std::vector<unsigned char> decode() const {
+    tjhandle decoder = tjInitDecompress();
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    tjDecompressHeader3(decoder, jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colourspace);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
+    tjDecompress2(decoder, jpeg.data(), jpeg.size(), pixels.data(), width, 0, height, TJPF_BGR, 0);
+    tjDestroy(decoder);
+    return pixels;
+  }
+
+  fs::path root;
+  std::vector<unsigned char> jpeg;
+  std::unique_ptr<MainWindow> window;
+};
+
+void BM_ShowPage(benchmark::State& state) {
+  Scene scene;
+  int index = 1;
+  against_floor(
+      state,
+      [&] {
+        scene.show(index);
+        index = 1 - index;
+      },
+      [&] { benchmark::DoNotOptimize(scene.decode().data()); });
+}
+BENCHMARK(BM_ShowPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_RotateAndSave(benchmark::State& state) {
+  Scene scene;
+  scene.window->OnRotateToolClick();
+  against_floor(
+      state,
+      [&] {
+        scene.window->OnRotateRight90Click();
+        scene.window->OnRotateSaveClick();
+        scene.window->OnRotateToolClick();
+      },
+      [&] {
+        std::vector<unsigned char> pixels = scene.decode();
+        const cv::Mat page(3456, 4608, CV_8UC3, pixels.data());
+        cv::Mat turned;
+        cv::rotate(page, turned, cv::ROTATE_90_CLOCKWISE);
+        std::vector<unsigned char> encoded;
+        cv::imencode(".jpg", turned, encoded, {cv::IMWRITE_JPEG_QUALITY, main_window_pages::kDefaultSaveQuality});
+        benchmark::DoNotOptimize(encoded.data());
+      });
+}
+BENCHMARK(BM_RotateAndSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+
+}  // namespace
