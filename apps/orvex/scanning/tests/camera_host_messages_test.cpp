@@ -226,9 +226,12 @@ std::vector<std::u16string> Shown(CBarcodeWnd* barcodes) {
   return {barcodes->Codes().begin(), barcodes->Codes().end()};
 }
 
-TEST_F(ScriptedCameraHost, TheBarcodeWindowShowsTheBatchesReadWhileItIsOpen) {
-  Attach(false);
-  control->SendMessage(dui::WM_SIZE);
+// Over the live preview of the real engine; the batches are posted as the engine would.
+TEST_F(CameraHost, TheBarcodeWindowShowsTheBatchesReadWhileItIsOpen) {
+  test_support::VirtualCameraFolder camera("rate 15\nmjpg 3264x2448 2592x1944\n");
+  Attach();
+  StartOpening();
+  ASSERT_TRUE(WaitForFirstFrame());
   PostBarcodes(control, {"EARLY"});
   control->ShowBarcodeWindow();
   CBarcodeWnd* barcodes = control->BarcodeWindow();
@@ -246,7 +249,7 @@ TEST_F(ScriptedCameraHost, TheBarcodeWindowShowsTheBatchesReadWhileItIsOpen) {
   EXPECT_EQ(own.bottom, preview.bottom);
   EXPECT_LE(std::abs((own.left + own.right) - (preview.left + preview.right)), 1);
   startup_test::WaitUntil([] { return false; }, 200);
-  SaveScreen(QStringLiteral("barcode_window"));
+  SaveScreen(QStringLiteral("barcode_window"), {barcodes});
 }
 
 TEST_F(ScriptedCameraHost, OpeningTheBarcodeWindowTwiceLeavesOne) {

@@ -27,7 +27,7 @@ TEST_F(CameraHost, TheFocusWaitPopupIsOneAtATimeOverThePreview) {
   EXPECT_LE(std::abs((own.left + own.right) - (preview.left + preview.right)), 2);
   EXPECT_LE(std::abs((own.top + own.bottom) - (preview.top + preview.bottom)), 2);
   startup_test::WaitUntil([] { return false; }, 500);
-  SaveScreen(QStringLiteral("focus_wait"));
+  SaveScreen(QStringLiteral("focus_wait"), {popup.get()});
 
   // A second focus start replaces the popup.
   OpenFocusChange(popup, control->GetHWND());
