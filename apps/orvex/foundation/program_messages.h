@@ -117,3 +117,8 @@ inline constexpr UINT kMsgExportProgress = 1436;
 inline constexpr UINT_PTR kTimerPngFinished = 1234;
 // Export windows: their one-file writer thread ended (the window reads its result).
 inline constexpr UINT kMsgExportFinished = 1437;
+// Batch tools: one more page done (wParam the number done), the worker ended, and the timer
+// that closes the tools that finish by timer.
+inline constexpr UINT kMsgBatchToolProgress = 1438;
+inline constexpr UINT kMsgBatchToolDone = 1439;
+inline constexpr UINT_PTR kTimerBatchFinished = 1234;

@@ -21,6 +21,8 @@
   /scanner/<code>/.../save_type.do  a channel report reply with that code, or notjson
   .../uploadFailureFiles.do  a failure-report form: the status in "form-status" next to the log,
                       else 200
+  .../v_q.do          the message push: the bytes of "push-reply" next to the log
+  /files/<name>       the bytes of files/<name> next to the log, 404 when missing
   other PUTs to a "halvet-resource." host: a storage put of the whole path, refused with 403
                       while the count in "refuse-puts" next to the log lasts, else 200
 Every request is appended to the log file as one JSON line, its query decoded."""
@@ -120,6 +122,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except (OSError, ValueError):
             return default
 
+    def reply_with_file(self, name):
+        path = os.path.join(os.path.dirname(self.server.log_path), name)
+        try:
+            with open(path, "rb") as source:
+                self.reply(200, source.read())
+        except OSError:
+            self.reply(404, b"no such file")
+
     def refused_put(self):
         """Counts one refusal down from "refuse-puts"; False once none are left."""
         path = os.path.join(os.path.dirname(self.server.log_path), "refuse-puts")
@@ -160,6 +170,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.record(str(len(body)).encode() if storage else body)
         if parts[-1] == "uploadFailureFiles.do":
             self.reply(self.scripted_status("form-status", 200), b'{"code":1000}')
+        elif parts[-1] == "v_q.do":
+            self.reply_with_file("push-reply")
+        elif kind == "files":
+            self.reply_with_file(os.path.join("files", os.path.basename(arg)))
         elif storage and kind != "oss":
             self.handle_oss(body, 403 if self.refused_put() else 200, parts)
         elif kind == "bytes":

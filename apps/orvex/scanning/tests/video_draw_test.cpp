@@ -10,6 +10,7 @@
 #include <tgl/memory_surface.h>
 #include <win/native_surface.h>
 
+#include <QImage>
 #include <QTest>
 #include <QWidget>
 
@@ -88,20 +89,70 @@ class VideoDrawTest : public VideoWindowTest {
     const int presented = memory->presented_count();
     ASSERT_TRUE(WaitUntil([&] { return memory->presented_count() >= presented + 2; }, 20000)) << "nothing presented";
   }
-  // Pixels of the pen colour (red) inside a part of the video, in a picture presented from now on.
-  int RedPixels(QRect area) {
+  // Chooses the face in "cmbFont", clicks with the text tool and types; the area the text goes to.
+  QRect TypeText(const char* face, QPoint where) {
+    auto* fonts = dynamic_cast<dui::CComboUI*>(Control("cmbFont"));
+    int item = 0;
+    while (item < fonts->GetCount() && fonts->GetItemAt(item)->GetText() != QString::fromUtf8(face)) ++item;
+    EXPECT_LT(item, fonts->GetCount()) << face << " is offered";
+    fonts->SelectItem(item, false, false);
+    QTest::mouseClick(Surface(), Qt::LeftButton, {}, where);
+    const auto findEdit = [&] { return window->GetPaintManager().FindControl(QStringLiteral("edtDrawText")); };
+    EXPECT_TRUE(WaitUntil([&] { return findEdit() != nullptr; })) << "an edit box where the text goes";
+    auto* edit = dynamic_cast<dui::CEditUI*>(findEdit());
+    if (edit == nullptr) return {};
+    edit->SetText(QStringLiteral("Orvex Text"));
+    window->GetPaintManager().SendNotify(edit, QString::fromLatin1(dui::DUI_MSGTYPE_TEXTCHANGED));
+    EXPECT_GT(edit->GetFixedWidth(), 48 + 15) << "the edit widens with its text";
+    window->GetPaintManager().SendNotify(edit, QString::fromLatin1(dui::DUI_MSGTYPE_KILLFOCUS));
+    EXPECT_TRUE(WaitUntil([&] { return findEdit() == nullptr; })) << "the edit is gone";
+    return QRect(where - QPoint(10, 10), QSize(400, 100));
+  }
+  // The red pixels of an area, as last presented, black on white.
+  QImage RedMask(QRect area) {
     WaitForPresents();
+    QImage mask(area.size(), QImage::Format_Grayscale8);
+    mask.fill(255);
     const std::vector<uint8_t> pixels = memory->pixels();
     const int stride = (memory->width() * 3 + 3) / 4 * 4;
     const QRect inside = area.intersected(QRect(0, 0, memory->width(), memory->height()));
-    int count = 0;
     for (int y = inside.top(); y <= inside.bottom(); ++y)
-      for (int x = inside.left(); x <= inside.right(); ++x) {
-        const uint8_t* p = pixels.data() + std::size_t(y) * stride + x * 3;
-        if (p[2] > 180 && p[1] < 90 && p[0] < 90) ++count;
-      }
+      for (int x = inside.left(); x <= inside.right(); ++x)
+        if (IsRed(pixels.data() + std::size_t(y) * stride + x * 3)) mask.setPixel(x - area.left(), y - area.top(), 0);
+    return mask;
+  }
+  static int BlackPixels(const QImage& mask) {
+    int count = 0;
+    for (int y = 0; y < mask.height(); ++y)
+      for (int x = 0; x < mask.width(); ++x)
+        if (qGray(mask.pixel(x, y)) < 128) ++count;
     return count;
   }
+  // Pixels in which two masks of one size differ.
+  static int DifferingPixels(const QImage& a, const QImage& b) {
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x)
+        if ((qGray(a.pixel(x, y)) < 128) != (qGray(b.pixel(x, y)) < 128)) ++count;
+    return count;
+  }
+  // Edges may move by a pixel between runs: a tenth of the drawn pixels may differ.
+  static int GoldenTolerance(const QImage& mask) { return BlackPixels(mask) / 10; }
+  // ORVEX_VIDEO_UPDATE_GOLDEN=1 writes the golden picture anew.
+  static ::testing::AssertionResult MatchesGolden(const QImage& mask, const char* name) {
+    const QString path = QStringLiteral(ORVEX_VIDEO_GOLDEN_DIR "/") + QString::fromUtf8(name) + QStringLiteral(".png");
+    if (qgetenv("ORVEX_VIDEO_UPDATE_GOLDEN") == "1") mask.save(path);
+    const QImage golden = QImage(path).convertToFormat(QImage::Format_Grayscale8);
+    if (golden.isNull()) return ::testing::AssertionFailure() << "no golden picture " << path.toStdString();
+    if (golden.size() != mask.size()) return ::testing::AssertionFailure() << name << ": size differs";
+    const int differing = DifferingPixels(mask, golden);
+    if (differing > GoldenTolerance(golden))
+      return ::testing::AssertionFailure() << name << ": " << differing << " pixels differ";
+    return ::testing::AssertionSuccess();
+  }
+  static bool IsRed(const uint8_t* bgr) { return bgr[2] > 180 && bgr[1] < 90 && bgr[0] < 90; }
+  // Pixels of the pen colour (red) inside a part of the video, in a picture presented from now on.
+  int RedPixels(QRect area) { return BlackPixels(RedMask(area)); }
 };
 
 TEST_F(VideoDrawTest, ToolsAndLineTypesGiveThePenByTable) {
@@ -257,26 +308,20 @@ TEST_F(VideoDrawTest, CurvePointsOnlyWhereThePointerMovedMoreThanTwoPixels) {
   EXPECT_GT(moving, creeping + 150) << "creeping " << creeping << ", moving " << moving;
 }
 
-TEST_F(VideoDrawTest, TextToolDrawsTheTypedText) {
+TEST_F(VideoDrawTest, TextToolDrawsTheTypedTextInTheChosenFace) {
   OpenWindowDrawingIntoMemory();
   Press("Color1");
   Press("optText");
   EXPECT_TRUE(Control("cmbFont")->IsEnabled());
   EXPECT_TRUE(Control("sldFontSize")->IsEnabled());
   SetSlider("sldFontSize", 48);
-  const QPoint where = At(0.3, 0.4);
-  QTest::mouseClick(Surface(), Qt::LeftButton, {}, where);
-  const auto findEdit = [&] { return window->GetPaintManager().FindControl(QStringLiteral("edtDrawText")); };
-  ASSERT_TRUE(WaitUntil([&] { return findEdit() != nullptr; }));
-  auto* edit = dynamic_cast<dui::CEditUI*>(findEdit());
-  ASSERT_NE(edit, nullptr) << "an edit box where the text goes";
-  edit->SetText(QStringLiteral("Orvex 文字"));
-  window->GetPaintManager().SendNotify(edit, QString::fromLatin1(dui::DUI_MSGTYPE_TEXTCHANGED));
-  EXPECT_GT(edit->GetFixedWidth(), 48 + 15);
-  window->GetPaintManager().SendNotify(edit, QString::fromLatin1(dui::DUI_MSGTYPE_KILLFOCUS));
-  EXPECT_TRUE(WaitUntil([&] { return findEdit() == nullptr; })) << "the edit is gone";
-  const QRect text(where - QPoint(10, 10), QSize(400, 120));
-  EXPECT_GT(RedPixels(text), 100) << "the text is drawn in red at the click";
+  // The serif text is the golden picture; the same text in a sans face is not.
+  const QRect serifArea = TypeText("DejaVu Serif", At(0.1, 0.15));
+  const QRect sansArea = TypeText("DejaVu Sans", At(0.1, 0.6));
+  const QImage serif = RedMask(serifArea);
+  EXPECT_GT(BlackPixels(serif), 500) << "the text is drawn in red at the click";
+  EXPECT_TRUE(MatchesGolden(serif, "text_tool_serif"));
+  EXPECT_GT(DifferingPixels(serif, RedMask(sansArea)), GoldenTolerance(serif)) << "the face follows the choice";
 }
 
 TEST_F(VideoDrawTest, PressesWithTheCameraClosedAreNotForwarded) {

@@ -1,0 +1,40 @@
+// CPageToolWindow: the shape the erase and hole-fill windows share: the page preview navigator
+// with arrow-key paging, a start that runs the library over every ticked page in place, and
+// completion by the worker's done message.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "batch/batch_dialog.h"
+#include "batch/page_navigator.h"
+#include "foundation/aux_process_owner.h"
+
+class CPageToolWindow : public CBatchDialog, public IAuxProcessOwner {
+ public:
+  const PagePreviewNavigator& Navigator() const { return m_navigator; }
+
+ protected:
+  CPageToolWindow(QString skinFile, IBatchToolOwner* owner, BatchToolHooks hooks);
+
+  QString GetWindowClassName() const override;
+  void OnWindowInit() override;
+  void OnClick(const QString& name) override;
+  void OnOtherNotify(dui::TNotifyUI& msg) override;
+  void EnableInput(bool enabled) override;
+  LRESULT HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+  std::function<void()> GetAuxProcessStep(Dialog, int) override { return {}; }
+
+  // Shows the current page: plain, unless the tool previews its result.
+  virtual void ShowCurrentPage();
+  // The library over one page file, source and output the same; 0 on success. On the worker:
+  // the options it reads are atomics.
+  virtual int ProcessFile(const std::u16string& path) = 0;
+  // A "killfocus" or "selectchanged" of the tool's own controls.
+  virtual void OnToolNotify(dui::TNotifyUI&) {}
+
+  PagePreviewNavigator m_navigator;
+
+ private:
+  void OnStart();
+};

@@ -1,0 +1,75 @@
+// Every skin of the batch tools builds and holds each control its code looks up, of the class
+// the code takes it as.
+#include <gtest/gtest.h>
+
+#include <dui/basic_controls.h>
+#include <dui/edit.h>
+#include <dui/find_control.h>
+
+#include "batch/batch_delete_window.h"
+#include "batch/bmp_window.h"
+#include "batch/colour_mode_window.h"
+#include "batch/erase_fill_windows.h"
+#include "batch/flip_window.h"
+#include "batch/hue_contrast_window.h"
+#include "batch_fixtures.h"
+#include "window_test_support.h"
+
+namespace batch_test {
+namespace {
+
+constexpr DWORD kHiddenStyle = 0x80000000;
+
+const std::vector<const char16_t*> kProgress = {u"MProgress", u"MProgressCtrl", u"Status", u"closebtn"};
+const std::vector<const char16_t*> kNavigator = {u"imgpanel",
+                                                 u"txt_info",
+                                                 u"HueContrast_Picid",
+                                                 u"HueContrast_First",
+                                                 u"HueContrast_Preview",
+                                                 u"HueContrast_Nextview",
+                                                 u"HueContrast_Last",
+                                                 u"ScanCheckButton"};
+
+template <class Window>
+void ExpectControls(const QString& skin, std::vector<const char16_t*> names) {
+  StandInPageList list;
+  Window window(skin, &list);
+  ASSERT_NE(window.Create(nullptr, skin, kHiddenStyle, 0), nullptr) << window.GetSkinError().toStdString();
+  dui::CPaintManagerUI& pm = window.GetPaintManager();
+  names.insert(names.end(), kProgress.begin(), kProgress.end());
+  for (const char16_t* name : names) {
+    EXPECT_NE(pm.FindControl(QString::fromUtf16(name)), nullptr)
+        << skin.toStdString() << ": " << QString::fromUtf16(name).toStdString();
+  }
+  EXPECT_NE(dui::FindControlAs<dui::CProgressUI>(pm, u"MProgressCtrl"), nullptr) << skin.toStdString();
+  EXPECT_NE(dui::FindControlAs<dui::CLabelUI>(pm, u"Status"), nullptr) << skin.toStdString();
+  window.Close(2);
+  startup_test::WaitUntil([&] { return window.GetHWND() == nullptr; }, 2000);
+}
+
+TEST(BatchSkins, EachSkinHoldsTheControlsItsWindowUses) {
+  ExpectControls<CBatchDelWindow>(QStringLiteral("BatchDelDialog.xml"),
+                                  {u"btnRemoveToTrash", u"btnRemoveFromList", u"btnCancel"});
+  ExpectControls<CBMPWindow>(QStringLiteral("BMPDialog.xml"), {u"ButtonOK"});
+  ExpectControls<CFlipWindow>(QStringLiteral("FlipDialog.xml"),
+                              {u"RotateL90", u"RotateL90_", u"RotateR90", u"RotateR90_", u"Rotate180", u"Rotate180_",
+                               u"RotateVer", u"RotateVer_", u"RotateHor", u"RotateHor_", u"ScanCheckButton"});
+  auto erase = kNavigator;
+  erase.push_back(u"chk_bk_white");
+  ExpectControls<CBatchHandwrittenEraseWindow>(QStringLiteral("BatchEraseHandwritten.xml"), erase);
+  auto fill = kNavigator;
+  fill.insert(fill.end(), {u"MinRadius", u"MaxRadius", u"OptOpenPreview", u"OptOpenPreviewText"});
+  ExpectControls<CBatchFillHoleWindow>(QStringLiteral("BatchFillHole.xml"), fill);
+  auto hue = kNavigator;
+  hue.insert(hue.end(), {u"sliderContrastL", u"sliderContrastR", u"sliderContrast", u"sliderAcutanceL",
+                         u"sliderAcutanceR", u"sliderAcutance", u"sliderBrightL", u"sliderBrightR", u"sliderBright"});
+  ExpectControls<CHueContrastWindow>(QStringLiteral("HueContrastDialog.xml"), hue);
+  ExpectControls<CModalWindow>(
+      QStringLiteral("ModalDialog.xml"),
+      {u"imgpanel", u"txt_info", u"Modal_Picid", u"Modal_First", u"Modal_Preview", u"Modal_Nextview", u"Modal_Last",
+       u"ScanCheckButton", u"MProgressLayout", u"BatchCol", u"BatchShading", u"BatchSeal", u"BatchGray", u"BatchBW",
+       u"BatchAuto", u"BatchUnchanged"});
+}
+
+}  // namespace
+}  // namespace batch_test

@@ -1,0 +1,93 @@
+// Shared parts of the batch window tests.
+#include "batch_window_test_base.h"
+
+#include <algorithm>
+
+#include <win/messages.h>
+
+#include "foundation/page_list.h"
+
+namespace batch_test {
+
+BatchWindowTest::~BatchWindowTest() { g_vecImageUnits.clear(); }
+
+BatchToolHooks BatchWindowTest::MakeHooks() {
+  BatchToolHooks hooks;
+  hooks.chooseFolder = [this](std::u16string& folder) {
+    folder = chosen;
+    return chosen.empty() ? 0 : 1;
+  };
+  hooks.messageBox = [this](const QString& text, bool) {
+    asked.push_back(text);
+    return answer;
+  };
+  return hooks;
+}
+
+std::vector<std::filesystem::path> BatchWindowTest::MakePages(const std::vector<std::pair<std::string, PageKind>>& made,
+                                                              int quality, int width, int height) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& [name, kind] : made) {
+    files.push_back(pages.path() / name);
+    MakePage(files.back(), kind, width, height);
+  }
+  FillPageList(list, files, quality);
+  return files;
+}
+
+std::vector<std::pair<std::string, PageKind>> BatchWindowTest::ManyPages(int count) {
+  std::vector<std::pair<std::string, PageKind>> made;
+  for (int i = 0; i < count; ++i) made.emplace_back("p" + std::to_string(100 + i) + ".jpg", PageKind::kColour);
+  return made;
+}
+
+std::vector<std::string> BatchWindowTest::Md5s(const std::vector<std::filesystem::path>& files) {
+  std::vector<std::string> sums;
+  for (const auto& file : files) sums.push_back(Md5(file));
+  return sums;
+}
+
+void BatchWindowTest::ExpectStoppedRunLeftPagesWhole(const std::vector<std::filesystem::path>& files,
+                                                     const std::vector<std::string>& before,
+                                                     const std::vector<std::string>& entries,
+                                                     std::size_t leastChanged) {
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (Md5(files[i]) == before[i]) continue;
+    ++changed;
+    EXPECT_TRUE(DecodesCleanly(files[i])) << files[i];
+    EXPECT_EQ(i + 1, changed) << "only pages from the first one on changed, the rest are untouched";
+  }
+  EXPECT_GE(changed, leastChanged);
+  EXPECT_LT(changed, files.size()) << "the run stopped";
+  std::vector<std::string> after = StrayFiles(pages.path(), {});
+  std::vector<std::string> expected = entries;
+  std::sort(after.begin(), after.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(after, expected) << "no temporary file is left";
+}
+
+void BatchWindowTest::SystemClose(HWND window) { win::send_message(window, dui::WM_SYSCOMMAND, dui::SC_CLOSE, 0); }
+
+void BatchWindowTest::Click(dui::CPaintManagerUI& pm, const QString& name) {
+  dui::CControlUI* control = pm.FindControl(name);
+  ASSERT_NE(control, nullptr) << name.toStdString();
+  pm.SendNotify(control, QLatin1String(dui::DUI_MSGTYPE_CLICK));
+}
+
+QString BatchWindowTest::Text(dui::CPaintManagerUI& pm, const QString& name) {
+  dui::CControlUI* control = pm.FindControl(name);
+  return control != nullptr ? control->GetText() : QStringLiteral("<missing>");
+}
+
+bool BatchWindowTest::Enabled(dui::CPaintManagerUI& pm, const QString& name) {
+  dui::CControlUI* control = pm.FindControl(name);
+  return control != nullptr && control->IsEnabled();
+}
+
+bool BatchWindowTest::Visible(dui::CPaintManagerUI& pm, const QString& name) {
+  dui::CControlUI* control = pm.FindControl(name);
+  return control != nullptr && control->IsVisible();
+}
+
+}  // namespace batch_test
