@@ -2,6 +2,7 @@
 // the choice is written, the running image server is told to stop, the log is closed, the
 // program ends with 0 and a new copy of the main program comes up.
 #include <test_support/files.h>
+#include <test_support/program_home.h>
 #include <test_support/temporary_folder.h>
 #include <test_support/virtual_camera_folder.h>
 #include <win/named_lock.h>
@@ -13,7 +14,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -42,13 +42,6 @@ std::size_t Count(const std::string& text, const std::string& part) {
 class LanguageRestart : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("HOME", (m_root / "home").c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
-    unsetenv("XDG_CONFIG_HOME");
-    fs::create_directories(m_root / "runtime");
-    fs::permissions(m_root / "runtime", fs::perms::owner_all);
-    setenv("XDG_RUNTIME_DIR", (m_root / "runtime").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     fs::create_directories(m_root / "markers");
     setenv("ORVEX_PROBE_FOLDER", (m_root / "markers").c_str(), 1);
     setenv("ORVEX_PROGRAM_INI", (ProgramFolder() / "program.ini").c_str(), 1);
@@ -59,15 +52,9 @@ class LanguageRestart : public ::testing::Test {
     EndNewCopy();
   }
 
-  fs::path Info() const { return m_root / "home" / ".local" / "share" / "OrvexInfo"; }
+  fs::path Info() const { return m_home.info(); }
   static fs::path ProgramFolder() { return std::getenv("ORVEX_PROGRAM_DIR"); }
-  fs::path TodaysLog() const {
-    const std::time_t now = std::time(nullptr);
-    const std::tm* local = std::localtime(&now);
-    return Info() / "QJ_log" /
-           (std::to_string(local->tm_year + 1900) + "-" + std::to_string(local->tm_mon + 1) + "-" +
-            std::to_string(local->tm_mday) + ".log");
-  }
+  fs::path TodaysLog() const { return m_home.todays_log(); }
 
   // The new copy is no child of this test: it is found by its program and this test's HOME,
   // and ended by its id.
@@ -106,6 +93,7 @@ class LanguageRestart : public ::testing::Test {
   }
 
   test_support::TemporaryFolder m_root;
+  test_support::ProgramHome m_home{m_root.path()};
   test_support::VirtualCameraFolder m_camera{""};
   win::Process m_probe;
   win::Process m_server;
