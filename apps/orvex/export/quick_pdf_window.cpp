@@ -36,9 +36,7 @@ dui::COptionUI* first_selected(dui::CPaintManagerUI& manager, const char16_t* gr
 }  // namespace
 
 CQuickPdfWindow::CQuickPdfWindow(const QString& skinFile, IExportWindowOwner* owner, ExportWindowHooks hooks)
-    : CPlainDialog(QStringLiteral("skin/Language_Other/"), skinFile), m_pOwner(owner), m_hooks(std::move(hooks)) {
-  FillDefaultHooks(m_hooks, [this] { return GetHWND(); });
-}
+    : CExportWindow(skinFile, owner, std::move(hooks)) {}
 
 QString CQuickPdfWindow::GetWindowClassName() const { return QStringLiteral("UIQuickPdfDialog"); }
 

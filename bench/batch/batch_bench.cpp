@@ -1,0 +1,118 @@
+// The batch tools' per-page steps, each timed in the same run as its anchor: the colour-mode pool
+// callback against JW_ColorConvert called alone (goal: at most 1.1 times), and the rotate worker's
+// page step against decode, turn and encode with OpenCV alone (goal: at most 1.2 times).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <jwapp/jwapp.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "batch/colour_mode_window.h"
+#include "batch/flip_window.h"
+#include "foundation/image_files.h"
+#include "foundation/page_list.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPages = 200;
+
+// Camera-size pages: base images the conversions read and displayed files they write.
+class Scratch {
+ public:
+  static Scratch& get() {
+    static Scratch scratch;
+    return scratch;
+  }
+  std::vector<fs::path> bases, displayed;
+
+ private:
+  Scratch() {
+    char pattern[] = "/tmp/orvex-batch-bench-XXXXXX";
+    const fs::path folder = mkdtemp(pattern);
+    cv::Mat page(2448, 3264, CV_8UC3);
+    cv::randn(page, cv::Scalar::all(200), cv::Scalar::all(25));
+    cv::GaussianBlur(page, page, cv::Size(5, 5), 0);
+    for (int line = 200; line < 2300; line += 60) {
+      cv::putText(page, "The quick brown fox jumps over the lazy dog 0123456789", cv::Point(150, line),
+                  cv::FONT_HERSHEY_SIMPLEX, 1.6, cv::Scalar(120, 40, 30), 3);
+    }
+    for (int i = 0; i < kPages; ++i) {
+      page.at<cv::Vec3b>(0, i) = cv::Vec3b(0, 0, 0);  // every file its own picture
+      bases.push_back(folder / ("base" + std::to_string(1000 + i) + ".jpg"));
+      displayed.push_back(folder / ("page" + std::to_string(1000 + i) + ".jpg"));
+      cv::imwrite(bases.back().string(), page, {cv::IMWRITE_JPEG_QUALITY, 90});
+      SetMyExifInfo(bases.back(), 300);
+      fs::copy_file(bases.back(), displayed.back(), fs::copy_options::overwrite_existing);
+      ImageUnitCells record;
+      record.filePath = displayed.back().u16string();
+      record.basePath = bases.back().u16string();
+      g_vecImageUnits.append(std::move(record));
+    }
+  }
+};
+
+void BM_ColourModeCallback(benchmark::State& state) {
+  Scratch& scratch = Scratch::get();
+  const std::atomic<bool> stop{false};
+  for (auto _ : state) {
+    for (int i = 0; i < kPages; ++i) {
+      __process_date item;
+      item.sourcePath = scratch.bases[static_cast<std::size_t>(i)].u16string();
+      item.outputPath = scratch.displayed[static_cast<std::size_t>(i)].u16string();
+      item.index = i;
+      item.mode = JW_COLOR_GRAY;
+      ChangeModelCallBack(&item, stop, false);
+      if (item.outcome != __process_date::kConverted) state.SkipWithError("a page was not converted");
+    }
+  }
+}
+
+void BM_ColorConvertAlone(benchmark::State& state) {
+  Scratch& scratch = Scratch::get();
+  const IMG_PROCESS_PARAM param = ColourConvertParameters(JW_COLOR_GRAY, 0, 0, false, true);
+  for (auto _ : state) {
+    for (int i = 0; i < kPages; ++i) {
+      const std::u16string source = scratch.bases[static_cast<std::size_t>(i)].u16string();
+      const std::u16string target = scratch.displayed[static_cast<std::size_t>(i)].u16string();
+      if (JW_ColorConvert(source.c_str(), target.c_str(), &param) != JW_OK) state.SkipWithError("conversion failed");
+    }
+  }
+}
+
+void BM_RotatePageFile(benchmark::State& state) {
+  Scratch& scratch = Scratch::get();
+  for (auto _ : state) {
+    for (int i = 0; i < kPages; ++i) {
+      const IMG_INDEX_PATH page{scratch.displayed[static_cast<std::size_t>(i)].u16string(), i};
+      if (RotatePageFile(page, 2) != PageOutcome::kDone) state.SkipWithError("a page was not turned");
+    }
+  }
+}
+
+void BM_OpenCvDecodeTurnEncode(benchmark::State& state) {
+  Scratch& scratch = Scratch::get();
+  for (auto _ : state) {
+    for (int i = 0; i < kPages; ++i) {
+      const std::string path = scratch.displayed[static_cast<std::size_t>(i)].string();
+      cv::Mat turned;
+      cv::rotate(cv::imread(path, cv::IMREAD_COLOR), turned, cv::ROTATE_90_CLOCKWISE);
+      cv::imwrite(path, turned, {cv::IMWRITE_JPEG_QUALITY, 95});
+    }
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ColourModeCallback)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColorConvertAlone)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RotatePageFile)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCvDecodeTurnEncode)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
