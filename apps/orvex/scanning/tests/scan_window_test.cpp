@@ -390,7 +390,7 @@ TEST_F(ScanWindowTest, TheCamerasScanButtonTakesACapture) {
   wait_for_results(0, 1);
 }
 
-TEST_F(ScanWindowTest, ARecordingIsOnePageWithTheVideoIconAndHoldsVideoAndSound) {
+TEST_F(ScanWindowTest, ARecordingIsOnePageWithVideoAndSoundAndLaterPagesTakeTheResolutionSetting) {
   ::setenv("ORVEX_VIRTUAL_MICROPHONE", "tone", 1);
   std::u16string(u"Orvex Virtual Microphone").copy(g_vecDeviceParam[0].audioName, 259);
   use_camera({text_page()});
@@ -414,6 +414,12 @@ TEST_F(ScanWindowTest, ARecordingIsOnePageWithTheVideoIconAndHoldsVideoAndSound)
   ASSERT_TRUE(startup_test::WaitUntil([&] { return !window_->IsWaitDialogShown(); }, 30000));
   ::unsetenv("ORVEX_VIRTUAL_MICROPHONE");
 
+  // A page after the recording; with a resolution setting every image page carries it.
+  capture_and_wait(2);
+  g_nCustomResolution = 200;
+  close_window();
+  g_nCustomResolution = -1;
+
   const ImageUnitCells video = window_->Results().Pages().front();
   EXPECT_EQ(video.isVideo, 1);
   EXPECT_EQ(video.previewPath, g_appPaths.programFolder + u"skin/Video_Small_Icon.png");
@@ -423,7 +429,12 @@ TEST_F(ScanWindowTest, ARecordingIsOnePageWithTheVideoIconAndHoldsVideoAndSound)
       test_output("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + file + "'");
   EXPECT_NE(streams.find("h264"), std::string::npos) << streams;
   EXPECT_NE(streams.find("aac"), std::string::npos) << streams;
-  close_window();
+  const ImageUnitCells page = window_->Results().Pages().back();
+  EXPECT_EQ(page.dpi, 200);
+  for (const std::u16string* path : {&page.filePath, &page.basePath}) {
+    const std::string density = test_output("exiftool -s3 -XResolution '" + utf8(*path) + "'");
+    EXPECT_EQ(density.substr(0, density.find('\n')), "200") << utf8(*path);
+  }
 }
 
 TEST_F(ScanWindowTest, NamingByBarcodeTakesTheCodesTextMadeSafe) {

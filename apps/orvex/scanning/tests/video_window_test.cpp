@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
 #include <QProcess>
 #include <QWidget>
 
@@ -79,8 +80,8 @@ TEST_F(VideoWindowTest, TipWindowShowsItsNotice) {
   ASSERT_NE(tip.Create(window->GetHWND(), QStringLiteral("TipWindow"), 0x96C80000, 0x100), nullptr)
       << tip.GetSkinError().toStdString();
   tip.CenterWindow();
-  tip.ShowWindow(true, true);
-  SaveScreenshot(QStringLiteral("tip_window"));
+  // The tip is up for half a second: the screen is read from inside its modal loop.
+  QTimer::singleShot(0, [&] { SaveScreenshot(QStringLiteral("tip_window")); });
   EXPECT_EQ(tip.ShowModal(), 1u) << "closed by its own timer";
 }
 
