@@ -101,23 +101,29 @@ std::string test_output(const std::string& command) {
   return output;
 }
 
-// Closes the program's message dialog once it shows; seen tells whether it did.
-void close_message_box_when_shown(bool& seen) {
+// Closes a window of the program once it shows: by its class name, and by its title when one is
+// given; seen tells whether it showed.
+void close_window_when_shown(const char* class_name, const char* title, bool& seen) {
   QMetaObject::invokeMethod(
       qApp,
-      [&seen] {
-        QWidget* box = nullptr;
+      [class_name, title, &seen] {
+        QWidget* window = nullptr;
         startup_test::WaitUntil([&] {
           for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->objectName() == u"MsgDialog" && widget->isVisible()) box = widget;
+            if (widget->objectName() == QLatin1String(class_name) && widget->isVisible() &&
+                (!*title || widget->windowTitle() == QString::fromUtf8(title))) {
+              window = widget;
+            }
           }
-          return box != nullptr;
+          return window != nullptr;
         });
-        seen = box != nullptr;
-        if (box) box->close();
+        seen = window != nullptr;
+        if (window) window->close();
       },
       Qt::QueuedConnection);
 }
+
+void close_message_box_when_shown(bool& seen) { close_window_when_shown("MsgDialog", "", seen); }
 
 class ScanWindowTest : public scanning_test::CameraTestEnvironment {
  protected:
@@ -569,6 +575,33 @@ TEST_F(ScanWindowTest, AnAreaScanKeepsTheRectangleDraggedWithCtrl) {
   const cv::Size cut = size_of(window_->Results().Pages().front().filePath);
   ASSERT_GT(cut.area(), 0);
   EXPECT_NEAR(double(cut.width) / cut.height, 8.0 / 3.0, 0.1) << cut.width << " x " << cut.height;
+}
+
+// The naming, options and scan-mode dialogs run modally over the picture and give the window back.
+TEST_F(ScanWindowTest, TheNamingOptionsAndScanModeDialogsOpenAndGiveTheWindowBack) {
+  use_camera({text_page()});
+  open_window();
+  wait_for_camera();
+  struct {
+    const char16_t* button;
+    const char* class_name;
+    const char* title;
+  } const cases[] = {
+      {u"NameSetting", "UINameSettingDialog", ""},
+      {u"SettingBtn", "UISkinPickerDialog", "选项设置"},
+      {u"SinglePageSetting", "UISkinPickerDialog", "合成格式选择"},
+  };
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.class_name);
+    ASSERT_TRUE(startup_test::WaitUntil([&] { return enabled(entry.button); }, 5000));
+    bool seen = false;
+    close_window_when_shown(entry.class_name, entry.title, seen);
+    click(entry.button);
+    EXPECT_TRUE(startup_test::WaitUntil([&] { return seen; }, 10000));
+  }
+  EXPECT_EQ(SynthesisSide, 0);
+  capture_and_wait(1);
+  close_window();
 }
 
 }  // namespace
