@@ -7,11 +7,14 @@
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -305,8 +308,8 @@ void AnswerFolderChooser(const QString& folder) {
         chooser->reject();
         return;
       }
-      chooser->setDirectory(folder);
-      chooser->selectFile(folder);
+      // Typed whole: the chooser's view of its folder may still be loading.
+      chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(folder);
       QMetaObject::invokeMethod(chooser, "accept", Qt::QueuedConnection);
       return;
     }
@@ -424,18 +427,27 @@ TEST_F(SettingsDialog, ProgressMessagesMoveTheBars) {
   }
 }
 
-// Clicks the close button of the open options dialog, where its skin puts it, once it shows.
+// Clicks the close button of the open options dialog, where its skin puts it, once it shows,
+// and again until it has gone (a dialog just shown may not have laid out its controls).
 void CloseOpenDialogSoon(bool* wasTopmost) {
   auto* poll = new QTimer(qApp);
-  QObject::connect(poll, &QTimer::timeout, [poll, wasTopmost] {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (widget->windowTitle() != u"选项设置" || !widget->isVisible()) continue;
+  auto dialog = std::make_shared<QPointer<QWidget>>();
+  auto seen = std::make_shared<bool>(false);
+  QObject::connect(poll, &QTimer::timeout, [poll, dialog, seen, wasTopmost] {
+    if (*seen && (dialog->isNull() || !(*dialog)->isVisible())) {
       poll->stop();
       poll->deleteLater();
-      *wasTopmost = static_cast<bool>(widget->windowFlags() & Qt::WindowStaysOnTopHint);
-      QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(widget->width() - 24, 24));
       return;
     }
+    if (!*seen) {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowTitle() == u"选项设置" && widget->isVisible()) *dialog = widget;
+      }
+      if (dialog->isNull()) return;
+      *seen = true;
+      *wasTopmost = static_cast<bool>((*dialog)->windowFlags() & Qt::WindowStaysOnTopHint);
+    }
+    QTest::mouseClick(dialog->data(), Qt::LeftButton, {}, QPoint((*dialog)->width() - 24, 24));
   });
   poll->start(20);
 }
