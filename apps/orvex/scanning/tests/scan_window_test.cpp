@@ -211,21 +211,43 @@ class ScanWindowTest : public scanning_test::CameraTestEnvironment {
     ASSERT_TRUE(startup_test::WaitUntil([&] { return window_->GetHWND() == nullptr; }, 10000));
   }
 
-  // What the X server shows of the window, the engine's drawing of the picture included. The
-  // window and its picture are raised first: other tests' windows share the server.
-  void grab_screen(const char* name) {
-    for (QWidget* widget : {window_->GetWidget(), window_->CameraControl() ? window_->CameraControl()->GetWidget()
-                                                                           : static_cast<QWidget*>(nullptr)}) {
-      if (!widget) continue;
-      widget->raise();
-      widget->activateWindow();
+  // Whether the screen shows this window outside its picture: other tests' windows share the
+  // X server and may lie over it.
+  bool screen_shows_window(const QImage& screen) {
+    const QImage own = window_->GetPaintManager().RenderToImage().convertToFormat(QImage::Format_RGB32);
+    const RECT picture = window_->GetPaintManager().FindControl(QStringLiteral("previewHor"))->GetPos();
+    int differing = 0;
+    int compared = 0;
+    for (int y = 0; y < std::min(own.height(), screen.height()); y += 4) {
+      for (int x = 0; x < std::min(own.width(), screen.width()); x += 4) {
+        if (x >= picture.left && x < picture.right && y >= picture.top && y < picture.bottom) continue;
+        ++compared;
+        if (own.pixel(x, y) != screen.pixel(x, y)) ++differing;
+      }
     }
-    startup_test::WaitUntil([] { return false; }, 300);
-    const QString folder = QStringLiteral("screenshots/scan");
-    fs::create_directories(folder.toStdString());
+    return compared > 0 && differing * 50 < compared;
+  }
+
+  // What the X server shows of the window, the engine's drawing of the picture included; the
+  // window and its picture are raised until the screen shows them.
+  void grab_screen(const char* name) {
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(screen->grabWindow(0).save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png")));
+    QImage shot;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      for (QWidget* widget : {window_->GetWidget(), window_->CameraControl() ? window_->CameraControl()->GetWidget()
+                                                                             : static_cast<QWidget*>(nullptr)}) {
+        if (!widget) continue;
+        widget->raise();
+        widget->activateWindow();
+      }
+      startup_test::WaitUntil([] { return false; }, 200);
+      shot = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+      if (screen_shows_window(shot)) break;
+    }
+    const QString folder = QStringLiteral("screenshots/scan");
+    fs::create_directories(folder.toStdString());
+    ASSERT_TRUE(shot.save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png")));
   }
 
   static std::string utf8(const std::u16string& text) { return CPublicData::UnicodeToUtf8(text); }
