@@ -574,6 +574,38 @@ TEST_F(ScanWindowTest, WithoutACameraTheOpenerSaysSoAndOpensNothing) {
   EXPECT_EQ(host_.captureWindowKind, 0);
 }
 
+// The opener's modal run closed before any capture: nothing to merge, and the close button the
+// window took for the merge is given back.
+TEST_F(ScanWindowTest, TheOpenerClosedWithoutACaptureHandsBackNothingAndTheCloseButton) {
+  use_camera({text_page()});
+  bool closed = false;
+  QMetaObject::invokeMethod(
+      qApp,
+      [&closed] {
+        const auto top_level = [](const char* title) -> QWidget* {
+          for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->windowTitle() == QLatin1String(title)) return widget;
+          }
+          return nullptr;
+        };
+        // The wait popup goes when the camera has opened.
+        startup_test::WaitUntil([&] { return top_level("pWaitDialog") != nullptr; }, 10000);
+        startup_test::WaitUntil([&] { return top_level("pWaitDialog") == nullptr; }, 30000);
+        if (QWidget* window = top_level("ScanPreviewWindow")) {
+          window->close();
+          closed = true;
+        }
+      },
+      Qt::QueuedConnection);
+  const ScanHandOver hand_over = RunScanPreview(&host_, kScanAppend, true);
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(hand_over.opened);
+  EXPECT_FALSE(hand_over.had_pages);
+  EXPECT_TRUE(host_.closeButtonEnabled);
+  EXPECT_EQ(host_.captureWindowKind, 1);
+  EXPECT_EQ(RecordWidth, 1920);
+}
+
 // In the area style a Ctrl-drag over the picture sets the rectangle the capture keeps.
 TEST_F(ScanWindowTest, AnAreaScanKeepsTheRectangleDraggedWithCtrl) {
   use_camera({text_page()});
