@@ -193,6 +193,8 @@ void CQuickPdfWindow::ShowPreview() {
   m_pPreview->SetPageSize(m_szPreviewPage.cx, m_szPreviewPage.cy);
   m_pPreview->SetImageFile(m_files[m_nCurrentPage], panel_w, panel_h, 1);
   m_pPreview->SetPageDpi(m_nImageDpi);
+  // Again now that the file is loaded: a 0 x 0 page takes the image's own size.
+  m_pPreview->SetPageSize(m_szPreviewPage.cx, m_szPreviewPage.cy);
   m_pPreview->SetBkColor(0x00FFFFFF);
   m_pPreview->SetAlignHor(1);
   m_pPreview->SetAlignVer(1);

@@ -109,6 +109,10 @@ class VideoWindowTest : public ::testing::Test {
   int Status();
   // Other test programs share the X display: the window goes on top, and the grabber draws it again.
   void BringToFront();
+  // The window on top, and this program's popups over it.
+  void RaiseWindows();
+  // No other program's window lies over the window on the X display.
+  bool IsUncovered();
   // What the screen shows, grabbed from the X server, saved as screenshots/video/<name>.png.
   void SaveScreenshot(const QString& name);
   std::u16string Folder() const;
