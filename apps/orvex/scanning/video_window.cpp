@@ -1,6 +1,7 @@
 // The live-video window: skin, message routing, creation and teardown, the wait dialog.
 #include "video_window.h"
 
+#include "focus_change.h"
 #include "video_preview_control.h"
 #include "video_window_aspect_popup.h"
 #include "video_window_camera.h"
@@ -39,6 +40,7 @@ CVideoDisplayWindow::~CVideoDisplayWindow() {
     m_waitDialog->SendMessage(dui::WM_CLOSE, 0, 0);
     m_waitDialog.reset();
   }
+  CloseFocusChange(m_focusDialog);
 }
 
 QString CVideoDisplayWindow::GetWindowClassName() const { return QStringLiteral("VideoDisplayWindow"); }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+class CFocusChange;
 class CPreviewVideoControl;
 class CVideoAspectPopup;
 class CWaitDialog;
@@ -64,6 +65,7 @@ class CVideoDisplayWindow : public dui::WindowImplBase {
   bool IsRecording() const { return m_recording; }
   bool HasCurveSampler() const { return m_curveSampler != nullptr; }
   CWaitDialog* GetWaitDialog() const { return m_waitDialog.get(); }
+  CFocusChange* GetFocusDialog() const { return m_focusDialog.get(); }
   CVideoAspectPopup* GetAspectPopup() const { return m_aspectPopup.get(); }
   // True once a frame has come since the camera was last opened.
   bool HasFrameSinceOpen() const { return m_firstFrame == 0; }
@@ -169,6 +171,7 @@ class CVideoDisplayWindow : public dui::WindowImplBase {
   int m_exposure = kAutoExposure;
   std::u16string m_recordingPath;
   std::unique_ptr<CWaitDialog> m_waitDialog;
+  std::unique_ptr<CFocusChange> m_focusDialog;
   std::unique_ptr<QTimer> m_curveSampler;
   std::vector<dui::CControlUI*> m_deviceControls;
   dui::CComboUI* m_fontCombo = nullptr;
