@@ -4,33 +4,9 @@
 
 #include "scanning/video_window_opener.h"
 
-#include <QApplication>
-#include <QTimer>
-#include <QWidget>
 
 namespace video_test {
 namespace {
-
-// Closes the visible top-level windows of one object name while the opener's modal loop runs.
-class WindowCloser {
- public:
-  explicit WindowCloser(const char* objectName) {
-    QObject::connect(&m_poll, &QTimer::timeout, [this, objectName] {
-      for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() != QLatin1String(objectName) || !widget->isVisible()) continue;
-        ++closed;
-        title = widget->windowTitle();
-        widget->close();
-      }
-    });
-    m_poll.start(50);
-  }
-  int closed = 0;
-  QString title;
-
- private:
-  QTimer m_poll;
-};
 
 TEST_F(VideoWindowTest, OpenerWithoutACameraShowsTheMessageAndOpensNothing) {
   camera.reset();
@@ -43,6 +19,7 @@ TEST_F(VideoWindowTest, OpenerWithoutACameraShowsTheMessageAndOpensNothing) {
   EXPECT_EQ(owner.stops, 0) << "the playback goes on";
 }
 
+// Closed as soon as it shows, before its camera is open: nothing the grabber made may stay behind.
 TEST_F(VideoWindowTest, OpenerStopsThePlaybackAndRunsTheWindowUntilItCloses) {
   owner.playing = true;
   WindowCloser windows("VideoDisplayWindow");
