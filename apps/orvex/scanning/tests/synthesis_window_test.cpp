@@ -206,10 +206,15 @@ TEST_F(ScanOptionsWindow, RunModallyThenTheSinglePageHandsMultiTargetOn) {
   SCAN_OPTIONS.bMultiTarget = 1;
   CSynthesisWindow* current = nullptr;
   bool seenOpen = false;
-  QTimer::singleShot(300, [&] {
-    seenOpen = current != nullptr;
-    if (current) current->GetPaintManager().FindControl(QStringLiteral("closebtn"))->Activate();
+  // Closes the window from inside its modal loop, once it is there.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (!current) return;
+    seenOpen = true;
+    closer.stop();
+    current->GetPaintManager().FindControl(QStringLiteral("closebtn"))->Activate();
   });
+  closer.start(50);
   engine->ClearCalls();
   RunSynthesisWindow(*window, 1, current);
   EXPECT_TRUE(seenOpen);
