@@ -1,6 +1,7 @@
 // The engine's own cost on the live path and on captures, each against the floor of what any
 // caller would spend on the same frame, measured in turn in the same run.
 #include <benchmark/benchmark.h>
+#include <bench_support/host_window_thread.h>
 #include <bench_support/page_frames.h>
 #include <camvex/image_process_client.h>
 #include <tgl/memory_surface.h>
@@ -76,40 +77,17 @@ const CameraPage& camera_page() {
 // hands blocks back the way the scan window does.
 class BenchHost {
  public:
-  explicit BenchHost(camvex::CDLL_Camvex& engine) : engine_(engine), surface_(800, 600) {
-    std::mutex ready_lock;
-    std::condition_variable ready;
-    thread_ = std::thread([&] {
-      const HWND window = win::create_window([this](HWND, UINT message, WPARAM wparam, LPARAM lparam) {
-        if (message == kImage) engine_.TAVO_Free(reinterpret_cast<void*>(lparam));
-        if (message == kProcess) engine_.TAVO_Free(reinterpret_cast<void*>(wparam));
-        std::lock_guard guard(lock_);
-        ++counts_[message];
-        arrived_.notify_all();
-        return LRESULT{0};
-      });
-      win::NativeSurface native;
-      native.render_target = surface_.window();
-      native.client_size = [] { return SIZE{800, 600}; };
-      win::set_native_surface(window, native);
-      {
-        std::lock_guard guard(ready_lock);
-        window_ = window;
-        thread_id_ = win::window_thread_id(window);
-      }
-      ready.notify_all();
-      win::run_message_loop();
-      win::destroy_window(window);
-    });
-    std::unique_lock guard(ready_lock);
-    ready.wait(guard, [&] { return window_ != nullptr; });
-  }
-  ~BenchHost() {
-    win::post_thread_message(thread_id_, WM_QUIT, 0, 0);
-    thread_.join();
-  }
-  HWND window() const { return window_; }
-  int presented() const { return surface_.presented_count(); }
+  explicit BenchHost(camvex::CDLL_Camvex& engine)
+      : engine_(engine), host_(800, 600, [this](UINT message, WPARAM wparam, LPARAM lparam) {
+          if (message == kImage) engine_.TAVO_Free(reinterpret_cast<void*>(lparam));
+          if (message == kProcess) engine_.TAVO_Free(reinterpret_cast<void*>(wparam));
+          std::lock_guard guard(lock_);
+          ++counts_[message];
+          arrived_.notify_all();
+          return LRESULT{0};
+        }) {}
+  HWND window() const { return host_.window(); }
+  int presented() const { return host_.presented(); }
   int count(UINT message) {
     std::lock_guard guard(lock_);
     return counts_[message];
@@ -121,13 +99,11 @@ class BenchHost {
 
  private:
   camvex::CDLL_Camvex& engine_;
-  tgl::MemorySurface surface_;
-  std::thread thread_;
-  HWND window_ = nullptr;
-  win::ThreadId thread_id_ = 0;
   std::mutex lock_;
   std::condition_variable arrived_;
   std::map<UINT, int> counts_;
+  // Last: its thread stops before the counts go.
+  bench_support::HostWindowThread host_;
 };
 
 // The virtual camera at the benchmark's size, and an engine open on it.

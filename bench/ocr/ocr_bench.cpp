@@ -84,8 +84,12 @@ void command_line(const std::string& page, const fs::path& output, bool with_pdf
   if (status != 0) throw std::runtime_error("tesseract failed");
 }
 
-// Every page through its own command-line process, at most `parallel` at once.
+// Every page through its own command-line process, at most `parallel` at once, each on one
+// thread as parallel tesseract processes are run (their OpenMP threads would oversubscribe).
 void command_lines(const std::vector<std::string>& pages, int parallel) {
+  const char* before = std::getenv("OMP_THREAD_LIMIT");
+  const std::string saved = before ? before : "";
+  setenv("OMP_THREAD_LIMIT", "1", 1);
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> runners;
   for (int runner = 0; runner < parallel; ++runner) {
@@ -95,6 +99,11 @@ void command_lines(const std::vector<std::string>& pages, int parallel) {
     });
   }
   for (std::thread& runner : runners) runner.join();
+  if (before) {
+    setenv("OMP_THREAD_LIMIT", saved.c_str(), 1);
+  } else {
+    unsetenv("OMP_THREAD_LIMIT");
+  }
 }
 
 int available_cores() {

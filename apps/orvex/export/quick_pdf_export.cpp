@@ -8,7 +8,6 @@
 #include <dui/basic_controls.h>
 #include <dui/find_control.h>
 #include <win/messages.h>
-#include <win/text.h>
 
 #include "export/export_names.h"
 #include "foundation/export_window_owner.h"
@@ -39,11 +38,6 @@ PDF_CREATE_DATA make_item(const std::u16string& source, int quality, SIZE paper,
 }
 
 }  // namespace
-
-CQuickPdfWindow::~CQuickPdfWindow() {
-  m_bStop = true;
-  if (m_writeThread.joinable()) m_writeThread.join();
-}
 
 void CQuickPdfWindow::OnStart() {
   EnableInput(0);
@@ -88,30 +82,16 @@ void CQuickPdfWindow::StartWriteThread() {
   options.pageWidth = m_szPaperMm.cx;
   options.pageHeight = m_szPaperMm.cy;
   options.pdfa = IsPdfA();
-  const HWND window = GetHWND();
   const HWND main_window = m_pOwner != nullptr ? m_pOwner->GetOwnerWindow() : nullptr;
-  m_writeThread = std::thread([this, window, main_window, options, files = m_files, path = m_sOutputPath]() mutable {
+  StartWriter([main_window, options, files = m_files, path = m_sOutputPath](const ExportProgress& progress,
+                                                                            const std::atomic<bool>& stop) mutable {
     std::erase_if(files, [](const std::u16string& file) { return !file_exists(file); });
     // Posted, not sent: the UI thread may be waiting for this thread in the destructor.
     if (main_window != nullptr) win::post_message(main_window, kMsgRemoveKeyboardHook, 0, 0);
-    m_writeResult = WritePdfFile(
-        files, "", "", path, options,
-        [window](int done) { win::post_message(window, kMsgExportProgress, static_cast<WPARAM>(done), 0); }, m_bStop);
+    const PdfExportResult result = WritePdfFile(files, "", "", path, options, progress, stop);
     if (main_window != nullptr) win::post_message(main_window, kMsgInstallKeyboardHook, 0, 0);
-    win::post_message(window, kMsgExportFinished, 0, 0);
+    return ExportOutcome{result.written, false, result.failedPages};
   });
-}
-
-void CQuickPdfWindow::OnWriteFinished() {
-  if (m_writeThread.joinable()) m_writeThread.join();
-  if (!m_writeResult.written) {
-    ShowFailure(FailedFilesText(1, fs::path(m_sOutputPath).filename().u16string()));
-  } else if (!m_writeResult.failedPages.empty()) {
-    ShowFailure(FailedPagesText(static_cast<int>(m_writeResult.failedPages.size()),
-                                fs::path(m_writeResult.failedPages.front()).filename().u16string()));
-  } else {
-    Close(1);
-  }
 }
 
 void CQuickPdfWindow::ExportEachToPdf() {
@@ -157,36 +137,8 @@ void CQuickPdfWindow::OnItemDone(WPARAM item) {
   SetProgress(++m_nProgress);
 }
 
-void CQuickPdfWindow::OnShareDone(WPARAM share) {
-  if (m_run.ShareDone(share)) FinishEachExport();
-}
-
-void CQuickPdfWindow::FinishEachExport() {
-  const QString failure = m_run.FailureText();
-  if (failure.isEmpty()) {
-    Close(1);
-    return;
-  }
-  ShowFailure(failure);
-}
-
 void CQuickPdfWindow::ShowFailure(const QString& text) {
   EnableInput(1);
   EnableOptionGroups(true);
   ShowRedStatus(m_pm, QStringLiteral("Status"), text);
-}
-
-LRESULT CQuickPdfWindow::HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
-  switch (uMsg) {
-    case kBatchItemMessage: OnItemDone(wParam); return 0;
-    case kBatchDoneMessage: OnShareDone(wParam); return 0;
-    case kMsgExportProgress: SetProgress(static_cast<int>(wParam)); return 0;
-    case kMsgExportFinished: OnWriteFinished(); return 0;
-    case dui::WM_CLOSE:
-      // The pool's items and shares live in this window: it stays until they reported back.
-      if (m_run.IsRunning()) return 0;
-      break;
-    default: break;
-  }
-  return CPlainDialog::HandleDialogMessage(uMsg, wParam, lParam, bHandled);
 }

@@ -36,9 +36,7 @@ dui::COptionUI* first_selected(dui::CPaintManagerUI& manager, const char16_t* gr
 }  // namespace
 
 CQuickPdfWindow::CQuickPdfWindow(const QString& skinFile, IExportWindowOwner* owner, ExportWindowHooks hooks)
-    : CPlainDialog(QStringLiteral("skin/Language_Other/"), skinFile), m_pOwner(owner), m_hooks(std::move(hooks)) {
-  FillDefaultHooks(m_hooks, [this] { return GetHWND(); });
-}
+    : CExportWindow(skinFile, owner, std::move(hooks)) {}
 
 QString CQuickPdfWindow::GetWindowClassName() const { return QStringLiteral("UIQuickPdfDialog"); }
 
@@ -195,6 +193,8 @@ void CQuickPdfWindow::ShowPreview() {
   m_pPreview->SetPageSize(m_szPreviewPage.cx, m_szPreviewPage.cy);
   m_pPreview->SetImageFile(m_files[m_nCurrentPage], panel_w, panel_h, 1);
   m_pPreview->SetPageDpi(m_nImageDpi);
+  // Again now that the file is loaded: a 0 x 0 page takes the image's own size.
+  m_pPreview->SetPageSize(m_szPreviewPage.cx, m_szPreviewPage.cy);
   m_pPreview->SetBkColor(0x00FFFFFF);
   m_pPreview->SetAlignHor(1);
   m_pPreview->SetAlignVer(1);

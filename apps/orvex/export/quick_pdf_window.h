@@ -2,16 +2,11 @@
 // single-page file per image, with a preview of each page on the chosen paper.
 #pragma once
 
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "export/export_window_support.h"
+#include "export/export_window.h"
 #include "export/pdf_create_data.h"
-#include "export/pdf_export.h"
-#include "export/pool_export_run.h"
-#include "foundation/plain_dialog.h"
 
 class IExportWindowOwner;
 class ImageControlEx2;
@@ -20,18 +15,17 @@ class CContainerUI;
 class COptionUI;
 }  // namespace dui
 
-class CQuickPdfWindow : public CPlainDialog {
+class CQuickPdfWindow : public CExportWindow {
  public:
   // skinFile: "QuickPDFDialog.xml". Hooks left empty use the program's choosers and message box.
   CQuickPdfWindow(const QString& skinFile, IExportWindowOwner* owner, ExportWindowHooks hooks = {});
-  ~CQuickPdfWindow() override;
 
   void Notify(dui::TNotifyUI& msg) override;
   // Shows page index (0-based) on the chosen paper; nothing without pages.
   void SelectImage(int index);
   // 1: the inputs work; 0: exporting, the progress shows.
   void EnableInput(int flag);
-  void SetProgress(int value);
+  void SetProgress(int value) override;
 
   int GetCurrentPage() const { return m_nCurrentPage; }
   int GetExportMode() const { return m_nExportMode; }
@@ -44,7 +38,8 @@ class CQuickPdfWindow : public CPlainDialog {
 
  protected:
   QString GetWindowClassName() const override;
-  LRESULT HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+  void OnItemDone(WPARAM item) override;
+  void ShowFailure(const QString& text) override;
 
  private:
   void OnWindowInit();
@@ -61,17 +56,7 @@ class CQuickPdfWindow : public CPlainDialog {
   void ExportToOnePdf();
   void ExportEachToPdf();
   void StartWriteThread();
-  void OnWriteFinished();
-  void OnItemDone(WPARAM item);
-  void OnShareDone(WPARAM share);
-  void FinishEachExport();
-  void ShowFailure(const QString& text);
 
-  IExportWindowOwner* m_pOwner;
-  ExportWindowHooks m_hooks;
-  std::thread m_writeThread;
-  std::atomic<bool> m_bStop{false};
-  std::u16string m_sOutputPath;
   int m_nExportMode = 0;
   int m_nPageCount = 0;
   dui::CContainerUI* m_pImagePanel = nullptr;
@@ -86,9 +71,6 @@ class CQuickPdfWindow : public CPlainDialog {
   int m_nPlacementMode = 2;
   SIZE m_szPaperMm{};
   int m_nProgress = 0;
-  // The one-file writer's result, written by its thread before it reports the end.
-  PdfExportResult m_writeResult;
-  // The per-image export's items and its run on the pool.
+  // The items of the per-image export.
   std::vector<PDF_CREATE_DATA> m_items;
-  PoolExportRun m_run;
 };

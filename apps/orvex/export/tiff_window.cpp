@@ -34,10 +34,9 @@ QString choice_of(const QString& name) { return name.endsWith(u'_') ? name.chopp
 }  // namespace
 
 CTiffWindow::CTiffWindow(const QString& skinFile, IExportWindowOwner* owner, ExportWindowHooks hooks)
-    : CPlainDialog(QStringLiteral("skin/Language_Other/"), skinFile), m_pOwner(owner), m_hooks(std::move(hooks)) {
+    : CExportWindow(skinFile, owner, std::move(hooks)) {
   g_tiffColorMode = 1;
   g_tiffCompression = 5;
-  FillDefaultHooks(m_hooks, [this] { return GetHWND(); });
 }
 
 QString CTiffWindow::GetWindowClassName() const { return QStringLiteral("UISkinPickerDialog"); }

@@ -2,30 +2,25 @@
 // image, in colour or grey with the chosen compression.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "export/export_window_support.h"
+#include "export/export_window.h"
 #include "export/tiff_export.h"
-#include "export/pool_export_run.h"
-#include "foundation/plain_dialog.h"
 
 class IExportWindowOwner;
 
-class CTiffWindow : public CPlainDialog {
+class CTiffWindow : public CExportWindow {
  public:
   // skinFile: "TiffDialog.xml". Resets the program-wide colour mode and compression. Hooks left
   // empty use the program's choosers and message box.
   CTiffWindow(const QString& skinFile, IExportWindowOwner* owner, ExportWindowHooks hooks = {});
-  ~CTiffWindow() override;
 
   void Notify(dui::TNotifyUI& msg) override;
   // 1: the choices work; 0: exporting, the progress shows.
   void EnableInput(int flag);
-  void SetProgress(int value);
+  void SetProgress(int value) override;
 
   // Set when the multi-page file stopped at the size limit (the opener then says so).
   bool IsSizeExceeded() const { return m_bSizeExceeded; }
@@ -36,7 +31,9 @@ class CTiffWindow : public CPlainDialog {
 
  protected:
   QString GetWindowClassName() const override;
-  LRESULT HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+  void OnWriterDone(const ExportOutcome& outcome) override;
+  void OnItemDone(WPARAM item) override;
+  void ShowFailure(const QString& text) override;
 
  private:
   void OnWindowInit();
@@ -51,23 +48,11 @@ class CTiffWindow : public CPlainDialog {
   void OnStart();
   void ExportToOneTiff();
   void ExportEachToTiff();
-  void OnWriteFinished();
-  void OnShareDone(WPARAM share);
-  void FinishEachExport();
-  void ShowFailure(const QString& text);
 
-  IExportWindowOwner* m_pOwner;
-  ExportWindowHooks m_hooks;
-  std::thread m_writeThread;
-  std::atomic<bool> m_bStop{false};
   int m_nFileCount = 0;
   int m_nProgress = 0;
-  std::u16string m_sOutputPath;
   bool m_bSizeExceeded = false;
   int m_nLayoutMode = 1;
   uint64_t m_nSizeLimit = kTiffSizeLimit;
   std::vector<std::u16string> m_sources;
-  // The multi-page writer's result, written by its thread before it reports the end.
-  TiffExportResult m_writeResult;
-  PoolExportRun m_run;
 };

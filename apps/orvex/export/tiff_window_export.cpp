@@ -4,11 +4,9 @@
 
 #include <dui/basic_controls.h>
 #include <dui/find_control.h>
-#include <win/messages.h>
 
 #include "export/export_names.h"
 #include "foundation/export_window_owner.h"
-#include "foundation/program_messages.h"
 #include "foundation/text_lookup.h"
 
 namespace {
@@ -18,11 +16,6 @@ namespace fs = std::filesystem;
 constexpr std::uint8_t kTiffShares = 3;
 
 }  // namespace
-
-CTiffWindow::~CTiffWindow() {
-  m_bStop = true;
-  if (m_writeThread.joinable()) m_writeThread.join();
-}
 
 void CTiffWindow::OnStart() {
   m_sources.clear();
@@ -57,32 +50,22 @@ void CTiffWindow::ExportToOneTiff() {
   }
   m_sOutputPath = path;
   EnableInput(0);
-  const HWND window = GetHWND();
   // The settings are read here, on the UI thread, and handed over.
-  m_writeThread = std::thread([this, window, files = m_sources, path, grey = g_tiffColorMode - 1,
-                               compression = g_tiffCompression, limit = m_nSizeLimit] {
-    m_writeResult = WriteTiffFile(
-        files, path, grey, compression,
-        [window](int done) { win::post_message(window, kMsgExportProgress, static_cast<WPARAM>(done), 0); }, m_bStop,
-        limit);
-    win::post_message(window, kMsgExportFinished, 0, 0);
+  StartWriter([files = m_sources, path, grey = g_tiffColorMode - 1, compression = g_tiffCompression,
+               limit = m_nSizeLimit](const ExportProgress& progress, const std::atomic<bool>& stop) {
+    const TiffExportResult result = WriteTiffFile(files, path, grey, compression, progress, stop, limit);
+    return ExportOutcome{result.written, result.sizeExceeded, result.failedPages};
   });
 }
 
-void CTiffWindow::OnWriteFinished() {
-  if (m_writeThread.joinable()) m_writeThread.join();
-  if (m_writeResult.sizeExceeded) {
+void CTiffWindow::OnWriterDone(const ExportOutcome& outcome) {
+  if (outcome.sizeExceeded) {
     // The pages before the limit stay in the file; the opener says why the rest is missing.
     m_bSizeExceeded = true;
     Close(0);
-  } else if (!m_writeResult.written) {
-    ShowFailure(FailedFilesText(1, fs::path(m_sOutputPath).filename().u16string()));
-  } else if (!m_writeResult.failedPages.empty()) {
-    ShowFailure(FailedPagesText(static_cast<int>(m_writeResult.failedPages.size()),
-                                fs::path(m_writeResult.failedPages.front()).filename().u16string()));
-  } else {
-    Close(0);
+    return;
   }
+  ReportWriterOutcome(outcome, 0);
 }
 
 void CTiffWindow::ExportEachToTiff() {
@@ -107,38 +90,12 @@ void CTiffWindow::ExportEachToTiff() {
   if (!started) FinishEachExport();
 }
 
-void CTiffWindow::OnShareDone(WPARAM share) {
-  if (m_run.ShareDone(share)) FinishEachExport();
-}
-
-void CTiffWindow::FinishEachExport() {
-  const QString failure = m_run.FailureText();
-  if (failure.isEmpty()) {
-    Close(1);
-    return;
-  }
-  ShowFailure(failure);
+void CTiffWindow::OnItemDone(WPARAM item) {
+  m_run.ItemDone(m_sources, item);
+  SetProgress(m_nProgress + 1);
 }
 
 void CTiffWindow::ShowFailure(const QString& text) {
   EnableInput(1);
   ShowRedStatus(m_pm, QStringLiteral("Status"), text);
-}
-
-LRESULT CTiffWindow::HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
-  switch (uMsg) {
-    case kBatchItemMessage:
-      m_run.ItemDone(m_sources, wParam);
-      SetProgress(m_nProgress + 1);
-      return 0;
-    case kBatchDoneMessage: OnShareDone(wParam); return 0;
-    case kMsgExportProgress: SetProgress(static_cast<int>(wParam)); return 0;
-    case kMsgExportFinished: OnWriteFinished(); return 0;
-    case dui::WM_CLOSE:
-      // The pool's shares hold this window's paths: it stays until they reported back.
-      if (m_run.IsRunning()) return 0;
-      break;
-    default: break;
-  }
-  return CPlainDialog::HandleDialogMessage(uMsg, wParam, lParam, bHandled);
 }

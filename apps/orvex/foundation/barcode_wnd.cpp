@@ -1,12 +1,18 @@
-// The barcode window's class, its construction and its rows.
+// The barcode window: its rows, the newest codes kept, and copying codes to the clipboard.
 #include "barcode_wnd.h"
 
 #include <dui/basic_controls.h>
 #include <dui/containers.h>
 #include <dui/find_control.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QWidget>
 
+#include <algorithm>
+
+#include "flash_popup.h"
+#include "program_messages.h"
 #include "text_lookup.h"
 
 namespace {
@@ -65,10 +71,80 @@ LRESULT CBarcodeWnd::OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHa
   return result;
 }
 
+LRESULT CBarcodeWnd::HandleDialogMessage(UINT uMsg, WPARAM, LPARAM, bool& bHandled) {
+  if (uMsg == dui::WM_CLOSE && m_hNotifyWnd) dui::PostMessage(m_hNotifyWnd, kMsgCloseBarcodeWindow, 0, 0);
+  bHandled = false;
+  return 0;
+}
+
+void CBarcodeWnd::AddBarcodes(std::vector<std::u16string> codes) {
+  bool changed = false;
+  for (std::u16string& code : codes) {
+    if (std::find(m_codes.begin(), m_codes.end(), code) != m_codes.end()) continue;
+    m_codes.push_back(std::move(code));
+    changed = true;
+  }
+  while (m_codes.size() > kMaxCodes) m_codes.pop_front();
+  if (changed && GetHWND()) RebuildRows();
+}
+
 void CBarcodeWnd::Notify(dui::TNotifyUI& msg) {
   if (msg.sType == QLatin1String(dui::DUI_MSGTYPE_WINDOWINIT)) {
-    for (const std::u16string& code : m_codes) AddBarcodeRow(code.c_str());
+    RebuildRows();
+  } else if (msg.sType == QLatin1String(dui::DUI_MSGTYPE_SELECTCHANGED)) {
+    EnableOkButton();
+  } else if (msg.sType == QLatin1String(dui::DUI_MSGTYPE_CLICK) && msg.pSender) {
+    const QString name = msg.pSender->GetName();
+    if (name == QLatin1String("OkButton")) {
+      const QString text = CheckedCodes();
+      if (!text.isEmpty()) CopyToClipboard(text);
+    } else if (name == QLatin1String("btnCopySingle")) {
+      CopyToClipboard(msg.pSender->GetUserData());
+    } else if (name == QLatin1String("closebtn")) {
+      Close(dui::IDCANCEL);
+    }
   }
+}
+
+void CBarcodeWnd::RebuildRows() {
+  auto* list = dui::FindControlAs<dui::CContainerUI>(m_pm, u"verBarcodeList");
+  if (!list) return;
+  list->RemoveAll();
+  for (const std::u16string& code : m_codes) AddBarcodeRow(code.c_str());
+  EnableOkButton();
+}
+
+QString CBarcodeWnd::CheckedCodes() const {
+  auto* list = dui::FindControlAs<dui::CContainerUI>(m_pm, u"verBarcodeList");
+  QString text;
+  for (int i = 0; list && i < list->GetCount(); ++i) {
+    auto* row = dynamic_cast<dui::CContainerUI*>(list->GetItemAt(i));
+    auto* check = row ? dynamic_cast<dui::CCheckBoxUI*>(row->GetItemAt(0)) : nullptr;
+    if (check && check->GetCheck()) text += check->GetName() + QStringLiteral("\r\n");
+  }
+  return text;
+}
+
+void CBarcodeWnd::EnableOkButton() {
+  if (dui::CControlUI* ok = m_pm.FindControl(QStringLiteral("OkButton"))) ok->SetEnabled(!CheckedCodes().isEmpty());
+}
+
+void CBarcodeWnd::CopyToClipboard(const QString& text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return;
+  clipboard->setText(text);
+  ShowCopiedTip();
+}
+
+void CBarcodeWnd::ShowCopiedTip() {
+  m_copiedTip = std::make_unique<CFlashPopup>();
+  m_copiedTip->SetContent(2, 23, QStringLiteral("../FlashTip.png"), TranslateText(QStringLiteral("已复制")));
+  if (!m_copiedTip->Create(GetHWND(), QStringLiteral("Copying"), dui::UI_WNDSTYLE_DIALOG, 0)) return;
+  m_copiedTip->CenterWindow();
+  const RECT window = GetWindowRect();
+  m_copiedTip->SetWindowPos(window.left + (window.right - window.left - 200) / 2,
+                            window.top + (window.bottom - window.top - 24) / 2, 200, 72);
+  m_copiedTip->ShowWindow(true, false);
 }
 
 void CBarcodeWnd::AddBarcodeRow(const char16_t* code) {

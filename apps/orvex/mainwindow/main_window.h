@@ -15,15 +15,17 @@
 #include <thread>
 #include <vector>
 
+#include "batch/batch_tool_owner.h"
 #include "controls/file_list.h"
 #include "file_list_load_thread.h"
-#include "foundation/export_window_owner.h"
 #include "foundation/scan_host_window.h"
 #include "foundation/video_window_owner.h"
 #include "imageviews/image_control_ex_owner.h"
 #include "list_item.h"
 #include "main_window_subjects.h"
 #include "main_window_video_frames.h"
+#include "online/message_push_check.h"
+#include "online/sign_upload_dialog.h"
 #include "page_record.h"
 #include "page_selection.h"
 
@@ -38,7 +40,9 @@ class MainWindow : public dui::WindowImplBase,
                    public IImageControlExOwner,
                    public ScanHostWindow,
                    public IVideoWindowOwner,
-                   public IExportWindowOwner {
+                   public IBatchToolOwner,
+                   public ISignUploadHost,
+                   public IMessagePushHost {
  public:
   // Timer of the deferred layout that follows every size change.
   static constexpr UINT kLayoutTimer = 9526;
@@ -208,6 +212,20 @@ class MainWindow : public dui::WindowImplBase,
   void StartExportTasks(const QString& title, std::vector<int> kinds, int flag);
   int GetCheckedFiles(std::vector<std::u16string>& files, bool includeAll) const override;
   const std::vector<int>& GetExportKinds() const { return m_exportKinds; }
+  // The batch tools' view of the page list; DeletePage runs on the delete worker.
+  int GetCheckedPathIndexes(std::vector<IMG_INDEX_PATH>& items, bool includeAll) const override;
+  bool DeletePage(int index, bool toTrash) override;
+
+  // The online area's view: the problem report's page and the message push's state.
+  bool GetSignUploadPage(SignUploadPage& page) override;
+  std::u16string ReadFirmwareVersionText() override;
+  void SetSoftwareStateFlag(int state) override { m_nSoftwareState = state; }
+  void SetFirmwareStateFlag(int state) override { m_nFirmwareState = state; }
+  void ShowSettingRedDot() override;
+  HWND GetPushWindowParent() override { return GetHWND(); }
+  int GetSoftwareStateFlag() const { return m_nSoftwareState; }
+  int GetFirmwareStateFlag() const { return m_nFirmwareState; }
+  bool HasMessagePushCheck() const { return m_messagePush != nullptr; }
 
   // Focus, list, option and slider notifications.
   void OnRotationTyped();
@@ -278,6 +296,7 @@ class MainWindow : public dui::WindowImplBase,
   void CheckFolders();
   void InstallKeyboardHook();
   void RemoveKeyboardHook();
+  void StartMessagePush();
   bool OnKeyFilter(UINT message, WPARAM key, LPARAM flags);
   bool OnKeyDown(WPARAM key);
   void FollowControlKey();
@@ -505,6 +524,11 @@ class MainWindow : public dui::WindowImplBase,
   // Counters and flags later areas use.
   int m_nCaptureCount = 0;
   int m_nCaptureWindowKind = 0;
+
+  // The message push check of this start and the states it clears.
+  std::unique_ptr<CMessagePushCheck> m_messagePush;
+  int m_nSoftwareState = 1;
+  int m_nFirmwareState = 1;
 };
 
 // A typed rotation: whole degrees from -15 to 15 written as digits with an optional leading

@@ -96,6 +96,7 @@ void MainWindow::OnWindowInit() {
   g_nAccountRequestOrigin = 0;
   m_byTrayIconAdded = 0;
   m_nKeyboardReady = 1;
+  StartMessagePush();
 }
 
 void MainWindow::ReadScanSettings() {

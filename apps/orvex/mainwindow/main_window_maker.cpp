@@ -10,7 +10,10 @@ namespace {
 
 class MainWindowStart : public IMainWindowStart {
  public:
-  MainWindowStart() { m_toolWindows.SetOwner(&m_window); }
+  MainWindowStart() {
+    m_toolWindows.SetOwner(&m_window);
+    m_dialogs.SetHosts(&m_window, &m_window);
+  }
   HWND CreateMainWindow(const QString& title) override {
     if (!m_window.Create(nullptr, title, dui::UI_WNDSTYLE_FRAME, 0)) return nullptr;
     m_window.CenterWindow();

@@ -499,7 +499,7 @@ void MainWindow::OnSetWebTitle(WPARAM, LPARAM) {
 }
 
 void MainWindow::OnShowLoginPrompt(WPARAM, LPARAM) {
-  if (m_subjects.account) m_subjects.account->ShowLoginPrompt(GetHWND());
+  if (m_subjects.dialogs) m_subjects.dialogs->ShowLoginPrompt(GetHWND());
 }
 
 void MainWindow::OnShowLoginButton(WPARAM, LPARAM) {

@@ -3,10 +3,16 @@
 #include <movanx/movanx.h>
 #include <public_data.h>
 
+#include "batch/batch_tool_owner.h"
+#include "batch/batch_tools.h"
 #include "export/png_window.h"
 #include "export/print_dialog.h"
 #include "export/quick_pdf_window.h"
+#include "export/tiff_window.h"
+#include "online/force_login_dialog.h"
 #include "online/info_dialog.h"
+#include "online/settings_dialog.h"
+#include "online/sign_upload_dialog.h"
 #include "program_messages.h"
 #include "scanning/video_window_opener.h"
 
@@ -14,31 +20,66 @@ ScanHandOver ProgramScanWindows::RunScan(ScanHostWindow& host, int mode, bool pa
   return RunScanPreview(&host, mode, pageListHasFiles);
 }
 
-int ProgramDialogs::ShowFileDetails(HWND owner, const std::u16string& page_file) {
-  CInfoDialog dialog(QStringLiteral("InformationDialog.xml"));
-  dialog.SetFilePath(QString::fromStdU16String(page_file));
-  if (!dialog.Create(owner, QStringLiteral("图片详细信息"), dui::UI_WNDSTYLE_DIALOG, 0x100)) return 0;
-  dialog.CenterWindow();
-  return static_cast<int>(dialog.ShowModal());
-}
-
 namespace {
 
-// The modal tool window steps: owned by the main window, the dialog style, centred on it.
+// The modal window steps: owned by the main window, the dialog style, centred on it. 2 when the
+// window could not be made, as if it had been closed.
 template <class Window>
-int RunModal(Window& window, HWND owner, const QString& title) {
-  if (!window.Create(owner, title, dui::UI_WNDSTYLE_DIALOG, 0x100)) {
-    return 0;
-  }
+int RunModal(Window& window, HWND owner, const QString& title, DWORD exStyle = 0x100) {
+  if (!window.Create(owner, title, dui::UI_WNDSTYLE_DIALOG, exStyle)) return 2;
   window.CenterWindow();
   return static_cast<int>(window.ShowModal());
 }
 
+// Above other windows (WS_EX_TOPMOST) with the window edge.
+constexpr DWORD kLoginPromptExStyle = 264;
+
+using BatchOpener = BatchToolOutcome (*)(IBatchToolOwner&);
+struct BatchWindow {
+  const char16_t* skin;
+  BatchOpener open;
+};
+constexpr BatchWindow kBatchWindows[] = {
+    {u"BMPDialog.xml", OpenBmpWindow},
+    {u"FlipDialog.xml", OpenFlipWindow},
+    {u"BatchEraseHandwritten.xml", OpenHandwrittenEraseWindow},
+    {u"BatchFillHole.xml", OpenFillHoleWindow},
+    {u"HueContrastDialog.xml", OpenHueContrastWindow},
+    {u"ModalDialog.xml", OpenColourModeWindow},
+};
+
 }  // namespace
+
+int ProgramDialogs::ShowSettings(HWND owner) { return OpenSettingDialog(owner); }
+
+int ProgramDialogs::ShowProblemReport(HWND owner) {
+  CSignUploadMsgDlg dialog(QStringLiteral("ReportErrorPic.xml"), m_report);
+  return RunModal(dialog, owner, QStringLiteral("SignUploadWindow"));
+}
+
+int ProgramDialogs::ShowFileDetails(HWND owner, const std::u16string& page_file) {
+  CInfoDialog dialog(QStringLiteral("InformationDialog.xml"));
+  dialog.SetFilePath(QString::fromStdU16String(page_file));
+  return RunModal(dialog, owner, QStringLiteral("图片详细信息"));
+}
+
+int ProgramDialogs::ShowDeleteWindow(HWND, const std::vector<int>& pages, bool& to_trash) {
+  if (!m_pages) return 2;
+  if (pages.empty()) return OpenBatchDeleteWindow(*m_pages).result;
+  const BatchToolOutcome outcome = OpenSinglePageDeleteWindow(*m_pages, pages.front());
+  to_trash = outcome.toTrash;
+  return outcome.result;
+}
+
+void ProgramDialogs::ShowLoginPrompt(HWND owner) {
+  CMsgDialogForceLogin prompt(QStringLiteral("MessageDialogForceLogin.xml"), owner);
+  RunModal(prompt, owner, QString(), kLoginPromptExStyle);
+}
 
 ToolWindowResult ProgramToolWindows::Run(HWND owner, const QString& skin, const QString& title,
                                          const std::vector<std::u16string>& files, const std::u16string& path) {
   ToolWindowResult done;
+  done.result = 2;
   if (skin == u"PrintDialog.xml") {
     CDUIPrintingDialog dialog(skin);
     dialog.SetFileList(PrintRecord{path, files});
@@ -49,6 +90,17 @@ ToolWindowResult ProgramToolWindows::Run(HWND owner, const QString& skin, const 
   } else if (skin == u"PNGDialog.xml") {
     CPNGWindow window(skin, m_owner);
     done.result = RunModal(window, owner, title);
+  } else if (skin == u"TiffDialog.xml") {
+    CTiffWindow window(skin, m_owner);
+    done.result = RunModal(window, owner, title);
+    done.too_large = window.IsSizeExceeded();
+  } else if (m_owner) {
+    for (const BatchWindow& batch : kBatchWindows) {
+      if (skin != QStringView(batch.skin)) continue;
+      const BatchToolOutcome outcome = batch.open(*m_owner);
+      done.result = outcome.result;
+      done.pages_changed = outcome.pagesChanged;
+    }
   }
   return done;
 }

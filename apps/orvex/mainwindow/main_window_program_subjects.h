@@ -2,10 +2,11 @@
 // the scanning area and the grabber's playback.
 #pragma once
 
-#include "foundation/export_window_owner.h"
 #include "main_window_subjects.h"
 
 class CTavoCammerGrabberImp;
+class IBatchToolOwner;
+class ISignUploadHost;
 
 class ProgramScanWindows : public IScanWindowSubject {
  public:
@@ -16,28 +17,40 @@ class ProgramScanWindows : public IScanWindowSubject {
   void RunVideo(IVideoWindowOwner& owner) override;
 };
 
-// The dialogs of other areas that exist: the file details of the online area. The settings, help,
-// problem report and delete windows are not built yet; they show nothing.
+// The dialogs of the online and batch areas: settings, problem report, log-in prompt, file details
+// and the delete window. The help window is not built yet; it shows nothing.
 class ProgramDialogs : public IProgramDialogs {
  public:
-  int ShowSettings(HWND) override { return 0; }
+  // The main window: the report's page, the delete window's pages.
+  void SetHosts(ISignUploadHost* report, IBatchToolOwner* pages) {
+    m_report = report;
+    m_pages = pages;
+  }
+  int ShowSettings(HWND owner) override;
   int ShowHelp(HWND) override { return 0; }
-  int ShowProblemReport(HWND) override { return 0; }
+  int ShowProblemReport(HWND owner) override;
   int ShowFileDetails(HWND owner, const std::u16string& page_file) override;
-  int ShowDeleteWindow(HWND, const std::vector<int>&, bool&) override { return 2; }
+  int ShowDeleteWindow(HWND owner, const std::vector<int>& pages, bool& to_trash) override;
+  void ShowLoginPrompt(HWND owner) override;
+
+ private:
+  ISignUploadHost* m_report = nullptr;
+  IBatchToolOwner* m_pages = nullptr;
 };
 
-// The windows of the export area that exist: printing, the quick PDF and the PNG export. The TIFF
-// window and the batch tools' windows are not built yet; they show nothing.
+// The windows of the export and batch areas that exist, known by skin: printing, quick PDF, PNG,
+// TIFF, BMP, flip, handwriting erase, hole fill, hue and contrast, colour mode. The others
+// (watermark, standardise, professional cut, edge clipping, rename) are not built yet; they show
+// nothing.
 class ProgramToolWindows : public IToolWindows {
  public:
-  // The main window, which the export windows ask for the checked pages.
-  void SetOwner(IExportWindowOwner* owner) { m_owner = owner; }
+  // The main window, which the windows ask for the checked pages.
+  void SetOwner(IBatchToolOwner* owner) { m_owner = owner; }
   ToolWindowResult Run(HWND owner, const QString& skin, const QString& title, const std::vector<std::u16string>& files,
                        const std::u16string& path) override;
 
  private:
-  IExportWindowOwner* m_owner = nullptr;
+  IBatchToolOwner* m_owner = nullptr;
 };
 
 // The process-wide grabber, obtained on the first playback and kept.

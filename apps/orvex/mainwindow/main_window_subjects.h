@@ -39,6 +39,8 @@ class IProgramDialogs {
   // The delete window. Without pages it removes the checked pages itself; given pages it only
   // asks, and to_trash tells whether their files go to the Trash. 2 when cancelled.
   virtual int ShowDeleteWindow(HWND owner, const std::vector<int>& pages, bool& to_trash) = 0;
+  // The log-in prompt: the user logs in or registers, or the program closes.
+  virtual void ShowLoginPrompt(HWND owner) = 0;
 };
 
 // The background task window of the OCR and formula queues.
@@ -100,7 +102,6 @@ class IAccountSubject {
   virtual void WebGoBack() = 0;
   virtual void SetWebTitleFromPending() = 0;
   virtual void UpdateUserInfoPanel() = 0;
-  virtual void ShowLoginPrompt(HWND owner) = 0;
   // 1 when the user-information panel asked last.
   virtual int RequestOrigin() const = 0;
 };
@@ -123,6 +124,8 @@ struct ToolWindowResult {
   bool too_large = false;
   // The rename window: how many files got a new name.
   std::uint64_t renamed = 0;
+  // A batch tool rewrote or removed pages, also when it was stopped.
+  bool pages_changed = false;
 };
 class IToolWindows {
  public:

@@ -7,6 +7,7 @@
 #include <win/text.h>
 
 #include "imageviews/image_control_ex.h"
+#include "page_deletion.h"
 
 namespace {
 
@@ -78,6 +79,10 @@ void MainWindow::OnBatchToolClick() {
     ShowDone(QString::fromUtf16(row->doneText));
     RefreshThumbnails();
     if (row->refresh == PageRefresh::kReloadPage) ReloadCurrentPageFile();
+  } else if (done.pages_changed) {
+    // A stopped run leaves the pages it finished rewritten.
+    RefreshThumbnails();
+    ReloadCurrentPageFile();
   }
   if (row->refresh == PageRefresh::kColourModeA || row->refresh == PageRefresh::kColourModeB) {
     RefreshColourKindOfPage(row->refresh, row->kindWithoutBase);
@@ -213,3 +218,9 @@ void MainWindow::StartExportTasks(const QString& title, std::vector<int> kinds, 
 int MainWindow::GetCheckedFiles(std::vector<std::u16string>& files, bool includeAll) const {
   return m_selection ? m_selection->GetCheckedFiles(files, includeAll) : 0;
 }
+
+int MainWindow::GetCheckedPathIndexes(std::vector<IMG_INDEX_PATH>& items, bool includeAll) const {
+  return m_selection ? m_selection->GetCheckedPathIndexes(items, includeAll) : 0;
+}
+
+bool MainWindow::DeletePage(int index, bool toTrash) { return ::DeletePage(index, toTrash, GetHWND()); }

@@ -39,6 +39,14 @@ dui::COptionUI* CSettingDialogUnfinished::Option(const char16_t* name) const {
   return dui::FindControlAs<dui::COptionUI>(m_pm, name);
 }
 
+void CSettingDialogUnfinished::ShowControl(dui::CControlUI* control, bool shown) {
+  if (control) control->SetVisible(shown);
+}
+
+void CSettingDialogUnfinished::ShowControl(const QString& name, bool shown) {
+  ShowControl(m_pm.FindControl(name), shown);
+}
+
 LRESULT CSettingDialogUnfinished::HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
   switch (uMsg) {
     case kMsgUpdateDownloadProgress: OnDownloadProgress(wParam, lParam); break;

@@ -86,6 +86,9 @@ class CSettingDialogUnfinished : public CPlainDialog {
   void StoreResolution();
 
   dui::COptionUI* Option(const char16_t* name) const;
+  // Either does nothing for a control the skin lacks.
+  static void ShowControl(dui::CControlUI* control, bool shown);
+  void ShowControl(const QString& name, bool shown);
 
   HWND m_ownerMainWindow;
   HWND m_scanWindow;

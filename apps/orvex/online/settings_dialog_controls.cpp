@@ -92,16 +92,16 @@ void CSettingDialogUnfinished::OnSoftwareUpdateBreak() {
 }
 
 void CSettingDialogUnfinished::OnFirmwareUpdateConfirm() {
-  SetControlVisible(m_pm.FindControl(QStringLiteral("OnlineDetectionUpdate")), 1);
-  SetControlVisible(m_pm.FindControl(QStringLiteral("OnlineDetectionUpdateTemp")), 0);
+  ShowControl(QStringLiteral("OnlineDetectionUpdate"), true);
+  ShowControl(QStringLiteral("OnlineDetectionUpdateTemp"), false);
   if (dui::CControlUI* prompt = m_pm.FindControl(QStringLiteral("OnlineDetectionUpdatePromptInfo"))) {
     prompt->SetVisible(true);
     prompt->SetText(
         TranslateText(QStringLiteral("固件升级中请勿断开网络、USB线和设备电源 ，否则将造成不可预知故障！")));
   }
-  SetControlVisible(m_firmwareProgress, 0);
-  SetControlVisible(m_pm.FindControl(QStringLiteral("OnlineDetectionUpdateConfirmBtnOK")), 1);
-  SetControlVisible(m_pm.FindControl(QStringLiteral("OnlineDetectionUpdateRetryBtn")), 0);
+  ShowControl(m_firmwareProgress, false);
+  ShowControl(QStringLiteral("OnlineDetectionUpdateConfirmBtnOK"), true);
+  ShowControl(QStringLiteral("OnlineDetectionUpdateRetryBtn"), false);
 }
 
 void CSettingDialogUnfinished::OnSelectPath() {

@@ -108,17 +108,17 @@ void CSettingDialogUnfinished::ShowPage(const PageRow& row) {
   if (auto* group = Option(row.group)) group->Selected(true, false);
   if (auto* selector = Option(row.selector)) selector->Selected(true, false);
   if (row.panels == UpdatePanels::kHide) {
-    SetControlVisible(m_idlePanel, 0);
-    SetControlVisible(m_downloadPanel, 0);
+    ShowControl(m_idlePanel, false);
+    ShowControl(m_downloadPanel, false);
   } else if (row.panels == UpdatePanels::kShowIdle) {
     ShowUpdatePanels(false);
   }
   if (row.hidesScannerPages) {
     for (const char* page : {"Set_Scanner_FrequencySet", "Set_Scanner_Page_Smart_Cut"})
-      SetControlVisible(m_pm.FindControl(QString::fromLatin1(page)), 0);
+      ShowControl(QString::fromLatin1(page), false);
   }
-  for (const PageRow& other : kPageRows) SetControlVisible(m_pm.FindControl(QString::fromUtf16(other.page)), 0);
-  SetControlVisible(m_pm.FindControl(QString::fromUtf16(row.page)), 1);
+  for (const PageRow& other : kPageRows) ShowControl(QString::fromUtf16(other.page), false);
+  ShowControl(QString::fromUtf16(row.page), true);
 }
 
 void CSettingDialogUnfinished::EnterSoftwarePage() {

@@ -9,9 +9,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/barcode_wnd.h"
 #include "scanning/scan_state.h"
 #include "scanning/scan_window_link.h"
 
@@ -68,6 +70,12 @@ class PreviewCameraControl : public dui::CControlUI, public dui::CWindowWnd {
   int GetStillPic(std::u16string file);
   int GetStillPic(std::u16string file, int* pageCount);
 
+  // The barcode window, bottom-centred over the preview; later barcode batches are added to it.
+  // Showing it again replaces an open one.
+  void ShowBarcodeWindow();
+  void CloseBarcodeWindow();
+  CBarcodeWnd* BarcodeWindow() const { return m_pBarcodeWnd.get(); }
+
   // The distinct texts of the last barcode batch; the capture's naming reads the first.
   const std::vector<std::u16string>& BarcodeTexts() const { return m_barcodeTexts; }
   const std::vector<BARCODE_DATA>& BarcodeBatch() const { return m_barcodeBatch; }
@@ -95,6 +103,7 @@ class PreviewCameraControl : public dui::CControlUI, public dui::CWindowWnd {
   void OnCaptureTrigger();
   void OnBarcodes(WPARAM wParam, LPARAM lParam);
   void OnMouseWheel(WPARAM wParam, LPARAM lParam);
+  void OnBarcodeWindowClosed();
   // Places the preview popup over the control (screen coordinates) and shows it, or hides it.
   void PlacePreview();
   void HidePreview();
@@ -115,6 +124,7 @@ class PreviewCameraControl : public dui::CControlUI, public dui::CWindowWnd {
   int m_nPageTurnDetect = 0;
   std::vector<std::u16string> m_barcodeTexts;
   std::vector<BARCODE_DATA> m_barcodeBatch;
+  std::unique_ptr<CBarcodeWnd> m_pBarcodeWnd;
   // The size the next open asks of the camera.
   int m_openWidth = 2592;
   int m_openHeight = 1944;

@@ -53,6 +53,7 @@ LRESULT PreviewCameraControl::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lPa
       }
       return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
     case dui::WM_CLOSE:
+      CloseBarcodeWindow();
       if (m_pScanWindow) m_pScanWindow->CloseScanWindow(1);
       return 0;
     case dui::WM_TIMER:
@@ -103,6 +104,7 @@ LRESULT PreviewCameraControl::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lPa
     case kMsgEngineCaptureTrigger: OnCaptureTrigger(); return 0;
     case kMsgReopenDevice: OpenCamera(); return 0;
     case kMsgEngineBarcodes: OnBarcodes(wParam, lParam); return 0;
+    case kMsgCloseBarcodeWindow: OnBarcodeWindowClosed(); return 0;
     default: break;
   }
   return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
@@ -241,21 +243,4 @@ void PreviewCameraControl::OnCaptureTrigger() {
     }
   }
   m_pScanWindow->CapturePage();
-}
-
-void PreviewCameraControl::OnBarcodes(WPARAM wParam, LPARAM lParam) {
-  auto* records = reinterpret_cast<BARCODE_DATA*>(lParam);
-  if (!records) return;
-  if (wParam == 0) {
-    if (m_pCamDevice) m_pCamDevice->TAVO_Free(records);
-    return;
-  }
-  m_barcodeBatch.assign(records, records + wParam);
-  if (m_pCamDevice) m_pCamDevice->TAVO_Free(records);
-  std::vector<std::u16string> texts;
-  for (const BARCODE_DATA& record : m_barcodeBatch) {
-    std::u16string text = BarcodeText(record);
-    if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(std::move(text));
-  }
-  m_barcodeTexts = std::move(texts);
 }

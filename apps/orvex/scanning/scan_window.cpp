@@ -21,6 +21,8 @@
 #include "foundation/program_messages.h"
 #include "foundation/text_lookup.h"
 #include "foundation/wait_dialog.h"
+#include "online/settings_dialog.h"
+#include "scanning/focus_change.h"
 #include "scanning/preview_camera_control.h"
 #include "scanning/preview_strip_view.h"
 
@@ -273,13 +275,17 @@ void ScanPreviewWindow::FitToolbarLabels() {
 
 void ScanPreviewWindow::ShowFocusWait() {
   CloseFocusPopup(10);
+  OpenFocusChange(m_pFocusPopup, m_pCameraControl ? m_pCameraControl->GetHWND() : GetHWND());
   dui::SetTimer(GetHWND(), kTimerFocusPoll, kFocusPollMs);
 }
 
 void ScanPreviewWindow::CloseFocusPopup(int pauseMs) {
-  dui::KillTimer(GetHWND(), kTimerFocusPoll);
-  if (pauseMs > 0 && GetHWND()) pause_ms(0);
+  if (GetHWND()) dui::KillTimer(GetHWND(), kTimerFocusPoll);
+  if (!m_pFocusPopup) return;
+  CloseFocusChange(m_pFocusPopup);
+  pause_ms(pauseMs);
 }
 
-// No settings dialog of this build stays open beside the scan window.
-void ScanPreviewWindow::CloseSettingsDialog() {}
+void ScanPreviewWindow::CloseSettingsDialog() {
+  if (m_pSettingDialog && m_pSettingDialog->GetHWND()) m_pSettingDialog->SendMessage(dui::WM_CLOSE);
+}

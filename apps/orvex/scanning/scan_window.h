@@ -17,7 +17,10 @@
 #include "scanning/scan_results.h"
 #include "scanning/scan_window_link.h"
 
+class CFocusChange;
 class CMyDuiPreviewListUI;
+class CSettingDialogUnfinished;
+class CSynthesisWindow;
 class CWaitDialog;
 class PreviewCameraControl;
 class PreviewStripView;
@@ -178,6 +181,10 @@ class ScanPreviewWindow : public dui::WindowImplBase, public ScanWindowLink {
   std::vector<dui::CControlUI*> m_styleButtons;
   std::vector<dui::COptionUI*> m_barcodeOptions;
   bool m_bAspectPopupOpen = false;
+  // Open while their modal loops run.
+  CSettingDialogUnfinished* m_pSettingDialog = nullptr;
+  CSynthesisWindow* m_pSynthesisWindow = nullptr;
+  std::unique_ptr<CFocusChange> m_pFocusPopup;
   std::unique_ptr<PreviewStripView> m_stripView;
   ScanResults m_results;
 };

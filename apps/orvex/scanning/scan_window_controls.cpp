@@ -14,10 +14,12 @@
 #include "foundation/system_functions.h"
 #include "foundation/text_lookup.h"
 #include "online/naming_rule_window.h"
+#include "online/settings_dialog.h"
 #include "scanning/camera_firmware.h"
 #include "scanning/preview_camera_control.h"
 #include "scanning/scan_state.h"
 #include "scanning/scan_window.h"
+#include "scanning/synthesis_window.h"
 
 namespace {
 
@@ -113,7 +115,15 @@ void ScanPreviewWindow::OnClickControl(dui::TNotifyUI& msg) {
 void ScanPreviewWindow::OnSettingBtn() {
   if (m_pCameraControl) m_pCameraControl->PausePreview(true);
   std::this_thread::sleep_for(std::chrono::milliseconds(kPreviewPauseMs));
-  g_logger.LogInfo("[%s--%d]The options dialog is not part of this build", __FUNCTION__, __LINE__);
+  CSettingDialogUnfinished dialog(QStringLiteral("SettingNew.xml"), m_pOwner ? m_pOwner->HostWindowHandle() : nullptr,
+                                  GetHWND());
+  if (dialog.Create(m_pCameraControl ? m_pCameraControl->GetHWND() : GetHWND(), QStringLiteral("选项设置"),
+                    dui::UI_WNDSTYLE_DIALOG, dui::WS_EX_TOOLWINDOW)) {
+    dialog.CenterWindow();
+    m_pSettingDialog = &dialog;
+    dialog.ShowModal();
+    m_pSettingDialog = nullptr;
+  }
   m_strStorageAtOpen = g_appPaths.scanSaveFolder;
   if (m_pCameraControl) m_pCameraControl->PausePreview(false);
 }
@@ -304,9 +314,11 @@ void ScanPreviewWindow::OnStyleSrcPage() {
   SynthesisSide = 0;
 }
 
+// The options of the current style; naming by barcode keeps multi-target saving off.
 void ScanPreviewWindow::OnStyleSetting(dui::CControlUI* sender) {
-  g_logger.LogInfo("[%s--%d]Scan-mode options of style %d", __FUNCTION__, __LINE__, CurrentScanStyle);
-  if (CurrentScanStyle == 2 && m_pCameraControl) m_pCameraControl->SetMultiPage(SCAN_OPTIONS.bMultiTarget);
+  if (m_pSynthesisWindow) return;
+  const dui::CControlUI* by_barcode = m_pm.FindControl(QStringLiteral("BtnBarcodeSelectNameFile"));
+  RunSynthesisWindow(*this, by_barcode && by_barcode->IsVisible() ? 0 : 1, m_pSynthesisWindow);
   if (has_name(sender, u"SynthSetting")) ShowFrontPrompt();
   SynthesisSide = 0;
 }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+class CFocusChange;
 class CPreviewVideoControl;
 class CVideoAspectPopup;
 class CWaitDialog;
@@ -40,7 +41,7 @@ class CVideoDisplayWindow : public dui::WindowImplBase {
   static constexpr UINT kHideWait = 1434;
   // The window's own: a finished text edit leaves the video container (lParam the edit).
   static constexpr UINT kRemoveTextEdit = dui::WM_USER + 500;
-  // The window's own: every grabber message posted before it has been handled.
+  // The window's own: every grabber message posted before it has been handled (wParam its number).
   static constexpr UINT kQueueDrained = dui::WM_USER + 501;
   // Window timers.
   static constexpr UINT kFreezeTimer = 2;
@@ -64,6 +65,7 @@ class CVideoDisplayWindow : public dui::WindowImplBase {
   bool IsRecording() const { return m_recording; }
   bool HasCurveSampler() const { return m_curveSampler != nullptr; }
   CWaitDialog* GetWaitDialog() const { return m_waitDialog.get(); }
+  CFocusChange* GetFocusDialog() const { return m_focusDialog.get(); }
   CVideoAspectPopup* GetAspectPopup() const { return m_aspectPopup.get(); }
   // True once a frame has come since the camera was last opened.
   bool HasFrameSinceOpen() const { return m_firstFrame == 0; }
@@ -169,13 +171,18 @@ class CVideoDisplayWindow : public dui::WindowImplBase {
   int m_exposure = kAutoExposure;
   std::u16string m_recordingPath;
   std::unique_ptr<CWaitDialog> m_waitDialog;
+  std::unique_ptr<CFocusChange> m_focusDialog;
   std::unique_ptr<QTimer> m_curveSampler;
   std::vector<dui::CControlUI*> m_deviceControls;
   dui::CComboUI* m_fontCombo = nullptr;
   dui::CSliderUI* m_fontSizeSlider = nullptr;
   std::string m_firmwareVersion;
   int m_firstFrame = 1;
-  bool m_queueDrained = false;
+  // Drain markers posted and the last one handled (ReturnQueuedPackets).
+  WPARAM m_drainsPosted = 0;
+  WPARAM m_drainsHandled = 0;
+  // Set once the window starts closing: the camera is not opened again.
+  bool m_closing = false;
   int m_focusType = 0;
   int m_focusPosition = 0;
   int m_focusState = 0;

@@ -1,5 +1,6 @@
 // The live-video window's private messages and timers: preview opened, device lost, frames, recording
 // progress, aspect chosen, drawing state, the wait dialog and the focus poll.
+#include "focus_change.h"
 #include "video_preview_control.h"
 #include "video_window.h"
 #include "video_window_aspect_popup.h"
@@ -17,6 +18,8 @@
 
 #include <movanx/movanx.h>
 
+#include <QWidget>
+
 bool CVideoDisplayWindow::HandlePrivateMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   switch (uMsg) {
     case kPreviewOpened: OnPreviewOpened(); return true;
@@ -30,7 +33,7 @@ bool CVideoDisplayWindow::HandlePrivateMessage(UINT uMsg, WPARAM wParam, LPARAM 
     case kDrawState: return OnDrawState(wParam);
     case kShowWait: ShowWait(); return true;
     case kHideWait: HideWait(); return true;
-    case kQueueDrained: m_queueDrained = true; return true;
+    case kQueueDrained: m_drainsHandled = wParam; return true;
     case kRemoveTextEdit: RemoveTextEdit(reinterpret_cast<dui::CControlUI*>(lParam)); return true;
     default: return false;
   }
@@ -199,8 +202,21 @@ bool CVideoDisplayWindow::OnDrawState(WPARAM wParam) {
 void CVideoDisplayWindow::OnFocusPoll() {
   if (!m_firmwareVersion.starts_with("YHW")) return;
   m_camera.GetDeviceFocusInfo(&m_focusType, &m_focusPosition, &m_focusState);
-  if (m_focusState == 1) dui::KillTimer(GetHWND(), kFocusTimer);
+  if (m_focusState != 1) return;
+  dui::KillTimer(GetHWND(), kFocusTimer);
+  CloseFocusChange(m_focusDialog);
 }
 
-// The focus wait dialog itself comes with the firmware channel; until then the poll alone runs.
-void CVideoDisplayWindow::ShowFocusWait() { dui::SetTimer(GetHWND(), kFocusTimer, kFocusDelayMs); }
+// The focus wait popup goes over the middle of the video; the poll closes it once the camera is in focus.
+void CVideoDisplayWindow::ShowFocusWait() {
+  OpenFocusChange(m_focusDialog, GetHWND());
+  QWidget* popup = m_focusDialog ? m_focusDialog->GetWidget() : nullptr;
+  if (popup && m_videoControl && GetWidget()) {
+    const RECT video = m_videoControl->GetPos();
+    const QPoint topLeft = GetWidget()->mapToGlobal(QPoint(video.left, video.top));
+    m_focusDialog->SetWindowPos(topLeft.x() + (video.right - video.left - popup->width()) / 2,
+                                topLeft.y() + (video.bottom - video.top - popup->height()) / 2, popup->width(),
+                                popup->height());
+  }
+  dui::SetTimer(GetHWND(), kFocusTimer, kFocusDelayMs);
+}

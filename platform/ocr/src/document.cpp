@@ -2,6 +2,7 @@
 #include <tesseract/renderer.h>
 
 #include <leptonica/allheaders.h>
+#include <omp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,8 +50,15 @@ class ProcessRun {
   Result run() {
     const int page_count = static_cast<int>(pages_.size());
     const int workers = std::min(params_.workers > 0 ? params_.workers : RecognitionWorkers(page_count), page_count);
+    const bool page_threads = PageThreadsFit(workers);
     std::vector<std::thread> threads;
-    for (int worker = 0; worker < workers; ++worker) threads.emplace_back([this] { work(); });
+    for (int worker = 0; worker < workers; ++worker) {
+      threads.emplace_back([this, page_threads] {
+        // The limit belongs to the calling thread: other threads keep tesseract's own.
+        if (!page_threads) omp_set_max_active_levels(0);
+        work();
+      });
+    }
     for (std::thread& thread : threads) thread.join();
     if (!outcome_.ok()) return outcome_;
     // Without a renderer the document is built once every page is recognised, in page order.

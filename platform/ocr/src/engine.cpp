@@ -51,19 +51,26 @@ bool HasLanguageData(const std::string& code, const std::filesystem::path& data_
   });
 }
 
-int RecognitionWorkers(int pages) {
-  // The cores this process may run on (a task set or container limits them), not all there are.
+namespace {
+
+// The cores this process may run on (a task set or container limits them), not all there are.
+int available_cores() {
   cpu_set_t allowed;
-  const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
-                        ? std::max(1, CPU_COUNT(&allowed))
-                        : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+}  // namespace
+
+int RecognitionWorkers(int pages) { return std::clamp(pages, 1, available_cores()); }
+
+bool PageThreadsFit(int workers) {
   int page_threads = kTesseractPageThreads;
   if (const char* limit = std::getenv("OMP_THREAD_LIMIT")) {
     const int value = std::atoi(limit);
     if (value > 0) page_threads = std::min(page_threads, value);
   }
-  page_threads = std::min(page_threads, cores);
-  return std::clamp(cores / page_threads, 1, std::max(1, pages));
+  return std::max(1, workers) * page_threads <= available_cores();
 }
 
 Result Engine::Create(const EngineSettings& settings, std::unique_ptr<Engine>& engine) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
+#include <set>
 #include <opencv2/imgcodecs.hpp>
 
 #include <dui/basic_controls.h>
@@ -16,6 +18,7 @@
 
 #include "export_fixtures.h"
 #include "observed_window.h"
+#include "private_cupsd.h"
 #include "foundation/conctrl_ini.h"
 #include "window_test_support.h"
 
@@ -157,6 +160,43 @@ TEST_F(PrintDialog, NoCopiesPrintNothingAndCloseWithTwo) {
   ASSERT_TRUE(WaitUntil([&] { return dialog.closed != -1; }, 5000));
   EXPECT_EQ(dialog.closed, 2);
   EXPECT_FALSE(std::filesystem::exists(output.path() / "PrintDoc1.pdf"));
+}
+
+// One job through a real scheduler: CUPS with a cups-pdf queue, whose PDF is checked like the
+// stand-in printer's.
+TEST_F(PrintDialog, PrintsThroughAPrivateCupsdIntoCupsPdf) {
+  const PrivateCupsd cupsd;
+  if (!cupsd.Running()) GTEST_SKIP() << "no private cupsd: " << cupsd.Error();
+  setenv("CUPS_SERVER", cupsd.Socket().c_str(), 1);
+  const std::filesystem::path spooled = PrivateCupsd::OutputFolder();
+  std::set<std::filesystem::path> before;
+  if (std::filesystem::exists(spooled)) {
+    for (const auto& entry : std::filesystem::directory_iterator(spooled)) before.insert(entry.path());
+  }
+  g_conctrlIni.SetString(u"InitPrinterInformation", u"Printer_SelectedItem", u"OrvexCupsPdf");
+  Open();
+  ASSERT_EQ(dialog.GetPrinterName(), u"OrvexCupsPdf");
+  Click("PrintBtn");
+  ASSERT_TRUE(WaitUntil([&] { return dialog.closed != -1; }, 30000));
+  EXPECT_EQ(dialog.closed, 1);
+  std::filesystem::path written;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (!std::filesystem::exists(spooled)) return false;
+        for (const auto& entry : std::filesystem::directory_iterator(spooled)) {
+          if (!before.count(entry.path()) && entry.path().extension() == ".pdf") written = entry.path();
+        }
+        return !written.empty() &&
+               export_test::run("pdfinfo " + export_test::quoted(written) + " 2>/dev/null").find("Pages:") !=
+                   std::string::npos;
+      },
+      60000))
+      << "no PDF from cups-pdf in " << spooled;
+  const std::string report = export_test::run("pdfinfo " + export_test::quoted(written));
+  EXPECT_TRUE(std::regex_search(report, std::regex("Pages: +1\n"))) << report;
+  EXPECT_TRUE(std::regex_search(report, std::regex("Page size: +595 x 842 pts"))) << report;
+  std::filesystem::remove(written);
+  unsetenv("CUPS_SERVER");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // folder, the main window keeping it running after the splash, and a second copy that ends at
 // once.
 #include <test_support/files.h>
+#include <test_support/program_home.h>
 #include <test_support/temporary_folder.h>
 #include <test_support/virtual_camera_folder.h>
 #include <win/process.h>
@@ -10,7 +11,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <thread>
 
@@ -22,16 +22,7 @@ namespace {
 
 class StartupProgram : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("HOME", (m_root / "home").c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
-    unsetenv("XDG_CONFIG_HOME");
-    fs::create_directories(m_root / "runtime");
-    setenv("XDG_RUNTIME_DIR", (m_root / "runtime").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  }
-
-  fs::path Info() const { return m_root / "home" / ".local" / "share" / "OrvexInfo"; }
+  fs::path Info() const { return m_home.info(); }
   static fs::path ProgramFolder() { return std::getenv("ORVEX_PROGRAM_DIR"); }
   static win::Process Start() { return win::Process::start(ProgramFolder() / "TavoOrvex", {}); }
   // Waits until the file holds text; false after about 60 seconds.
@@ -42,15 +33,10 @@ class StartupProgram : public ::testing::Test {
     }
     return false;
   }
-  fs::path TodaysLog() const {
-    const std::time_t now = std::time(nullptr);
-    const std::tm* local = std::localtime(&now);
-    return Info() / "QJ_log" /
-           (std::to_string(local->tm_year + 1900) + "-" + std::to_string(local->tm_mon + 1) + "-" +
-            std::to_string(local->tm_mday) + ".log");
-  }
+  fs::path TodaysLog() const { return m_home.todays_log(); }
 
   test_support::TemporaryFolder m_root;
+  test_support::ProgramHome m_home{m_root.path()};
   test_support::VirtualCameraFolder m_camera{""};
 };
 

@@ -62,6 +62,9 @@ void MainWindowTest::SetUp() {
   g_logger.Open((root_ / "log").string().append("/").c_str());
   g_vecImageUnits.clear();
   g_nCurrentPage = -1;
+  // No test asks the real scanner service; the push tests bring their own.
+  allow_network_ = g_nAllowNetwork;
+  g_nAllowNetwork = 0;
 }
 
 void MainWindowTest::TearDown() {
@@ -69,6 +72,7 @@ void MainWindowTest::TearDown() {
   g_vecImageUnits.clear();
   g_nCurrentPage = -1;
   g_logger.Close();
+  g_nAllowNetwork = allow_network_;
 }
 
 TestMainWindow& MainWindowTest::Open(std::u16string language) {

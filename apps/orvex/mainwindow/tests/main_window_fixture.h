@@ -69,14 +69,12 @@ class RecordingAccount : public IAccountSubject {
   void WebGoBack() override {}
   void SetWebTitleFromPending() override {}
   void UpdateUserInfoPanel() override {}
-  void ShowLoginPrompt(HWND) override { ++login_prompts; }
   int RequestOrigin() const override { return 0; }
 
   std::vector<QString> clicks;
   UserInfo info;
   bool web_open = false;
   int requests = 0;
-  int login_prompts = 0;
   std::vector<int> pages;
 };
 
@@ -116,6 +114,7 @@ class RecordingDialogs : public IProgramDialogs {
     to_trash = delete_to_trash;
     return delete_result;
   }
+  void ShowLoginPrompt(HWND) override { Record(u"login"); }
 
   int result = 1;
   std::vector<std::u16string> shown;
@@ -197,6 +196,7 @@ class MainWindowTest : public ::testing::Test {
   std::vector<std::u16string> chosen_;
   StandInTaskWindow tasks_;
   std::unique_ptr<TestMainWindow> window_;
+  int allow_network_ = 0;
 };
 
 }  // namespace main_window_test

@@ -1,6 +1,7 @@
 // The main window's start and its private messages on the real window with recording
 // stand-ins: "windowinit" by table, imports, scan merges, selection, removal, video frames,
 // the task window and the account.
+#include <algorithm>
 #include <app_paths.h>
 #include <conctrl_ini.h>
 #include <dui/basic_controls.h>
@@ -293,12 +294,13 @@ TEST_F(MainWindowTest, LogOutOnAFamilyEightDeviceAbroadAsksToLogIn) {
   EXPECT_EQ(g_conctrlIni.GetString(u"UserInfo", u"IsLogin", u""), u"false");
   EXPECT_TRUE(Visible(u"btnLogin"));
   EXPECT_FALSE(Visible(u"btnUserInfo"));
-  EXPECT_TRUE(WaitFor([&] { return account_.login_prompts == 1; }));
+  const auto prompts = [&] { return std::count(dialogs_.shown.begin(), dialogs_.shown.end(), u"login"); };
+  EXPECT_TRUE(WaitFor([&] { return prompts() == 1; }));
 
   g_bOverseasDevice = 0;
   window.SendMessage(kMsgLoggedOut);
   Pump(100);
-  EXPECT_EQ(account_.login_prompts, 1);
+  EXPECT_EQ(prompts(), 1);
   g_deviceId = device;
   g_bOverseasDevice = overseas;
 }

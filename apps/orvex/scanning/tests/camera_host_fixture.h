@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
+#include <initializer_list>
 #include <memory>
 
 #include "recording_engine.h"
@@ -49,10 +51,17 @@ class CameraHost : public CameraTestEnvironment {
   }
   int Opens() const { return static_cast<int>(engine->CallsOf({"TAVO_OpenDevice"}).size()); }
 
-  // The screen where the preview shows: the engine draws into the X11 window itself.
-  void SaveScreen(const QString& name) {
+  // The screen where the preview shows: the engine draws into the X11 window itself. Tests running
+  // side by side share the display, so this test's windows are raised first, then the popups over
+  // the preview.
+  void SaveScreen(const QString& name, std::initializer_list<dui::CWindowWnd*> popups = {}) {
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
+    for (dui::CWindowWnd* shown : {static_cast<dui::CWindowWnd*>(window.get()), static_cast<dui::CWindowWnd*>(control)})
+      if (shown && shown->GetWidget()) shown->GetWidget()->raise();
+    for (dui::CWindowWnd* popup : popups)
+      if (popup && popup->GetWidget()) popup->GetWidget()->raise();
+    startup_test::WaitUntil([] { return false; }, 150);
     const RECT rc = window->GetWindowRect();
     const QPixmap picture = screen->grabWindow(0, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
     QDir().mkpath(QStringLiteral("screenshots/scanning"));

@@ -2,7 +2,9 @@
 // handled and given back once, and the option calls of every still capture.
 #include <tul/tul.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "camera_host_fixture.h"
 #include "foundation/program_messages.h"
@@ -73,6 +75,24 @@ TEST_F(ScriptedCameraHost, OpenSizesFollowTheDeviceTable) {
             (std::vector<std::string>{"TAVO_OpenDevice(0, 2592, 1944, 50, 50)"}));
   EXPECT_EQ(GrabWidth, 3264);
   EXPECT_EQ(GrabHeight, 2448);
+}
+
+TEST_F(ScriptedCameraHost, OverlayFontForKoreanAndVietnameseFromFontconfig) {
+  Attach(false);
+  const std::u16string language = g_strLanguageCode;
+  for (const char16_t* code : {u"kor", u"vie", u"jpn", u"eng"}) {
+    g_strLanguageCode = code;
+    engine->ClearCalls();
+    OpenOnce(control);
+    const std::vector<std::string> fonts = engine->CallsOf({"TAVO_SetFontFile"});
+    const bool wanted = code == std::u16string(u"kor") || code == std::u16string(u"vie");
+    ASSERT_EQ(fonts.size(), wanted ? 1u : 0u) << CPublicData::UnicodeToUtf8(code);
+    if (wanted) {
+      const std::string file = fonts[0].substr(std::strlen("TAVO_SetFontFile("), fonts[0].size() - 18);
+      EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    }
+  }
+  g_strLanguageCode = language;
 }
 
 TEST_F(ScriptedCameraHost, FailedOpensAreRetriedAndOnlyRealFailuresLogged) {
@@ -190,6 +210,68 @@ TEST_F(ScriptedCameraHost, BarcodeBatchesKeepTheirDistinctTexts) {
   control->SendMessage(kMsgEngineBarcodes, 2, 0);
   EXPECT_EQ(control->BarcodeTexts(), (std::vector<std::u16string>{u"C"}));
   EXPECT_EQ(engine->frees, 3);
+}
+
+// A barcode batch as the engine posts it.
+void PostBarcodes(PreviewCameraControl* control, const std::vector<const char*>& texts) {
+  auto* codes = Block<BARCODE_DATA>(static_cast<int>(texts.size()));
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    std::strcpy(codes[i].text, texts[i]);
+    codes[i].length = static_cast<int>(std::strlen(texts[i]));
+  }
+  control->SendMessage(kMsgEngineBarcodes, texts.size(), reinterpret_cast<LPARAM>(codes));
+}
+
+std::vector<std::u16string> Shown(CBarcodeWnd* barcodes) {
+  return {barcodes->Codes().begin(), barcodes->Codes().end()};
+}
+
+// Over the live preview of the real engine; the batches are posted as the engine would.
+TEST_F(CameraHost, TheBarcodeWindowShowsTheBatchesReadWhileItIsOpen) {
+  test_support::VirtualCameraFolder camera("rate 15\nmjpg 3264x2448 2592x1944\n");
+  Attach();
+  StartOpening();
+  ASSERT_TRUE(WaitForFirstFrame());
+  PostBarcodes(control, {"EARLY"});
+  control->ShowBarcodeWindow();
+  CBarcodeWnd* barcodes = control->BarcodeWindow();
+  ASSERT_NE(barcodes, nullptr);
+  ASSERT_NE(barcodes->GetHWND(), nullptr);
+  EXPECT_TRUE(barcodes->Codes().empty()) << "codes read before the window opened are not kept for it";
+  PostBarcodes(control, {"A", "B", "A"});
+  EXPECT_EQ(Shown(barcodes), (std::vector<std::u16string>{u"A", u"B"}));
+  PostBarcodes(control, {"C", "D", "E"});
+  EXPECT_EQ(Shown(barcodes), (std::vector<std::u16string>{u"B", u"C", u"D", u"E"}));
+  EXPECT_EQ(control->BarcodeTexts(), (std::vector<std::u16string>{u"C", u"D", u"E"}));
+  // Bottom-centred over the preview popup.
+  const RECT preview = control->CWindowWnd::GetWindowRect();
+  const RECT own = barcodes->GetWindowRect();
+  EXPECT_EQ(own.bottom, preview.bottom);
+  EXPECT_LE(std::abs((own.left + own.right) - (preview.left + preview.right)), 1);
+  startup_test::WaitUntil([] { return false; }, 200);
+  SaveScreen(QStringLiteral("barcode_window"), {barcodes});
+}
+
+TEST_F(ScriptedCameraHost, OpeningTheBarcodeWindowTwiceLeavesOne) {
+  Attach(false);
+  control->ShowBarcodeWindow();
+  CBarcodeWnd* first = control->BarcodeWindow();
+  ASSERT_NE(first, nullptr);
+  control->ShowBarcodeWindow();
+  CBarcodeWnd* second = control->BarcodeWindow();
+  ASSERT_NE(second, nullptr);
+  // The first window's close report arrives after the second opened and leaves it alone.
+  startup_test::WaitUntil([] { return false; }, 300);
+  ASSERT_EQ(control->BarcodeWindow(), second);
+  EXPECT_NE(second->GetHWND(), nullptr);
+  // Closed by the user: the report deletes it.
+  second->SendMessage(dui::WM_CLOSE);
+  EXPECT_TRUE(startup_test::WaitUntil([this] { return control->BarcodeWindow() == nullptr; }, 2000));
+  // Closing the preview closes an open barcode window with it.
+  control->ShowBarcodeWindow();
+  control->SendMessage(dui::WM_CLOSE);
+  EXPECT_EQ(control->BarcodeWindow(), nullptr);
+  EXPECT_EQ(window->closedWith, 1);
 }
 
 TEST_F(ScriptedCameraHost, RecordingProgressAndClosing) {

@@ -20,6 +20,7 @@
 #include "foundation/controls/preview_strip.h"
 #include "foundation/image_files.h"
 #include "foundation/page_list.h"
+#include "foundation/translate_xml.h"
 #include "scanning/front_back.h"
 #include "scanning/preview_camera_control.h"
 #include "scanning/scan_opener.h"
@@ -101,23 +102,29 @@ std::string test_output(const std::string& command) {
   return output;
 }
 
-// Closes the program's message dialog once it shows; seen tells whether it did.
-void close_message_box_when_shown(bool& seen) {
+// Closes a window of the program once it shows: by its class name, and by its title when one is
+// given; seen tells whether it showed.
+void close_window_when_shown(const char* class_name, const char* title, bool& seen) {
   QMetaObject::invokeMethod(
       qApp,
-      [&seen] {
-        QWidget* box = nullptr;
+      [class_name, title, &seen] {
+        QWidget* window = nullptr;
         startup_test::WaitUntil([&] {
           for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->objectName() == u"MsgDialog" && widget->isVisible()) box = widget;
+            if (widget->objectName() == QLatin1String(class_name) && widget->isVisible() &&
+                (!*title || widget->windowTitle() == QString::fromUtf8(title))) {
+              window = widget;
+            }
           }
-          return box != nullptr;
+          return window != nullptr;
         });
-        seen = box != nullptr;
-        if (box) box->close();
+        seen = window != nullptr;
+        if (window) window->close();
       },
       Qt::QueuedConnection);
 }
+
+void close_message_box_when_shown(bool& seen) { close_window_when_shown("MsgDialog", "", seen); }
 
 class ScanWindowTest : public scanning_test::CameraTestEnvironment {
  protected:
@@ -205,21 +212,43 @@ class ScanWindowTest : public scanning_test::CameraTestEnvironment {
     ASSERT_TRUE(startup_test::WaitUntil([&] { return window_->GetHWND() == nullptr; }, 10000));
   }
 
-  // What the X server shows of the window, the engine's drawing of the picture included. The
-  // window and its picture are raised first: other tests' windows share the server.
-  void grab_screen(const char* name) {
-    for (QWidget* widget : {window_->GetWidget(), window_->CameraControl() ? window_->CameraControl()->GetWidget()
-                                                                           : static_cast<QWidget*>(nullptr)}) {
-      if (!widget) continue;
-      widget->raise();
-      widget->activateWindow();
+  // Whether the screen shows this window outside its picture: other tests' windows share the
+  // X server and may lie over it.
+  bool screen_shows_window(const QImage& screen) {
+    const QImage own = window_->GetPaintManager().RenderToImage().convertToFormat(QImage::Format_RGB32);
+    const RECT picture = window_->GetPaintManager().FindControl(QStringLiteral("previewHor"))->GetPos();
+    int differing = 0;
+    int compared = 0;
+    for (int y = 0; y < std::min(own.height(), screen.height()); y += 4) {
+      for (int x = 0; x < std::min(own.width(), screen.width()); x += 4) {
+        if (x >= picture.left && x < picture.right && y >= picture.top && y < picture.bottom) continue;
+        ++compared;
+        if (own.pixel(x, y) != screen.pixel(x, y)) ++differing;
+      }
     }
-    startup_test::WaitUntil([] { return false; }, 300);
-    const QString folder = QStringLiteral("screenshots/scan");
-    fs::create_directories(folder.toStdString());
+    return compared > 0 && differing * 50 < compared;
+  }
+
+  // What the X server shows of the window, the engine's drawing of the picture included; the
+  // window and its picture are raised until the screen shows them.
+  void grab_screen(const char* name) {
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(screen->grabWindow(0).save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png")));
+    QImage shot;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      for (QWidget* widget : {window_->GetWidget(), window_->CameraControl() ? window_->CameraControl()->GetWidget()
+                                                                             : static_cast<QWidget*>(nullptr)}) {
+        if (!widget) continue;
+        widget->raise();
+        widget->activateWindow();
+      }
+      startup_test::WaitUntil([] { return false; }, 200);
+      shot = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+      if (screen_shows_window(shot)) break;
+    }
+    const QString folder = QStringLiteral("screenshots/scan");
+    fs::create_directories(folder.toStdString());
+    ASSERT_TRUE(shot.save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png")));
   }
 
   static std::string utf8(const std::u16string& text) { return CPublicData::UnicodeToUtf8(text); }
@@ -390,7 +419,7 @@ TEST_F(ScanWindowTest, TheCamerasScanButtonTakesACapture) {
   wait_for_results(0, 1);
 }
 
-TEST_F(ScanWindowTest, ARecordingIsOnePageWithTheVideoIconAndHoldsVideoAndSound) {
+TEST_F(ScanWindowTest, ARecordingIsOnePageWithVideoAndSoundAndLaterPagesTakeTheResolutionSetting) {
   ::setenv("ORVEX_VIRTUAL_MICROPHONE", "tone", 1);
   std::u16string(u"Orvex Virtual Microphone").copy(g_vecDeviceParam[0].audioName, 259);
   use_camera({text_page()});
@@ -414,6 +443,12 @@ TEST_F(ScanWindowTest, ARecordingIsOnePageWithTheVideoIconAndHoldsVideoAndSound)
   ASSERT_TRUE(startup_test::WaitUntil([&] { return !window_->IsWaitDialogShown(); }, 30000));
   ::unsetenv("ORVEX_VIRTUAL_MICROPHONE");
 
+  // A page after the recording; with a resolution setting every image page carries it.
+  capture_and_wait(2);
+  g_nCustomResolution = 200;
+  close_window();
+  g_nCustomResolution = -1;
+
   const ImageUnitCells video = window_->Results().Pages().front();
   EXPECT_EQ(video.isVideo, 1);
   EXPECT_EQ(video.previewPath, g_appPaths.programFolder + u"skin/Video_Small_Icon.png");
@@ -423,7 +458,12 @@ TEST_F(ScanWindowTest, ARecordingIsOnePageWithTheVideoIconAndHoldsVideoAndSound)
       test_output("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + file + "'");
   EXPECT_NE(streams.find("h264"), std::string::npos) << streams;
   EXPECT_NE(streams.find("aac"), std::string::npos) << streams;
-  close_window();
+  const ImageUnitCells page = window_->Results().Pages().back();
+  EXPECT_EQ(page.dpi, 200);
+  for (const std::u16string* path : {&page.filePath, &page.basePath}) {
+    const std::string density = test_output("exiftool -s3 -XResolution '" + utf8(*path) + "'");
+    EXPECT_EQ(density.substr(0, density.find('\n')), "200") << utf8(*path);
+  }
 }
 
 TEST_F(ScanWindowTest, NamingByBarcodeTakesTheCodesTextMadeSafe) {
@@ -535,6 +575,38 @@ TEST_F(ScanWindowTest, WithoutACameraTheOpenerSaysSoAndOpensNothing) {
   EXPECT_EQ(host_.captureWindowKind, 0);
 }
 
+// The opener's modal run closed before any capture: nothing to merge, and the close button the
+// window took for the merge is given back.
+TEST_F(ScanWindowTest, TheOpenerClosedWithoutACaptureHandsBackNothingAndTheCloseButton) {
+  use_camera({text_page()});
+  bool closed = false;
+  QMetaObject::invokeMethod(
+      qApp,
+      [&closed] {
+        const auto top_level = [](const char* title) -> QWidget* {
+          for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->windowTitle() == QLatin1String(title)) return widget;
+          }
+          return nullptr;
+        };
+        // The wait popup goes when the camera has opened.
+        startup_test::WaitUntil([&] { return top_level("pWaitDialog") != nullptr; }, 10000);
+        startup_test::WaitUntil([&] { return top_level("pWaitDialog") == nullptr; }, 30000);
+        if (QWidget* window = top_level("ScanPreviewWindow")) {
+          window->close();
+          closed = true;
+        }
+      },
+      Qt::QueuedConnection);
+  const ScanHandOver hand_over = RunScanPreview(&host_, kScanAppend, true);
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(hand_over.opened);
+  EXPECT_FALSE(hand_over.had_pages);
+  EXPECT_TRUE(host_.closeButtonEnabled);
+  EXPECT_EQ(host_.captureWindowKind, 1);
+  EXPECT_EQ(RecordWidth, 1920);
+}
+
 // In the area style a Ctrl-drag over the picture sets the rectangle the capture keeps.
 TEST_F(ScanWindowTest, AnAreaScanKeepsTheRectangleDraggedWithCtrl) {
   use_camera({text_page()});
@@ -558,6 +630,65 @@ TEST_F(ScanWindowTest, AnAreaScanKeepsTheRectangleDraggedWithCtrl) {
   const cv::Size cut = size_of(window_->Results().Pages().front().filePath);
   ASSERT_GT(cut.area(), 0);
   EXPECT_NEAR(double(cut.width) / cut.height, 8.0 / 3.0, 0.1) << cut.width << " x " << cut.height;
+}
+
+// The naming, options and scan-mode dialogs run modally over the picture and give the window back.
+TEST_F(ScanWindowTest, TheNamingOptionsAndScanModeDialogsOpenAndGiveTheWindowBack) {
+  use_camera({text_page()});
+  open_window();
+  wait_for_camera();
+  struct {
+    const char16_t* button;
+    const char* class_name;
+    const char* title;
+  } const cases[] = {
+      {u"NameSetting", "UINameSettingDialog", ""},
+      {u"SettingBtn", "UISkinPickerDialog", "选项设置"},
+      {u"SinglePageSetting", "UISkinPickerDialog", "合成格式选择"},
+  };
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.class_name);
+    ASSERT_TRUE(startup_test::WaitUntil([&] { return enabled(entry.button); }, 5000));
+    bool seen = false;
+    close_window_when_shown(entry.class_name, entry.title, seen);
+    click(entry.button);
+    EXPECT_TRUE(startup_test::WaitUntil([&] { return seen; }, 10000));
+  }
+  EXPECT_EQ(SynthesisSide, 0);
+  capture_and_wait(1);
+  close_window();
+}
+
+// Chinese and its punctuation; symbols outside the basic plane (the folder sign) are not.
+bool has_cjk(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x3000 && !c.isSurrogate(); });
+}
+
+// Every text and tooltip of the controls under control, with the control's name.
+void collect_texts(dui::CControlUI* control, std::vector<std::pair<QString, QString>>& texts) {
+  texts.emplace_back(control->GetName(), control->GetText());
+  texts.emplace_back(control->GetName(), control->GetToolTip());
+  if (auto* container = dynamic_cast<dui::CContainerUI*>(control)) {
+    for (int i = 0; i < container->GetCount(); ++i) collect_texts(container->GetItemAt(i), texts);
+  }
+}
+
+// In English the window shows no Chinese text: the skin's texts all have their translations.
+TEST_F(ScanWindowTest, TheEnglishWindowShowsEnglishTexts) {
+  const auto map =
+      CTranslateXml::GetInstance()->ReadTranslateMap(g_appPaths.programFolder + u"skin/Language/translate_eng.xml");
+  dui::CPaintManagerUI::SetTranslateMap(map.get());
+  use_camera({text_page()});
+  open_window();
+  wait_for_camera();
+  std::vector<std::pair<QString, QString>> texts;
+  collect_texts(window_->GetPaintManager().GetRoot(), texts);
+  for (const auto& [name, text] : texts)
+    EXPECT_FALSE(has_cjk(text)) << name.toStdString() << ": " << text.toStdString();
+  EXPECT_EQ(window_->GetPaintManager().FindControl(QStringLiteral("GetPhoto"))->GetText(), QStringLiteral("Capture"));
+  grab_screen("english");
+  close_window();
+  dui::CPaintManagerUI::SetTranslateMap(nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "video_window_fixture.h"
 
 #include "window_test_support.h"
+#include "x_window_cover.h"
 
 #include "foundation/app_paths.h"
 #include "foundation/conctrl_ini.h"
@@ -12,13 +13,17 @@
 #include <dui/basic_controls.h>
 #include <dui/runtime.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
+#include <cstdio>
 #include <cstdlib>
+#include <set>
 
 namespace video_test {
 
@@ -38,6 +43,15 @@ CPublicData::DEVICE_PARAM VirtualCameraParam() {
 }
 
 }  // namespace
+
+void WindowCloser::CloseVisible(const char* objectName) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->objectName() != QLatin1String(objectName) || !widget->isVisible()) continue;
+    ++closed;
+    title = widget->windowTitle();
+    widget->close();
+  }
+}
 
 void VideoWindowTest::SetUp() {
   folder = std::make_unique<test_support::TemporaryFolder>();
@@ -119,10 +133,29 @@ void VideoWindowTest::Select(const char* name, bool selected) {
 CPreviewVideoControl& VideoWindowTest::Video() { return *window->GetVideoControl(); }
 int VideoWindowTest::Status() { return window->GetVideoControl()->GetStatus(); }
 
-void VideoWindowTest::BringToFront() {
+void VideoWindowTest::RaiseWindows() {
   window->GetWidget()->raise();
-  window->GetWidget()->activateWindow();
+  const QWindow* main = window->GetWidget()->windowHandle();
+  for (QWindow* other : QGuiApplication::topLevelWindows())
+    if (other != main && other->isVisible()) other->raise();
+}
+
+// A popup of the window closes when the window takes the activation: the topmost one keeps it.
+void VideoWindowTest::BringToFront() {
+  RaiseWindows();
+  QWindow* active = window->GetWidget()->windowHandle();
+  for (QWindow* other : QGuiApplication::topLevelWindows())
+    if (other->isVisible()) active = other;
+  active->requestActivate();
   Pump(300);
+}
+
+bool VideoWindowTest::IsUncovered() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return true;
+  std::set<unsigned long> ours;
+  for (const QWindow* own : QGuiApplication::allWindows())
+    if (own->handle() != nullptr) ours.insert(own->winId());
+  return IsTopLevelUncovered(window->GetWidget()->winId(), ours);
 }
 
 void VideoWindowTest::SaveScreenshot(const QString& name) {
@@ -131,9 +164,38 @@ void VideoWindowTest::SaveScreenshot(const QString& name) {
   const QString path = QStringLiteral("screenshots/video/") + name + QStringLiteral(".png");
   QScreen* screen = QGuiApplication::primaryScreen();
   ASSERT_NE(screen, nullptr);
-  const QPixmap picture = QGuiApplication::platformName() == QLatin1String("xcb")
-                              ? screen->grabWindow(0)
-                              : QPixmap::fromImage(window->GetPaintManager().RenderToImage());
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    ASSERT_TRUE(window->GetPaintManager().RenderToImage().save(path)) << path.toStdString();
+    return;
+  }
+  // In this program's turn at the screen: raised until no other program's window covers it, painted
+  // again (the X server keeps no picture of covered parts), and grabbed while still uncovered after the
+  // grab. A window another program keeps on top stays in the picture.
+  ScreenTurn turn;
+  QPixmap picture;
+  bool painted = false;
+  const bool clear = WaitUntil(
+      [&] {
+        if (!turn.TryTake()) return false;
+        if (!IsUncovered()) {
+          RaiseWindows();
+          painted = false;
+          return false;
+        }
+        if (!painted) {
+          window->GetWidget()->repaint();
+          painted = true;
+          return false;
+        }
+        picture = screen->grabWindow(0);
+        painted = IsUncovered();
+        return painted;
+      },
+      10000);
+  if (!clear) {
+    std::fprintf(stderr, "screenshot %s: another program's window stays over the window\n", qPrintable(name));
+    picture = screen->grabWindow(0);
+  }
   ASSERT_FALSE(picture.isNull());
   ASSERT_TRUE(picture.save(path)) << path.toStdString();
 }

@@ -14,6 +14,7 @@
 #include <test_support/virtual_camera_folder.h>
 
 #include <QString>
+#include <QTimer>
 
 #include <deque>
 #include <functional>
@@ -88,6 +89,21 @@ class CountingVideoWindow : public CVideoDisplayWindow {
   int frames = 0;
 };
 
+// Closes the visible top-level windows of one object name while the opener's modal loop runs.
+class WindowCloser {
+ public:
+  explicit WindowCloser(const char* objectName) {
+    QObject::connect(&m_poll, &QTimer::timeout, [this, objectName] { CloseVisible(objectName); });
+    m_poll.start(50);
+  }
+  int closed = 0;
+  QString title;
+
+ private:
+  void CloseVisible(const char* objectName);
+  QTimer m_poll;
+};
+
 class VideoWindowTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -109,6 +125,10 @@ class VideoWindowTest : public ::testing::Test {
   int Status();
   // Other test programs share the X display: the window goes on top, and the grabber draws it again.
   void BringToFront();
+  // The window on top, and this program's popups over it.
+  void RaiseWindows();
+  // No other program's window lies over the window on the X display.
+  bool IsUncovered();
   // What the screen shows, grabbed from the X server, saved as screenshots/video/<name>.png.
   void SaveScreenshot(const QString& name);
   std::u16string Folder() const;

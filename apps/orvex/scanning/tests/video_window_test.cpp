@@ -2,6 +2,7 @@
 // controls, snapshots and the tip, and its teardown.
 #include "video_window_fixture.h"
 
+#include "scanning/focus_change.h"
 #include "scanning/scan_state.h"
 #include "scanning/tip_window.h"
 #include "scanning/video_window_aspect_popup.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
 #include <QProcess>
 #include <QWidget>
 
@@ -23,7 +25,7 @@
 namespace video_test {
 namespace {
 
-bool IsShown(CWaitDialog* dialog) { return dialog && dialog->GetWidget() && dialog->GetWidget()->isVisible(); }
+bool IsShown(dui::CWindowWnd* dialog) { return dialog && dialog->GetWidget() && dialog->GetWidget()->isVisible(); }
 
 std::string Identify(const std::u16string& path) {
   QProcess identify;
@@ -79,8 +81,8 @@ TEST_F(VideoWindowTest, TipWindowShowsItsNotice) {
   ASSERT_NE(tip.Create(window->GetHWND(), QStringLiteral("TipWindow"), 0x96C80000, 0x100), nullptr)
       << tip.GetSkinError().toStdString();
   tip.CenterWindow();
-  tip.ShowWindow(true, true);
-  SaveScreenshot(QStringLiteral("tip_window"));
+  // The tip is up for half a second: the screen is read from inside its modal loop.
+  QTimer::singleShot(0, [&] { SaveScreenshot(QStringLiteral("tip_window")); });
   EXPECT_EQ(tip.ShowModal(), 1u) << "closed by its own timer";
 }
 
@@ -166,13 +168,23 @@ TEST_F(VideoWindowTest, FocusWaitOnYhwFirmwareEndsAtTheFirstPollInFocus) {
   OpenWindow();
   ASSERT_EQ(firmware.focusModes.size(), 1u) << "the focus starts at the first frame";
   EXPECT_EQ(firmware.focusModes.front(), std::make_pair(2, 0));
+  // The wait popup lies over the middle of the video until the poll finds the camera in focus.
+  ASSERT_TRUE(IsShown(window->GetFocusDialog()));
+  const QRect popup = window->GetFocusDialog()->GetWidget()->geometry();
+  const RECT video = Video().GetPos();
+  const QPoint middle =
+      window->GetWidget()->mapToGlobal(QPoint((video.left + video.right) / 2, (video.top + video.bottom) / 2));
+  EXPECT_LE((popup.center() - middle).manhattanLength(), 2);
+  SaveScreenshot(QStringLiteral("focus_wait"));
   ASSERT_TRUE(WaitUntil([&] { return firmware.focusPolls >= 3; }));
+  EXPECT_EQ(window->GetFocusDialog(), nullptr) << "closed at the poll in focus";
   const int polls = firmware.focusPolls;
   Pump(1200);
   EXPECT_EQ(firmware.focusPolls, polls) << "no poll after the camera is in focus";
   // The focus button starts it again; other firmware has no focus wait.
   Click("BtnAutoFocus");
   EXPECT_EQ(firmware.focusModes.size(), 2u);
+  EXPECT_TRUE(IsShown(window->GetFocusDialog()));
 }
 
 TEST_F(VideoWindowTest, OtherFirmwareStartsNoFocus) {

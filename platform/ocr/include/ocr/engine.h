@@ -88,9 +88,12 @@ struct EngineSettings {
 bool HasRecognitionData(const std::filesystem::path& data_folder);
 // Whether every part of a compound code ("chi_sim+eng") has its traineddata file in the folder.
 bool HasLanguageData(const std::string& code, const std::filesystem::path& data_folder);
-// Pages recognised at once for a task of this many pages: tesseract's own threads per page
-// (OMP_THREAD_LIMIT, which libgomp reads once) times the workers stay within the cores.
+// Pages recognised at once for a task of this many pages: one per core the process may use.
 int RecognitionWorkers(int pages);
+// Whether tesseract's own threads per page (at most 10, or OMP_THREAD_LIMIT) fit beside that many
+// workers on the cores. When they do not, each worker recognises its pages on its own thread:
+// tesseract's parallel loops would oversubscribe the cores, and their waiting threads spin.
+bool PageThreadsFit(int workers);
 
 class Document;
 
