@@ -3,15 +3,14 @@
 // vanishing during one.
 #include "video_window_fixture.h"
 
+#include "foundation/app_paths.h"
 #include "scanning/scan_state.h"
 
 #include "foundation/wait_dialog.h"
 
 #include <dui/basic_controls.h>
 
-#include <QApplication>
 #include <QProcess>
-#include <QTimer>
 #include <QWidget>
 
 
@@ -111,19 +110,11 @@ TEST_F(VideoRecordingTest, CloseAnsweredNoKeepsRecording) {
   OpenWindow();
   Click("StartRecording");
   ASSERT_EQ(Status(), CPreviewVideoControl::kRecording);
-  QTimer poll;
-  int boxes = 0;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (widget->objectName() != u"MsgDialog" || !widget->isVisible()) continue;
-      ++boxes;
-      widget->close();
-    }
-  });
-  poll.start(50);
-  Click("closebtn");
-  poll.stop();
-  EXPECT_EQ(boxes, 1);
+  {
+    WindowCloser boxes("MsgDialog");
+    Click("closebtn");
+    EXPECT_EQ(boxes.closed, 1);
+  }
   EXPECT_EQ(Status(), CPreviewVideoControl::kRecording);
   EXPECT_TRUE(window->IsRecording());
   Pump(200);
@@ -171,6 +162,21 @@ TEST_F(VideoRecordingTest, StartingTwiceOrWithTheCameraClosedDoesNothing) {
   Click("StartRecording");
   EXPECT_FALSE(window->IsRecording());
   EXPECT_EQ(Status(), CPreviewVideoControl::kClosed);
+}
+
+// The grabber refuses a recording it cannot write: the window stays idle and keeps previewing.
+TEST_F(VideoRecordingTest, ARefusedRecordingLeavesTheWindowIdle) {
+  OpenWindow();
+  g_appPaths.scanSaveFolder = Folder() + u"/missing/folder";
+  Click("StartRecording");
+  EXPECT_FALSE(window->IsRecording());
+  EXPECT_TRUE(window->GetRecordingPath().empty());
+  EXPECT_TRUE(Control("StartRecording")->IsVisible());
+  EXPECT_FALSE(Control("StopRecording")->IsVisible());
+  EXPECT_TRUE(Control("Freeze")->IsEnabled());
+  EXPECT_EQ(Status(), CPreviewVideoControl::kPreviewing);
+  EXPECT_TRUE(WaitForFrames()) << "the preview goes on";
+  EXPECT_TRUE(owner.imports.empty());
 }
 
 }  // namespace
