@@ -401,8 +401,24 @@ TEST_F(ScanWindowTest, TwoCardsWithMultiTargetSavingBecomeTwoNumberedPages) {
   SCAN_OPTIONS.bMultiTarget = 1;
   open_window();
   wait_for_camera();
-  capture_and_wait(2);
-  const std::vector<ImageUnitCells> pages = window_->Results().Pages();
+  // The engine finds the cards in the live frames on a thread of its own; a capture before it
+  // has found them is one page of the whole desk, so a loaded machine may need another.
+  std::vector<ImageUnitCells> pages;
+  for (int attempt = 0; attempt < 5 && pages.size() < 2; ++attempt) {
+    const std::size_t before = window_->Results().Pages().size();
+    const int results_before = window_->Results().Counters().PageResultCount;
+    ASSERT_TRUE(startup_test::WaitUntil([&] { return enabled(u"GetPhoto"); }, 5000));
+    click(u"GetPhoto");
+    ASSERT_TRUE(startup_test::WaitUntil(
+        [&] {
+          const ScanCaptureCounters& counters = window_->Results().Counters();
+          return counters.PageResultCount > results_before && counters.PageResultCount == counters.PageSourceCount;
+        },
+        30000));
+    const std::vector<ImageUnitCells>& all = window_->Results().Pages();
+    pages.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())), all.end());
+  }
+  ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(utf8(pages[0].filePath).substr(utf8(pages[0].filePath).size() - 6), "_1.jpg");
   EXPECT_EQ(utf8(pages[1].filePath).substr(utf8(pages[1].filePath).size() - 6), "_2.jpg");
 }
