@@ -10,7 +10,6 @@
 #include <QApplication>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,7 +41,8 @@ class Scratch {
     static char name[] = "task_window_bench";
     static char* argv[] = {name, nullptr};
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    app_ = std::make_unique<QApplication>(argc, argv);
+    // Kept to the end of the process: at static destruction Qt's own statics are gone already.
+    new QApplication(argc, argv);
     dui::InstallMessageBackend();
     const char* program = std::getenv("ORVEX_PROGRAM_DIR");
     dui::CPaintManagerUI::SetInstance(QString::fromLocal8Bit(program ? program : ORVEX_PROGRAM_DIR_DEFAULT) + u'/');
@@ -52,7 +52,7 @@ class Scratch {
     OcrLanguagesCurrent = OcrLanguagesOther;
     for (int page = 0; page < kPages; ++page) {
       const fs::path file = folder_ / ("page" + std::to_string(page) + ".jpg");
-      ocr_test::write_text_page(file, ocr_test::Script::english, 1240, 1754, 300);
+      ocr_test::write_text_page(file, ocr_test::Script::english, 2480, 3508, 300);
       pages_.push_back(win::utf8_to_utf16(file.string()));
     }
   }
@@ -61,7 +61,6 @@ class Scratch {
     std::error_code error;
     fs::remove_all(folder_, error);
   }
-  std::unique_ptr<QApplication> app_;
   fs::path folder_;
   std::vector<std::u16string> pages_;
 };

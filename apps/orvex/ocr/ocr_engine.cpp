@@ -223,8 +223,12 @@ bool HalvetOCR::FRE_ImageProcess(int nTaskIndex) {
                           path.c_str());
         MainTaskList.set_status(static_cast<std::size_t>(nTaskIndex), TaskStatus_PartlyFailed);
       }
-      const std::string counted = " " + std::to_string(index + 1) + " / " + std::to_string(count);
-      SendOcrProgress(OcrTaskWindow, loading + std::u16string(counted.begin(), counted.end()), index + 1, count, true);
+      const std::u16string counted = QStringLiteral("%1 %2 / %3")
+                                         .arg(QString::fromStdU16String(loading))
+                                         .arg(index + 1)
+                                         .arg(count)
+                                         .toStdU16String();
+      SendOcrProgress(OcrTaskWindow, counted, index + 1, count, true);
     }
 
     OcrStage = 2;

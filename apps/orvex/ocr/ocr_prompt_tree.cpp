@@ -81,7 +81,14 @@ bool is_letter_node(const std::array<dui::CTreeNodeUI*, 27>& letters, const dui:
 }  // namespace
 
 void COcrPromptWindowBefore::BuildLanguageTree() {
-  OcrLanguagesCurrent = OcrLanguageTable(m_strLanguageCode);
+  // The worker reads the table without a lock while a task starts: it is written only while it
+  // differs (the first opening; the UI language never changes while the program runs).
+  const std::vector<OcrLanguageRow>& table = OcrLanguageTable(m_strLanguageCode);
+  const bool same = std::equal(table.begin(), table.end(), OcrLanguagesCurrent.begin(), OcrLanguagesCurrent.end(),
+                               [](const OcrLanguageRow& a, const OcrLanguageRow& b) {
+                                 return std::equal(std::begin(a.text), std::end(a.text), std::begin(b.text));
+                               });
+  if (!same) OcrLanguagesCurrent = table;
   m_pTree = dui::FindControlAs<dui::CTreeViewUI>(m_pm, u"language_list");
   if (!m_pTree) return;
   m_pTree->RemoveAll();

@@ -61,7 +61,11 @@ ScanHandOver RunScanPreview(ScanHostWindow* host, int mode, bool pageListHasFile
   hand_over.opened = true;
   window->CenterWindow();
   window->ShowModal();
-  if (window->Results().Pages().empty()) return hand_over;
+  if (window->Results().Pages().empty()) {
+    // The window took the close button for a merge that does not come.
+    if (host) host->EnableCloseButton();
+    return hand_over;
+  }
   if (!window->IsCameraIdle() && window->GetHWND()) {
     window->SendMessage(dui::WM_CLOSE);
     std::this_thread::sleep_for(std::chrono::milliseconds(kCloseWaitMs));

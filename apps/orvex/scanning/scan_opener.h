@@ -26,6 +26,7 @@ struct ScanHandOver {
 ScanHandOver HandOverScannedPages(const std::vector<ImageUnitCells>& pages, int mode);
 
 // Runs the camera check and then the scan window modally in mode (0 append, 1 re-scan the current
-// page, 2 insert). pageListHasFiles: the main window shows pages already. With captured pages but
-// none whose file exists, says so; the main window merges what comes back.
+// page, 2 insert). pageListHasFiles: the main window shows pages already. Without captured pages
+// the main window's close button is given back; with pages but none whose file exists, says so;
+// the main window merges what comes back.
 ScanHandOver RunScanPreview(ScanHostWindow* host, int mode, bool pageListHasFiles);

@@ -5,6 +5,9 @@
 #include <test_support/files.h>
 #include <test_support/temporary_folder.h>
 
+#include <sched.h>
+#include <stdlib.h>
+
 #include <thread>
 
 #include "ocr/engine.h"
@@ -229,11 +232,29 @@ TEST(EngineTest, ExportRefusesParametersOfAnotherFormat) {
   EXPECT_EQ(test_support::folder_entries(folder.path()), (std::vector<std::string>{"page.jpg"}));
 }
 
-TEST(EngineTest, WorkersStayWithinTheCores) {
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+TEST(EngineTest, WorkersFollowTheCoresTheProcessMayUse) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  if (CPU_COUNT(&saved) < 4) GTEST_SKIP() << "fewer than four cores";
+  cpu_set_t four;
+  CPU_ZERO(&four);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 4; ++cpu) {
+    if (CPU_ISSET(cpu, &saved)) {
+      CPU_SET(cpu, &four);
+      ++taken;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof four, &four), 0);
   EXPECT_EQ(ocr::RecognitionWorkers(1), 1);
-  EXPECT_GE(ocr::RecognitionWorkers(1000), 1);
-  EXPECT_LE(ocr::RecognitionWorkers(1000), std::max(1, cores));
+  EXPECT_EQ(ocr::RecognitionWorkers(3), 3);
+  EXPECT_EQ(ocr::RecognitionWorkers(1000), 4);
+  // Ten threads of tesseract's own per page do not fit on four cores; two per page do for two.
+  EXPECT_FALSE(ocr::PageThreadsFit(1));
+  setenv("OMP_THREAD_LIMIT", "2", 1);
+  EXPECT_TRUE(ocr::PageThreadsFit(2));
+  EXPECT_FALSE(ocr::PageThreadsFit(3));
+  unsetenv("OMP_THREAD_LIMIT");
+  sched_setaffinity(0, sizeof saved, &saved);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "foundation/main_window_start.h"
 #include "foundation/program_globals.h"
 #include "foundation/startup.h"
+#include "message_box_answer.h"
 #include "online/settings_dialog.h"
 
 #include <dui/basic_controls.h>
@@ -15,7 +16,6 @@
 #include <win/text.h>
 
 #include <QApplication>
-#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -33,21 +33,6 @@ class StandInWindow : public dui::WindowImplBase {
   QString GetSkinFolder() override { return QString(); }
   QString GetSkinFile() override { return QStringLiteral("<Window size=\"400,300\"><VerticalLayout/></Window>"); }
 };
-
-// Clicks OK of the language question when it shows.
-void AnswerQuestionWithOk() {
-  auto* poll = new QTimer(qApp);
-  QObject::connect(poll, &QTimer::timeout, [poll] {
-    for (QWidget* box : QApplication::topLevelWidgets()) {
-      if (box->objectName() != u"MsgDialog" || !box->isVisible()) continue;
-      poll->stop();
-      poll->deleteLater();
-      QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 24 - 48, box->height() - 16 - 18));
-      return;
-    }
-  });
-  poll->start(20);
-}
 
 void ChangeLanguage(HWND mainWindow) {
   std::ofstream(MarkerFolder() / "ready") << "ready";
@@ -69,7 +54,7 @@ void ChangeLanguage(HWND mainWindow) {
     if (code != g_vecLanguageCodes.end())
       dui::FindControlAs<dui::CComboUI>(pm, u"Language_Combo")
           ->SelectItem(static_cast<int>(code - g_vecLanguageCodes.begin()));
-    AnswerQuestionWithOk();
+    message_box_answer::AnswerNextMessageBox(true);
     pm.FindControl(QStringLiteral("LanguageSetBtn"))->Activate();
   });
   dialog.ShowModal();

@@ -13,6 +13,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,20 @@ std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t count = 0;
   for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
+}
+
+// Milliseconds of the day at which the log line holding text for the nth time was written; -1
+// when there is none. Lines start with "HH:MM:SS:mmm".
+long long TimeOfLine(const std::string& log, const std::string& text, std::size_t nth) {
+  std::size_t at = std::string::npos;
+  for (std::size_t seen = 0; seen < nth; ++seen) {
+    at = log.find(text, at == std::string::npos ? 0 : at + 1);
+    if (at == std::string::npos) return -1;
+  }
+  const std::size_t start = log.rfind('\n', at) == std::string::npos ? 0 : log.rfind('\n', at) + 1;
+  int hours = 0, minutes = 0, seconds = 0, millis = 0;
+  if (std::sscanf(log.c_str() + start, "%d:%d:%d:%d", &hours, &minutes, &seconds, &millis) != 4) return -1;
+  return ((hours * 60LL + minutes) * 60 + seconds) * 1000 + millis;
 }
 
 class LanguageRestart : public ::testing::Test {
@@ -89,6 +104,12 @@ class LanguageRestart : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&] { return Count(read_file(TodaysLog()), "MainVer(FRE11)") == 2; }))
         << read_file(TodaysLog());
     EXPECT_TRUE(WaitFor([] { return win::NamedLock::is_held_elsewhere("Tavo Orvex"); }));
+    // The server ended before the new copy began, which would stop a server of its own accord.
+    fs::path serverLog = TodaysLog();
+    serverLog.replace_filename(serverLog.stem().string() + "_ImgPro.log");
+    const long long serverEnd = TimeOfLine(read_file(serverLog), "ImgPro Pipe End", 1);
+    ASSERT_NE(serverEnd, -1) << read_file(serverLog);
+    EXPECT_LE(serverEnd, TimeOfLine(read_file(TodaysLog()), "MainVer(FRE11)", 2));
     EXPECT_EQ(read_file(TodaysLog()).find("written after the restart"), std::string::npos);
   }
 

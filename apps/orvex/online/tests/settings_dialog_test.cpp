@@ -7,11 +7,14 @@
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -32,6 +35,53 @@ std::vector<std::u16string> ShownPages(ObservedSettingDialog& dialog) {
 }
 
 using SettingsDialog = SettingsTest;
+
+// Every control the dialog looks up is in its skin, with the class the code takes it as.
+TEST_F(SettingsDialog, SkinHasEveryNamedControlWithItsClass) {
+  ObservedSettingDialog dialog;
+  Open(dialog);
+  const auto has = [&dialog](auto* control, const char16_t* name) {
+    EXPECT_NE(control, nullptr) << QString::fromUtf16(name).toStdString();
+  };
+  for (const char16_t* name : {u"Settings_System",
+                               u"Settings_Scanner",
+                               u"Settings_System_SoftwareVersion",
+                               u"Settings_System_LanguageSet",
+                               u"Settings_System_HelpUpdate",
+                               u"Settings_System_Privacy",
+                               u"Settings_Scanner_FrequencySet",
+                               u"Settings_System_PicStorageType",
+                               u"Settings_Scanner_Path",
+                               u"Settings_Scanner_DPI",
+                               u"Settings_System_FirmwareVersion",
+                               u"AllowNetRequest",
+                               u"Frequency_50HZ",
+                               u"Frequency_60HZ",
+                               u"Set_System_PicStorageQuality_low",
+                               u"Set_System_PicStorageQuality_Middle",
+                               u"Set_System_PicStorageQuality_high",
+                               u"Auto_Page_Break",
+                               u"Set_Page_Smart_Cut_Positive",
+                               u"Set_Page_Smart_Cut_Reverse"})
+    has(Find<dui::COptionUI>(dialog, name), name);
+  for (const char16_t* name :
+       {u"closebtn", u"SoftwareVersionUpdate", u"SoftwareVersionUpdateBreak", u"LanguageSetBtn", u"btnUpdataEMail",
+        u"TechnicalSupportBtn", u"PrivacyStatement", u"Frequency_50HZ2", u"Frequency_60HZ2", u"SelectPath",
+        u"OnlineDetectionUpdateConfirmBtn", u"OnlineDetectionUpdateConfirmBtnOK", u"OnlineDetectionUpdateRetryBtn"})
+    has(Find<dui::CButtonUI>(dialog, name), name);
+  for (const char16_t* name :
+       {u"SoftwareVerNum", u"lab_Path", u"Set_System_PicStorageType_jpg", u"FirmwareVersionNum",
+        u"FirmwareVersionCheckingLocal", u"FirmwareVersionNoConnect", u"OnlineDetectionUpdatePromptInfo"})
+    has(Find<dui::CLabelUI>(dialog, name), name);
+  for (const char16_t* name : {u"Set_System_HelpUpdate2_Slider", u"OnlineDetectionUpdateSlider"})
+    has(Find<dui::CProgressUI>(dialog, name), name);
+  for (const char16_t* name : {u"edtEmail", u"Set_Scanner_DPI_Other_Edit"}) has(Find<dui::CEditUI>(dialog, name), name);
+  has(Find<dui::CComboUI>(dialog, u"Language_Combo"), u"Language_Combo");
+  for (const char16_t* name : kPages) has(Find(dialog, name), name);
+  for (const char16_t* name : {u"Update1", u"Update2", u"verEmailSetting", u"Set_Scanner_Page_Smart_Cut",
+                               u"Set_System_FirmwareVersion", u"OnlineDetectionUpdate", u"OnlineDetectionUpdateTemp"})
+    has(Find(dialog, name), name);
+}
 
 TEST_F(SettingsDialog, OpensOnTheSoftwarePageThroughTheQueuedSwitch) {
   ObservedSettingDialog dialog;
@@ -258,8 +308,8 @@ void AnswerFolderChooser(const QString& folder) {
         chooser->reject();
         return;
       }
-      chooser->setDirectory(folder);
-      chooser->selectFile(folder);
+      // Typed whole: the chooser's view of its folder may still be loading.
+      chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(folder);
       QMetaObject::invokeMethod(chooser, "accept", Qt::QueuedConnection);
       return;
     }
@@ -377,18 +427,27 @@ TEST_F(SettingsDialog, ProgressMessagesMoveTheBars) {
   }
 }
 
-// Clicks the close button of the open options dialog, where its skin puts it, once it shows.
+// Clicks the close button of the open options dialog, where its skin puts it, once it shows,
+// and again until it has gone (a dialog just shown may not have laid out its controls).
 void CloseOpenDialogSoon(bool* wasTopmost) {
   auto* poll = new QTimer(qApp);
-  QObject::connect(poll, &QTimer::timeout, [poll, wasTopmost] {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (widget->windowTitle() != u"选项设置" || !widget->isVisible()) continue;
+  auto dialog = std::make_shared<QPointer<QWidget>>();
+  auto seen = std::make_shared<bool>(false);
+  QObject::connect(poll, &QTimer::timeout, [poll, dialog, seen, wasTopmost] {
+    if (*seen && (dialog->isNull() || !(*dialog)->isVisible())) {
       poll->stop();
       poll->deleteLater();
-      *wasTopmost = static_cast<bool>(widget->windowFlags() & Qt::WindowStaysOnTopHint);
-      QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(widget->width() - 24, 24));
       return;
     }
+    if (!*seen) {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowTitle() == u"选项设置" && widget->isVisible()) *dialog = widget;
+      }
+      if (dialog->isNull()) return;
+      *seen = true;
+      *wasTopmost = static_cast<bool>((*dialog)->windowFlags() & Qt::WindowStaysOnTopHint);
+    }
+    QTest::mouseClick(dialog->data(), Qt::LeftButton, {}, QPoint((*dialog)->width() - 24, 24));
   });
   poll->start(20);
 }

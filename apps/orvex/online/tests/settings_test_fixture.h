@@ -10,6 +10,7 @@
 #include "foundation/startup.h"
 #include "online/settings_dialog.h"
 #include "online/settings_update.h"
+#include "message_box_answer.h"
 #include "window_test_support.h"
 
 #include <dui/basic_controls.h>
@@ -20,8 +21,6 @@
 #include <win/text.h>
 
 #include <QApplication>
-#include <QTest>
-#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -31,6 +30,8 @@
 
 namespace settings_test {
 
+using message_box_answer::AnswerNextMessageBox;
+using message_box_answer::OpenMessageBox;
 using startup_test::WaitUntil;
 
 // Modeless for the tests; the openers use the dialog's own styles and ShowModal.
@@ -116,32 +117,5 @@ class SettingsTest : public ::testing::Test {
 
   test_support::TemporaryFolder m_folder;
 };
-
-// The message box that is open now, if any.
-inline QWidget* OpenMessageBox() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (widget->objectName() == u"MsgDialog" && widget->isVisible()) return widget;
-  }
-  return nullptr;
-}
-
-// Answers the next message box when it shows, from a timer, so that it works inside the box's
-// own loop too: OK is clicked where the box's skin puts it, or the box is closed (2).
-inline void AnswerNextMessageBox(bool isOk, int* answered = nullptr) {
-  auto* poll = new QTimer(qApp);
-  QObject::connect(poll, &QTimer::timeout, [poll, isOk, answered] {
-    QWidget* box = OpenMessageBox();
-    if (box == nullptr) return;
-    poll->stop();
-    poll->deleteLater();
-    if (answered) ++*answered;
-    if (isOk) {
-      QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 24 - 48, box->height() - 16 - 18));
-    } else {
-      box->close();
-    }
-  });
-  poll->start(20);
-}
 
 }  // namespace settings_test

@@ -211,21 +211,43 @@ class ScanWindowTest : public scanning_test::CameraTestEnvironment {
     ASSERT_TRUE(startup_test::WaitUntil([&] { return window_->GetHWND() == nullptr; }, 10000));
   }
 
-  // What the X server shows of the window, the engine's drawing of the picture included. The
-  // window and its picture are raised first: other tests' windows share the server.
-  void grab_screen(const char* name) {
-    for (QWidget* widget : {window_->GetWidget(), window_->CameraControl() ? window_->CameraControl()->GetWidget()
-                                                                           : static_cast<QWidget*>(nullptr)}) {
-      if (!widget) continue;
-      widget->raise();
-      widget->activateWindow();
+  // Whether the screen shows this window outside its picture: other tests' windows share the
+  // X server and may lie over it.
+  bool screen_shows_window(const QImage& screen) {
+    const QImage own = window_->GetPaintManager().RenderToImage().convertToFormat(QImage::Format_RGB32);
+    const RECT picture = window_->GetPaintManager().FindControl(QStringLiteral("previewHor"))->GetPos();
+    int differing = 0;
+    int compared = 0;
+    for (int y = 0; y < std::min(own.height(), screen.height()); y += 4) {
+      for (int x = 0; x < std::min(own.width(), screen.width()); x += 4) {
+        if (x >= picture.left && x < picture.right && y >= picture.top && y < picture.bottom) continue;
+        ++compared;
+        if (own.pixel(x, y) != screen.pixel(x, y)) ++differing;
+      }
     }
-    startup_test::WaitUntil([] { return false; }, 300);
-    const QString folder = QStringLiteral("screenshots/scan");
-    fs::create_directories(folder.toStdString());
+    return compared > 0 && differing * 50 < compared;
+  }
+
+  // What the X server shows of the window, the engine's drawing of the picture included; the
+  // window and its picture are raised until the screen shows them.
+  void grab_screen(const char* name) {
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(screen->grabWindow(0).save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png")));
+    QImage shot;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      for (QWidget* widget : {window_->GetWidget(), window_->CameraControl() ? window_->CameraControl()->GetWidget()
+                                                                             : static_cast<QWidget*>(nullptr)}) {
+        if (!widget) continue;
+        widget->raise();
+        widget->activateWindow();
+      }
+      startup_test::WaitUntil([] { return false; }, 200);
+      shot = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+      if (screen_shows_window(shot)) break;
+    }
+    const QString folder = QStringLiteral("screenshots/scan");
+    fs::create_directories(folder.toStdString());
+    ASSERT_TRUE(shot.save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png")));
   }
 
   static std::string utf8(const std::u16string& text) { return CPublicData::UnicodeToUtf8(text); }
@@ -550,6 +572,38 @@ TEST_F(ScanWindowTest, WithoutACameraTheOpenerSaysSoAndOpensNothing) {
   EXPECT_TRUE(box_seen);
   EXPECT_FALSE(hand_over.opened);
   EXPECT_EQ(host_.captureWindowKind, 0);
+}
+
+// The opener's modal run closed before any capture: nothing to merge, and the close button the
+// window took for the merge is given back.
+TEST_F(ScanWindowTest, TheOpenerClosedWithoutACaptureHandsBackNothingAndTheCloseButton) {
+  use_camera({text_page()});
+  bool closed = false;
+  QMetaObject::invokeMethod(
+      qApp,
+      [&closed] {
+        const auto top_level = [](const char* title) -> QWidget* {
+          for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->windowTitle() == QLatin1String(title)) return widget;
+          }
+          return nullptr;
+        };
+        // The wait popup goes when the camera has opened.
+        startup_test::WaitUntil([&] { return top_level("pWaitDialog") != nullptr; }, 10000);
+        startup_test::WaitUntil([&] { return top_level("pWaitDialog") == nullptr; }, 30000);
+        if (QWidget* window = top_level("ScanPreviewWindow")) {
+          window->close();
+          closed = true;
+        }
+      },
+      Qt::QueuedConnection);
+  const ScanHandOver hand_over = RunScanPreview(&host_, kScanAppend, true);
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(hand_over.opened);
+  EXPECT_FALSE(hand_over.had_pages);
+  EXPECT_TRUE(host_.closeButtonEnabled);
+  EXPECT_EQ(host_.captureWindowKind, 1);
+  EXPECT_EQ(RecordWidth, 1920);
 }
 
 // In the area style a Ctrl-drag over the picture sets the rectangle the capture keeps.
