@@ -254,6 +254,8 @@ void CPreviewVideoControl::Shutdown() {
   if (m_status >= kRecording && m_grabber) m_grabber->StopRecord();
   m_recordSize = false;
   StopPreview();
+  // A frame still being decoded is then given back by the grabber instead of posted to the host.
+  if (m_grabber) m_grabber->SetHostWindow(nullptr);
 }
 
 int CPreviewVideoControl::StopPreview() {

@@ -105,13 +105,16 @@ LRESULT CVideoDisplayWindow::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lPar
 }
 
 // Frames and progress records the grabber posted belong to the window; a destroyed window's queue is
-// dropped, so the camera is closed and what is queued is handed back first.
+// dropped, so the camera is closed and what is queued is handed back first. Each drain waits for its
+// own marker: a second close during the wait (its drain nested in this one) ends only after everything
+// queued before it. A window closed before its "windowinit" gets a video control that never opens.
 void CVideoDisplayWindow::ReturnQueuedPackets() {
+  m_closing = true;
   if (m_videoControl) m_videoControl->Shutdown();
   if (!GetHWND()) return;
-  m_queueDrained = false;
-  if (!PostMessage(kQueueDrained, 0, 0)) return;
-  dui::WaitWhilePumping([this] { return m_queueDrained; }, 5000);
+  const WPARAM marker = ++m_drainsPosted;
+  if (!PostMessage(kQueueDrained, marker, 0)) return;
+  dui::WaitWhilePumping([this, marker] { return m_drainsHandled >= marker; }, 5000);
 }
 
 void CVideoDisplayWindow::ImportToPageList(const std::u16string& path) { m_owner.ImportToPageList({path}); }

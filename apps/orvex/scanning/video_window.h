@@ -41,7 +41,7 @@ class CVideoDisplayWindow : public dui::WindowImplBase {
   static constexpr UINT kHideWait = 1434;
   // The window's own: a finished text edit leaves the video container (lParam the edit).
   static constexpr UINT kRemoveTextEdit = dui::WM_USER + 500;
-  // The window's own: every grabber message posted before it has been handled.
+  // The window's own: every grabber message posted before it has been handled (wParam its number).
   static constexpr UINT kQueueDrained = dui::WM_USER + 501;
   // Window timers.
   static constexpr UINT kFreezeTimer = 2;
@@ -178,7 +178,11 @@ class CVideoDisplayWindow : public dui::WindowImplBase {
   dui::CSliderUI* m_fontSizeSlider = nullptr;
   std::string m_firmwareVersion;
   int m_firstFrame = 1;
-  bool m_queueDrained = false;
+  // Drain markers posted and the last one handled (ReturnQueuedPackets).
+  WPARAM m_drainsPosted = 0;
+  WPARAM m_drainsHandled = 0;
+  // Set once the window starts closing: the camera is not opened again.
+  bool m_closing = false;
   int m_focusType = 0;
   int m_focusPosition = 0;
   int m_focusState = 0;

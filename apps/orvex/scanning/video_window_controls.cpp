@@ -145,6 +145,7 @@ void CVideoDisplayWindow::OnWindowInit() {
     m_videoControl->SetDeviceEventMessage(kDeviceEvent);
     m_videoControl->SetFrameMessage(kFrame, 0);
     m_videoControl->SetRecordProgressMessage(kRecordProgress);
+    if (m_closing) m_videoControl->Shutdown();
   }
   m_exposureSlider = dui::FindControlAs<dui::CSliderUI>(m_pm, u"video_exposure_slider");
   assert(m_exposureSlider);

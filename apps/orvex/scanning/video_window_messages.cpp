@@ -33,7 +33,7 @@ bool CVideoDisplayWindow::HandlePrivateMessage(UINT uMsg, WPARAM wParam, LPARAM 
     case kDrawState: return OnDrawState(wParam);
     case kShowWait: ShowWait(); return true;
     case kHideWait: HideWait(); return true;
-    case kQueueDrained: m_queueDrained = true; return true;
+    case kQueueDrained: m_drainsHandled = wParam; return true;
     case kRemoveTextEdit: RemoveTextEdit(reinterpret_cast<dui::CControlUI*>(lParam)); return true;
     default: return false;
   }

@@ -243,6 +243,35 @@ TEST_F(TaskWindowTest, CancelAllCancelsTheRunningAndTheWaitingTasks) {
   EXPECT_TRUE(test_support::folder_entries(out_.path()).empty());
 }
 
+TEST_F(TaskWindowTest, DeletingAWaitingTaskNeverAbortsTheRunningOne) {
+  open();
+  const int running = add(ocr_type_TXT, pages(6), out_ / "running.txt");
+  const int waiting = add(ocr_type_TXT, pages(1), out_ / "waiting.txt");
+  const int last = add(ocr_type_TXT, pages(6), out_ / "last.txt");
+  ASSERT_TRUE(wait_status(running, TaskStatus_Processing));
+  click(window_->GetPaintManager().FindSubControlByName(control(QStringLiteral("Hor2")), QStringLiteral("btnDelete")));
+  EXPECT_EQ(status(waiting), TaskStatus_Cancelled);
+  EXPECT_EQ(item_control("Label1", 2)->GetText(), QStringLiteral("已取消"));
+  ASSERT_TRUE(wait_status(running, TaskStatus_Completed));
+  // Deleting the running task aborts it.
+  ASSERT_TRUE(wait_status(last, TaskStatus_Processing));
+  click(window_->GetPaintManager().FindSubControlByName(control(QStringLiteral("Hor3")), QStringLiteral("btnDelete")));
+  EXPECT_EQ(status(last), TaskStatus_Cancelled);
+  expect_idle_end();
+  EXPECT_EQ(status(last), TaskStatus_Cancelled);
+  EXPECT_EQ(test_support::folder_entries(out_.path()), std::vector<std::string>{"running.txt"});
+}
+
+TEST_F(TaskWindowTest, DestroyingTheWindowStopsARunningRecognition) {
+  open();
+  const int running = add(ocr_type_TXT, pages(40), out_ / "long.txt");
+  ASSERT_TRUE(WaitUntil([&] { return status(running) == TaskStatus_Processing && OcrStage == 2; }, kLongWaitMs));
+  // The worker still needs this thread for its progress messages while it ends.
+  window_.reset();
+  EXPECT_FALSE(fs::exists(out_ / "long.txt"));
+  EXPECT_NE(status(running), TaskStatus_Completed);
+}
+
 TEST_F(TaskWindowTest, FailingTasksEndFailedNeverCompleted) {
   test_support::TemporaryFolder empty_data, english_only;
   fs::create_symlink(OcrDataFolder() / "eng.traineddata", english_only / "eng.traineddata");

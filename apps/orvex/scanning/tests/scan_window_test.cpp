@@ -20,6 +20,7 @@
 #include "foundation/controls/preview_strip.h"
 #include "foundation/image_files.h"
 #include "foundation/page_list.h"
+#include "foundation/translate_xml.h"
 #include "scanning/front_back.h"
 #include "scanning/preview_camera_control.h"
 #include "scanning/scan_opener.h"
@@ -656,6 +657,38 @@ TEST_F(ScanWindowTest, TheNamingOptionsAndScanModeDialogsOpenAndGiveTheWindowBac
   EXPECT_EQ(SynthesisSide, 0);
   capture_and_wait(1);
   close_window();
+}
+
+// Chinese and its punctuation; symbols outside the basic plane (the folder sign) are not.
+bool has_cjk(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x3000 && !c.isSurrogate(); });
+}
+
+// Every text and tooltip of the controls under control, with the control's name.
+void collect_texts(dui::CControlUI* control, std::vector<std::pair<QString, QString>>& texts) {
+  texts.emplace_back(control->GetName(), control->GetText());
+  texts.emplace_back(control->GetName(), control->GetToolTip());
+  if (auto* container = dynamic_cast<dui::CContainerUI*>(control)) {
+    for (int i = 0; i < container->GetCount(); ++i) collect_texts(container->GetItemAt(i), texts);
+  }
+}
+
+// In English the window shows no Chinese text: the skin's texts all have their translations.
+TEST_F(ScanWindowTest, TheEnglishWindowShowsEnglishTexts) {
+  const auto map =
+      CTranslateXml::GetInstance()->ReadTranslateMap(g_appPaths.programFolder + u"skin/Language/translate_eng.xml");
+  dui::CPaintManagerUI::SetTranslateMap(map.get());
+  use_camera({text_page()});
+  open_window();
+  wait_for_camera();
+  std::vector<std::pair<QString, QString>> texts;
+  collect_texts(window_->GetPaintManager().GetRoot(), texts);
+  for (const auto& [name, text] : texts)
+    EXPECT_FALSE(has_cjk(text)) << name.toStdString() << ": " << text.toStdString();
+  EXPECT_EQ(window_->GetPaintManager().FindControl(QStringLiteral("GetPhoto"))->GetText(), QStringLiteral("Capture"));
+  grab_screen("english");
+  close_window();
+  dui::CPaintManagerUI::SetTranslateMap(nullptr);
 }
 
 }  // namespace

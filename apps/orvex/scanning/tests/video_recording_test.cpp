@@ -9,9 +9,7 @@
 
 #include <dui/basic_controls.h>
 
-#include <QApplication>
 #include <QProcess>
-#include <QTimer>
 #include <QWidget>
 
 
@@ -111,19 +109,11 @@ TEST_F(VideoRecordingTest, CloseAnsweredNoKeepsRecording) {
   OpenWindow();
   Click("StartRecording");
   ASSERT_EQ(Status(), CPreviewVideoControl::kRecording);
-  QTimer poll;
-  int boxes = 0;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (widget->objectName() != u"MsgDialog" || !widget->isVisible()) continue;
-      ++boxes;
-      widget->close();
-    }
-  });
-  poll.start(50);
-  Click("closebtn");
-  poll.stop();
-  EXPECT_EQ(boxes, 1);
+  {
+    WindowCloser boxes("MsgDialog");
+    Click("closebtn");
+    EXPECT_EQ(boxes.closed, 1);
+  }
   EXPECT_EQ(Status(), CPreviewVideoControl::kRecording);
   EXPECT_TRUE(window->IsRecording());
   Pump(200);

@@ -13,6 +13,7 @@
 #include <dui/basic_controls.h>
 #include <dui/runtime.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -42,6 +43,15 @@ CPublicData::DEVICE_PARAM VirtualCameraParam() {
 }
 
 }  // namespace
+
+void WindowCloser::CloseVisible(const char* objectName) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->objectName() != QLatin1String(objectName) || !widget->isVisible()) continue;
+    ++closed;
+    title = widget->windowTitle();
+    widget->close();
+  }
+}
 
 void VideoWindowTest::SetUp() {
   folder = std::make_unique<test_support::TemporaryFolder>();

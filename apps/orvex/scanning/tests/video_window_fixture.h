@@ -14,6 +14,7 @@
 #include <test_support/virtual_camera_folder.h>
 
 #include <QString>
+#include <QTimer>
 
 #include <deque>
 #include <functional>
@@ -86,6 +87,21 @@ class CountingVideoWindow : public CVideoDisplayWindow {
     return CVideoDisplayWindow::HandleMessage(uMsg, wParam, lParam);
   }
   int frames = 0;
+};
+
+// Closes the visible top-level windows of one object name while the opener's modal loop runs.
+class WindowCloser {
+ public:
+  explicit WindowCloser(const char* objectName) {
+    QObject::connect(&m_poll, &QTimer::timeout, [this, objectName] { CloseVisible(objectName); });
+    m_poll.start(50);
+  }
+  int closed = 0;
+  QString title;
+
+ private:
+  void CloseVisible(const char* objectName);
+  QTimer m_poll;
 };
 
 class VideoWindowTest : public ::testing::Test {
