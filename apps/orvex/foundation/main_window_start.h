@@ -20,6 +20,8 @@ class IMainWindowStart {
 };
 
 using MainWindowFactory = std::function<std::unique_ptr<IMainWindowStart>()>;
+// The purchase-channel survey, run before the splash; it lives in an area above this one too.
+using PurchaseSurvey = std::function<void()>;
 
 // The main window's handle, the target of private messages from everywhere in the program;
 // null until the start-up has created the window.

@@ -101,7 +101,8 @@ void RunMainWindow(const MainWindowFactory& makeMainWindow) {
 }
 
 // Steps that need the settings: the device identity and the program-wide switches.
-int RunWithSettings(const std::u16string& infoFolder, const MainWindowFactory& makeMainWindow) {
+int RunWithSettings(const std::u16string& infoFolder, const MainWindowFactory& makeMainWindow,
+                    const PurchaseSurvey& runSurvey) {
   const std::u16string& programFolder = g_strProgramFolder;
   g_conctrlIni.Init(programFolder, infoFolder, u"config.ini");
   if (auto stop = CopyDeviceFiles(programFolder, infoFolder)) return Stop(*stop);
@@ -130,6 +131,7 @@ int RunWithSettings(const std::u16string& infoFolder, const MainWindowFactory& m
   dui::CPaintManagerUI::SetInstance(programFolderText);
 
   ReadStartSwitches();
+  if (runSurvey && g_bOverseasDevice && g_nUpdateTrainning == 0) runSurvey();
   RunSplash();
   g_conctrlIni.SetInt(u"Extend", u"FRE_OCR_LOG", 0);
   RunMainWindow(makeMainWindow);
@@ -156,7 +158,7 @@ void BringWindowToFront(const QString& title) {
 namespace {
 
 // Everything after the one-copy check.
-int RunFirstCopy(const MainWindowFactory& makeMainWindow) {
+int RunFirstCopy(const MainWindowFactory& makeMainWindow, const PurchaseSurvey& runSurvey) {
   std::u16string infoFolder;
   if (auto stop = PrepareInfoFolder(infoFolder)) return Stop(*stop);
   g_logger.Open((CPublicData::WideToAnsi(infoFolder) + "QJ_log/").c_str());
@@ -168,14 +170,14 @@ int RunFirstCopy(const MainWindowFactory& makeMainWindow) {
   g_appPaths.tempFolder = CPublicData::GetTavoTempPath();
   g_strProgramFolder = CPublicData::GetModulePath();
 
-  const int exitCode = RunWithSettings(infoFolder, makeMainWindow);
+  const int exitCode = RunWithSettings(infoFolder, makeMainWindow, runSurvey);
   g_logger.Close();
   return exitCode;
 }
 
 }  // namespace
 
-int WinMain(const MainWindowFactory& makeMainWindow) {
+int WinMain(const MainWindowFactory& makeMainWindow, const PurchaseSurvey& runSurvey) {
   SingleInstance instance(win::utf16_to_utf8(kAppDisplayName.toStdU16String()), [] {
     QMetaObject::invokeMethod(
         qApp, [] { BringWindowToFront(kAppDisplayName); }, Qt::QueuedConnection);
@@ -185,7 +187,7 @@ int WinMain(const MainWindowFactory& makeMainWindow) {
     return 0;
   }
   g_singleInstance = &instance;
-  const int exitCode = RunFirstCopy(makeMainWindow);
+  const int exitCode = RunFirstCopy(makeMainWindow, runSurvey);
   g_singleInstance = nullptr;
   return exitCode;
 }

@@ -17,7 +17,7 @@ extern int g_nUpdateTrainning;           // [SettingInfo] UpdateTrainning
 extern int g_nShowProCutDetail;          // [SettingInfo] ShowProCutDetail
 extern int g_nShowEdgeClippingDetail;    // [SettingInfo] ShowEdgeClippingDetail
 
-int WinMain(const MainWindowFactory& makeMainWindow);
+int WinMain(const MainWindowFactory& makeMainWindow, const PurchaseSurvey& runSurvey = {});
 
 // Lets go of the one-copy lock, so that a copy started from now on runs; UI thread only.
 void ReleaseSingleInstance();

@@ -5,6 +5,8 @@
 #include "controls/slider_ex.h"
 #include "controls/ver_layout_pro_cut.h"
 
+#include <dui/animation.h>
+
 namespace {
 
 bool is_tag(const QString& className, const char* tag) {
@@ -18,5 +20,6 @@ dui::CControlUI* CreateSharedControl(const QString& className) {
   if (is_tag(className, kContainerOptionTag)) return new CContainerOption;
   if (is_tag(className, kSliderExTag)) return new CSliderExUI;
   if (is_tag(className, kVerLayoutUIProCutTag)) return new CVerLayoutUIProCut;
+  if (is_tag(className, "AnimLayout")) return new dui::CAnimLayoutUI;
   return nullptr;
 }

@@ -5,6 +5,9 @@
 
 #include <tinyxml2.h>
 
+#include <set>
+#include <string>
+
 #include "conctrl_ini.h"
 #include "program_globals.h"
 #include "temp_home.h"
@@ -129,6 +132,23 @@ TEST(ShippedLanguages, EveryShownSkinTextIsTranslated) {
       for (const auto* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
         pending.push_back(child);
       }
+    }
+  }
+}
+
+// A key given twice is ambiguous: the reader keeps one text and drops the other silently.
+TEST(ShippedLanguages, EveryKeyAppearsOnce) {
+  const std::filesystem::path folder =
+      std::filesystem::path(std::getenv("ORVEX_SOURCE_DIR")) / "resources/skin/Language";
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    tinyxml2::XMLDocument document;
+    ASSERT_EQ(document.LoadFile(entry.path().c_str()), tinyxml2::XML_SUCCESS) << entry.path();
+    std::set<std::string> keys;
+    for (const auto* text = document.RootElement()->FirstChildElement("Text"); text;
+         text = text->NextSiblingElement("Text")) {
+      const char* key = text->Attribute("keyText");
+      if (key == nullptr) continue;
+      EXPECT_TRUE(keys.insert(key).second) << entry.path() << ": " << key;
     }
   }
 }

@@ -3,6 +3,7 @@
 // vanishing during one.
 #include "video_window_fixture.h"
 
+#include "foundation/app_paths.h"
 #include "scanning/scan_state.h"
 
 #include "foundation/wait_dialog.h"
@@ -161,6 +162,21 @@ TEST_F(VideoRecordingTest, StartingTwiceOrWithTheCameraClosedDoesNothing) {
   Click("StartRecording");
   EXPECT_FALSE(window->IsRecording());
   EXPECT_EQ(Status(), CPreviewVideoControl::kClosed);
+}
+
+// The grabber refuses a recording it cannot write: the window stays idle and keeps previewing.
+TEST_F(VideoRecordingTest, ARefusedRecordingLeavesTheWindowIdle) {
+  OpenWindow();
+  g_appPaths.scanSaveFolder = Folder() + u"/missing/folder";
+  Click("StartRecording");
+  EXPECT_FALSE(window->IsRecording());
+  EXPECT_TRUE(window->GetRecordingPath().empty());
+  EXPECT_TRUE(Control("StartRecording")->IsVisible());
+  EXPECT_FALSE(Control("StopRecording")->IsVisible());
+  EXPECT_TRUE(Control("Freeze")->IsEnabled());
+  EXPECT_EQ(Status(), CPreviewVideoControl::kPreviewing);
+  EXPECT_TRUE(WaitForFrames()) << "the preview goes on";
+  EXPECT_TRUE(owner.imports.empty());
 }
 
 }  // namespace
