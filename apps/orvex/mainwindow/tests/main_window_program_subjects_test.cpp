@@ -105,7 +105,9 @@ TEST_F(MainWindowTest, TheProgramsReportWindowGathersTheShownPageAndStopsPlaybac
   dialogs.SetHosts(&window, &window);
   const fs::path work = fs::path(win::utf16_to_utf8(CPublicData::GetInfoPath())) / "signUpdate";
   bool gathered = false;
-  CloseWhenShown closer("SignUploadMsgDlg", [&] { gathered = fs::exists(work / "signDest1.jpg"); });
+  // The window gathers at its "windowinit", which may follow its showing.
+  CloseWhenShown closer("SignUploadMsgDlg",
+                        [&] { gathered = WaitFor([&] { return fs::exists(work / "signDest1.jpg"); }); });
   EXPECT_NE(dialogs.ShowProblemReport(window.GetHWND()), 1);
   EXPECT_EQ(closer.titles, std::vector<QString>{QStringLiteral("SignUploadWindow")});
   EXPECT_TRUE(gathered);
