@@ -4,6 +4,8 @@
 #include <exception>
 #include <filesystem>
 
+#include <QColorDialog>
+
 #include <dui/basic_controls.h>
 #include <dui/find_control.h>
 #include <dui/runtime.h>
@@ -43,6 +45,18 @@ CBatchDialog::CBatchDialog(QString skinFile, IBatchToolOwner* owner, BatchToolHo
       m_nSuccessResult(successResult) {
   if (!m_hooks.chooseFolder) {
     m_hooks.chooseFolder = [this](std::u16string& folder) { return SelectStorageFolder(folder, GetHWND(), 0); };
+  }
+  if (!m_hooks.chooseColour) {
+    m_hooks.chooseColour = [this](DWORD& colour) {
+      const HWND main_window = m_pOwner != nullptr ? m_pOwner->GetOwnerWindow() : nullptr;
+      if (main_window != nullptr) win::send_message(main_window, kMsgRemoveKeyboardHook, 0, 0);
+      const QColor chosen = QColorDialog::getColor(QColor(Qt::red), GetWidget());
+      if (main_window != nullptr) win::post_message(main_window, kMsgInstallKeyboardHook, 0, 0);
+      if (!chosen.isValid()) return false;
+      colour = static_cast<DWORD>(chosen.red()) | static_cast<DWORD>(chosen.green()) << 8 |
+               static_cast<DWORD>(chosen.blue()) << 16;
+      return true;
+    };
   }
   if (!m_hooks.messageBox) {
     m_hooks.messageBox = [this](const QString& text, bool cancel) {

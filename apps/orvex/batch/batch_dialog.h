@@ -21,6 +21,8 @@ struct BatchToolHooks {
   std::function<int(std::u16string& folder)> chooseFolder;
   // A message; with cancel a question: 1 for OK and 2 for Cancel.
   std::function<int(const QString& text, bool cancel)> messageBox;
+  // The colour dialog: true with a colour (0x00BBGGRR) chosen.
+  std::function<bool(DWORD& colour)> chooseColour;
 };
 
 // What a tool does with one page of a run.

@@ -10,6 +10,7 @@
 #include "batch/erase_fill_windows.h"
 #include "batch/flip_window.h"
 #include "batch/hue_contrast_window.h"
+#include "batch/standard_window.h"
 
 namespace {
 
@@ -66,4 +67,8 @@ BatchToolOutcome OpenHueContrastWindow(IBatchToolOwner& owner) {
 
 BatchToolOutcome OpenColourModeWindow(IBatchToolOwner& owner) {
   return OpenTool<CModalWindow>(owner, QStringLiteral("ModalDialog.xml"), QStringLiteral("批量转换模式"));
+}
+
+BatchToolOutcome OpenStandardWindow(IBatchToolOwner& owner) {
+  return OpenTool<CStandardWindow>(owner, QStringLiteral("StandardDialog.xml"), QStringLiteral("批量规格化"));
 }

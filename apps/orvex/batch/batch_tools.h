@@ -27,3 +27,4 @@ BatchToolOutcome OpenHandwrittenEraseWindow(IBatchToolOwner& owner);
 BatchToolOutcome OpenFillHoleWindow(IBatchToolOwner& owner);
 BatchToolOutcome OpenHueContrastWindow(IBatchToolOwner& owner);
 BatchToolOutcome OpenColourModeWindow(IBatchToolOwner& owner);
+BatchToolOutcome OpenStandardWindow(IBatchToolOwner& owner);

@@ -97,28 +97,9 @@ void ChangeModelCallBack(__process_date* item, const std::atomic<bool>& stop, bo
 }
 
 CModalWindow::CModalWindow(QString skinFile, IBatchToolOwner* owner, BatchToolHooks hooks)
-    : CBatchDialog(std::move(skinFile), owner, std::move(hooks), Completion::kWorkerMessage),
-      m_navigator(m_pm, QStringLiteral("Modal_")) {}
-
-CModalWindow::~CModalWindow() {
-  m_stop->store(true);
-  if (GetHWND() != nullptr) dui::WaitWhilePumping([this] { return !PoolRunning(); });
-  // Without a window no share-done message can arrive: a share still queued keeps its memory
-  // rather than run on freed items.
-  if (PoolRunning()) {
-    for (auto& share : m_shares) static_cast<void>(share.release());
-    for (auto& item : m_items) static_cast<void>(item.release());
-  }
-}
+    : CPoolBatchDialog(std::move(skinFile), owner, std::move(hooks)), m_navigator(m_pm, QStringLiteral("Modal_")) {}
 
 QString CModalWindow::GetWindowClassName() const { return QStringLiteral("UISkinPickerDialog"); }
-
-bool CModalWindow::PoolRunning() const {
-  for (const auto& share : m_shares) {
-    if (share && share->finished == 0) return true;
-  }
-  return false;
-}
 
 void CModalWindow::OnWindowInit() {
   EnableInput(true);
@@ -141,7 +122,7 @@ void CModalWindow::ShowCurrentPage() {
     return;
   }
   m_navigator.ShowFile(current, ImageControlEx2::kModePlain);
-  SetOptionsEnabled(!PoolRunning());
+  SetOptionsEnabled(!m_pool.IsRunning());
   if (m_bPreview) {
     RunPreviewWaitDialog(GetHWND(), this, kPreviewMode, QStringLiteral("ColorConvertProcess"));
     m_navigator.UpdateLayout();
@@ -230,7 +211,7 @@ void CModalWindow::BuildProcessItems(const std::vector<IMG_INDEX_PATH>& pages) {
   m_items.clear();
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const std::optional<ImageUnitCells> page = PageRecordOf(pages[i]);
-    auto item = std::make_unique<__process_date>();
+    auto item = std::make_shared<__process_date>();
     item->index = pages[i].index;
     item->mode = m_nMode;
     item->option = m_nOption;
@@ -247,7 +228,7 @@ void CModalWindow::BuildProcessItems(const std::vector<IMG_INDEX_PATH>& pages) {
 }
 
 void CModalWindow::OnStart() {
-  if (PoolRunning()) return;
+  if (m_pool.IsRunning()) return;
   std::vector<IMG_INDEX_PATH> pages;
   if (Owner() != nullptr) Owner()->GetCheckedPathIndexes(pages, false);
   if (pages.empty()) {
@@ -260,16 +241,15 @@ void CModalWindow::OnStart() {
   PrepareProgress(static_cast<int>(pages.size()));
   EnableInput(false);
   BuildProcessItems(pages);
-  std::vector<__process_date*> items;
-  for (const auto& item : m_items) items.push_back(item.get());
-  m_shares.clear();
   const bool regionFlag = g_bOverseasDevice != 0;
-  CreateBatchMissions<__process_date>(
-      m_shares, items, 1, GetHWND(), kBatchItemMessage, kBatchDoneMessage,
-      [stop = m_stop, regionFlag](__process_date* item) { ChangeModelCallBack(item, *stop, regionFlag); });
+  m_pool.Start<__process_date>(m_items, 1, GetHWND(),
+                               [regionFlag](__process_date* item, const std::atomic<bool>& stop) {
+                                 ChangeModelCallBack(item, stop, regionFlag);
+                               });
 }
 
-void CModalWindow::OnItemDone(__process_date* item) {
+void CModalWindow::OnPoolItemDone(void* done) {
+  auto* item = static_cast<__process_date*>(done);
   SetProgress(++m_nDone);
   if (item == nullptr) return;
   if (item->outcome == __process_date::kFailed) m_failures.push_back(item->outputPath);
@@ -286,10 +266,9 @@ void CModalWindow::OnItemDone(__process_date* item) {
   });
 }
 
-void CModalWindow::OnShareDone(WPARAM share) {
-  if (!MarkBatchMissionFinished(m_shares, share)) return;
+void CModalWindow::OnPoolFinished(bool stopped) {
   // Items of a share the pool could not start never ran.
-  bool incomplete = m_bCloseRequested;
+  bool incomplete = stopped;
   for (const auto& item : m_items) {
     if (item->outcome != __process_date::kPending) continue;
     m_failures.push_back(item->outputPath);
@@ -298,22 +277,4 @@ void CModalWindow::OnShareDone(WPARAM share) {
   ShowFailureBox(m_failures);
   m_failures.clear();
   Close(incomplete ? 2 : 1);
-}
-
-LRESULT CModalWindow::HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
-  switch (uMsg) {
-    case kBatchItemMessage: OnItemDone(reinterpret_cast<__process_date*>(wParam)); return 0;
-    case kBatchDoneMessage: OnShareDone(wParam); return 0;
-    case dui::WM_CLOSE:
-      // A close during the run stops the items not yet begun; the last share's message closes.
-      if (PoolRunning()) {
-        m_bCloseRequested = true;
-        m_stop->store(true);
-        return 0;
-      }
-      m_shares.clear();
-      break;
-    default: break;
-  }
-  return CBatchDialog::HandleDialogMessage(uMsg, wParam, lParam, bHandled);
 }

@@ -9,10 +9,9 @@
 
 #include <jwapp/jwapp.h>
 
-#include "batch/batch_dialog.h"
+#include "batch/pool_batch_dialog.h"
 #include "batch/page_navigator.h"
 #include "foundation/aux_process_owner.h"
-#include "foundation/batch_missions.h"
 
 // One page of a run. The paths are whole strings; outcome is written by the pool thread before
 // it posts the item's message.
@@ -42,14 +41,12 @@ IMG_PROCESS_PARAM ColourConvertParameters(int mode, int option, int quality, boo
 // name, with the source's resolution, and writes the new size into the page record.
 void ChangeModelCallBack(__process_date* item, const std::atomic<bool>& stop, bool regionFlag);
 
-class CModalWindow : public CBatchDialog, public IAuxProcessOwner {
+class CModalWindow : public CPoolBatchDialog, public IAuxProcessOwner {
  public:
   static constexpr int kPreviewMode = 8;
 
   // skinFile: "ModalDialog.xml".
   CModalWindow(QString skinFile, IBatchToolOwner* owner, BatchToolHooks hooks = {});
-  // Waits for the pool's last share before the items go.
-  ~CModalWindow() override;
 
   int GetMode() const { return m_nMode; }
   int GetOption() const { return m_nOption; }
@@ -62,7 +59,8 @@ class CModalWindow : public CBatchDialog, public IAuxProcessOwner {
   void OnClick(const QString& name) override;
   void OnOtherNotify(dui::TNotifyUI& msg) override;
   void EnableInput(bool enabled) override;
-  LRESULT HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+  void OnPoolItemDone(void* item) override;
+  void OnPoolFinished(bool stopped) override;
   std::function<void()> GetAuxProcessStep(Dialog dialog, int mode) override;
 
  private:
@@ -70,20 +68,14 @@ class CModalWindow : public CBatchDialog, public IAuxProcessOwner {
   void PreviewCurrentImage();
   void OnStart();
   void BuildProcessItems(const std::vector<IMG_INDEX_PATH>& pages);
-  void OnItemDone(__process_date* item);
-  void OnShareDone(WPARAM share);
-  bool PoolRunning() const;
   void SetOptionsEnabled(bool enabled);
 
   PagePreviewNavigator m_navigator;
   int m_nMode = 1;
   int m_nOption = 0;
   bool m_bPreview = false;
-  bool m_bCloseRequested = false;
   bool m_bPagesChanged = false;
   int m_nDone = 0;
-  std::vector<std::unique_ptr<__process_date>> m_items;
-  BatchMissionList m_shares;
-  std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
+  std::vector<std::shared_ptr<__process_date>> m_items;
   std::vector<std::u16string> m_failures;
 };

@@ -60,7 +60,7 @@ PageOutcome RotatePageFile(const IMG_INDEX_PATH& page, int mode) {
   }
   // A grey JPEG stays one-channel; anything else is turned in colour.
   cv::Mat image = cv::imread(path.string(), cv::IMREAD_UNCHANGED);
-  if (image.channels() != 1) image = cv::imread(path.string(), cv::IMREAD_COLOR);
+  if (image.channels() != 1 && image.channels() != 3) image = cv::imread(path.string(), cv::IMREAD_COLOR);
   if (image.empty()) return PageOutcome::kFailed;
   const cv::Mat result = RotateOrFlip(image, mode);
   if (result.empty()) return PageOutcome::kFailed;

@@ -46,6 +46,7 @@ class PagePreviewNavigator {
   int Current() const { return m_nCurrent; }
   // Empty without pages.
   std::u16string CurrentFile() const;
+  const std::u16string& File(int index) const { return m_files[static_cast<std::size_t>(index)]; }
 
  private:
   void Page(int current);

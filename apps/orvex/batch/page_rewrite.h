@@ -14,6 +14,9 @@
 // rewrite would make permanent.
 bool IsWholeJpeg(const std::filesystem::path& path);
 
+// The image library's default JPEG quality, for the tools that write with default parameters.
+inline constexpr int kDefaultJpegWriteQuality = 95;
+
 // Encodes image as a JPEG of quality with the resolution dpi (kept out when below 1) under a
 // temporary name beside path and renames it into place: the page is the old file or the new one.
 bool WriteJpegReplacing(const std::filesystem::path& path, const cv::Mat& image, int quality, int dpi);

@@ -63,7 +63,6 @@ void CSettingDialogUnfinished::OnDownloadProgress(WPARAM bytes, LPARAM kind) {
     m_totalSize = static_cast<float>(bytes);
     return;
   }
-  m_receivedSize = static_cast<float>(bytes);
   // A download without a length reports no total: the bar then stays where it is.
   if (m_totalSize > 0.0f && m_downloadProgress)
     m_downloadProgress->SetValue(static_cast<int>(static_cast<float>(bytes) / m_totalSize * 100.0f));
@@ -73,7 +72,6 @@ void CSettingDialogUnfinished::OnFirmwareProgress(WPARAM value, LPARAM stage) {
   const auto third = static_cast<unsigned>(value) * 33u / 100u;
   switch (stage) {
     case 1:
-      m_receivedSize = static_cast<float>(value);
       if (m_totalSize > 0.0f && m_firmwareProgress)
         m_firmwareProgress->SetValue(static_cast<int>(static_cast<float>(value) / m_totalSize * 33.0f));
       break;

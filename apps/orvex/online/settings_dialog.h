@@ -108,8 +108,8 @@ class CSettingDialogUnfinished : public CPlainDialog {
 
   bool m_isUpdating = false;
   bool m_isChecking = false;
+  // The download's expected length; whether it all arrived is the HTTP layer's to say.
   float m_totalSize = 0.0f;
-  float m_receivedSize = 0.0f;
   std::shared_ptr<WorkerCompletion> m_checkThread;
   std::shared_ptr<UpdateDownloadControl> m_downloadThread;
 };

@@ -71,7 +71,7 @@ void CSettingDialogUnfinished::OnFrequency60Text() {
 void CSettingDialogUnfinished::OnSoftwareUpdate() {
   ShowUpdatePanels(true);
   m_isUpdating = true;
-  m_totalSize = m_receivedSize = 0.0f;
+  m_totalSize = 0.0f;
   if (m_downloadProgress) m_downloadProgress->SetValue(0);
   g_bAllowDownload = 1;
   m_downloadThread = StartSoftVerUpdate(GetHWND(), m_ownerMainWindow);

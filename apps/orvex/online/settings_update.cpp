@@ -108,11 +108,6 @@ bool WorkerCompletion::WaitFor(std::chrono::milliseconds timeout) {
   return m_changed.wait_for(lock, timeout, [this] { return m_isDone; });
 }
 
-bool WorkerCompletion::IsDone() {
-  std::lock_guard lock(m_lock);
-  return m_isDone;
-}
-
 int UpdateJudge(HWND dialog) {
   const std::string url = BuildVersionQueryUrl();
   g_logger.LogInfo("[%s--%d]PostUrl:%s", "CSettingDialogUnfinished::UpdateJudge", __LINE__, url.c_str());
@@ -161,9 +156,6 @@ std::shared_ptr<UpdateDownloadControl> StartSoftVerUpdate(HWND dialog, HWND owne
   auto control = std::make_shared<UpdateDownloadControl>();
   control->dialog = dialog;
   control->owner = owner;
-  std::thread([control] {
-    SoftVerUpdate(*control);
-    control->completion.MarkDone();
-  }).detach();
+  std::thread([control] { SoftVerUpdate(*control); }).detach();
   return control;
 }

@@ -23,7 +23,6 @@ class WorkerCompletion {
  public:
   void MarkDone();
   bool WaitFor(std::chrono::milliseconds timeout);
-  bool IsDone();
 
  private:
   std::mutex m_lock;
@@ -38,7 +37,6 @@ struct UpdateDownloadControl {
   HWND owner = nullptr;
   // Set by the dialog when the user breaks off or closes it.
   std::atomic<bool> isStopped{false};
-  WorkerCompletion completion;
 };
 
 // The check: asks "v_n.do" and sends 1454 to the dialog once the version text is in. 1 when
@@ -49,6 +47,6 @@ int UpdateJudge(HWND dialog);
 // the request could not be sent, else 0.
 int SoftVerUpdate(UpdateDownloadControl& control);
 
-// Start them on detached threads; the completion is set when the thread ends.
+// Start them on detached threads; the check's completion is set when its thread ends.
 std::shared_ptr<WorkerCompletion> StartUpdateJudge(HWND dialog);
 std::shared_ptr<UpdateDownloadControl> StartSoftVerUpdate(HWND dialog, HWND owner);

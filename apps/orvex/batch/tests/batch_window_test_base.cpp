@@ -49,17 +49,26 @@ std::vector<std::string> BatchWindowTest::Md5s(const std::vector<std::filesystem
 
 void BatchWindowTest::ExpectStoppedRunLeftPagesWhole(const std::vector<std::filesystem::path>& files,
                                                      const std::vector<std::string>& before,
-                                                     const std::vector<std::string>& entries,
-                                                     std::size_t leastChanged) {
+                                                     const std::vector<std::string>& entries, const StopPlan& plan) {
   std::size_t changed = 0;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (Md5(files[i]) == before[i]) continue;
-    ++changed;
-    EXPECT_TRUE(DecodesCleanly(files[i])) << files[i];
-    EXPECT_EQ(i + 1, changed) << "only pages from the first one on changed, the rest are untouched";
+  for (std::size_t share = 0; share < plan.shares; ++share) {
+    bool stopped = false;
+    for (std::size_t i = share; i < files.size(); i += plan.shares) {
+      if (plan.failing.count(i) != 0) {
+        EXPECT_EQ(Md5(files[i]), before[i]) << files[i];
+        continue;
+      }
+      if (Md5(files[i]) == before[i]) {
+        stopped = true;
+        continue;
+      }
+      ++changed;
+      EXPECT_TRUE(DecodesCleanly(files[i])) << files[i];
+      EXPECT_FALSE(stopped) << files[i] << ": a page after the stop changed";
+    }
   }
-  EXPECT_GE(changed, leastChanged);
-  EXPECT_LT(changed, files.size()) << "the run stopped";
+  EXPECT_GE(changed, static_cast<std::size_t>(plan.doneBefore) - plan.failing.size());
+  EXPECT_LT(changed, files.size() - plan.failing.size()) << "the run stopped";
   std::vector<std::string> after = StrayFiles(pages.path(), {});
   std::vector<std::string> expected = entries;
   std::sort(after.begin(), after.end());

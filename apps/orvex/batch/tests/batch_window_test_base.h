@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,30 +37,46 @@ class BatchWindowTest : public ::testing::Test {
   }
   // count colour pages "p100.jpg", "p101.jpg" ... for the runs that are stopped midway.
   static std::vector<std::pair<std::string, PageKind>> ManyPages(int count);
-  // Starts the window's run (ScanCheckButton), closes it by the system command once doneBefore
-  // pages are done and checks what the stop left: result 2, a run of pages from the first one
-  // rewritten whole, the pages after them byte-identical and no temporary file.
+  // How a run is stopped midway and what it is expected to leave.
+  struct StopPlan {
+    StopPlan(int done, QString shot) : doneBefore(done), screenshot(std::move(shot)) {}
+    int doneBefore;  // pages done when the system close comes
+    QString screenshot;
+    QString start = QStringLiteral("ScanCheckButton");
+    QString progress = QStringLiteral("MProgress");
+    QString prefix;                 // the progress label's text before the numbers
+    std::size_t shares = 1;         // page i runs in share i mod shares, each share in order
+    std::set<std::size_t> failing;  // pages that stay as they were
+  };
+  // Starts the window's run, closes it by the system command once plan.doneBefore pages are done
+  // and checks what the stop left: result 2, in each share a run of pages from its first one
+  // rewritten whole, the pages after them byte-identical, and no temporary file.
   template <class Window>
-  void StopMidway(Window& window, const std::vector<std::filesystem::path>& files, int doneBefore,
-                  const QString& screenshot) {
+  void StopMidway(Window& window, const std::vector<std::filesystem::path>& files, const StopPlan& plan) {
     const std::vector<std::string> before = Md5s(files);
     const std::vector<std::string> entries = StrayFiles(pages.path(), {});
     dui::CPaintManagerUI& pm = window.GetPaintManager();
-    Click(pm, QStringLiteral("ScanCheckButton"));
-    const QString label = QString::number(doneBefore) + u' ';
-    ASSERT_TRUE(
-        startup_test::WaitUntil([&] { return Text(pm, QStringLiteral("MProgress")).startsWith(label); }, 60000));
-    startup_test::SaveScreenshot(pm, screenshot, QStringLiteral("batch"));
+    Click(pm, plan.start);
+    // "3 / 40" in "MProgress", the prefix and "3/40" in the standard window's label; several
+    // pages may finish between two looks.
+    ASSERT_TRUE(startup_test::WaitUntil(
+        [&] {
+          const QString text = Text(pm, plan.progress);
+          return text.startsWith(plan.prefix) &&
+                 text.mid(plan.prefix.size()).section(u'/', 0, 0).trimmed().toInt() >= plan.doneBefore;
+        },
+        60000));
+    startup_test::SaveScreenshot(pm, plan.screenshot, QStringLiteral("batch"));
     SystemClose(window.GetHWND());
     ASSERT_TRUE(startup_test::WaitUntil([&] { return window.closed != -1; }, 60000));
     EXPECT_EQ(window.closed, 2);
     EXPECT_TRUE(window.PagesChanged()) << "the opener reloads after a stop";
-    ExpectStoppedRunLeftPagesWhole(files, before, entries, static_cast<std::size_t>(doneBefore));
+    ExpectStoppedRunLeftPagesWhole(files, before, entries, plan);
   }
   static std::vector<std::string> Md5s(const std::vector<std::filesystem::path>& files);
   void ExpectStoppedRunLeftPagesWhole(const std::vector<std::filesystem::path>& files,
                                       const std::vector<std::string>& before, const std::vector<std::string>& entries,
-                                      std::size_t leastChanged);
+                                      const StopPlan& plan);
   static void SystemClose(HWND window);
   static void Click(dui::CPaintManagerUI& pm, const QString& name);
   static QString Text(dui::CPaintManagerUI& pm, const QString& name);

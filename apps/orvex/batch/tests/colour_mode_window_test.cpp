@@ -155,7 +155,7 @@ TEST_F(ColourModeWindow, ACloseDuringThePoolRunWaitsForItsLastShare) {
   const auto files = MakeConvertiblePages(ManyPages(40), 1200, 900);
   Open(window, QStringLiteral("批量转换模式"));
   Click(Pm(), QStringLiteral("BatchGray"));
-  StopMidway(window, files, 2, QStringLiteral("colour_running"));
+  StopMidway(window, files, StopPlan(2, QStringLiteral("colour_running")));
 }
 
 }  // namespace

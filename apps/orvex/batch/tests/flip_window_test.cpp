@@ -144,7 +144,7 @@ TEST_F(FlipWindow, NothingTickedShowsTheRedStatus) {
 TEST_F(FlipWindow, ACloseMidwayLeavesEveryPageWholeAndTheRestUntouched) {
   const auto files = MakePages(ManyPages(200), 0, 800, 600);
   Open(window, QStringLiteral("批量转换模式"));
-  StopMidway(window, files, 3, QStringLiteral("flip_running"));
+  StopMidway(window, files, StopPlan(3, QStringLiteral("flip_running")));
 }
 
 }  // namespace

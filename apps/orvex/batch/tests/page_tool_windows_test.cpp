@@ -220,7 +220,7 @@ TEST_F(PageToolWindows, ACloseMidwayStopsAfterThePageInHand) {
   Open(window, QStringLiteral("手写擦除"));
   auto& pm = window.GetPaintManager();
   Click(pm, QStringLiteral("HueContrast_Nextview"));
-  StopMidway(window, files, 2, QStringLiteral("erase_running"));
+  StopMidway(window, files, StopPlan(2, QStringLiteral("erase_running")));
   EXPECT_TRUE(Enabled(pm, QStringLiteral("HueContrast_Nextview"))) << "paging stays usable";
 }
 

@@ -12,6 +12,7 @@
 #include <dui/basic_controls.h>
 #include <dui/containers.h>
 #include <dui/find_control.h>
+#include <dui/runtime.h>
 #include <win/messages.h>
 #include <win/text.h>
 
@@ -74,7 +75,10 @@ class TaskWindowTest : public ::testing::Test {
       if (!ask_answers_.empty()) ask_answers_.pop_front();
       return answer;
     };
-    prompts_.tell = [this](HWND, const QString& text) { told_.push_back(text); };
+    prompts_.tell = [this](HWND, const QString& text) {
+      told_.push_back(text);
+      told_on_ui_thread_ = told_on_ui_thread_ && dui::IsUiThread();
+    };
     prompts_.open_file = ProgramTaskWindowPrompts().open_file;
   }
   void TearDown() override {
@@ -148,6 +152,7 @@ class TaskWindowTest : public ::testing::Test {
   std::deque<int> ask_answers_;
   int questions_ = 0;
   std::vector<QString> told_;
+  bool told_on_ui_thread_ = true;
   std::map<std::string, std::string> texts_;
   int page_number_ = 0;
   std::unique_ptr<CMainTaskWindow> window_;
@@ -304,6 +309,7 @@ TEST_F(TaskWindowTest, FailingTasksEndFailedNeverCompleted) {
     if (test.told) {
       ASSERT_EQ(told_.size(), 1u);
       EXPECT_EQ(told_[0], QString::fromUtf16(test.told));
+      EXPECT_TRUE(told_on_ui_thread_);
     } else {
       EXPECT_TRUE(told_.empty());
     }

@@ -191,6 +191,18 @@ TEST_F(OcrPromptTest, ALetterScrollsTheTreeAndADigitEmptiesTheSearch) {
   EXPECT_TRUE(search->GetText().isEmpty());
 }
 
+TEST_F(OcrPromptTest, TheChineseInterfaceDealsTheRowsOverTheLettersByCount) {
+  g_strLanguageCode = u"zho";
+  open();
+  for (const char* letter : {"I", "Q", "U", "V"})
+    EXPECT_FALSE(node(QStringLiteral("    ") + letter)->IsVisible()) << letter;
+  EXPECT_EQ(node(QStringLiteral("    A"))->GetCountChild(), 13);
+  EXPECT_EQ(node(QStringLiteral("    Z"))->GetCountChild(), 4);
+  // The programming-language rows go by their own first letter: Basic under B.
+  EXPECT_EQ(node(QStringLiteral("    B"))->GetCountChild(), 12 + 1);
+  EXPECT_EQ(node(QStringLiteral("中文简体"))->GetParentNode(), node(QStringLiteral("    Z")));
+}
+
 TEST_F(OcrPromptTest, AllowedTypesAndTheKeptQualityShapeTheRows) {
   open({ocr_type_PDF});
   for (const char16_t* hidden : {u"Label_Papertype", u"Combo_Papertype", u"varExprotFileType"})

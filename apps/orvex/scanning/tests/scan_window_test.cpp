@@ -236,11 +236,15 @@ class ScanWindowTest : public scanning_test::CameraTestEnvironment {
     ASSERT_NE(screen, nullptr);
     QImage shot;
     for (int attempt = 0; attempt < 20; ++attempt) {
-      for (QWidget* widget : {window_->GetWidget(), window_->CameraControl() ? window_->CameraControl()->GetWidget()
-                                                                             : static_cast<QWidget*>(nullptr)}) {
+      QWidget* picture = window_->CameraControl() ? window_->CameraControl()->GetWidget() : nullptr;
+      for (QWidget* widget : {window_->GetWidget(), picture}) {
         if (!widget) continue;
         widget->raise();
         widget->activateWindow();
+      }
+      // This test's popups (wait, aspect) stay above the window.
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget != window_->GetWidget() && widget != picture) widget->raise();
       }
       startup_test::WaitUntil([] { return false; }, 200);
       shot = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
@@ -397,8 +401,24 @@ TEST_F(ScanWindowTest, TwoCardsWithMultiTargetSavingBecomeTwoNumberedPages) {
   SCAN_OPTIONS.bMultiTarget = 1;
   open_window();
   wait_for_camera();
-  capture_and_wait(2);
-  const std::vector<ImageUnitCells> pages = window_->Results().Pages();
+  // The engine finds the cards in the live frames on a thread of its own; a capture before it
+  // has found them is one page of the whole desk, so a loaded machine may need another.
+  std::vector<ImageUnitCells> pages;
+  for (int attempt = 0; attempt < 5 && pages.size() < 2; ++attempt) {
+    const std::size_t before = window_->Results().Pages().size();
+    const int results_before = window_->Results().Counters().PageResultCount;
+    ASSERT_TRUE(startup_test::WaitUntil([&] { return enabled(u"GetPhoto"); }, 5000));
+    click(u"GetPhoto");
+    ASSERT_TRUE(startup_test::WaitUntil(
+        [&] {
+          const ScanCaptureCounters& counters = window_->Results().Counters();
+          return counters.PageResultCount > results_before && counters.PageResultCount == counters.PageSourceCount;
+        },
+        30000));
+    const std::vector<ImageUnitCells>& all = window_->Results().Pages();
+    pages.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())), all.end());
+  }
+  ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(utf8(pages[0].filePath).substr(utf8(pages[0].filePath).size() - 6), "_1.jpg");
   EXPECT_EQ(utf8(pages[1].filePath).substr(utf8(pages[1].filePath).size() - 6), "_2.jpg");
 }
@@ -689,6 +709,38 @@ TEST_F(ScanWindowTest, TheEnglishWindowShowsEnglishTexts) {
   grab_screen("english");
   close_window();
   dui::CPaintManagerUI::SetTranslateMap(nullptr);
+}
+
+// The aspect popup over "16to9": choosing 4:3 sets the recording size and shows "4to3" instead;
+// the button opens no second popup while one is open.
+TEST_F(ScanWindowTest, TheAspectPopupChoosesTheRecordingSize) {
+  use_camera({text_page()});
+  open_window();
+  wait_for_camera();
+  RecordWidth = 1920;
+  RecordHeight = 1080;
+  const auto popups = [] {
+    std::vector<QWidget*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->objectName() == u"UISkinFrame" && widget->isVisible()) found.push_back(widget);
+    }
+    return found;
+  };
+  ASSERT_TRUE(enabled(u"16to9"));
+  click(u"16to9");
+  ASSERT_TRUE(startup_test::WaitUntil([&] { return popups().size() == 1; }, 5000));
+  click(u"16to9");
+  startup_test::WaitUntil([] { return false; }, 300);
+  ASSERT_EQ(popups().size(), 1u);
+  grab_screen("aspect_popup");
+  // "4to3" is the popup's first row.
+  QTest::mouseClick(popups().front(), Qt::LeftButton, {}, QPoint(60, 25));
+  ASSERT_TRUE(startup_test::WaitUntil([] { return RecordWidth == 1600; }, 5000));
+  EXPECT_EQ(RecordHeight, 1200);
+  EXPECT_TRUE(window_->GetPaintManager().FindControl(QStringLiteral("4to3"))->IsVisible());
+  EXPECT_FALSE(window_->GetPaintManager().FindControl(QStringLiteral("16to9"))->IsVisible());
+  EXPECT_TRUE(popups().empty());
+  close_window();
 }
 
 }  // namespace
