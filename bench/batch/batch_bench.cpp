@@ -1,6 +1,7 @@
 // The batch tools' per-page steps, each timed in the same run as its anchor: the colour-mode pool
-// callback against JW_ColorConvert called alone (goal: at most 1.1 times), and the rotate worker's
-// page step against decode, turn and encode with OpenCV alone (goal: at most 1.2 times).
+// callback against JW_ColorConvert called alone (goal: at most 1.1 times), the rotate worker's
+// page step against decode, turn and encode with OpenCV alone (goal: at most 1.2 times), and the
+// pro-cut page step against decode, crop and encode with OpenCV alone (goal: at most 1.15 times).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -16,6 +17,7 @@
 
 #include "batch/colour_mode_window.h"
 #include "batch/flip_window.h"
+#include "batch/pro_cut_page.h"
 #include "foundation/image_files.h"
 #include "foundation/page_list.h"
 
@@ -24,6 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kPages = 200;
+// Pro-cut rewrites its pages smaller, so each side gets its own copies.
+constexpr int kCutPages = 50;
 
 // Camera-size pages: base images the conversions read and displayed files they write.
 class Scratch {
@@ -32,12 +36,18 @@ class Scratch {
     static Scratch scratch;
     return scratch;
   }
-  std::vector<fs::path> bases, displayed;
+  std::vector<fs::path> bases, displayed, cut, cropped;
+  fs::path folder;
 
  private:
+  // Gigabytes of camera pages: removed when the run ends.
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
   Scratch() {
     char pattern[] = "/tmp/orvex-batch-bench-XXXXXX";
-    const fs::path folder = mkdtemp(pattern);
+    folder = mkdtemp(pattern);
     cv::Mat page(2448, 3264, CV_8UC3);
     cv::randn(page, cv::Scalar::all(200), cv::Scalar::all(25));
     cv::GaussianBlur(page, page, cv::Size(5, 5), 0);
@@ -56,6 +66,12 @@ class Scratch {
       record.filePath = displayed.back().u16string();
       record.basePath = bases.back().u16string();
       g_vecImageUnits.append(std::move(record));
+    }
+    for (int i = 0; i < kCutPages; ++i) {
+      cut.push_back(folder / ("cut" + std::to_string(1000 + i) + ".jpg"));
+      cropped.push_back(folder / ("cropped" + std::to_string(1000 + i) + ".jpg"));
+      fs::copy_file(bases[static_cast<std::size_t>(i)], cut.back(), fs::copy_options::overwrite_existing);
+      fs::copy_file(bases[static_cast<std::size_t>(i)], cropped.back(), fs::copy_options::overwrite_existing);
     }
   }
 };
@@ -110,9 +126,35 @@ void BM_OpenCvDecodeTurnEncode(benchmark::State& state) {
   }
 }
 
+void BM_ProCutPage(benchmark::State& state) {
+  Scratch& scratch = Scratch::get();
+  ProCutSettings settings;
+  settings.lines = {u"100", u"100", u"100", u"100"};
+  settings.outside = ProCutOutside::kCut;
+  EmptyCutDecision decision([](const std::u16string&, bool&) { return 1; });
+  for (auto _ : state) {
+    for (const fs::path& page : scratch.cut) {
+      if (CutPicture(page.u16string(), {}, settings, decision) != PageOutcome::kDone) state.SkipWithError("not cut");
+    }
+  }
+}
+
+void BM_OpenCvDecodeCropEncode(benchmark::State& state) {
+  Scratch& scratch = Scratch::get();
+  for (auto _ : state) {
+    for (const fs::path& page : scratch.cropped) {
+      const cv::Mat image = cv::imread(page.string(), cv::IMREAD_COLOR);
+      cv::imwrite(page.string(), image(cv::Rect(100, 100, image.cols - 200, image.rows - 200)),
+                  {cv::IMWRITE_JPEG_QUALITY, 95});
+    }
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ColourModeCallback)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColorConvertAlone)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RotatePageFile)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenCvDecodeTurnEncode)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProCutPage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCvDecodeCropEncode)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,87 @@
+// The pro-cut step for one page file.
+#include "batch/pro_cut_page.h"
+
+#include <filesystem>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "batch/page_rewrite.h"
+#include "foundation/image_files.h"
+#include "foundation/logger.h"
+#include "foundation/message_box.h"
+#include "foundation/page_list.h"
+#include "foundation/text_lookup.h"
+
+namespace {
+
+constexpr int kSkipAnswer = 2;
+
+int AskWithTheMessageBox(const std::u16string& fileName, bool& dontAskAgain) {
+  int checked = 0;
+  const QString text = TranslateText(QStringLiteral("图片小于切割尺寸，图片将被清空，是否执行这个操作？")) + u'\n' +
+                       QString::fromStdU16String(fileName);
+  const int answer = DuiMessageBoxWithOption(
+      nullptr, text, TranslateText(QStringLiteral("提示")), TranslateText(QStringLiteral("确定")),
+      TranslateText(QStringLiteral("跳过")), TranslateText(QStringLiteral("下次不再提示")), &checked, 1, 1);
+  dontAskAgain = checked != 0;
+  return answer;
+}
+
+void UpdateRecordsShowing(const std::u16string& path, int width, int height) {
+  const int index = g_vecImageUnits.find_file(path);
+  if (index >= 0) UpdatePageSize(IMG_INDEX_PATH{path, index}, width, height);
+}
+
+}  // namespace
+
+EmptyCutDecision::EmptyCutDecision(std::function<int(const std::u16string& fileName, bool& dontAskAgain)> ask)
+    : m_ask(std::move(ask)) {
+  if (!m_ask) m_ask = AskWithTheMessageBox;
+}
+
+bool EmptyCutDecision::CutAnyway(const std::u16string& path) {
+  if (!m_bDontAskAgain) {
+    bool dontAskAgain = false;
+    m_bCutAnyway = m_ask(std::filesystem::path(path).filename().u16string(), dontAskAgain) != kSkipAnswer;
+    m_bDontAskAgain = dontAskAgain;
+  }
+  return m_bCutAnyway;
+}
+
+PageOutcome CutPicture(const std::u16string& path, const __cutData& data, const ProCutSettings& settings,
+                       EmptyCutDecision& decision) {
+  const std::filesystem::path file(path);
+  if (!IsWholeJpeg(file)) {
+    g_logger.LogError("[%s--%d]File [%s] is not JPG File", "CProCutWindow::CutPicture", __LINE__, file.c_str());
+    return PageOutcome::kFailed;
+  }
+  const cv::Mat image = cv::imread(file.string(), cv::IMREAD_COLOR);
+  if (image.empty()) return PageOutcome::kFailed;
+  const RECT whole{0, 0, image.cols, image.rows};
+  const RECT wanted = data.adjusted != 0 ? ControlRectToImageRect(data.band, data.previewPos, {image.cols, image.rows})
+                                         : LinesToCutRect(whole, settings.lines, settings.mode);
+  const RECT cut = IntersectRects(wanted, whole);
+  const bool empty = cut.right <= cut.left || cut.bottom <= cut.top;
+  if (empty && !decision.CutAnyway(path)) return PageOutcome::kSkipped;
+  if (RectsEqual(cut, whole)) return PageOutcome::kCounted;
+  const cv::Scalar white(255, 255, 255);
+  cv::Mat result;
+  if (settings.outside == ProCutOutside::kCut) {
+    result = empty ? cv::Mat(1, 1, CV_8UC3, white)
+                   : image(cv::Rect(cut.left, cut.top, cut.right - cut.left, cut.bottom - cut.top)).clone();
+  } else {
+    result = cv::Mat(image.size(), CV_8UC3, white);
+    if (!empty) {
+      const cv::Rect kept(cut.left, cut.top, cut.right - cut.left, cut.bottom - cut.top);
+      image(kept).copyTo(result(kept));
+    }
+  }
+  int dpi = 0;
+  if (!GetMyExifInfo(file, &dpi)) {
+    g_logger.LogError("[%s--%d]GetMyExifInfo Failed", "CProCutWindow::CutPicture", __LINE__);
+    dpi = 0;
+  }
+  if (!WriteJpegReplacing(file, result, kDefaultJpegWriteQuality, dpi)) return PageOutcome::kFailed;
+  UpdateRecordsShowing(path, result.cols, result.rows);
+  return PageOutcome::kDone;
+}
