@@ -223,7 +223,9 @@ int CPreviewVideoControl::StartPreview() {
     m_microphone.clear();
     SetStatus(kPreviewing);
     if (m_pManager) m_pManager->KillTimer(this, kOpenTimer);
-    dui::PostMessage(m_hostWindow, kPreviewOpenedMessage, 0, 0);
+    // Sent, not posted: the camera already streams, and the host must mark the next frame as the first
+    // of this open before it handles any frame, or the first-frame steps run twice.
+    dui::SendMessage(m_hostWindow, kPreviewOpenedMessage, 0, 0);
   }
   return result;
 }

@@ -24,7 +24,7 @@ class CPreviewVideoControl : public dui::CControlUI {
  public:
   static constexpr UINT kOpenTimer = 27;
   static constexpr UINT kOpenDelayMs = 100;
-  // Posted to the host window.
+  // To the host window (1325 sent at once, the others posted).
   static constexpr UINT kPreviewOpenedMessage = 1325;
   static constexpr UINT kDrawStateMessage = 1432;
   static constexpr UINT kShowWaitMessage = 1433;
