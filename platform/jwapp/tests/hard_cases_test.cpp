@@ -1,0 +1,156 @@
+// Hard pictures: books lying askew, spreads cut off by the frame and pages photographed at
+// a steep angle. Every output must be sound: the split on the true gutter along its whole
+// length, no page larger than the picture allows, and no success on a piece of a page.
+#include <jwapp/jwapp.h>
+
+#include "fixtures.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+using namespace jwapp_test;
+
+namespace {
+
+// Largest horizontal distance between the found middle line and the true gutter, taken at
+// both ends of the true gutter, as a share of the page width.
+double split_error(const PageEdgeSet& edges, const Spread& spread) {
+  const JW_Point2f a = edges.MiddleLine[0], b = edges.MiddleLine[1];
+  double worst = 0;
+  for (const cv::Point2f& end : spread.gutter) {
+    double x = std::abs(b.y - a.y) > 1e-3f ? a.x + (end.y - a.y) * (b.x - a.x) / (b.y - a.y) : a.x;
+    worst = std::max(worst, std::abs(x - end.x));
+  }
+  return worst / spread.page_width;
+}
+
+struct SpreadResult {
+  int code = -1;
+  PageEdgeSet edges{};
+  cv::Mat left, right;
+};
+
+SpreadResult split_spread(const Spread& spread, const TempFolder& folder) {
+  SpreadResult result;
+  save(folder.file("spread.jpg"), spread.picture, 92);
+  auto source = wide(folder.file("spread.jpg"));
+  if (JW_DetectEdge4UnfoldPage_W(source.c_str(), &result.edges) != JW_OK) return result;
+  IMG_PROCESS_PARAM param = param_with(JW_COLOR_UNCHANGED);
+  auto bl = wide(folder.file("bl.png")), br = wide(folder.file("br.png")), tl = wide(folder.file("tl.jpg")),
+       tr = wide(folder.file("tr.jpg"));
+  result.code = JW_UnfoldPage2HalfByEdge_W(source.c_str(), bl.c_str(), br.c_str(), tl.c_str(), tr.c_str(), &param);
+  result.left = cv::imread(folder.file("bl.png").string());
+  result.right = cv::imread(folder.file("br.png").string());
+  return result;
+}
+
+struct LeanCase {
+  double lean_degrees;
+  unsigned seed;
+  Bed bed = Bed::dark;
+  bool hands = false;
+};
+
+}  // namespace
+
+class LeaningGutter : public testing::TestWithParam<LeanCase> {};
+
+TEST_P(LeaningGutter, SplitFollowsTheGutterOverItsWholeLength) {
+  TempFolder folder;
+  SpreadStyle style;
+  style.lean_degrees = GetParam().lean_degrees;
+  style.bed = GetParam().bed;
+  style.hands = GetParam().hands;
+  std::mt19937 random(GetParam().seed);
+  Spread spread = render_spread(style, random);
+  SpreadResult result = split_spread(spread, folder);
+  ASSERT_EQ(result.code, JW_OK);
+  double error = split_error(result.edges, spread);
+  std::printf("lean %.1f deg: split off the gutter by %.2f %% of the page width\n", style.lean_degrees, 100 * error);
+  EXPECT_LE(error, 0.005);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leans, LeaningGutter,
+                         testing::Values(LeanCase{0, 61}, LeanCase{1, 62}, LeanCase{2, 63, Bed::wood},
+                                         LeanCase{3, 64, Bed::light, true}, LeanCase{4, 65},
+                                         LeanCase{5, 66, Bed::gray, true}, LeanCase{-3, 67, Bed::checker},
+                                         LeanCase{-5, 68}));
+
+struct HardSpreadCase {
+  double lean_degrees, cut_top, cut_bottom;
+  unsigned seed;
+};
+
+class HardSpread : public testing::TestWithParam<HardSpreadCase> {};
+
+// Pages of one book differ by little: the twins come out alike, and neither is larger than
+// the book's span in the picture allows; an outline that cannot give that is refused.
+TEST_P(HardSpread, TwinPagesComeOutAlikeAndWithinTheSourceOrAreRefused) {
+  TempFolder folder;
+  SpreadStyle style;
+  style.lean_degrees = GetParam().lean_degrees;
+  style.cut_top = GetParam().cut_top;
+  style.cut_bottom = GetParam().cut_bottom;
+  std::mt19937 random(GetParam().seed);
+  Spread spread = render_spread(style, random);
+  SpreadResult result = split_spread(spread, folder);
+  if (result.code == -1) {
+    std::printf("lean %.1f, cut %.2f/%.2f: not found\n", style.lean_degrees, style.cut_top, style.cut_bottom);
+    return;
+  }
+  ASSERT_EQ(result.code, JW_OK);
+  ASSERT_FALSE(result.left.empty());
+  ASSERT_FALSE(result.right.empty());
+  std::printf("lean %.1f, cut %.2f/%.2f: pages %dx%d and %dx%d\n", style.lean_degrees, style.cut_top, style.cut_bottom,
+              result.left.cols, result.left.rows, result.right.cols, result.right.rows);
+  EXPECT_LE(double(std::max(result.left.cols, result.right.cols)) / std::min(result.left.cols, result.right.cols), 1.1);
+  for (const cv::Mat& page : {result.left, result.right}) {
+    EXPECT_LE(page.cols, 1.3 * spread.page_width);
+    EXPECT_LE(page.rows, spread.picture.rows);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HardSpread,
+                         testing::Values(HardSpreadCase{0, 0.02, 0, 71}, HardSpreadCase{0, 0.05, 0, 72},
+                                         HardSpreadCase{0, 0, 0.03, 73}, HardSpreadCase{0, 0, 0.05, 74},
+                                         HardSpreadCase{3, 0.04, 0, 75}, HardSpreadCase{5, 0, 0, 76},
+                                         HardSpreadCase{-5, 0, 0, 77}, HardSpreadCase{4, 0, 0.02, 78}));
+
+// Steep photographs: whatever the corners found, the cut page is never larger than the
+// page's span in the picture allows after undoing a tilt of the page.
+TEST(SteepPhotos, CutPageStaysWithinTheSourceSpan) {
+  TempFolder folder;
+  int refused = 0, oversized = 0;
+  const int cases = 24;
+  for (int i = 0; i < cases; ++i) {
+    std::mt19937 random(500 + i);
+    Page page = render_page({}, random);
+    SceneStyle style = varied_style(i, random);
+    style.perspective = 15 + 20 * (i % 5) / 4.0;
+    style.page_share = 0.6;
+    Scene scene = place_page(page.image, style, random);
+    save(folder.file("photo.jpg"), scene.picture, 90);
+    auto source = wide(folder.file("photo.jpg")), base = wide(folder.file("base.png")),
+         target = wide(folder.file("target.jpg"));
+    IMG_PROCESS_PARAM param = param_with(JW_COLOR_UNCHANGED);
+    PageCorners corners{};
+    int code = JW_CutSinglePageWithBase(source.c_str(), base.c_str(), target.c_str(), &param, &corners);
+    if (code != JW_OK) {
+      ++refused;
+      continue;
+    }
+    cv::Mat cut = cv::imread(folder.file("base.png").string());
+    double longest = 0;
+    for (int k = 0; k < 4; ++k)
+      longest = std::max<double>(longest, cv::norm(scene.corners[k] - scene.corners[(k + 1) % 4]));
+    if (std::max(cut.cols, cut.rows) > 1.5 * longest) ++oversized;
+  }
+  std::printf("steep photos: %d of %d refused, %d oversized\n", refused, cases, oversized);
+  EXPECT_EQ(oversized, 0);
+}
