@@ -37,11 +37,17 @@ class Scratch {
     return scratch;
   }
   std::vector<fs::path> bases, displayed, cut, cropped;
+  fs::path folder;
 
  private:
+  // Gigabytes of camera pages: removed when the run ends.
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
   Scratch() {
     char pattern[] = "/tmp/orvex-batch-bench-XXXXXX";
-    const fs::path folder = mkdtemp(pattern);
+    folder = mkdtemp(pattern);
     cv::Mat page(2448, 3264, CV_8UC3);
     cv::randn(page, cv::Scalar::all(200), cv::Scalar::all(25));
     cv::GaussianBlur(page, page, cv::Size(5, 5), 0);

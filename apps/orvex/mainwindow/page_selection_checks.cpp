@@ -13,6 +13,7 @@
 #include "logger.h"
 #include "ocr/main_task.h"
 #include "page_list.h"
+#include "paired_page.h"
 #include "program_globals.h"
 #include "public_data.h"
 
@@ -65,16 +66,9 @@ int PageSelection::FindPairedPage(int index, int* partner) const {
   if (index < 0 || !partner) return 0;
   const std::optional<ImageUnitCells> page = m_pages.copy(static_cast<std::size_t>(index));
   if (!page) return 0;
-  std::u16string paired = page->filePath;
-  const std::size_t slash = paired.find_last_of(u"/\\");
-  const std::size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
-  std::size_t dot = paired.find_last_of(u'.');
-  if (dot == std::u16string::npos || dot < nameStart) dot = paired.size();
-  if (dot == nameStart) return 0;
-  char16_t& last = paired[dot - 1];
-  if (last != u'L' && last != u'R') return 0;
-  last = last == u'L' ? u'R' : u'L';
-  const int found = m_pages.find_file(paired);
+  const std::optional<std::u16string> paired = PairedPageFile(page->filePath);
+  if (!paired) return 0;
+  const int found = m_pages.find_file(*paired);
   if (found < 0) return 0;
   *partner = found;
   return 1;

@@ -38,30 +38,33 @@ std::string formula_redacted(const std::string& text) {
   return std::regex_replace(std::regex_replace(text, kFormField, "$1$2=***"), kJsonMember, "$1\"***\"");
 }
 
-FormulaServiceReply formula_service_exchange(const std::string& method, const std::string& url, const std::string& body,
-                                             const std::string& param_text) {
+http::Response formula_service_send(const std::string& verb, const std::string& url, const std::string& body) {
   http::Request request;
   request.connect_timeout_ms = kConnectTimeoutMs;
   request.receive_timeout_ms = kReplyTimeoutMs;
   request.ca_file = program_settings::text(program_settings::kTls, program_settings::kCaFile);
-  if (method == "POST") {
-    request.verb = "POST";
-    request.url = url;
-    request.body = body;
-    g_logger.LogInfo("[%s--%d]PostUrl = %s, strAdditionalData:%s", kThreadFunction, 256,
-                     formula_redacted(request.url).c_str(), formula_redacted(body).c_str());
-  } else {
-    request.url = formula_get_address(url, body);
-    g_logger.LogInfo("[%s--%d]GetUrl = %s", kThreadFunction, 271, formula_redacted(request.url).c_str());
-  }
+  request.verb = verb;
+  request.url = url;
+  request.body = body;
   request.headers = formula_service_headers(request.body.size());
-
   // Credentials travel only over TLS: any other scheme is refused before a byte is sent.
+  if (request.url.starts_with("https://")) return http::perform(request);
+  http::Response refused;
+  refused.error_text = "only https addresses are used";
+  return refused;
+}
+
+FormulaServiceReply formula_service_exchange(const std::string& method, const std::string& url, const std::string& body,
+                                             const std::string& param_text) {
   http::Response response;
-  if (request.url.starts_with("https://")) {
-    response = http::perform(request);
+  if (method == "POST") {
+    g_logger.LogInfo("[%s--%d]PostUrl = %s, strAdditionalData:%s", kThreadFunction, 256, formula_redacted(url).c_str(),
+                     formula_redacted(body).c_str());
+    response = formula_service_send("POST", url, body);
   } else {
-    response.error_text = "only https addresses are used";
+    const std::string address = formula_get_address(url, body);
+    g_logger.LogInfo("[%s--%d]GetUrl = %s", kThreadFunction, 271, formula_redacted(address).c_str());
+    response = formula_service_send("GET", address, "");
   }
   FormulaServiceReply reply;
   if (response.ok() && (response.status == 200 || response.status == 201)) {

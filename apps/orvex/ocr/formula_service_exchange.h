@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <http/http.h>
+
 // The header block of the account and formula requests, one "Name: value" line each, CR LF ended:
 // the form content type, the device, the application and the signed-in account.
 std::string formula_service_headers(std::size_t body_length);
@@ -15,6 +17,10 @@ struct FormulaServiceReply {
   bool ok = false;  // the exchange ended with status 200 or 201
   std::string text;
 };
+
+// Sends body to an https url (plain http is refused before a byte goes out) with the service
+// header set, verifying peer and host; connect 10 s, the whole exchange 60 s. verb "POST" or "GET".
+http::Response formula_service_send(const std::string& verb, const std::string& url, const std::string& body);
 
 // "POST" sends body to url; any other method is a GET whose address takes the body after "?"
 // unless it already holds one, and whose body is then empty. param_text is the caller's

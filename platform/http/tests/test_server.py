@@ -22,6 +22,8 @@
   .../uploadFailureFiles.do  a failure-report form: the status in "form-status" next to the log,
                       else 200
   .../v_q.do          the message push: the bytes of "push-reply" next to the log
+  .../recognize       a formula recognition: the first line of "recognize-replies" next to the
+                      log, taken off the file, as "<status> <body>"; without one, a formula "x"
   /files/<name>       the bytes of files/<name> next to the log, 404 when missing
   other PUTs to a "halvet-resource." host: a storage put of the whole path, refused with 403
                       while the count in "refuse-puts" next to the log lasts, else 200
@@ -130,6 +132,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except OSError:
             self.reply(404, b"no such file")
 
+    def next_recognition(self):
+        """The first scripted line of "recognize-replies", taken off, as (status, body)."""
+        path = os.path.join(os.path.dirname(self.server.log_path), "recognize-replies")
+        with self.server.log_lock:
+            try:
+                with open(path) as script:
+                    lines = script.read().splitlines()
+            except OSError:
+                lines = []
+            if not lines:
+                return 200, json.dumps({"code": 1000, "data": json.dumps({"latex_styled": "x"})}).encode()
+            with open(path, "w") as script:
+                script.write("".join(line + "\n" for line in lines[1:]))
+            status, _, body = lines[0].partition(" ")
+            return int(status), body.encode()
+
     def refused_put(self):
         """Counts one refusal down from "refuse-puts"; False once none are left."""
         path = os.path.join(os.path.dirname(self.server.log_path), "refuse-puts")
@@ -170,6 +188,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.record(str(len(body)).encode() if storage else body)
         if parts[-1] == "uploadFailureFiles.do":
             self.reply(self.scripted_status("form-status", 200), b'{"code":1000}')
+        elif parts[-1] == "recognize":
+            self.reply(*self.next_recognition())
         elif parts[-1] == "v_q.do":
             self.reply_with_file("push-reply")
         elif kind == "files":

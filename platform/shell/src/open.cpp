@@ -21,20 +21,6 @@ namespace shell {
 
 namespace {
 
-// The first executable helper of that name on PATH.
-std::filesystem::path xdg_helper(const char* name) {
-  const char* path = std::getenv("PATH");
-  std::string folders = path == nullptr ? "/usr/local/bin:/usr/bin:/bin" : path;
-  std::size_t start = 0;
-  while (start <= folders.size()) {
-    const std::size_t end = std::min(folders.find(':', start), folders.size());
-    const std::filesystem::path candidate = std::filesystem::path(folders.substr(start, end - start)) / name;
-    if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return {};
-}
-
 // xdg-email ends once the mail program has the message, or fails at once without one; a mail
 // program still running after this long has taken it.
 constexpr std::uint32_t kMailTimeoutMs = 10000;
@@ -57,13 +43,13 @@ bool show_items(const QString& file) {
 }  // namespace
 
 bool OpenWithDefaultApplication(std::u16string_view pathOrLink) {
-  const std::filesystem::path program = xdg_helper("xdg-open");
+  const std::filesystem::path program = win::find_on_path("xdg-open");
   if (program.empty() || pathOrLink.empty()) return false;
   return win::Process::start(program, {win::utf16_to_utf8(pathOrLink)}).is_started();
 }
 
 bool ComposeEMail(std::u16string_view address) {
-  const std::filesystem::path program = xdg_helper("xdg-email");
+  const std::filesystem::path program = win::find_on_path("xdg-email");
   if (program.empty() || address.empty()) return false;
   win::Process mail = win::Process::start(program, {win::utf16_to_utf8(address)});
   if (!mail.is_started()) return false;

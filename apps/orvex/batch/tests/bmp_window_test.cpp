@@ -45,6 +45,19 @@ TEST_F(BmpWindow, TheFirstPagesFolderIsRefusedWhateverItsSpelling) {
   EXPECT_EQ(window.closed, -1);
 }
 
+TEST_F(BmpWindow, AFolderThatDiffersOnlyInLetterCaseIsAnotherFolder) {
+  MakePages({{"case/a.jpg", PageKind::kColour}});
+  const std::filesystem::path upper = pages.path() / "CASE";
+  std::filesystem::create_directories(upper);
+  chosen = upper.u16string();
+  Open(window, QStringLiteral("生成BMP"));
+  Click(Pm(), QStringLiteral("ButtonOK"));
+  ASSERT_TRUE(WaitUntil([&] { return window.closed != -1; }, 20000));
+  EXPECT_EQ(window.closed, 1);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_TRUE(std::filesystem::exists(upper / "a.bmp"));
+}
+
 TEST_F(BmpWindow, TwoPagesOfOneTitleGetTwoFilesAndExistingOnesAreAskedAbout) {
   MakePages({{"one/a.jpg", PageKind::kColour}, {"two/a.jpg", PageKind::kGrey}});
   std::ofstream(output.path() / "a.bmp") << "old";

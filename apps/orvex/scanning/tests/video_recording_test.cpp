@@ -42,6 +42,11 @@ class VideoRecordingTest : public VideoWindowTest {
     return window->GetWaitDialog() && window->GetWaitDialog()->GetWidget() &&
            window->GetWaitDialog()->GetWidget()->isVisible();
   }
+  // The seconds the recording information shows ("( hh:mm:ss / ..."); progress may pass several at once.
+  int RecordedSeconds() {
+    const QStringList clock = Control("RecordingVideoInfo")->GetText().mid(2, 8).split(u':');
+    return clock.size() == 3 ? clock[0].toInt() * 3600 + clock[1].toInt() * 60 + clock[2].toInt() : 0;
+  }
   bool WaitPreviewing() {
     const bool previewing = WaitUntil([&] {
       return Status() == CPreviewVideoControl::kPreviewing && window->HasFrameSinceOpen() &&
@@ -57,8 +62,7 @@ class VideoRecordingTest : public VideoWindowTest {
     EXPECT_FALSE(Control("StartRecording")->IsVisible());
     EXPECT_TRUE(Control("StopRecording")->IsVisible());
     EXPECT_FALSE(Control("Freeze")->IsEnabled());
-    ASSERT_TRUE(WaitUntil(
-        [&] { return Control("RecordingVideoInfo")->GetText().startsWith(QStringLiteral("( 00:00:02")); }, 20000))
+    ASSERT_TRUE(WaitUntil([&] { return RecordedSeconds() >= 2; }, 20000))
         << Control("RecordingVideoInfo")->GetText().toStdString();
     if (!screenshot.isEmpty()) SaveScreenshot(screenshot);
     Click("StopRecording");
@@ -126,8 +130,7 @@ TEST_F(VideoRecordingTest, CloseAnsweredNoKeepsRecording) {
 TEST_F(VideoRecordingTest, CameraVanishingKeepsAndImportsTheRecording) {
   OpenWindow();
   Click("StartRecording");
-  ASSERT_TRUE(WaitUntil(
-      [&] { return Control("RecordingVideoInfo")->GetText().startsWith(QStringLiteral("( 00:00:01")); }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return RecordedSeconds() >= 1; }, 20000));
   camera->touch("vanish");
   ASSERT_TRUE(WaitUntil([&] { return !window->IsRecording(); }));
   ASSERT_EQ(owner.imports.size(), 1u);

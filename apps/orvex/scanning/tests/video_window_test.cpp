@@ -36,14 +36,18 @@ std::string Identify(const std::u16string& path) {
 }
 
 TEST_F(VideoWindowTest, OpensOnTheCameraBehindTheWaitDialog) {
+  // No camera at first: the wait dialog covers the video, the device controls stay off and the open is
+  // tried again until the camera is plugged in.
+  camera.reset();
   window = std::make_unique<CVideoDisplayWindow>(owner, firmware);
   ASSERT_NE(window->Create(nullptr, QStringLiteral("VideoTabFrame"), 0x10CF0000, 0x100), nullptr)
       << window->GetSkinError().toStdString();
   window->ShowWindow(true, true);
-  // Until the camera delivers, the wait dialog covers the video and the device controls stay off.
   ASSERT_TRUE(WaitUntil([&] { return IsShown(window->GetWaitDialog()); }));
   EXPECT_FALSE(Control("StartRecording")->IsEnabled());
   EXPECT_FALSE(Control("Normal_Btn")->IsEnabled());
+  EXPECT_LT(Status(), CPreviewVideoControl::kPreviewing);
+  camera = std::make_unique<test_support::VirtualCameraFolder>(script, 3);
   ASSERT_TRUE(WaitUntil([&] { return Control("SaveImageBtn")->IsEnabled(); }));
   EXPECT_EQ(Status(), CPreviewVideoControl::kPreviewing);
   ASSERT_TRUE(WaitUntil([&] { return !IsShown(window->GetWaitDialog()); }));

@@ -7,12 +7,17 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
 #include <win/event.h>
 
 namespace win {
+
+// The first executable file of that name in the folders of PATH (Debian's default folders when
+// PATH is unset); empty when there is none.
+std::filesystem::path find_on_path(std::string_view name);
 
 class Process {
  public:

@@ -1,0 +1,341 @@
+// The formula worker against the scripted HTTPS server and the real pandoc: task messages and
+// statuses by case, the formula text, the document and its opening.
+#include "ocr/formula_recognition.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <win/messages.h>
+#include <win/text.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <sstream>
+
+#include "foundation/account_token.h"
+#include "foundation/app_paths.h"
+#include "foundation/conctrl_ini.h"
+#include "foundation/logger.h"
+#include "foundation/main_window_start.h"
+#include "foundation/program_globals.h"
+#include "foundation/program_messages.h"
+#include "foundation/public_data.h"
+#include "ocr/formula_document.h"
+#include "ocr/main_task.h"
+#include "system_functions.h"
+#include "test_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr UINT kTaskMessage = 1417;
+constexpr UINT kTimeoutTimer = 77;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The main window of the tests: records the task messages and ends the loop once enough came.
+struct MainWindowStandIn {
+  std::vector<int> codes;
+  std::function<bool()> finished;
+  std::function<void(int code)> on_code;
+  HWND window = nullptr;
+
+  MainWindowStandIn() {
+    window = win::create_window([this](HWND, UINT message, WPARAM, LPARAM lparam) -> LRESULT {
+      if (message == kTaskMessage) {
+        codes.push_back(static_cast<int>(lparam));
+        if (on_code) on_code(static_cast<int>(lparam));
+        if (finished()) win::post_quit_message(0);
+      }
+      if (message == WM_TIMER) win::post_quit_message(0);
+      return 0;
+    });
+    g_hMainWnd = window;
+  }
+  ~MainWindowStandIn() {
+    g_hMainWnd = nullptr;
+    win::destroy_window(window);
+  }
+  void run_until(std::function<bool()> done) {
+    finished = std::move(done);
+    win::set_timer(window, kTimeoutTimer, 120'000);
+    if (!finished()) win::run_message_loop();
+    win::kill_timer(window, kTimeoutTimer);
+  }
+  void run_until(std::size_t count) {
+    run_until([this, count] { return codes.size() >= count; });
+  }
+};
+
+class FormulaRecognitionTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new fs::path(fs::temp_directory_path() / ("orvex-formula-worker-" + std::to_string(::getpid())));
+    fs::remove_all(*folder_);
+    for (const char* sub : {"home", "data", "log", "temp", "bin", "docs", "noprogram"}) {
+      fs::create_directories(*folder_ / sub);
+    }
+    ::setenv("HOME", (*folder_ / "home").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (*folder_ / "data").c_str(), 1);
+    // The desktop's opener: records what it was asked to open.
+    const fs::path opener = *folder_ / "bin" / "xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > " << (*folder_ / "opened").string() << "\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    ::setenv("PATH", ((*folder_ / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);
+    certificates_ = new http::test::TestCertificates(*folder_ / "certificates");
+    server_ = new http::test::TestServer(*certificates_, "good");
+    const fs::path ini = *folder_ / "program.ini";
+    std::ofstream(ini) << "[Services]\nAccountService = " << server_->base()
+                       << "\nProbeAddress = https://localhost:" << http::test::closed_port()
+                       << "/\n[Identity]\nAppKey = k\n[Keys]\nAccountDataKey = 0123456789abcdef0123456789abcdef\n"
+                       << "[Tls]\nCaFile = " << certificates_->ca().string() << "\n";
+    ::setenv("ORVEX_PROGRAM_INI", ini.c_str(), 1);
+    GetKnownFolders();
+    g_conctrlIni.Init(win::utf8_to_utf16((*folder_ / "none").string()) + u"/", CPublicData::GetInfoPath(),
+                      u"config.ini");
+    g_logger.Open((folder_->string() + "/log/").c_str());
+    g_appPaths.tempFolder = win::utf8_to_utf16((*folder_ / "temp").string()) + u"/";
+    image_ = new fs::path(*folder_ / "page.png");
+    cv::Mat page(200, 400, CV_8UC3, cv::Scalar(255, 255, 255));
+    cv::putText(page, "x+y", {20, 80}, cv::FONT_HERSHEY_SIMPLEX, 2.0, {0, 0, 0}, 3);
+    ASSERT_TRUE(cv::imwrite(image_->string(), page));
+  }
+  static void TearDownTestSuite() {
+    g_logger.Close();
+    delete server_;
+    delete certificates_;
+    fs::remove_all(*folder_);
+    delete image_;
+    delete folder_;
+    ::unsetenv("ORVEX_PROGRAM_INI");
+  }
+  void SetUp() override {
+    g_strProgramFolder = win::utf8_to_utf16(std::getenv("ORVEX_PROGRAM_DIR")) + u"/";
+    g_strLanguageCode = u"eng";
+    g_deviceId = u"SN-0042";
+    g_bNetworkConnected = 1;
+    FormulaFailureFlag = 0;
+    ASSERT_NE(g_conctrlIni.SetString(u"UserInfo", u"ID", u"77"), 0);
+    fs::remove(*folder_ / "opened");
+    fs::remove(*folder_ / "recognize-replies");
+    FormulaRecognition::SetNotifyTarget(nullptr, kTaskMessage);
+  }
+
+  // Lines "<status> <body>" the recognition stub answers with, in order; then formula "x".
+  static void script_replies(const std::vector<std::string>& lines) {
+    std::ofstream out(server_->folder() / "recognize-replies");
+    for (const std::string& line : lines) out << line << "\n";
+  }
+  static std::string formula_reply(const std::string& latex) {
+    return R"(200 {"code":1000,"data":"{\"latex_styled\":\")" + latex + R"(\"}"})";
+  }
+
+  static std::size_t add_task(int regions, const fs::path& image = *image_, RECT region = {10, 10, 110, 90}) {
+    MainTask_INFO task;
+    task.nExportType = ocr_type_FORMULA;
+    task.nStatus = TaskStatus_Waiting;
+    task.vecFilePath = {win::utf8_to_utf16(image.string())};
+    static int number = 0;
+    task.strSavePath = win::utf8_to_utf16((*folder_ / "docs" / std::to_string(++number) / "Formula.docx").string());
+    task.vecFormulaRect.assign(static_cast<std::size_t>(regions), region);
+    return MainTaskList.append(task);
+  }
+  // The opener runs on its own; its record is waited for.
+  static bool opened_becomes(const std::string& path) {
+    for (int wait = 0; wait < 600; ++wait) {
+      if (read_file(*folder_ / "opened") == path) return true;
+      win::sleep_ms(50);
+    }
+    return false;
+  }
+  static MainTask_INFO task_at(std::size_t index) {
+    MainTask_INFO task;
+    MainTaskList.copy_at(index, task);
+    return task;
+  }
+
+  static fs::path* folder_;
+  static fs::path* image_;
+  static http::test::TestCertificates* certificates_;
+  static http::test::TestServer* server_;
+};
+
+fs::path* FormulaRecognitionTest::folder_ = nullptr;
+fs::path* FormulaRecognitionTest::image_ = nullptr;
+http::test::TestCertificates* FormulaRecognitionTest::certificates_ = nullptr;
+http::test::TestServer* FormulaRecognitionTest::server_ = nullptr;
+
+TEST_F(FormulaRecognitionTest, TasksOfZeroOneAndThreeRegionsComplete) {
+  struct Case {
+    int regions;
+    std::vector<int> codes;
+  };
+  const Case cases[] = {{0, {1, 1, 2}}, {1, {1, 1, 3, 2}}, {3, {1, 1, 3, 3, 3, 2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.regions);
+    fs::remove(*folder_ / "opened");
+    script_replies({formula_reply("a^{2}"), formula_reply(R"(\\\\frac{1}{b})"), formula_reply("c_{3}")});
+    MainWindowStandIn main_window;
+    FormulaRecognition worker;
+    const std::size_t index = add_task(c.regions);
+    main_window.run_until(c.codes.size());
+    EXPECT_EQ(main_window.codes, c.codes);
+    EXPECT_EQ(task_at(index).nStatus, TaskStatus_Completed);
+    const fs::path document = win::utf16_to_utf8(task_at(index).strSavePath);
+    EXPECT_EQ(fs::exists(document), c.regions > 0);
+    if (c.regions == 3) {
+      EXPECT_EQ(read_file(*folder_ / "temp" / "Formula.txt"), "$a^{2}$\r\n\r\n$\\frac{1}{b}$\r\n\r\n$c_{3}$\r\n\r\n");
+      EXPECT_TRUE(opened_becomes(document.string()));
+      // Debian's interpreter, where python3-docx is installed.
+      const std::string check =
+          "/usr/bin/python3 -c \"import docx, sys, zipfile; docx.Document(sys.argv[1]); "
+          "print(zipfile.ZipFile(sys.argv[1]).read('word/document.xml').count(b'<m:oMath>'))\" '" +
+          document.string() + "' > '" + (*folder_ / "maths").string() + "'";
+      ASSERT_EQ(std::system(check.c_str()), 0);
+      EXPECT_EQ(read_file(*folder_ / "maths"), "3\n");
+      const auto requests = server_->requests("recognize");
+      ASSERT_GE(requests.size(), 3u);
+      const std::string body = requests.back()["body"].GetString();
+      EXPECT_EQ(body.rfind("u_id=77&sn=SN-0042&requestId=", 0), 0u) << body.substr(0, 80);
+      EXPECT_NE(body.find("&fileBase64=data%3Aimage%2Fjpg%3Bbase64%2C%2F9j%2F"), std::string::npos);
+    }
+    // Every cut-out of a recognised region is gone from the temp folder.
+    for (const auto& entry : fs::directory_iterator(*folder_ / "temp")) EXPECT_NE(entry.path().extension(), ".jpg");
+  }
+}
+
+TEST_F(FormulaRecognitionTest, FailuresByTable) {
+  struct Case {
+    std::string name;
+    int regions;
+    std::vector<std::string> replies;
+    std::vector<int> codes;
+    int status;
+    bool document;
+    bool network_after;
+  };
+  const std::string no_formula = R"(200 {"code":1000,"data":"not json"})";
+  const std::string wrong_type = R"(200 {"code":1000,"data":"{\"latex_styled\":5}"})";
+  const Case cases[] = {
+      {"one failing region",
+       3,
+       {formula_reply("a"), no_formula, formula_reply("c")},
+       {1, 1, 3, 3, -2, 3, -2},
+       6,
+       true,
+       true},
+      {"every region failing", 2, {no_formula, wrong_type}, {1, 1, 3, -2, 3, -2, -3}, 5, false, true},
+      {"exchange failing", 3, {"500 {}"}, {1, 1, 3, -2, -3}, 5, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_bNetworkConnected = 1;
+    FormulaFailureFlag = 0;
+    script_replies(c.replies);
+    MainWindowStandIn main_window;
+    FormulaRecognition worker;
+    const std::size_t index = add_task(c.regions);
+    main_window.run_until(c.codes.size());
+    EXPECT_EQ(main_window.codes, c.codes);
+    EXPECT_EQ(task_at(index).nStatus, c.status);
+    EXPECT_EQ(fs::exists(win::utf16_to_utf8(task_at(index).strSavePath)), c.document);
+    EXPECT_EQ(g_bNetworkConnected != 0, c.network_after);
+    EXPECT_EQ(FormulaFailureFlag.load(), 1);
+  }
+}
+
+TEST_F(FormulaRecognitionTest, TasksThatCannotRunFailByTable) {
+  struct Case {
+    std::string name;
+    std::function<std::size_t()> add;
+    std::vector<int> codes;
+    int status;
+  };
+  const Case cases[] = {
+      {"network down before start",
+       [] {
+         g_bNetworkConnected = 0;
+         return add_task(1);
+       },
+       {-3},
+       5},
+      {"unreadable image", [] { return add_task(1, *folder_ / "missing.png"); }, {1, 1, -3}, 5},
+      {"missing template",
+       [] {
+         g_strProgramFolder = win::utf8_to_utf16((*folder_ / "noprogram").string()) + u"/";
+         return add_task(1);
+       },
+       {1, 1, 3, -3},
+       5},
+      {"region outside the image",
+       [] {
+         return add_task(2, *image_, RECT{300, 150, 500, 250});
+       },
+       {1, 1, 3, -2, 3, -2, -3},
+       5},
+      {"empty region",
+       [] {
+         return add_task(1, *image_, RECT{10, 10, 10, 50});
+       },
+       {1, 1, 3, -2, -3},
+       5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    MainWindowStandIn main_window;
+    FormulaRecognition worker;
+    const std::size_t index = c.add();
+    main_window.run_until(c.codes.size());
+    EXPECT_EQ(main_window.codes, c.codes);
+    EXPECT_EQ(task_at(index).nStatus, c.status);
+    EXPECT_FALSE(fs::exists(win::utf16_to_utf8(task_at(index).strSavePath)));
+  }
+}
+
+TEST_F(FormulaRecognitionTest, CancelAndExitStopTheTaskInHand) {
+  for (const bool by_exit : {false, true}) {
+    SCOPED_TRACE(by_exit ? "exit" : "cancel");
+    MainWindowStandIn main_window;
+    auto worker = std::make_unique<FormulaRecognition>();
+    const std::size_t index = add_task(9);
+    main_window.on_code = [&](int code) {
+      if (code != FormulaCode_Region || !worker) return;
+      if (by_exit) {
+        worker.reset();
+      } else {
+        MainTaskList.set_status(index, TaskStatus_Cancelled);
+      }
+    };
+    main_window.run_until([&] { return !main_window.codes.empty() && main_window.codes.back() == -1; });
+    ASSERT_FALSE(main_window.codes.empty());
+    EXPECT_EQ(main_window.codes.back(), -1);
+    EXPECT_EQ(std::count(main_window.codes.begin(), main_window.codes.end(), -1), 1);
+    EXPECT_EQ(task_at(index).nStatus, TaskStatus_Cancelled);
+    if (by_exit) {
+      EXPECT_FALSE(fs::exists(win::utf16_to_utf8(task_at(index).strSavePath)));
+    }
+  }
+}
+
+TEST(FormulaDocument, TemplateByLanguageAndTextOfFormulas) {
+  EXPECT_EQ(formula_template_name(u"zho"), u"FormulaRecoTemplate_chs.docx");
+  EXPECT_EQ(formula_template_name(u"zho_nan"), u"FormulaRecoTemplate_cht.docx");
+  EXPECT_EQ(formula_template_name(u"jpn"), u"FormulaRecoTemplate_eng.docx");
+  EXPECT_EQ(formula_template_name(u"eng"), u"FormulaRecoTemplate_eng.docx");
+  EXPECT_EQ(formula_text({"a", "b"}), "$a$\r\n\r\n$b$\r\n\r\n");
+  EXPECT_FALSE(formula_make_document({}, fs::temp_directory_path(), "/none.docx", "/none/out.docx"));
+}
+
+}  // namespace
