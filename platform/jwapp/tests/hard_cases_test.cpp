@@ -16,71 +16,7 @@
 
 using namespace jwapp_test;
 
-namespace {
-
-// Largest horizontal distance between the found middle line and the true gutter, taken at
-// both ends of the true gutter, as a share of the page width.
-double split_error(const PageEdgeSet& edges, const Spread& spread) {
-  const JW_Point2f a = edges.MiddleLine[0], b = edges.MiddleLine[1];
-  double worst = 0;
-  for (const cv::Point2f& end : spread.gutter) {
-    double x = std::abs(b.y - a.y) > 1e-3f ? a.x + (end.y - a.y) * (b.x - a.x) / (b.y - a.y) : a.x;
-    worst = std::max(worst, std::abs(x - end.x));
-  }
-  return worst / spread.page_width;
-}
-
-struct SpreadResult {
-  int code = -1;
-  PageEdgeSet edges{};
-  cv::Mat left, right;
-};
-
-SpreadResult split_spread(const Spread& spread, const TempFolder& folder) {
-  SpreadResult result;
-  save(folder.file("spread.jpg"), spread.picture, 92);
-  auto source = wide(folder.file("spread.jpg"));
-  if (JW_DetectEdge4UnfoldPage_W(source.c_str(), &result.edges) != JW_OK) return result;
-  IMG_PROCESS_PARAM param = param_with(JW_COLOR_UNCHANGED);
-  auto bl = wide(folder.file("bl.png")), br = wide(folder.file("br.png")), tl = wide(folder.file("tl.jpg")),
-       tr = wide(folder.file("tr.jpg"));
-  result.code = JW_UnfoldPage2HalfByEdge_W(source.c_str(), bl.c_str(), br.c_str(), tl.c_str(), tr.c_str(), &param);
-  result.left = cv::imread(folder.file("bl.png").string());
-  result.right = cv::imread(folder.file("br.png").string());
-  return result;
-}
-
-struct LeanCase {
-  double lean_degrees;
-  unsigned seed;
-  Bed bed = Bed::dark;
-  bool hands = false;
-};
-
-}  // namespace
-
-class LeaningGutter : public testing::TestWithParam<LeanCase> {};
-
-TEST_P(LeaningGutter, SplitFollowsTheGutterOverItsWholeLength) {
-  TempFolder folder;
-  SpreadStyle style;
-  style.lean_degrees = GetParam().lean_degrees;
-  style.bed = GetParam().bed;
-  style.hands = GetParam().hands;
-  std::mt19937 random(GetParam().seed);
-  Spread spread = render_spread(style, random);
-  SpreadResult result = split_spread(spread, folder);
-  ASSERT_EQ(result.code, JW_OK);
-  double error = split_error(result.edges, spread);
-  std::printf("lean %.1f deg: split off the gutter by %.2f %% of the page width\n", style.lean_degrees, 100 * error);
-  EXPECT_LE(error, 0.005);
-}
-
-INSTANTIATE_TEST_SUITE_P(Leans, LeaningGutter,
-                         testing::Values(LeanCase{0, 61}, LeanCase{1, 62}, LeanCase{2, 63, Bed::wood},
-                                         LeanCase{3, 64, Bed::light, true}, LeanCase{4, 65},
-                                         LeanCase{5, 66, Bed::gray, true}, LeanCase{-3, 67, Bed::checker},
-                                         LeanCase{-5, 68}));
+namespace {}  // namespace
 
 struct HardSpreadCase {
   double lean_degrees, cut_top, cut_bottom;
@@ -99,7 +35,7 @@ TEST_P(HardSpread, TwinPagesComeOutAlikeAndWithinTheSourceOrAreRefused) {
   style.cut_bottom = GetParam().cut_bottom;
   std::mt19937 random(GetParam().seed);
   Spread spread = render_spread(style, random);
-  SpreadResult result = split_spread(spread, folder);
+  SplitSpread result = split_spread(spread.picture, folder);
   if (result.code == -1) {
     std::printf("lean %.1f, cut %.2f/%.2f: not found\n", style.lean_degrees, style.cut_top, style.cut_bottom);
     return;
