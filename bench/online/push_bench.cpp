@@ -18,6 +18,7 @@
 #include <string>
 
 #include "online/message_push_check.h"
+#include "app_paths.h"
 #include "test_server.h"
 
 namespace {
@@ -58,6 +59,7 @@ struct Service {
     std::ofstream(folder / "program.ini") << "[Services]\nScannerService = " << server.base()
                                           << "/\n[Tls]\nCaFile = " << certificates.ca().string() << "\n";
     ::setenv("ORVEX_PROGRAM_INI", (folder / "program.ini").c_str(), 1);
+    roamingAppDataFolder = folder.u16string();
   }
   ~Service() {
     server.stop();

@@ -60,6 +60,8 @@ LRESULT MainWindow::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case dui::WM_CLOSE: {
       // The push worker logs and may still want the UI thread: it ends first.
       m_messagePush.reset();
+      if (m_subjects.task_window) m_subjects.task_window->DestroyTaskWindow();
+      m_hTaskWindow = nullptr;
       if (m_pProgressDlg && dui::IsWindow(m_pProgressDlg->GetHWND())) m_pProgressDlg->SendMessage(dui::WM_CLOSE);
       // Give the image-processing server a moment before it is asked to end.
       std::this_thread::sleep_for(std::chrono::milliseconds(100));

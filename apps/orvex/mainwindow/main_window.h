@@ -215,6 +215,9 @@ class MainWindow : public dui::WindowImplBase,
   void StartExportTasks(const QString& title, std::vector<int> kinds, int flag);
   int GetCheckedFiles(std::vector<std::u16string>& files, bool includeAll) const override;
   const std::vector<int>& GetExportKinds() const { return m_exportKinds; }
+  // After OK in the OCR options dialog: the task of the checked pages, or of the shown page only,
+  // goes to the task window; ordered pages pass the page-order window first.
+  void StartOcrTask(int width, int height, bool shownPageOnly, bool orderPages);
   // The batch tools' view of the page list; DeletePage runs on the delete worker.
   int GetCheckedPathIndexes(std::vector<IMG_INDEX_PATH>& items, bool includeAll) const override;
   bool DeletePage(int index, bool toTrash) override;
@@ -523,10 +526,8 @@ class MainWindow : public dui::WindowImplBase,
   std::unique_ptr<CFlashPopup> m_copyTip;
 
   // OCR request of the options dialog.
-  std::u16string m_ocrPath;
   QString m_exportTitle;
   std::vector<int> m_exportKinds;
-  std::vector<std::u16string> m_ocrFiles;
   int m_ocrOption = 0;
 
   std::u16string m_customLink;

@@ -25,6 +25,7 @@ class MainWindowStart : public IMainWindowStart {
   MainWindowSubjects Subjects() {
     MainWindowSubjects subjects;
     subjects.scan_window = &m_scanWindows;
+    subjects.task_window = &m_taskWindow;
     subjects.video = &m_playback;
     subjects.dialogs = &m_dialogs;
     subjects.tool_windows = &m_toolWindows;
@@ -32,6 +33,7 @@ class MainWindowStart : public IMainWindowStart {
   }
 
   ProgramScanWindows m_scanWindows;
+  ProgramTaskWindow m_taskWindow;
   GrabberPlayback m_playback;
   ProgramDialogs m_dialogs;
   ProgramToolWindows m_toolWindows;

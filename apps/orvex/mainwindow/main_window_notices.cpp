@@ -43,5 +43,8 @@ void MainWindow::ShowCopyTip() {
 
 void MainWindow::ShowOcrPromptDialog() {
   HideViewSelection();
-  if (m_subjects.task_window) m_subjects.task_window->ShowOcrPrompt(GetHWND(), m_ocrPath, m_ocrFiles, m_ocrOption);
+  if (!m_subjects.task_window) return;
+  m_subjects.task_window->ShowOcrPrompt(
+      GetHWND(), m_ocrOption, m_exportKinds,
+      [this](int width, int height, int quick, int ordered) { StartOcrTask(width, height, quick != 0, ordered != 0); });
 }

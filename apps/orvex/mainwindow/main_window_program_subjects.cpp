@@ -1,18 +1,22 @@
 #include "main_window_program_subjects.h"
 
 #include <movanx/movanx.h>
+#include <program_globals.h>
 #include <public_data.h>
 
 #include "batch/batch_tool_owner.h"
 #include "batch/batch_tools.h"
+#include "export/pdf_list_window.h"
 #include "export/png_window.h"
 #include "export/print_dialog.h"
 #include "export/quick_pdf_window.h"
 #include "export/tiff_window.h"
+#include "main_window.h"
 #include "online/force_login_dialog.h"
 #include "online/info_dialog.h"
 #include "online/settings_dialog.h"
 #include "online/sign_upload_dialog.h"
+#include "ocr/ocr_windows.h"
 #include "program_messages.h"
 #include "scanning/video_window_opener.h"
 
@@ -104,6 +108,31 @@ ToolWindowResult ProgramToolWindows::Run(HWND owner, const QString& skin, const 
   }
   return done;
 }
+
+HWND ProgramTaskWindow::CreateTaskWindow(HWND owner) { return CreateMainTaskWindow(owner); }
+
+void ProgramTaskWindow::DestroyTaskWindow() { DestroyMainTaskWindow(); }
+
+void ProgramTaskWindow::ShowOcrPrompt(HWND owner, int quick, const std::vector<int>& kinds, OcrStart start) {
+  std::vector<OCR_Export_Type> types;
+  for (const int kind : kinds) types.push_back(static_cast<OCR_Export_Type>(kind));
+  OcrPromptHost host;
+  host.start_ocr = std::move(start);
+  host.clear_panel_origin = [] { g_nAccountRequestOrigin = 0; };
+  ShowOcrPromptWindow(owner, quick, std::move(types), std::move(host));
+}
+
+bool ProgramTaskWindow::OrderPages(HWND owner, std::vector<std::u16string>& files) {
+  CPdfListWindow window;
+  window.SetFileList(files);
+  if (!window.Create(owner, QStringLiteral("PDF list"), dui::UI_WNDSTYLE_DIALOG, 0x100)) return false;
+  window.CenterWindow();
+  if (window.ShowModal() != 1) return false;
+  files = window.GetFileList();
+  return true;
+}
+
+bool ProgramTaskWindow::AddOcrTask(const MainTask_INFO& task) { return ::AddOcrTask(task); }
 
 void ProgramScanWindows::RunVideo(IVideoWindowOwner& owner) { ::OpenVideoWindow(owner); }
 

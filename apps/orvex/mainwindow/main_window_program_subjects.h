@@ -53,6 +53,16 @@ class ProgramToolWindows : public IToolWindows {
   IBatchToolOwner* m_owner = nullptr;
 };
 
+// The OCR area's task window and options dialog, and the export area's page-order window.
+class ProgramTaskWindow : public ITaskWindowSubject {
+ public:
+  HWND CreateTaskWindow(HWND owner) override;
+  void DestroyTaskWindow() override;
+  void ShowOcrPrompt(HWND owner, int quick, const std::vector<int>& kinds, OcrStart start) override;
+  bool OrderPages(HWND owner, std::vector<std::u16string>& files) override;
+  bool AddOcrTask(const MainTask_INFO& task) override;
+};
+
 // The process-wide grabber, obtained on the first playback and kept.
 class GrabberPlayback : public IVideoPlaybackSubject {
  public:

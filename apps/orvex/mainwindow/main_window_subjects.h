@@ -7,10 +7,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "import_choice.h"
+#include "ocr/main_task.h"
 #include "scanning/scan_opener.h"
 
 class IVideoWindowOwner;
@@ -43,15 +45,24 @@ class IProgramDialogs {
   virtual void ShowLoginPrompt(HWND owner) = 0;
 };
 
-// The background task window of the OCR and formula queues.
+// The background task window of the OCR and formula queues, the OCR options dialog and the
+// page-order window.
 class ITaskWindowSubject {
  public:
+  // After OK in the options dialog: paper width and height, quick (the shown page only), ordered.
+  using OcrStart = std::function<void(int width, int height, int quick, int ordered)>;
+
   virtual ~ITaskWindowSubject() = default;
   // Creates the hidden task window owned by the main window; its handle, null when it failed.
   virtual HWND CreateTaskWindow(HWND owner) = 0;
-  // The OCR options dialog, modal; files are the checked pages, path the shown page.
-  virtual void ShowOcrPrompt(HWND owner, const std::u16string& path, const std::vector<std::u16string>& files,
-                             int option) = 0;
+  // Stops the task worker and destroys the window, before the main window goes.
+  virtual void DestroyTaskWindow() = 0;
+  // The OCR options dialog, modal, offering the export kinds.
+  virtual void ShowOcrPrompt(HWND owner, int quick, const std::vector<int>& kinds, OcrStart start) = 0;
+  // The page-order window; true when the user confirmed an order, files then in that order.
+  virtual bool OrderPages(HWND owner, std::vector<std::u16string>& files) = 0;
+  // Queues a copy of the task after asking for its output file; false when nothing was queued.
+  virtual bool AddOcrTask(const MainTask_INFO& task) = 0;
 };
 
 // The barcode window of the shown page.

@@ -7,6 +7,7 @@
 #include <win/text.h>
 
 #include "imageviews/image_control_ex.h"
+#include "ocr/main_task.h"
 #include "page_deletion.h"
 
 namespace {
@@ -209,10 +210,33 @@ void MainWindow::StartExportTasks(const QString& title, std::vector<int> kinds, 
   m_exportTitle = title;
   m_exportKinds = std::move(kinds);
   m_ocrOption = flag;
-  m_ocrFiles = std::move(checked);
-  m_ocrPath = ShownFile();
   g_nAccountRequestOrigin = 0;
   ShowOcrPromptDialog();
+}
+
+void MainWindow::StartOcrTask(int width, int height, bool shownPageOnly, bool orderPages) {
+  if (g_vecImageUnits.empty()) return;
+  HideViewSelection();
+  std::vector<std::u16string> checked;
+  if (m_selection) m_selection->GetCheckedFiles(checked, false);
+  if (m_nCurrentPage < 0 && checked.empty()) return;
+  MainTaskTemplate.nPageWidth = width;
+  MainTaskTemplate.nPageHeight = height;
+  MainTaskTemplate.vecFilePath.clear();
+  if (shownPageOnly) {
+    const std::u16string shown = ShownFile();
+    if (shown.empty()) return;
+    MainTaskTemplate.vecFilePath = {shown};
+    MainTaskTemplate.nOrder = 0;
+    MainTaskTemplate.bQuickOcr = 1;
+  } else {
+    MainTaskTemplate.vecFilePath = std::move(checked);
+    MainTaskTemplate.bQuickOcr = 0;
+    if (orderPages && m_subjects.task_window) {
+      m_subjects.task_window->OrderPages(GetHWND(), MainTaskTemplate.vecFilePath);
+    }
+  }
+  if (m_subjects.task_window && m_hTaskWindow) m_subjects.task_window->AddOcrTask(MainTaskTemplate);
 }
 
 int MainWindow::GetCheckedFiles(std::vector<std::u16string>& files, bool includeAll) const {

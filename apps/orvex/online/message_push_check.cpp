@@ -101,9 +101,10 @@ void CMessagePushCheck::Announce(IMessagePushHost* host, const PushedMessage& me
 }
 
 QString CMessagePushCheck::FetchPicture(const std::string& address) const {
-  if (!IsWebAddress(address)) return {};
-  const std::filesystem::path target =
-      std::filesystem::path(win::utf16_to_utf8(CPublicData::GetTavoTempPath())) / "m_img_url_.png";
+  const std::u16string tempFolder = CPublicData::GetTavoTempPath();
+  // Without the temp folder the picture would land in the working folder.
+  if (!IsWebAddress(address) || tempFolder.empty()) return {};
+  const std::filesystem::path target = std::filesystem::path(win::utf16_to_utf8(tempFolder)) / "m_img_url_.png";
   std::atomic<bool> tooLarge{false};
   http::DownloadCallbacks callbacks;
   callbacks.on_head = [](const http::Response& head, long long length) {

@@ -223,9 +223,10 @@ int CPreviewVideoControl::StartPreview() {
     m_microphone.clear();
     SetStatus(kPreviewing);
     if (m_pManager) m_pManager->KillTimer(this, kOpenTimer);
-    // Sent, not posted: the camera already streams, and the host must mark the next frame as the first
-    // of this open before it handles any frame, or the first-frame steps run twice.
-    dui::SendMessage(m_hostWindow, kPreviewOpenedMessage, 0, 0);
+    // The camera already streams: frames of this open may reach the host before this message, which
+    // carries the open's number so that the host can tell them apart.
+    ++m_opens;
+    dui::PostMessage(m_hostWindow, kPreviewOpenedMessage, static_cast<WPARAM>(m_opens), 0);
   }
   return result;
 }

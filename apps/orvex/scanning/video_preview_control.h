@@ -24,7 +24,7 @@ class CPreviewVideoControl : public dui::CControlUI {
  public:
   static constexpr UINT kOpenTimer = 27;
   static constexpr UINT kOpenDelayMs = 100;
-  // To the host window (1325 sent at once, the others posted).
+  // Posted to the host window (1325 with the number of the open in wParam).
   static constexpr UINT kPreviewOpenedMessage = 1325;
   static constexpr UINT kDrawStateMessage = 1432;
   static constexpr UINT kShowWaitMessage = 1433;
@@ -52,6 +52,8 @@ class CPreviewVideoControl : public dui::CControlUI {
 
   int StartPreview();
   int StopPreview();
+  // How many times the camera has been opened: the number the last 1325 carries.
+  int GetOpenCount() const { return m_opens; }
   // The window is closing: a recording ends, the camera closes and stays closed.
   void Shutdown();
   int StartRecord(const std::u16string& path, bool stretch);
@@ -113,6 +115,7 @@ class CPreviewVideoControl : public dui::CControlUI {
   HWND m_hostWindow = nullptr;
   int m_unused = 0;
   int m_status = kOpenDue;
+  int m_opens = 0;
   int m_styleCode = 0;
   int m_dropNextFrame = 1;
   std::u16string m_logFile;

@@ -88,7 +88,7 @@ class CVideoDisplayWindow : public dui::WindowImplBase {
  private:
   // Private messages and timers (video_window_messages.cpp).
   bool HandlePrivateMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
-  void OnPreviewOpened();
+  void OnPreviewOpened(WPARAM open);
   void OnDeviceStop();
   void OnFrame(WPARAM wParam);
   void ReadFirmwareAtFirstFrame();
@@ -178,6 +178,8 @@ class CVideoDisplayWindow : public dui::WindowImplBase {
   dui::CSliderUI* m_fontSizeSlider = nullptr;
   std::string m_firmwareVersion;
   int m_firstFrame = 1;
+  // The number of the last open announced by 1325.
+  int m_announcedOpen = 0;
   // Drain markers posted and the last one handled (ReturnQueuedPackets).
   WPARAM m_drainsPosted = 0;
   WPARAM m_drainsHandled = 0;

@@ -22,7 +22,7 @@
 
 bool CVideoDisplayWindow::HandlePrivateMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   switch (uMsg) {
-    case kPreviewOpened: OnPreviewOpened(); return true;
+    case kPreviewOpened: OnPreviewOpened(wParam); return true;
     case kDeviceStop: OnDeviceStop(); return true;
     case kDeviceEvent:
       if (m_videoControl) m_videoControl->OnDeviceEvent();
@@ -43,7 +43,8 @@ void CVideoDisplayWindow::EnableDeviceControls(bool enable) {
   for (dui::CControlUI* control : m_deviceControls) control->SetEnabled(enable);
 }
 
-void CVideoDisplayWindow::OnPreviewOpened() {
+void CVideoDisplayWindow::OnPreviewOpened(WPARAM open) {
+  m_announcedOpen = static_cast<int>(open);
   m_firstFrame = 1;
   if (!m_recording) {
     EnableDeviceControls(true);
@@ -90,7 +91,8 @@ void CVideoDisplayWindow::OnDeviceStop() {
 
 void CVideoDisplayWindow::OnFrame(WPARAM wParam) {
   auto* packet = reinterpret_cast<GRABBER_FRAME_PACKET*>(wParam);
-  if (m_firstFrame) {
+  // Frames of an open not yet announced by 1325 leave the first-frame steps to the frames after it.
+  if (m_firstFrame && (!m_videoControl || m_videoControl->GetOpenCount() == m_announcedOpen)) {
     PostMessage(kHideWait, 0, 0);
     m_firstFrame = 0;
     ReadFirmwareAtFirstFrame();

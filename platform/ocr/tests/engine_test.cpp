@@ -249,11 +249,17 @@ TEST(EngineTest, WorkersFollowTheCoresTheProcessMayUse) {
   EXPECT_EQ(ocr::RecognitionWorkers(3), 3);
   EXPECT_EQ(ocr::RecognitionWorkers(1000), 4);
   // Ten threads of tesseract's own per page do not fit on four cores; two per page do for two.
+  const char* inherited = std::getenv("OMP_THREAD_LIMIT");
+  const std::string limit = inherited ? inherited : "";
+  unsetenv("OMP_THREAD_LIMIT");
   EXPECT_FALSE(ocr::PageThreadsFit(1));
   setenv("OMP_THREAD_LIMIT", "2", 1);
   EXPECT_TRUE(ocr::PageThreadsFit(2));
   EXPECT_FALSE(ocr::PageThreadsFit(3));
-  unsetenv("OMP_THREAD_LIMIT");
+  if (limit.empty())
+    unsetenv("OMP_THREAD_LIMIT");
+  else
+    setenv("OMP_THREAD_LIMIT", limit.c_str(), 1);
   sched_setaffinity(0, sizeof saved, &saved);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -147,14 +148,39 @@ class RecordingToolWindows : public IToolWindows {
   std::vector<std::u16string> last_files;
 };
 
-// A plain window stands in for the task window.
+// A plain window stands in for the task window; the options dialog and the page-order window
+// record what they were given, the order window reverses the pages when confirmed.
 class StandInTaskWindow : public ITaskWindowSubject {
  public:
   ~StandInTaskWindow() override;
   HWND CreateTaskWindow(HWND owner) override;
-  void ShowOcrPrompt(HWND, const std::u16string&, const std::vector<std::u16string>&, int) override {}
+  void DestroyTaskWindow() override {
+    window.reset();
+    ++destroyed;
+  }
+  void ShowOcrPrompt(HWND, int quick, const std::vector<int>& kinds, OcrStart start) override {
+    prompt_quick.push_back(quick);
+    prompt_kinds = kinds;
+    ocr_start = std::move(start);
+  }
+  bool OrderPages(HWND, std::vector<std::u16string>& files) override {
+    ordered.push_back(files);
+    if (confirm_order) std::reverse(files.begin(), files.end());
+    return confirm_order;
+  }
+  bool AddOcrTask(const MainTask_INFO& task) override {
+    tasks.push_back(task);
+    return true;
+  }
 
   std::unique_ptr<dui::CWindowWnd> window;
+  int destroyed = 0;
+  std::vector<int> prompt_quick;
+  std::vector<int> prompt_kinds;
+  OcrStart ocr_start;
+  std::vector<std::vector<std::u16string>> ordered;
+  bool confirm_order = true;
+  std::vector<MainTask_INFO> tasks;
 };
 
 // Exposes the window procedure and records the clicks the window sends itself.

@@ -3,7 +3,10 @@
 #include <dui/basic_controls.h>
 #include <page_list.h>
 
+#include <algorithm>
+
 #include "main_window_fixture.h"
+#include "ocr/main_task.h"
 
 namespace main_window_test {
 namespace {
@@ -97,6 +100,53 @@ TEST_F(MainWindowTest, RecognitionButtonsAskTheOptionsDialogAndOnlySomeStopTheVi
   EXPECT_EQ(window.GetExportKinds(), (std::vector<int>{5, 6}));
   Click(window, u"QuickOcr");
   EXPECT_EQ(window.GetExportKinds(), (std::vector<int>{2, 9, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(tasks_.prompt_quick, (std::vector<int>{0, 0, 1}));
+  EXPECT_EQ(tasks_.prompt_kinds, (std::vector<int>{2, 9, 3, 4, 5, 6, 7}));
+}
+
+TEST_F(MainWindowTest, AConfirmedOcrRequestQueuesTheCheckedPagesOrTheShownPage) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("a.jpg", 200, 100), Jpeg("b.jpg", 200, 100), Jpeg("c.jpg", 200, 100)});
+  window.OnSelectAllClick();
+  Click(window, u"batch_ocr");
+  ASSERT_TRUE(tasks_.ocr_start);
+  MainTaskTemplate.nOrder = 1;
+
+  tasks_.ocr_start(595, 842, 0, 0);
+  ASSERT_EQ(tasks_.tasks.size(), 1u);
+  EXPECT_EQ(tasks_.tasks[0].vecFilePath, window.GetPageFiles());
+  EXPECT_EQ(tasks_.tasks[0].nPageWidth, 595);
+  EXPECT_EQ(tasks_.tasks[0].nPageHeight, 842);
+  EXPECT_EQ(tasks_.tasks[0].bQuickOcr, 0);
+  EXPECT_TRUE(tasks_.ordered.empty());
+
+  // Ordered: the page-order window's order, or the list's when it is closed.
+  tasks_.ocr_start(595, 842, 0, 1);
+  std::vector<std::u16string> reversed = window.GetPageFiles();
+  std::reverse(reversed.begin(), reversed.end());
+  EXPECT_EQ(tasks_.tasks.back().vecFilePath, reversed);
+  tasks_.confirm_order = false;
+  tasks_.ocr_start(595, 842, 0, 1);
+  EXPECT_EQ(tasks_.tasks.back().vecFilePath, window.GetPageFiles());
+  EXPECT_EQ(tasks_.ordered.size(), 2u);
+
+  // Quick: the one page the view shows, unordered.
+  tasks_.ocr_start(0, 0, 1, 1);
+  ASSERT_EQ(tasks_.tasks.size(), 4u);
+  EXPECT_EQ(tasks_.tasks.back().vecFilePath,
+            std::vector<std::u16string>{window.GetPageFiles()[static_cast<std::size_t>(window.GetCurrentPage())]});
+  EXPECT_EQ(tasks_.tasks.back().bQuickOcr, 1);
+  EXPECT_EQ(tasks_.tasks.back().nOrder, 0);
+  EXPECT_EQ(tasks_.ordered.size(), 2u);
+
+  // Nothing checked and no current page: nothing is queued.
+  window.OnSelectNoneClick();
+  window.ClearPageView();
+  tasks_.ocr_start(0, 0, 0, 0);
+  EXPECT_EQ(tasks_.tasks.size(), 4u);
+
+  CloseWindow();
+  EXPECT_EQ(tasks_.destroyed, 1);
 }
 
 TEST_F(MainWindowTest, PrintingTheShownPage) {

@@ -180,15 +180,23 @@ TEST_F(SurveyTest, TheEMailWindowSendsSkipsAndGoesBack) {
     ASSERT_TRUE(Open(eMail, u"edtEmail"));
     Type(eMail, u"edtEmail", QStringLiteral("reader@example.com"));
     int boxes = 0;
+    // A refused address leaves the window open, with the send button usable again: once its
+    // message has come and gone, the user goes back. The timer ends with this window.
+    QTimer back;
+    QObject::connect(&back, &QTimer::timeout, [&] {
+      if (boxes == 0) return;
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->objectName() == u"MsgDialog") return;
+      }
+      back.stop();
+      EXPECT_TRUE(Find(eMail, u"btnOk")->IsEnabled());
+      Find(eMail, u"btnBack")->Activate();
+    });
     const int result = RunModal(
         eMail,
         [&] {
+          back.start(50);
           Find(eMail, one.button)->Activate();
-          // A refused address leaves the window open, with the send button usable again.
-          QTimer::singleShot(1500, qApp, [&eMail] {
-            EXPECT_TRUE(Find(eMail, u"btnOk")->IsEnabled());
-            Find(eMail, u"btnBack")->Activate();
-          });
         },
         &boxes);
     EXPECT_EQ(result, one.result);

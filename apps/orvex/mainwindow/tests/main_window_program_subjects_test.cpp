@@ -1,5 +1,5 @@
-// The windows of the online and batch areas as the program opens them for the main window, the
-// main window as the problem report's and the message push's host, and the log-in prompt.
+// The windows of other areas as the program opens them for the main window, the main window as
+// the problem report's and the message push's host, and the log-in prompt.
 #include <app_paths.h>
 #include <conctrl_ini.h>
 #include <dui/basic_controls.h>
@@ -105,7 +105,9 @@ TEST_F(MainWindowTest, TheProgramsReportWindowGathersTheShownPageAndStopsPlaybac
   dialogs.SetHosts(&window, &window);
   const fs::path work = fs::path(win::utf16_to_utf8(CPublicData::GetInfoPath())) / "signUpdate";
   bool gathered = false;
-  CloseWhenShown closer("SignUploadMsgDlg", [&] { gathered = fs::exists(work / "signDest1.jpg"); });
+  // The window gathers at its "windowinit", which may follow its showing.
+  CloseWhenShown closer("SignUploadMsgDlg",
+                        [&] { gathered = WaitFor([&] { return fs::exists(work / "signDest1.jpg"); }); });
   EXPECT_NE(dialogs.ShowProblemReport(window.GetHWND()), 1);
   EXPECT_EQ(closer.titles, std::vector<QString>{QStringLiteral("SignUploadWindow")});
   EXPECT_TRUE(gathered);
@@ -179,6 +181,28 @@ TEST_F(MainWindowTest, TheExportAndBatchWindowsOpenBySkin) {
   // A window no area has built yet: nothing opens and nothing is reported done.
   EXPECT_EQ(tools.Run(window.GetHWND(), QStringLiteral("WatermarkDialog.xml"), QStringLiteral("水印"), {}, {}).result,
             2);
+}
+
+TEST_F(MainWindowTest, TheOcrOptionsAndPageOrderWindowsOpenFromTheProgramsTaskWindow) {
+  TestMainWindow& window = Open();
+  ProgramTaskWindow tasks;
+  {
+    CloseWhenShown closer("OcrPromptWindowBefore");
+    bool started = false;
+    tasks.ShowOcrPrompt(window.GetHWND(), 0, {5, 6}, [&](int, int, int, int) { started = true; });
+    EXPECT_EQ(closer.titles, std::vector<QString>{QStringLiteral("提示")});
+    EXPECT_FALSE(started);
+  }
+  {
+    CloseWhenShown closer("CPdfListWindow");
+    std::vector<std::u16string> files{Jpeg("one.jpg", 100, 80), Jpeg("two.jpg", 100, 80)};
+    const std::vector<std::u16string> given = files;
+    EXPECT_FALSE(tasks.OrderPages(window.GetHWND(), files));
+    EXPECT_EQ(closer.titles, std::vector<QString>{QStringLiteral("PDF list")});
+    EXPECT_EQ(files, given);
+  }
+  // Without the task window nothing is queued.
+  EXPECT_FALSE(tasks.AddOcrTask(MainTask_INFO{}));
 }
 
 TEST_F(MainWindowTest, LoginPromptMessageAsksTheDialogs) {
