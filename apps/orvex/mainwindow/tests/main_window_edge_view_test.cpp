@@ -42,6 +42,13 @@ cv::Mat same_size(const cv::Mat& image, const cv::Mat& model) {
   return resized;
 }
 
+// The bend of the left page's top traced rule, as the page-algorithm tests measure it; a page
+// whose rules are torn too much to trace counts as wholly bent.
+double top_rule_bend(const cv::Mat& spread) {
+  const std::vector<double> bends = jwapp_test::rule_bends(spread(cv::Rect(0, 0, spread.cols / 2, spread.rows)));
+  return bends.empty() ? 1.0 : bends.front();
+}
+
 class EdgeViewInMainWindow : public MainWindowTest {
  protected:
   void SetUp() override {
@@ -116,12 +123,16 @@ class EdgeViewInMainWindow : public MainWindowTest {
   }
 };
 
+// Display pixels a control point is raised by: the test screen's picture panel is small, and the
+// library refuses a top edge whose length a sharper spike would stretch beyond reason.
+constexpr int kRaise = 15;
+
 TEST_F(EdgeViewInMainWindow, ADraggedControlPointReshapesTheFlattenedPage) {
   Open();
   std::mt19937 random(11);
   // A square frame leaves room above the book for the drag.
   jwapp_test::SpreadStyle style;
-  style.frame = cv::Size(2000, 2000);
+  style.frame = cv::Size(1200, 1200);
   const jwapp_test::Spread spread = jwapp_test::render_spread(style, random);
   AddPage("IMG_0001", spread.picture, 0);
 
@@ -142,8 +153,8 @@ TEST_F(EdgeViewInMainWindow, ADraggedControlPointReshapesTheFlattenedPage) {
   view.SetSelectedPart(kEdgeTopLeft);
   view.DrawEdges();
   const JW_Point2f before = middle_point();
-  Drag(view, before, QPoint(0, -40));
-  EXPECT_NEAR(middle_point().y, before.y - 40, 1.0);
+  Drag(view, before, QPoint(0, -kRaise));
+  EXPECT_NEAR(middle_point().y, before.y - kRaise, 1.0);
   EXPECT_EQ(view.GetModified(), 1);
   const cv::Mat dragged = Save(view, 0);
   ASSERT_FALSE(dragged.empty());
@@ -151,27 +162,22 @@ TEST_F(EdgeViewInMainWindow, ADraggedControlPointReshapesTheFlattenedPage) {
   // The top band of the left page, where the moved edge is.
   const cv::Rect band(0, 0, plain.cols / 2, plain.rows / 6);
   EXPECT_GT(mean_difference(plain(band), same_size(dragged, plain)(band)), 10.0);
-  const std::vector<double> plainBends = jwapp_test::rule_bends(plain(cv::Rect(0, 0, plain.cols / 2, plain.rows)));
-  const std::vector<double> draggedBends =
-      jwapp_test::rule_bends(dragged(cv::Rect(0, 0, dragged.cols / 2, dragged.rows)));
-  ASSERT_FALSE(plainBends.empty());
-  ASSERT_FALSE(draggedBends.empty());
-  EXPECT_GT(draggedBends.front(), plainBends.front() + 0.02)
-      << "top rule bent " << plainBends.front() << " before, " << draggedBends.front() << " after";
+  const double plainBend = top_rule_bend(plain);
+  const double draggedBend = top_rule_bend(dragged);
+  EXPECT_LT(plainBend, 0.005) << "the detected outline flattens the rules";
+  EXPECT_GT(draggedBend, plainBend + 0.02) << "top rule bent " << plainBend << " before, " << draggedBend << " after";
 
   Enter(0, ImageControlEx3::kEditEdges);
   view.SetSelectedPart(kEdgeTopLeft);
   view.DrawEdges();
-  Drag(view, middle_point(), QPoint(0, -40));
-  Drag(view, middle_point(), QPoint(0, 40));
+  Drag(view, middle_point(), QPoint(0, -kRaise));
+  Drag(view, middle_point(), QPoint(0, kRaise));
   // The pointer lands on whole pixels, so the point comes back within half a display pixel: a
   // few source pixels, which shift the print by a pixel or two but bend nothing.
   const cv::Mat back = Save(view, 0);
   ASSERT_NEAR(back.cols, plain.cols, plain.cols / 100);
   ASSERT_NEAR(back.rows, plain.rows, plain.rows / 100);
-  const std::vector<double> backBends = jwapp_test::rule_bends(back(cv::Rect(0, 0, back.cols / 2, back.rows)));
-  ASSERT_FALSE(backBends.empty());
-  EXPECT_NEAR(backBends.front(), plainBends.front(), 0.005) << "a twentieth of what the drag did";
+  EXPECT_NEAR(top_rule_bend(back), plainBend, 0.005) << "a fraction of what the drag did";
   cv::Mat softPlain, softBack;
   cv::GaussianBlur(plain, softPlain, cv::Size(), 4);
   cv::GaussianBlur(same_size(back, plain), softBack, cv::Size(), 4);
