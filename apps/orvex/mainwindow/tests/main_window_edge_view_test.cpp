@@ -125,7 +125,7 @@ class EdgeViewInMainWindow : public MainWindowTest {
 
 // Display pixels a control point is raised by: the test screen's picture panel is small, and the
 // library refuses a top edge whose length a sharper spike would stretch beyond reason.
-constexpr int kRaise = 15;
+constexpr int kRaise = 25;
 
 TEST_F(EdgeViewInMainWindow, ADraggedControlPointReshapesTheFlattenedPage) {
   Open();
