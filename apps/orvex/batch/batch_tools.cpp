@@ -10,6 +10,7 @@
 #include "batch/erase_fill_windows.h"
 #include "batch/flip_window.h"
 #include "batch/hue_contrast_window.h"
+#include "batch/pro_cut_window.h"
 #include "batch/standard_window.h"
 
 namespace {
@@ -71,4 +72,8 @@ BatchToolOutcome OpenColourModeWindow(IBatchToolOwner& owner) {
 
 BatchToolOutcome OpenStandardWindow(IBatchToolOwner& owner) {
   return OpenTool<CStandardWindow>(owner, QStringLiteral("StandardDialog.xml"), QStringLiteral("批量规格化"));
+}
+
+BatchToolOutcome OpenProCutWindow(IBatchToolOwner& owner) {
+  return OpenTool<CProCutWindow>(owner, QStringLiteral("BatchProCut.xml"), QStringLiteral("专业裁剪"));
 }

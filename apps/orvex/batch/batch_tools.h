@@ -28,3 +28,4 @@ BatchToolOutcome OpenFillHoleWindow(IBatchToolOwner& owner);
 BatchToolOutcome OpenHueContrastWindow(IBatchToolOwner& owner);
 BatchToolOutcome OpenColourModeWindow(IBatchToolOwner& owner);
 BatchToolOutcome OpenStandardWindow(IBatchToolOwner& owner);
+BatchToolOutcome OpenProCutWindow(IBatchToolOwner& owner);
