@@ -56,6 +56,8 @@ struct Scene {
     g_appPaths.base4impFolder = Wide(root / "base4imp");
     g_appPaths.storageFolder = Wide(root / "storage");
     storageFolderReady = 1;
+    // The bench asks no service.
+    g_nAllowNetwork = 0;
     g_conctrlIni.Init(Wide(root / "no-template") + u"/", CPublicData::GetInfoPath(), u"config.ini");
     g_logger.Open((root / "log").string().append("/").c_str());
     cv::Mat page(3456, 4608, CV_8UC3);

@@ -225,6 +225,19 @@ void fill_curve(EdgeCurve& curve, const cv::Mat& picture, const std::vector<floa
   derive_curve(curve);
 }
 
+// Pages of one book differ little: an outline whose gutter leaves one page much narrower
+// than its twin, or a page narrower than a third of the book, is a piece of the book.
+bool is_sound_spread(const PageEdgeSet& edges) {
+  auto width = [](JW_Point2f outer, JW_Point2f gutter) { return std::abs(gutter.x - outer.x); };
+  const float left =
+      std::min(width(edges.LeftLine[0], edges.MiddleLine[0]), width(edges.LeftLine[1], edges.MiddleLine[1]));
+  const float right =
+      std::min(width(edges.RightLine[0], edges.MiddleLine[0]), width(edges.RightLine[1], edges.MiddleLine[1]));
+  const float book =
+      std::max(edges.RightLine[0].x, edges.RightLine[1].x) - std::min(edges.LeftLine[0].x, edges.LeftLine[1].x);
+  return std::min(left, right) >= book / 3 && std::max(left, right) <= 1.3f * std::min(left, right);
+}
+
 }  // namespace
 
 void derive_curve(EdgeCurve& curve) {
@@ -273,6 +286,7 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture) {
   fill_curve(edges.RT, picture, profile.top, gx, rx, gutter_top, right_top, scale, true);
   fill_curve(edges.RB, picture, profile.bottom, gx, float(right_bottom.x * scale), gutter_bottom, right_bottom, scale,
              false);
+  if (!is_sound_spread(edges)) return std::nullopt;
   return edges;
 }
 

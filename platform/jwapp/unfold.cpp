@@ -71,7 +71,10 @@ cv::Mat flatten_page(const cv::Mat& picture, const EdgeCurve& top_curve, const E
     if (i > 0) along[i] = along[i - 1] + cv::norm(here - previous);
     previous = here;
   }
-  if (!(along.back() * flat_height <= 4.0 * double(picture.total())))
+  // Unrolling a curl lengthens a page by far less than half its seen width, and no page is
+  // taller than the picture's diagonal: anything more is stretched from a few pixels.
+  const double seen = std::max(cv::norm(top.back() - top.front()), cv::norm(bottom.back() - bottom.front()));
+  if (!(along.back() <= 1.5 * seen + 8) || !(flat_height <= std::hypot(picture.cols, picture.rows)))
     throw Failure(JW_ERR_GEOMETRY, "page edges give an implausible page size");
   const int width = std::max(8, int(std::lround(along.back())));
   const int rows = std::max(8, int(std::lround(flat_height)));

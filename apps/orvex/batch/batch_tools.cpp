@@ -11,6 +11,7 @@
 #include "batch/flip_window.h"
 #include "batch/hue_contrast_window.h"
 #include "batch/pro_cut_window.h"
+#include "batch/rename_window.h"
 #include "batch/standard_window.h"
 
 namespace {
@@ -76,4 +77,8 @@ BatchToolOutcome OpenStandardWindow(IBatchToolOwner& owner) {
 
 BatchToolOutcome OpenProCutWindow(IBatchToolOwner& owner) {
   return OpenTool<CProCutWindow>(owner, QStringLiteral("BatchProCut.xml"), QStringLiteral("专业裁剪"));
+}
+
+BatchToolOutcome OpenRenameWindow(IBatchToolOwner& owner) {
+  return OpenTool<CRenameWindow>(owner, QStringLiteral("RenameDialog.xml"), QStringLiteral("批量重命名"));
 }

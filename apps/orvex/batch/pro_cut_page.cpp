@@ -80,12 +80,17 @@ PageOutcome CutPicture(const std::u16string& path, const __cutData& data, const 
       image(kept).copyTo(result(kept));
     }
   }
+  return WriteCutPage(path, result, "CProCutWindow::CutPicture");
+}
+
+PageOutcome WriteCutPage(const std::u16string& path, const cv::Mat& page, const char* caller) {
+  const std::filesystem::path file(path);
   int dpi = 0;
   if (!GetMyExifInfo(file, &dpi)) {
-    g_logger.LogError("[%s--%d]GetMyExifInfo Failed", "CProCutWindow::CutPicture", __LINE__);
+    g_logger.LogError("[%s--%d]GetMyExifInfo Failed", caller, __LINE__);
     dpi = 0;
   }
-  if (!WriteJpegReplacing(file, result, kDefaultJpegWriteQuality, dpi)) return PageOutcome::kFailed;
-  UpdateRecordsShowing(path, result.cols, result.rows);
+  if (!WriteJpegReplacing(file, page, kDefaultJpegWriteQuality, dpi)) return PageOutcome::kFailed;
+  UpdateRecordsShowing(path, page.cols, page.rows);
   return PageOutcome::kDone;
 }

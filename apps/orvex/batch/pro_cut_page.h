@@ -6,17 +6,19 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/core/mat.hpp>
 #include <win/types.h>
 
 #include "batch/batch_dialog.h"
 #include "batch/cut_geometry.h"
 
-// One page of the pro-cut window.
+// One page of the pro-cut window or of a pair in the batch edge clipping window.
 struct __cutData {
   RECT previewPos{0, 0, 0, 0};  // the first preview's position when the band was saved
   int adjusted = 0;             // 1: the page is cut by its own band
   RECT band{0, 0, 0, 0};        // the band's position when saved
   int bookHalf = 0;             // 1: the file title ends in "L" or "R"
+  int rightPage = 0;            // edge clipping: 1 for the right page of a pair
 };
 
 enum class ProCutOutside {
@@ -53,3 +55,7 @@ struct ProCutSettings {
 // empty cut was skipped, kFailed no whole JPEG or not written (the file stays as it was).
 PageOutcome CutPicture(const std::u16string& path, const __cutData& data, const ProCutSettings& settings,
                        EmptyCutDecision& decision);
+
+// Writes a cut page over path through a temporary name with the file's resolution kept and gives
+// the page records the new size; caller names the step in the log.
+PageOutcome WriteCutPage(const std::u16string& path, const cv::Mat& page, const char* caller);

@@ -17,6 +17,8 @@ inline constexpr std::string_view kAccountService = "AccountService";
 inline constexpr std::string_view kLoginService = "LoginService";
 inline constexpr std::string_view kPhotoBase = "PhotoBase";
 inline constexpr std::string_view kProbeAddress = "ProbeAddress";
+// The account web pages (log-in, registration, personal page); ends in "/".
+inline constexpr std::string_view kWebPages = "WebPages";
 inline constexpr std::string_view kSupportPage = "SupportPage";
 inline constexpr std::string_view kPrivacyPage = "PrivacyPage";
 inline constexpr std::string_view kHelpPage = "HelpPage";

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "aux_process_owner.h"
 #include "batch/batch_tool_owner.h"
 #include "controls/file_list.h"
 #include "file_list_load_thread.h"
@@ -42,7 +43,8 @@ class MainWindow : public dui::WindowImplBase,
                    public IVideoWindowOwner,
                    public IBatchToolOwner,
                    public ISignUploadHost,
-                   public IMessagePushHost {
+                   public IMessagePushHost,
+                   public IAuxProcessOwner {
  public:
   // Timer of the deferred layout that follows every size change.
   static constexpr UINT kLayoutTimer = 9526;
@@ -191,6 +193,14 @@ class MainWindow : public dui::WindowImplBase,
   void OnColourModeMenuClick();
   void OnDisplayModeMenuClick();
   void OnSourcePictureClick();
+  // Colour saves of the shown page: the option's conversion, or the applied kind's at the strength
+  // of the intensity button, behind the save dialog.
+  void SaveAuxProcessResult(const QString& option);
+  void OnColourSaveClick();
+  void OnIntensityClick();
+  std::function<void()> GetAuxProcessStep(Dialog dialog, int mode) override;
+  int GetSelectedPageIndex() override;
+  int GetAuxIntensity() const { return m_nAuxIntensity; }
   int GetInsertAnchor() const { return m_nInsertAnchor; }
   int GetListViewMode() const { return m_byListViewMode; }
   void SetAppliedColourKind(int kind) { m_nAuxColorState = kind; }
@@ -327,6 +337,7 @@ class MainWindow : public dui::WindowImplBase,
   void RotateShownPicture(int mode, const QString& operation, const char16_t* button);
   void StepAdjustLevel(int kind, int step);
   void PauseListForDeletion(bool pause);
+  bool RunColourSave(int mode);
   enum class BatchEdit {
     kWhenView,
     kWhenPage
@@ -481,6 +492,7 @@ class MainWindow : public dui::WindowImplBase,
   int m_nEditTool = 0;
   int m_nDisplayMode = 2;
   int m_nAuxColorState = 1;  // colour mode of the page shown last, the applied colour kind
+  int m_nAuxIntensity = 0;   // strength of the intensity conversions, kept between them
   int m_nContrast = 0;
   int m_nSharpness = 0;
   int m_nBrightness = 0;

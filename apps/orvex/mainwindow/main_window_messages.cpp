@@ -291,7 +291,10 @@ void MainWindow::OnPageDeleted(WPARAM wParam, LPARAM) {
 
 // Popup choices.
 
-void MainWindow::OnColourModeChosen(WPARAM, LPARAM) { SelectCurrentPageSteps(); }
+void MainWindow::OnColourModeChosen(WPARAM, LPARAM lParam) {
+  if (const auto* option = reinterpret_cast<const char16_t*>(lParam)) SaveAuxProcessResult(QString::fromUtf16(option));
+  SelectCurrentPageSteps();
+}
 
 void MainWindow::OnDisplayOptionChosen(WPARAM, LPARAM lParam) {
   if (const auto* option = reinterpret_cast<const char16_t*>(lParam))

@@ -62,4 +62,26 @@ int ColourKindAfterReset(const ImageUnitCells& page, bool colourChoiceShown) {
   return page.colorMode;
 }
 
+int IntensityForButton(int button, int colourKind, int current) {
+  const int step = button - 1;
+  switch (colourKind) {
+    case 2: return -step;
+    case 3: return step;
+    case 5: return step + 1;
+    default: return current;
+  }
+}
+
+int ColourSaveMode(QStringView option) {
+  static constexpr struct {
+    const char16_t* name;
+    int mode;
+  } kModes[] = {{u"pic_color", 3}, {u"pic_gray", 6},       {u"pic_throld", 7}, {u"pic_auto", 10},
+                {u"pic_seal", 5},  {u"pic_unchanged", 12}, {u"pic_shading", 4}};
+  for (const auto& row : kModes) {
+    if (option == QStringView(row.name)) return row.mode;
+  }
+  return 0;
+}
+
 }  // namespace main_window_pages

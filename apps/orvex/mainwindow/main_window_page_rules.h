@@ -38,4 +38,12 @@ int RotationSaveQuality(const ImageUnitCells& page);
 // its base image is gone, 4 on devices without a colour choice.
 int ColourKindAfterReset(const ImageUnitCells& page, bool colourChoiceShown);
 
+// The strength an intensity button (1 to 5) gives the conversion of the applied colour kind:
+// shading removal (2) 0 to -4, seal (3) 0 to 4, threshold (5) 1 to 5; any other kind keeps the
+// current strength.
+int IntensityForButton(int button, int colourKind, int current);
+
+// The save-dialog process mode of a colour option name; 0 for a name that is none.
+int ColourSaveMode(QStringView option);
+
 }  // namespace main_window_pages

@@ -13,6 +13,7 @@
 #include "export/tiff_window.h"
 #include "main_window.h"
 #include "online/force_login_dialog.h"
+#include "online/help_dialog.h"
 #include "online/info_dialog.h"
 #include "online/settings_dialog.h"
 #include "online/sign_upload_dialog.h"
@@ -50,11 +51,17 @@ constexpr BatchWindow kBatchWindows[] = {
     {u"BatchFillHole.xml", OpenFillHoleWindow},
     {u"HueContrastDialog.xml", OpenHueContrastWindow},
     {u"ModalDialog.xml", OpenColourModeWindow},
+    {u"StandardDialog.xml", OpenStandardWindow},
 };
 
 }  // namespace
 
 int ProgramDialogs::ShowSettings(HWND owner) { return OpenSettingDialog(owner); }
+
+int ProgramDialogs::ShowHelp(HWND owner) {
+  CHelpDlg dialog(g_strLanguageCode);
+  return RunModal(dialog, owner, QStringLiteral("Help Dialog"));
+}
 
 int ProgramDialogs::ShowProblemReport(HWND owner) {
   CSignUploadMsgDlg dialog(QStringLiteral("ReportErrorPic.xml"), m_report);

@@ -17,8 +17,8 @@ class ProgramScanWindows : public IScanWindowSubject {
   void RunVideo(IVideoWindowOwner& owner) override;
 };
 
-// The dialogs of the online and batch areas: settings, problem report, log-in prompt, file details
-// and the delete window. The help window is not built yet; it shows nothing.
+// The dialogs of the online and batch areas: settings, help, problem report, log-in prompt, file
+// details and the delete window.
 class ProgramDialogs : public IProgramDialogs {
  public:
   // The main window: the report's page, the delete window's pages.
@@ -27,7 +27,7 @@ class ProgramDialogs : public IProgramDialogs {
     m_pages = pages;
   }
   int ShowSettings(HWND owner) override;
-  int ShowHelp(HWND) override { return 0; }
+  int ShowHelp(HWND owner) override;
   int ShowProblemReport(HWND owner) override;
   int ShowFileDetails(HWND owner, const std::u16string& page_file) override;
   int ShowDeleteWindow(HWND owner, const std::vector<int>& pages, bool& to_trash) override;
@@ -39,9 +39,8 @@ class ProgramDialogs : public IProgramDialogs {
 };
 
 // The windows of the export and batch areas that exist, known by skin: printing, quick PDF, PNG,
-// TIFF, BMP, flip, handwriting erase, hole fill, hue and contrast, colour mode. The others
-// (watermark, standardise, professional cut, edge clipping, rename) are not built yet; they show
-// nothing.
+// TIFF, BMP, flip, handwriting erase, hole fill, hue and contrast, colour mode, standardise. The
+// others (watermark, professional cut, edge clipping, rename) are not built yet; they show nothing.
 class ProgramToolWindows : public IToolWindows {
  public:
   // The main window, which the windows ask for the checked pages.

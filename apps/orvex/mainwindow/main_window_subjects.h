@@ -146,6 +146,15 @@ class IToolWindows {
                                const std::vector<std::u16string>& files, const std::u16string& path) = 0;
 };
 
+// The colour conversions of the shown page (auxiliary processing); the save dialog runs them on
+// its worker.
+class IAuxColourSubject {
+ public:
+  virtual ~IAuxColourSubject() = default;
+  // The conversion of a save-dialog process mode; empty when there is none for it.
+  virtual std::function<void()> ColourStep(int mode) = 0;
+};
+
 struct MainWindowSubjects {
   IScanWindowSubject* scan_window = nullptr;
   ITaskWindowSubject* task_window = nullptr;
@@ -154,6 +163,7 @@ struct MainWindowSubjects {
   IAccountSubject* account = nullptr;
   IProgramDialogs* dialogs = nullptr;
   IToolWindows* tool_windows = nullptr;
+  IAuxColourSubject* aux_colour = nullptr;
   // Null: the program's picture chooser.
   PictureChooser choose_pictures;
   // Null: the program's message boxes, tray icon and flash tip.

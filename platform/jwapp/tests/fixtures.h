@@ -65,13 +65,18 @@ struct SpreadStyle {
   double camera_height = 2.2;  // camera distance, in page widths
   bool uneven_light = false;
   Bed bed = Bed::dark;
-  bool hands = false;  // a hand holding each outer edge
+  bool hands = false;       // a hand holding each outer edge
+  double lean_degrees = 0;  // the book turned on the bed (or the camera about its axis)
+  double cut_top = 0;       // share of the page height pushed out of the frame at the top
+  double cut_bottom = 0;    // and at the bottom
 };
 
 struct Spread {
   cv::Mat picture;
   Page left, right;
-  float gutter_x;  // gutter in the picture at mid height
+  float gutter_x;                     // gutter in the picture at mid height
+  std::array<cv::Point2f, 2> gutter;  // its top and bottom end in the picture
+  float page_width;                   // of one flat page in picture pixels
 };
 
 Spread render_spread(const SpreadStyle& style, std::mt19937& random);

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 using namespace jwapp_test;
 
@@ -57,17 +58,10 @@ struct Flattened {
 
 Flattened flatten(const SpreadStyle& style, unsigned seed, const TempFolder& folder) {
   std::mt19937 random(seed);
-  Flattened out{render_spread(style, random), {}, {}, {}};
-  save(folder.file("spread.jpg"), out.spread.picture, 92);
-  auto source = wide(folder.file("spread.jpg"));
-  EXPECT_EQ(JW_DetectEdge4UnfoldPage_W(source.c_str(), &out.edges), JW_OK);
-  IMG_PROCESS_PARAM param = param_with(JW_COLOR_UNCHANGED);
-  auto bl = wide(folder.file("bl.png")), br = wide(folder.file("br.png")), tl = wide(folder.file("tl.jpg")),
-       tr = wide(folder.file("tr.jpg"));
-  EXPECT_EQ(JW_UnfoldPage2HalfByEdge_W(source.c_str(), bl.c_str(), br.c_str(), tl.c_str(), tr.c_str(), &param), JW_OK);
-  out.left = cv::imread(folder.file("bl.png").string());
-  out.right = cv::imread(folder.file("br.png").string());
-  return out;
+  Spread spread = render_spread(style, random);
+  SplitSpread split = split_spread(spread.picture, folder);
+  EXPECT_EQ(split.code, JW_OK);
+  return {std::move(spread), split.edges, split.left, split.right};
 }
 
 }  // namespace

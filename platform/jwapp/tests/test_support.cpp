@@ -54,4 +54,18 @@ cv::Mat cut_whole(const cv::Mat& shot, const IMG_PROCESS_PARAM& param) {
   return cv::imread(folder.file("target.png").string());
 }
 
+SplitSpread split_spread(const cv::Mat& picture, const TempFolder& folder) {
+  SplitSpread result;
+  save(folder.file("spread.jpg"), picture, 92);
+  auto source = wide(folder.file("spread.jpg"));
+  if (JW_DetectEdge4UnfoldPage_W(source.c_str(), &result.edges) != JW_OK) return result;
+  IMG_PROCESS_PARAM param = param_with(JW_COLOR_UNCHANGED);
+  auto bl = wide(folder.file("bl.png")), br = wide(folder.file("br.png")), tl = wide(folder.file("tl.jpg")),
+       tr = wide(folder.file("tr.jpg"));
+  result.code = JW_UnfoldPage2HalfByEdge_W(source.c_str(), bl.c_str(), br.c_str(), tl.c_str(), tr.c_str(), &param);
+  result.left = cv::imread(folder.file("bl.png").string());
+  result.right = cv::imread(folder.file("br.png").string());
+  return result;
+}
+
 }  // namespace jwapp_test

@@ -33,6 +33,15 @@ void save(const std::filesystem::path& path, const cv::Mat& image, int quality =
 
 int file_count(const std::filesystem::path& folder);
 
+struct SplitSpread {
+  int code = -1;  // of the split; -1 when no edges were found
+  PageEdgeSet edges{};
+  cv::Mat left, right;  // the flattened pages as written
+};
+
+// Edges found on a spread's picture and the spread split into its two flattened pages.
+SplitSpread split_spread(const cv::Mat& picture, const TempFolder& folder);
+
 // The processed target of cutting the whole of the shot, passed as a PNG file.
 cv::Mat cut_whole(const cv::Mat& shot, const IMG_PROCESS_PARAM& param);
 

@@ -6,16 +6,12 @@
 
 #include <string>
 
+#include "cut_test_support.h"
+
 namespace {
 
-std::string Show(const RECT& r) {
-  return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
-         std::to_string(r.bottom) + ")";
-}
-
-void ExpectRect(const RECT& actual, const RECT& expected, const std::string& what) {
-  EXPECT_TRUE(RectsEqual(actual, expected)) << what << ": " << Show(actual) << " instead of " << Show(expected);
-}
+using batch_test::ExpectRect;
+using batch_test::ShowRect;
 
 const RECT kImage{0, 0, 4000, 3000};
 

@@ -5,36 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/imgcodecs.hpp>
-#include <test_support/temporary_folder.h>
 
-#include "batch_fixtures.h"
+#include "cut_test_support.h"
 #include "foundation/page_list.h"
 
 namespace batch_test {
 namespace {
 
-std::string SizeAndDpi(const std::filesystem::path& file) {
-  return Shell("identify -units PixelsPerInch -format '%w %h %x' " + Quoted(file));
-}
-
-class ProCutPage : public ::testing::Test {
+class ProCutPage : public CutPageTest {
  protected:
-  ~ProCutPage() override { g_vecImageUnits.clear(); }
-  std::filesystem::path Page(const std::string& name, PageKind kind = PageKind::kColour) {
-    const std::filesystem::path file = folder / name;
-    MakePage(file, kind, 4000, 3000, 300);
-    ImageUnitCells record;
-    record.filePath = file.u16string();
-    g_vecImageUnits.append(std::move(record));
-    return file;
-  }
-  EmptyCutDecision Decision() {
-    return EmptyCutDecision([this](const std::u16string& name, bool& dontAskAgain) {
-      asked.push_back(name);
-      dontAskAgain = tickDontAsk;
-      return answer;
-    });
-  }
+  ProCutPage() : CutPageTest(4000, 3000) {}
   static ProCutSettings Lines(std::vector<std::u16string> lines, CutLineMode mode, ProCutOutside outside) {
     ProCutSettings settings;
     settings.lines = std::move(lines);
@@ -42,11 +22,6 @@ class ProCutPage : public ::testing::Test {
     settings.outside = outside;
     return settings;
   }
-
-  test_support::TemporaryFolder folder;
-  std::vector<std::u16string> asked;
-  int answer = 1;
-  bool tickDontAsk = false;
 };
 
 TEST_F(ProCutPage, EdgesOf100CutOrWhitenAFrame) {

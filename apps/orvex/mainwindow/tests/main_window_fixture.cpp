@@ -37,6 +37,18 @@ int RecordingPrompts::Ask(HWND, const QString& text, int, bool) {
 void RecordingPrompts::ShowTrayNotice(const QString& text, const QString&, int) { notices.push_back(text); }
 void RecordingPrompts::ShowCopyTip(HWND, POINT) { ++copy_tips; }
 
+std::function<void()> RecordingAuxColour::ColourStep(int mode) {
+  return [this, mode] {
+    const std::lock_guard hold(lock_);
+    runs_.push_back({mode, window ? window->GetAuxIntensity() : 0});
+  };
+}
+
+std::vector<RecordingAuxColour::Run> RecordingAuxColour::Runs() const {
+  const std::lock_guard hold(lock_);
+  return runs_;
+}
+
 StandInTaskWindow::~StandInTaskWindow() = default;
 
 HWND StandInTaskWindow::CreateTaskWindow(HWND owner) {
@@ -84,8 +96,10 @@ TestMainWindow& MainWindowTest::Open(std::u16string language) {
   subjects.scan_window = &scans_;
   subjects.dialogs = &dialogs_;
   subjects.tool_windows = &tools_;
+  subjects.aux_colour = &aux_;
   subjects.choose_pictures = [this](HWND) { return chosen_; };
   window_ = std::make_unique<TestMainWindow>(std::move(language), subjects);
+  aux_.window = window_.get();
   const HWND hwnd = window_->Create(nullptr, QStringLiteral("Tavo Orvex"), dui::UI_WNDSTYLE_FRAME, 0);
   EXPECT_NE(hwnd, nullptr) << window_->GetSkinError().toStdString();
   if (hwnd) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,24 @@ class RecordingToolWindows : public IToolWindows {
   std::vector<std::u16string> last_files;
 };
 
+// Conversions that record their mode and the strength the main window holds when they run (on
+// the save dialog's worker).
+class RecordingAuxColour : public IAuxColourSubject {
+ public:
+  struct Run {
+    int mode;
+    int intensity;
+  };
+  std::function<void()> ColourStep(int mode) override;
+  std::vector<Run> Runs() const;
+
+  const MainWindow* window = nullptr;
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<Run> runs_;
+};
+
 // A plain window stands in for the task window; the options dialog and the page-order window
 // record what they were given, the order window reverses the pages when confirmed.
 class StandInTaskWindow : public ITaskWindowSubject {
@@ -218,6 +237,7 @@ class MainWindowTest : public ::testing::Test {
   RecordingScanWindows scans_;
   RecordingDialogs dialogs_;
   RecordingToolWindows tools_;
+  RecordingAuxColour aux_;
   // The files the picture chooser hands back.
   std::vector<std::u16string> chosen_;
   StandInTaskWindow tasks_;

@@ -121,7 +121,7 @@ TEST_F(MainWindowTest, TheProgramsReportWindowGathersTheShownPageAndStopsPlaybac
   EXPECT_EQ(window.GetPlayState(), 0);
 }
 
-TEST_F(MainWindowTest, TheLoginPromptSettingsAndDeleteWindowsOpenFromTheProgramsDialogs) {
+TEST_F(MainWindowTest, TheLoginPromptHelpSettingsAndDeleteWindowsOpenFromTheProgramsDialogs) {
   TestMainWindow& window = Open();
   ImportAndWait({Jpeg("delete.jpg", 300, 200)});
   ProgramDialogs dialogs;
@@ -133,6 +133,11 @@ TEST_F(MainWindowTest, TheLoginPromptSettingsAndDeleteWindowsOpenFromThePrograms
     CloseWhenShown closer("MsgDialogForceLogin");
     dialogs.ShowLoginPrompt(window.GetHWND());
     EXPECT_EQ(closer.titles.size(), 1u);
+  }
+  {
+    CloseWhenShown closer("CHelpDlg");
+    EXPECT_NE(dialogs.ShowHelp(window.GetHWND()), 1);
+    EXPECT_EQ(closer.titles, std::vector<QString>{QStringLiteral("Help Dialog")});
   }
   {
     CloseWhenShown closer("UISkinPickerDialog");
@@ -167,6 +172,7 @@ TEST_F(MainWindowTest, TheExportAndBatchWindowsOpenBySkin) {
       {"UI_BMP_Dialog", u"BMPDialog.xml", u"生成BMP"},
       {"UISkinPickerDialog", u"FlipDialog.xml", u"批量转换模式"},
       {"UISkinPickerDialog", u"HueContrastDialog.xml", u"色相/对比度"},
+      {"UIStandardDialog", u"StandardDialog.xml", u"批量规格化"},
   };
   for (const auto& one : cases) {
     SCOPED_TRACE(QString::fromUtf16(one.skin).toStdString());

@@ -40,6 +40,26 @@ TEST(MainWindowInitValues, VersionLabelAndStorageWarning) {
   }
 }
 
+TEST(MainWindowPageRules, IntensityByButtonAndColourKindAndTheColourSaveModes) {
+  struct Case {
+    int button;
+    int kind;
+    int intensity;
+  } cases[] = {{1, 2, 0}, {3, 2, -2}, {5, 2, -4}, {1, 3, 0}, {3, 3, 2}, {5, 3, 4},
+               {1, 5, 1}, {3, 5, 3},  {5, 5, 5},  {3, 4, 7}, {3, 1, 7}, {3, 0, 7}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(IntensityForButton(c.button, c.kind, 7), c.intensity) << c.button << " kind " << c.kind;
+  }
+  struct Mode {
+    const char16_t* option;
+    int mode;
+  } modes[] = {{u"pic_color", 3},      {u"pic_gray", 6},    {u"pic_throld", 7}, {u"pic_auto", 10}, {u"pic_seal", 5},
+               {u"pic_unchanged", 12}, {u"pic_shading", 4}, {u"pic_Seal", 0},   {u"", 0},          {u"pic_src", 0}};
+  for (const Mode& m : modes) {
+    EXPECT_EQ(ColourSaveMode(QStringView(m.option)), m.mode) << QString::fromUtf16(m.option).toStdString();
+  }
+}
+
 TEST(MainWindowPageRules, AdjustmentTextsAndViewValues) {
   struct Case {
     int level;

@@ -148,5 +148,42 @@ TEST_F(MainWindowTest, BrushSizeIsClampedAndShownAsTooltip) {
   EXPECT_EQ(Control(u"ShowRoundSize")->GetFixedWidth(), 2 * slider->GetMaxValue());
 }
 
+TEST_F(MainWindowTest, ColourSavesRunTheirConversionAtTheStrengthOfTheIntensityButton) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("a.jpg", 400, 300)});
+  const auto modes = [&] {
+    std::vector<int> ran;
+    for (const RecordingAuxColour::Run& run : aux_.Runs()) ran.push_back(run.mode);
+    return ran;
+  };
+  Click(window, u"pic_seal");
+  Click(window, u"pic_shading");
+  Click(window, u"pic_throld");
+  EXPECT_EQ(modes(), (std::vector<int>{5, 4, 7}));
+
+  // The strength follows the applied kind; a kind without strengths keeps the last one.
+  struct Case {
+    int kind;
+    const char16_t* button;
+    int intensity;
+  } cases[] = {{3, u"PicIntensity3", 2}, {4, u"PicIntensity5", 2}, {2, u"PicIntensity4", -3}, {5, u"PicIntensity1", 1}};
+  for (const Case& c : cases) {
+    window.SetAppliedColourKind(c.kind);
+    Click(window, c.button);
+    ASSERT_FALSE(aux_.Runs().empty());
+    EXPECT_EQ(aux_.Runs().back().mode, 9);
+    EXPECT_EQ(aux_.Runs().back().intensity, c.intensity) << QString::fromUtf16(c.button).toStdString();
+  }
+
+  // The colour popup's choice (1391): its conversion, then the page is selected again; a name
+  // that is no option runs nothing.
+  const std::size_t before = aux_.Runs().size();
+  window.SendMessage(kMsgColourModeChosen, 0, reinterpret_cast<LPARAM>(u"pic_auto"));
+  window.SendMessage(kMsgColourModeChosen, 0, reinterpret_cast<LPARAM>(u"pic_other"));
+  ASSERT_EQ(aux_.Runs().size(), before + 1);
+  EXPECT_EQ(aux_.Runs().back().mode, 10);
+  EXPECT_EQ(window.GetCurrentPage(), 0);
+}
+
 }  // namespace
 }  // namespace main_window_test

@@ -28,7 +28,7 @@
 #include "ocr/formula_document.h"
 #include "ocr/main_task.h"
 #include "system_functions.h"
-#include "test_server.h"
+#include "formula_service_fixture.h"
 
 namespace {
 
@@ -36,13 +36,6 @@ namespace fs = std::filesystem;
 
 constexpr UINT kTaskMessage = 1417;
 constexpr UINT kTimeoutTimer = 77;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The main window of the tests: records the task messages and ends the loop once enough came.
 struct MainWindowStandIn {
@@ -78,47 +71,22 @@ struct MainWindowStandIn {
   }
 };
 
-class FormulaRecognitionTest : public ::testing::Test {
+class FormulaRecognitionTest : public FormulaServiceFixture {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new fs::path(fs::temp_directory_path() / ("orvex-formula-worker-" + std::to_string(::getpid())));
-    fs::remove_all(*folder_);
-    for (const char* sub : {"home", "data", "log", "temp", "bin", "docs", "noprogram"}) {
-      fs::create_directories(*folder_ / sub);
-    }
-    ::setenv("HOME", (*folder_ / "home").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (*folder_ / "data").c_str(), 1);
-    // The desktop's opener: records what it was asked to open.
-    const fs::path opener = *folder_ / "bin" / "xdg-open";
-    std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > " << (*folder_ / "opened").string() << "\n";
-    fs::permissions(opener, fs::perms::owner_all);
-    ::setenv("PATH", ((*folder_ / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);
-    certificates_ = new http::test::TestCertificates(*folder_ / "certificates");
-    server_ = new http::test::TestServer(*certificates_, "good");
-    const fs::path ini = *folder_ / "program.ini";
-    std::ofstream(ini) << "[Services]\nAccountService = " << server_->base()
-                       << "\nProbeAddress = https://localhost:" << http::test::closed_port()
-                       << "/\n[Identity]\nAppKey = k\n[Keys]\nAccountDataKey = 0123456789abcdef0123456789abcdef\n"
-                       << "[Tls]\nCaFile = " << certificates_->ca().string() << "\n";
-    ::setenv("ORVEX_PROGRAM_INI", ini.c_str(), 1);
-    GetKnownFolders();
-    g_conctrlIni.Init(win::utf8_to_utf16((*folder_ / "none").string()) + u"/", CPublicData::GetInfoPath(),
-                      u"config.ini");
-    g_logger.Open((folder_->string() + "/log/").c_str());
-    g_appPaths.tempFolder = win::utf8_to_utf16((*folder_ / "temp").string()) + u"/";
-    image_ = new fs::path(*folder_ / "page.png");
+    SetUpService("formula-worker");
+    for (const char* sub : {"temp", "docs", "noprogram"}) fs::create_directories(folder_ / sub);
+    write_ini("AccountService = " + server_->base() +
+              "\nProbeAddress = https://localhost:" + std::to_string(http::test::closed_port()) + "/");
+    g_appPaths.tempFolder = win::utf8_to_utf16((folder_ / "temp").string()) + u"/";
+    image_ = new fs::path(folder_ / "page.png");
     cv::Mat page(200, 400, CV_8UC3, cv::Scalar(255, 255, 255));
     cv::putText(page, "x+y", {20, 80}, cv::FONT_HERSHEY_SIMPLEX, 2.0, {0, 0, 0}, 3);
     ASSERT_TRUE(cv::imwrite(image_->string(), page));
   }
   static void TearDownTestSuite() {
-    g_logger.Close();
-    delete server_;
-    delete certificates_;
-    fs::remove_all(*folder_);
     delete image_;
-    delete folder_;
-    ::unsetenv("ORVEX_PROGRAM_INI");
+    TearDownService();
   }
   void SetUp() override {
     g_strProgramFolder = win::utf8_to_utf16(std::getenv("ORVEX_PROGRAM_DIR")) + u"/";
@@ -127,8 +95,8 @@ class FormulaRecognitionTest : public ::testing::Test {
     g_bNetworkConnected = 1;
     FormulaFailureFlag = 0;
     ASSERT_NE(g_conctrlIni.SetString(u"UserInfo", u"ID", u"77"), 0);
-    fs::remove(*folder_ / "opened");
-    fs::remove(*folder_ / "recognize-replies");
+    fs::remove(folder_ / "opened");
+    fs::remove(folder_ / "recognize-replies");
     FormulaRecognition::SetNotifyTarget(nullptr, kTaskMessage);
   }
 
@@ -147,17 +115,9 @@ class FormulaRecognitionTest : public ::testing::Test {
     task.nStatus = TaskStatus_Waiting;
     task.vecFilePath = {win::utf8_to_utf16(image.string())};
     static int number = 0;
-    task.strSavePath = win::utf8_to_utf16((*folder_ / "docs" / std::to_string(++number) / "Formula.docx").string());
+    task.strSavePath = win::utf8_to_utf16((folder_ / "docs" / std::to_string(++number) / "Formula.docx").string());
     task.vecFormulaRect.assign(static_cast<std::size_t>(regions), region);
     return MainTaskList.append(task);
-  }
-  // The opener runs on its own; its record is waited for.
-  static bool opened_becomes(const std::string& path) {
-    for (int wait = 0; wait < 600; ++wait) {
-      if (read_file(*folder_ / "opened") == path) return true;
-      win::sleep_ms(50);
-    }
-    return false;
   }
   static MainTask_INFO task_at(std::size_t index) {
     MainTask_INFO task;
@@ -165,16 +125,10 @@ class FormulaRecognitionTest : public ::testing::Test {
     return task;
   }
 
-  static fs::path* folder_;
   static fs::path* image_;
-  static http::test::TestCertificates* certificates_;
-  static http::test::TestServer* server_;
 };
 
-fs::path* FormulaRecognitionTest::folder_ = nullptr;
 fs::path* FormulaRecognitionTest::image_ = nullptr;
-http::test::TestCertificates* FormulaRecognitionTest::certificates_ = nullptr;
-http::test::TestServer* FormulaRecognitionTest::server_ = nullptr;
 
 TEST_F(FormulaRecognitionTest, TasksOfZeroOneAndThreeRegionsComplete) {
   struct Case {
@@ -184,7 +138,7 @@ TEST_F(FormulaRecognitionTest, TasksOfZeroOneAndThreeRegionsComplete) {
   const Case cases[] = {{0, {1, 1, 2}}, {1, {1, 1, 3, 2}}, {3, {1, 1, 3, 3, 3, 2}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.regions);
-    fs::remove(*folder_ / "opened");
+    fs::remove(folder_ / "opened");
     script_replies({formula_reply("a^{2}"), formula_reply(R"(\\\\frac{1}{b})"), formula_reply("c_{3}")});
     MainWindowStandIn main_window;
     FormulaRecognition worker;
@@ -195,15 +149,15 @@ TEST_F(FormulaRecognitionTest, TasksOfZeroOneAndThreeRegionsComplete) {
     const fs::path document = win::utf16_to_utf8(task_at(index).strSavePath);
     EXPECT_EQ(fs::exists(document), c.regions > 0);
     if (c.regions == 3) {
-      EXPECT_EQ(read_file(*folder_ / "temp" / "Formula.txt"), "$a^{2}$\r\n\r\n$\\frac{1}{b}$\r\n\r\n$c_{3}$\r\n\r\n");
+      EXPECT_EQ(read_file(folder_ / "temp" / "Formula.txt"), "$a^{2}$\r\n\r\n$\\frac{1}{b}$\r\n\r\n$c_{3}$\r\n\r\n");
       EXPECT_TRUE(opened_becomes(document.string()));
       // Debian's interpreter, where python3-docx is installed.
       const std::string check =
           "/usr/bin/python3 -c \"import docx, sys, zipfile; docx.Document(sys.argv[1]); "
           "print(zipfile.ZipFile(sys.argv[1]).read('word/document.xml').count(b'<m:oMath>'))\" '" +
-          document.string() + "' > '" + (*folder_ / "maths").string() + "'";
+          document.string() + "' > '" + (folder_ / "maths").string() + "'";
       ASSERT_EQ(std::system(check.c_str()), 0);
-      EXPECT_EQ(read_file(*folder_ / "maths"), "3\n");
+      EXPECT_EQ(read_file(folder_ / "maths"), "3\n");
       const auto requests = server_->requests("recognize");
       ASSERT_GE(requests.size(), 3u);
       const std::string body = requests.back()["body"].GetString();
@@ -211,7 +165,7 @@ TEST_F(FormulaRecognitionTest, TasksOfZeroOneAndThreeRegionsComplete) {
       EXPECT_NE(body.find("&fileBase64=data%3Aimage%2Fjpg%3Bbase64%2C%2F9j%2F"), std::string::npos);
     }
     // Every cut-out of a recognised region is gone from the temp folder.
-    for (const auto& entry : fs::directory_iterator(*folder_ / "temp")) EXPECT_NE(entry.path().extension(), ".jpg");
+    for (const auto& entry : fs::directory_iterator(folder_ / "temp")) EXPECT_NE(entry.path().extension(), ".jpg");
   }
 }
 
@@ -270,10 +224,10 @@ TEST_F(FormulaRecognitionTest, TasksThatCannotRunFailByTable) {
        },
        {-3},
        5},
-      {"unreadable image", [] { return add_task(1, *folder_ / "missing.png"); }, {1, 1, -3}, 5},
+      {"unreadable image", [] { return add_task(1, folder_ / "missing.png"); }, {1, 1, -3}, 5},
       {"missing template",
        [] {
-         g_strProgramFolder = win::utf8_to_utf16((*folder_ / "noprogram").string()) + u"/";
+         g_strProgramFolder = win::utf8_to_utf16((folder_ / "noprogram").string()) + u"/";
          return add_task(1);
        },
        {1, 1, 3, -3},
