@@ -13,6 +13,7 @@
 #include "batch/pro_cut_window.h"
 #include "batch/rename_window.h"
 #include "batch/standard_window.h"
+#include "batch/watermark_window.h"
 
 namespace {
 
@@ -81,4 +82,8 @@ BatchToolOutcome OpenProCutWindow(IBatchToolOwner& owner) {
 
 BatchToolOutcome OpenRenameWindow(IBatchToolOwner& owner) {
   return OpenTool<CRenameWindow>(owner, QStringLiteral("RenameDialog.xml"), QStringLiteral("批量重命名"));
+}
+
+BatchToolOutcome OpenWatermarkWindow(IBatchToolOwner& owner) {
+  return OpenTool<CWatermarkWindow>(owner, QStringLiteral("WatermarkDialog.xml"), QStringLiteral("水印"));
 }
