@@ -109,21 +109,28 @@ void fit_inside(std::array<cv::Point2f, 4>& corners, cv::Size frame) {
   for (auto& p : corners) p += shift;
 }
 
-// Turns the spread by its lean about the frame centre and moves it up or down until the
-// wanted share of the page height lies outside the frame; the bed shows where it was.
+// Turns the book about the vertical through the frame centre (the right page recedes and
+// looks smaller), then by its lean about the frame centre, and moves it up or down until
+// the wanted share of the page height lies outside the frame; the bed shows where it was.
 void place_book(Spread& spread, const cv::Mat& bed, const SpreadStyle& style, double page_height) {
-  const cv::Point2f centre(spread.picture.cols / 2.f, spread.picture.rows / 2.f);
-  cv::Mat move = cv::getRotationMatrix2D(centre, -style.lean_degrees, 1.0);
+  if (style.lean_degrees == 0 && style.turn_degrees == 0 && style.cut_top <= 0 && style.cut_bottom <= 0) return;
+  const cv::Point2d centre(spread.picture.cols / 2.0, spread.picture.rows / 2.0);
+  const double f = 1.2 * spread.picture.cols, turn = style.turn_degrees * CV_PI / 180;
+  const cv::Matx33d to_centre(1, 0, -centre.x, 0, 1, -centre.y, 0, 0, 1), back(1, 0, centre.x, 0, 1, centre.y, 0, 0, 1);
+  const cv::Matx33d seen(f * std::cos(turn), 0, 0, 0, f, 0, std::sin(turn), 0, f);
+  cv::Mat rotation = cv::getRotationMatrix2D(centre, -style.lean_degrees, 1.0);
+  cv::Matx33d lean(rotation.at<double>(0, 0), rotation.at<double>(0, 1), rotation.at<double>(0, 2),
+                   rotation.at<double>(1, 0), rotation.at<double>(1, 1), rotation.at<double>(1, 2), 0, 0, 1);
   const double top = centre.y - page_height / 2, bottom = centre.y + page_height / 2;
-  if (style.cut_top > 0) move.at<double>(1, 2) -= top + style.cut_top * page_height;
-  if (style.cut_bottom > 0) move.at<double>(1, 2) += spread.picture.rows - bottom + style.cut_bottom * page_height;
-  if (style.lean_degrees == 0 && style.cut_top <= 0 && style.cut_bottom <= 0) return;
+  if (style.cut_top > 0) lean(1, 2) -= top + style.cut_top * page_height;
+  if (style.cut_bottom > 0) lean(1, 2) += spread.picture.rows - bottom + style.cut_bottom * page_height;
+  const cv::Matx33d move = lean * back * seen * to_centre;
   cv::Mat placed = bed.clone();
-  cv::warpAffine(spread.picture, placed, move, placed.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+  cv::warpPerspective(spread.picture, placed, cv::Mat(move), placed.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
   spread.picture = placed;
-  for (cv::Point2f& end : spread.gutter)
-    end = cv::Point2f(float(move.at<double>(0, 0) * end.x + move.at<double>(0, 1) * end.y + move.at<double>(0, 2)),
-                      float(move.at<double>(1, 0) * end.x + move.at<double>(1, 1) * end.y + move.at<double>(1, 2)));
+  std::vector<cv::Point2f> ends(spread.gutter.begin(), spread.gutter.end());
+  cv::perspectiveTransform(ends, ends, cv::Mat(move));
+  std::copy(ends.begin(), ends.end(), spread.gutter.begin());
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ struct SpreadStyle {
   Bed bed = Bed::dark;
   bool hands = false;       // a hand holding each outer edge
   double lean_degrees = 0;  // the book turned on the bed (or the camera about its axis)
+  double turn_degrees = 0;  // the book turned about its gutter's direction: the right page recedes
   double cut_top = 0;       // share of the page height pushed out of the frame at the top
   double cut_bottom = 0;    // and at the bottom
 };
