@@ -10,8 +10,10 @@
 #include "batch/erase_fill_windows.h"
 #include "batch/flip_window.h"
 #include "batch/hue_contrast_window.h"
+#include "batch/pro_cut_window.h"
 #include "batch/rename_window.h"
 #include "batch/standard_window.h"
+#include "batch/watermark_window.h"
 
 namespace {
 
@@ -74,6 +76,14 @@ BatchToolOutcome OpenStandardWindow(IBatchToolOwner& owner) {
   return OpenTool<CStandardWindow>(owner, QStringLiteral("StandardDialog.xml"), QStringLiteral("批量规格化"));
 }
 
+BatchToolOutcome OpenProCutWindow(IBatchToolOwner& owner) {
+  return OpenTool<CProCutWindow>(owner, QStringLiteral("BatchProCut.xml"), QStringLiteral("专业裁剪"));
+}
+
 BatchToolOutcome OpenRenameWindow(IBatchToolOwner& owner) {
   return OpenTool<CRenameWindow>(owner, QStringLiteral("RenameDialog.xml"), QStringLiteral("批量重命名"));
+}
+
+BatchToolOutcome OpenWatermarkWindow(IBatchToolOwner& owner) {
+  return OpenTool<CWatermarkWindow>(owner, QStringLiteral("WatermarkDialog.xml"), QStringLiteral("水印"));
 }
