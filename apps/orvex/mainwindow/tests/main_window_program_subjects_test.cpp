@@ -169,6 +169,8 @@ TEST_F(MainWindowTest, TheExportAndBatchWindowsOpenBySkin) {
     const char16_t* title;
   } cases[] = {
       {"UISkinPickerDialog", u"TiffDialog.xml", u"生成TIFF"},
+      {"UIQuickPdfDialog", u"QuickPDFDialog.xml", u"QuickPdf"},
+      {"UI_PNG_Dialog", u"PNGDialog.xml", u"生成PNG"},
       {"UI_BMP_Dialog", u"BMPDialog.xml", u"生成BMP"},
       {"UISkinPickerDialog", u"FlipDialog.xml", u"批量转换模式"},
       {"UISkinPickerDialog", u"HueContrastDialog.xml", u"色相/对比度"},
@@ -179,7 +181,8 @@ TEST_F(MainWindowTest, TheExportAndBatchWindowsOpenBySkin) {
     CloseWhenShown closer(one.className);
     const ToolWindowResult done =
         tools.Run(window.GetHWND(), QString::fromUtf16(one.skin), QString::fromUtf16(one.title), {}, {});
-    EXPECT_NE(done.result, 1);
+    // Closed by the desktop: cancelled, as the close button.
+    EXPECT_EQ(done.result, 2);
     EXPECT_FALSE(done.too_large);
     EXPECT_FALSE(done.pages_changed);
     EXPECT_EQ(closer.titles, std::vector<QString>{QString::fromUtf16(one.title)});
