@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
+#include <utility>
 
 namespace jwapp {
 namespace {
@@ -131,6 +133,93 @@ int find_gutter(const cv::Mat& small, const cv::Mat& mask, const Profile& profil
   return best;
 }
 
+float x_on_line(const Line& line, float y) {
+  if (std::abs(line.direction.y) < 1e-6f) return line.point.x;
+  return line.point.x + (y - line.point.y) * line.direction.x / line.direction.y;
+}
+
+// The fold's shading valley in one band of rows: the darkest column near the first
+// estimate, to a fraction of a pixel.
+std::optional<cv::Point2f> valley_in_band(const cv::Mat& gray, const cv::Mat& mask, int centre, int reach, int y0,
+                                          int y1) {
+  std::vector<double> level;
+  for (int x = centre - reach; x <= centre + reach; ++x) {
+    if (x < 0 || x >= gray.cols) return std::nullopt;
+    double sum = 0;
+    int count = 0;
+    for (int y = std::max(0, y0); y <= std::min(gray.rows - 1, y1); ++y)
+      if (mask.at<uchar>(y, x)) sum += gray.at<uchar>(y, x), ++count;
+    if (count < (y1 - y0) / 2) return std::nullopt;
+    level.push_back(sum / count);
+  }
+  // Smoothed over a few columns so a letter stroke next to the fold cannot win.
+  std::vector<double> smooth(level.size());
+  for (int i = 0; i < int(level.size()); ++i) {
+    double sum = 0;
+    int count = 0;
+    for (int j = std::max(0, i - 2); j <= std::min(int(level.size()) - 1, i + 2); ++j) sum += level[j], ++count;
+    smooth[i] = sum / count;
+  }
+  int best = int(std::min_element(smooth.begin(), smooth.end()) - smooth.begin());
+  if (best == 0 || best == int(smooth.size()) - 1) return std::nullopt;
+  double a = smooth[best - 1], b = smooth[best], c = smooth[best + 1];
+  double offset = a - 2 * b + c > 1e-9 ? 0.5 * (a - c) / (a - 2 * b + c) : 0.0;
+  return cv::Point2f(float(centre - reach + best + offset), float(y0 + y1) / 2);
+}
+
+// The gutter as a line from its top to its bottom end: the fold's valley followed band by
+// band down the book, so that a book lying askew is split along its own fold; each end is
+// where that line meets the dip of the page edges.
+std::pair<cv::Point2f, cv::Point2f> gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& mask,
+                                                const Profile& profile, int column, double scale) {
+  cv::Mat gray;
+  cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
+  const float top = median_around(profile.top, column, 2), bottom = median_around(profile.bottom, column, 2);
+  // The fold lies in the middle two fifths of the book wherever it leans.
+  const int middle = (profile.first + profile.last) / 2, reach = std::max(4, (profile.last - profile.first) / 5);
+  constexpr int kBands = 10;
+  std::vector<cv::Point2f> valley;
+  for (int band = 0; band < kBands; ++band) {
+    float y0 = top + (bottom - top) * (0.1f + 0.8f * band / kBands);
+    float y1 = top + (bottom - top) * (0.1f + 0.8f * (band + 1) / kBands);
+    if (auto p = valley_in_band(gray, mask, middle, reach, int(y0), int(y1))) valley.push_back(*p);
+  }
+  auto fold = valley.size() >= 4 ? fit_line_robust(valley, 1.5f) : std::nullopt;
+  if (!fold || std::abs(fold->direction.y) < 0.9f) return {{float(column), top}, {float(column), bottom}};
+  // Each band again on the full picture, a few working pixels either side of the line.
+  const float band = (bottom - top) * 0.8f / kBands;
+  std::vector<cv::Point2f> fine;
+  for (const cv::Point2f& p : valley) {
+    const float x = x_on_line(*fold, p.y);
+    cv::Rect window(int((x - 3) / scale), int((p.y - band / 2) / scale), int(6 / scale) + 1, int(band / scale));
+    window &= cv::Rect(0, 0, picture.cols, picture.rows);
+    if (window.width < 5 || window.height < 1) continue;
+    cv::Mat gray_window, level, smooth;
+    cv::cvtColor(picture(window), gray_window, cv::COLOR_BGR2GRAY);
+    cv::reduce(gray_window, level, 0, cv::REDUCE_AVG, CV_64F);
+    cv::blur(level, smooth, {5, 1}, {-1, -1}, cv::BORDER_REPLICATE);
+    cv::Point lowest;
+    cv::minMaxLoc(smooth, nullptr, nullptr, &lowest);
+    const int i = lowest.x;
+    if (i == 0 || i == smooth.cols - 1) continue;
+    double a = smooth.at<double>(i - 1), b = smooth.at<double>(i), c = smooth.at<double>(i + 1);
+    double offset = a - 2 * b + c > 1e-9 ? 0.5 * (a - c) / (a - 2 * b + c) : 0.0;
+    fine.emplace_back(float((window.x + i + offset) * scale), p.y);
+  }
+  if (fine.size() >= 4)
+    if (auto refined = fit_line_robust(fine, 0.75f); refined && std::abs(refined->direction.y) >= 0.9f) fold = refined;
+  auto end_on = [&](const std::vector<float>& edge, float y) {
+    for (int round = 0; round < 4; ++round) {
+      int x = std::clamp(int(std::lround(x_on_line(*fold, y))), 0, int(edge.size()) - 1);
+      float found = median_around(edge, x, 1);
+      if (found < 0) break;
+      y = found;
+    }
+    return cv::Point2f(x_on_line(*fold, y), y);
+  };
+  return {end_on(profile.top, top), end_on(profile.bottom, bottom)};
+}
+
 // One outer edge: the book's first (or last) columns row by row, fitted as a line.
 std::optional<Line> outer_edge(const cv::Mat& mask, const Profile& profile, bool left) {
   int top = int(median_around(profile.top, (profile.first + profile.last) / 2, 5));
@@ -155,11 +244,6 @@ std::optional<Line> outer_edge(const cv::Mat& mask, const Profile& profile, bool
     if (x >= 0) points.emplace_back(float(x), float(y));
   }
   return fit_line_robust(points, 3.0f);
-}
-
-float x_on_line(const Line& line, float y) {
-  if (std::abs(line.direction.y) < 1e-6f) return line.point.x;
-  return line.point.x + (y - line.point.y) * line.direction.x / line.direction.y;
 }
 
 // y = c0 + c1 t + c2 t^2 + c3 t^3 over t in [0, 1], fitted by least squares; points
@@ -258,20 +342,25 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture) {
   if (profile.last - profile.first < small.cols / 5) return std::nullopt;
   auto left = outer_edge(mask, profile, true), right = outer_edge(mask, profile, false);
   if (!left || !right) return std::nullopt;
-  int gutter = find_gutter(small, mask, profile);
-  const int half = 2;
-  const float middle_row = (profile.top[gutter] + profile.bottom[gutter]) / 2;
+  const int gutter = find_gutter(small, mask, profile);
+  const auto [fold_top, fold_bottom] = gutter_line(picture, small, mask, profile, gutter, scale);
+  const float middle_row = (fold_top.y + fold_bottom.y) / 2;
   // A corner: where the outer edge meets the page edge, read a few columns inside the book
-  // where the mask is reliable.
+  // where the mask is reliable. On a book lying askew the column first reached meets the
+  // outer edge below the corner, so the reading is repeated from there until it settles.
   auto corner = [&](const Line& line, const std::vector<float>& edge, bool is_left) {
-    int inside = int(std::lround(x_on_line(line, middle_row))) + (is_left ? 6 : -6);
-    float y = median_around(edge, std::clamp(inside, 0, int(edge.size()) - 1), 4);
+    float y = middle_row;
+    for (int round = 0; round < 40; ++round) {
+      int inside = int(std::lround(x_on_line(line, y))) + (is_left ? 6 : -6);
+      float next = median_around(edge, std::clamp(inside, 0, int(edge.size()) - 1), 4);
+      if (next < 0 || std::abs(next - y) < 0.5f) break;
+      y = next;
+    }
     return cv::Point2f(float(x_on_line(line, y) / scale), float(y / scale));
   };
   cv::Point2f left_top = corner(*left, profile.top, true), left_bottom = corner(*left, profile.bottom, true);
   cv::Point2f right_top = corner(*right, profile.top, false), right_bottom = corner(*right, profile.bottom, false);
-  cv::Point2f gutter_top(float(gutter / scale), median_around(profile.top, gutter, half) / float(scale));
-  cv::Point2f gutter_bottom(float(gutter / scale), median_around(profile.bottom, gutter, half) / float(scale));
+  const cv::Point2f gutter_top = fold_top * float(1 / scale), gutter_bottom = fold_bottom * float(1 / scale);
   PageEdgeSet edges{};
   edges.LeftLine[0] = {left_top.x, left_top.y};
   edges.LeftLine[1] = {left_bottom.x, left_bottom.y};
@@ -279,13 +368,13 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture) {
   edges.MiddleLine[1] = {gutter_bottom.x, gutter_bottom.y};
   edges.RightLine[0] = {right_top.x, right_top.y};
   edges.RightLine[1] = {right_bottom.x, right_bottom.y};
-  float lx = float(left_top.x * scale), gx = float(gutter), rx = float(right_top.x * scale);
-  fill_curve(edges.LT, picture, profile.top, lx, gx, left_top, gutter_top, scale, true);
-  fill_curve(edges.LB, picture, profile.bottom, float(left_bottom.x * scale), gx, left_bottom, gutter_bottom, scale,
-             false);
-  fill_curve(edges.RT, picture, profile.top, gx, rx, gutter_top, right_top, scale, true);
-  fill_curve(edges.RB, picture, profile.bottom, gx, float(right_bottom.x * scale), gutter_bottom, right_bottom, scale,
-             false);
+  fill_curve(edges.LT, picture, profile.top, float(left_top.x * scale), fold_top.x, left_top, gutter_top, scale, true);
+  fill_curve(edges.LB, picture, profile.bottom, float(left_bottom.x * scale), fold_bottom.x, left_bottom, gutter_bottom,
+             scale, false);
+  fill_curve(edges.RT, picture, profile.top, fold_top.x, float(right_top.x * scale), gutter_top, right_top, scale,
+             true);
+  fill_curve(edges.RB, picture, profile.bottom, fold_bottom.x, float(right_bottom.x * scale), gutter_bottom,
+             right_bottom, scale, false);
   if (!is_sound_spread(edges)) return std::nullopt;
   return edges;
 }

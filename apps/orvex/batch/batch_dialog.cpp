@@ -102,6 +102,16 @@ void CBatchDialog::ShowStatus(const QString& text, DWORD color) {
   status->SetVisible(true);
 }
 
+bool CBatchDialog::ChooseDestinationFolder(std::u16string& folder) {
+  const HWND main_window = m_pOwner == nullptr ? nullptr : m_pOwner->GetOwnerWindow();
+  if (main_window != nullptr) win::send_message(main_window, kMsgRemoveKeyboardHook, 0, 0);
+  const int chosen = m_hooks.chooseFolder(folder);
+  if (main_window != nullptr) win::post_message(main_window, kMsgInstallKeyboardHook, 0, 0);
+  if (chosen != 0 && !folder.empty()) return true;
+  Close(2);
+  return false;
+}
+
 void CBatchDialog::ShowMissingSelection() {
   ShowStatus(TranslateText(QStringLiteral("请先在右侧列表中选取目标文件！")), kStatusRed);
 }

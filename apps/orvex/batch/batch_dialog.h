@@ -72,6 +72,9 @@ class CBatchDialog : public CPlainDialog {
   bool StartTickedPageRun(std::function<PageOutcome(const IMG_INDEX_PATH&)> perPage);
   bool IsRunActive() const;
 
+  // The destination folder, chosen with the main window's keyboard hook removed; false (after
+  // closing with 2) when none was chosen.
+  bool ChooseDestinationFolder(std::u16string& folder);
   // The red "请先在右侧列表中选取目标文件！" in "Status".
   void ShowMissingSelection();
   void ShowStatus(const QString& text, DWORD color);

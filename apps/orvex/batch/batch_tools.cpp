@@ -10,6 +10,7 @@
 #include "batch/erase_fill_windows.h"
 #include "batch/flip_window.h"
 #include "batch/hue_contrast_window.h"
+#include "batch/rename_window.h"
 #include "batch/standard_window.h"
 
 namespace {
@@ -71,4 +72,8 @@ BatchToolOutcome OpenColourModeWindow(IBatchToolOwner& owner) {
 
 BatchToolOutcome OpenStandardWindow(IBatchToolOwner& owner) {
   return OpenTool<CStandardWindow>(owner, QStringLiteral("StandardDialog.xml"), QStringLiteral("批量规格化"));
+}
+
+BatchToolOutcome OpenRenameWindow(IBatchToolOwner& owner) {
+  return OpenTool<CRenameWindow>(owner, QStringLiteral("RenameDialog.xml"), QStringLiteral("批量重命名"));
 }

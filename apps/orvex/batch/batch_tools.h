@@ -28,3 +28,5 @@ BatchToolOutcome OpenFillHoleWindow(IBatchToolOwner& owner);
 BatchToolOutcome OpenHueContrastWindow(IBatchToolOwner& owner);
 BatchToolOutcome OpenColourModeWindow(IBatchToolOwner& owner);
 BatchToolOutcome OpenStandardWindow(IBatchToolOwner& owner);
+// Result 1: g_renameCopyCount (rename_names.h) holds the number of copies made.
+BatchToolOutcome OpenRenameWindow(IBatchToolOwner& owner);

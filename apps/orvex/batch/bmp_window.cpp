@@ -4,13 +4,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include <win/messages.h>
 
 #include "batch/batch_tool_owner.h"
 #include "batch/page_rewrite.h"
 #include "export/export_names.h"
 #include "foundation/image_files.h"
-#include "foundation/program_messages.h"
 #include "foundation/replacing_write.h"
 #include "foundation/text_lookup.h"
 
@@ -48,15 +46,8 @@ void CBMPWindow::OnStart() {
     ShowMissingSelection();
     return;
   }
-  const HWND main_window = Owner()->GetOwnerWindow();
-  if (main_window != nullptr) win::send_message(main_window, kMsgRemoveKeyboardHook, 0, 0);
   std::u16string folder;
-  const int chosen = Hooks().chooseFolder(folder);
-  if (main_window != nullptr) win::post_message(main_window, kMsgInstallKeyboardHook, 0, 0);
-  if (chosen == 0 || folder.empty()) {
-    Close(2);
-    return;
-  }
+  if (!ChooseDestinationFolder(folder)) return;
   if (IsSameFolder(std::filesystem::path(folder), std::filesystem::path(sources.front()).parent_path())) {
     Hooks().messageBox(TranslateText(QStringLiteral("存储位置不允许与当前文件相同！")), false);
     return;

@@ -58,8 +58,8 @@ bool WriteColourMode(const std::filesystem::path& source, const std::filesystem:
 
 AuxColourProcessing::AuxColourProcessing(IAuxColourHost& host, PageList& pages) : m_host(host), m_pages(pages) {}
 
-bool AuxColourProcessing::Skipped(int mode, int pageMode, int pixelKind) const {
-  if (m_colourState != 0) return pageMode == mode;
+bool AuxColourProcessing::Skipped(int mode, int pageMode, int pixelKind) {
+  if (m_host.AuxColourState() != 0) return pageMode == mode;
   if (pageMode != JW_COLOR_UNCHANGED) return false;
   // An unconverted page already is colour or gray by its pixels.
   return (mode == JW_COLOR_COLOUR && pixelKind == 2) || (mode == JW_COLOR_GRAY && pixelKind == 1);
@@ -74,9 +74,10 @@ void AuxColourProcessing::RunExtraStep(int mode) {
 }
 
 void AuxColourProcessing::Convert(int mode) {
-  m_currentPage = m_host.SelectedPageIndex();
-  if (m_currentPage < 0) return;
-  std::optional<ImageUnitCells> page = m_pages.copy(static_cast<std::size_t>(m_currentPage));
+  const int index = m_host.SelectedPageIndex();
+  m_host.SetCurrentPage(index);
+  if (index < 0) return;
+  std::optional<ImageUnitCells> page = m_pages.copy(static_cast<std::size_t>(index));
   if (!page || Skipped(mode, page->colorMode, page->imageKind)) return;
   RunExtraStep(mode);
   const std::u16string source = SourceOf(*page);
@@ -96,7 +97,7 @@ void AuxColourProcessing::Convert(int mode) {
     }
     // A failed conversion leaves the file, the page's mode and the state as they were.
     if (!WriteColourMode(source, destination, mode, param)) return;
-    m_pages.edit(static_cast<std::size_t>(m_currentPage), [&](ImageUnitCells& record) {
+    m_pages.edit(static_cast<std::size_t>(index), [&](ImageUnitCells& record) {
       record.procParam = param;
       record.colorMode = mode;
     });
@@ -105,18 +106,17 @@ void AuxColourProcessing::Convert(int mode) {
     // Nothing was converted, so the page keeps its mode.
     m_host.EmptyView();
   }
-  m_colourState = mode;
-  m_host.ReloadThumbnail(m_currentPage);
-}
-
-void AuxColourProcessing::ChooseIntensity(std::u16string_view option) {
-  if (const std::optional<int> level = AuxIntensityLevel(option, m_colourState)) m_intensityLevel = *level;
+  m_host.SetAuxColourState(mode);
+  m_host.ReloadThumbnail(index);
 }
 
 void AuxColourProcessing::ApplyIntensity() {
-  if (!AuxIntensityAllowed(m_colourState, m_intensityLevel)) return;
-  if (m_currentPage < 0) return;
-  const std::optional<ImageUnitCells> page = m_pages.copy(static_cast<std::size_t>(m_currentPage));
+  const int state = m_host.AuxColourState();
+  const int level = m_host.AuxIntensityLevel();
+  if (!AuxIntensityAllowed(state, level)) return;
+  const int index = m_host.CurrentPage();
+  if (index < 0) return;
+  const std::optional<ImageUnitCells> page = m_pages.copy(static_cast<std::size_t>(index));
   if (!page) return;
   const std::u16string source = SourceOf(*page);
   if (source.empty()) return;
@@ -127,10 +127,17 @@ void AuxColourProcessing::ApplyIntensity() {
   } else {
     m_host.EmptyView();
   }
-  m_pages.edit(static_cast<std::size_t>(m_currentPage), [&](ImageUnitCells& record) {
-    record.colorMode = m_colourState;
-    record.procParam.nIntensity = m_intensityLevel;
+  m_pages.edit(static_cast<std::size_t>(index), [&](ImageUnitCells& record) {
+    record.colorMode = state;
+    record.procParam.nIntensity = level;
   });
-  m_host.ReloadThumbnail(m_currentPage);
+  m_host.ReloadThumbnail(index);
   m_host.GrabSelectionAgain();
+}
+
+std::function<void()> AuxColourProcessing::ColourStep(int dialogMode) {
+  if (dialogMode == kAuxIntensityDialogMode) return [this] { ApplyIntensity(); };
+  const std::optional<int> mode = AuxColourModeOfDialogMode(dialogMode);
+  if (!mode) return {};
+  return [this, target = *mode] { Convert(target); };
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <jwapp/jwapp.h>
@@ -15,6 +16,14 @@ class IAuxColourHost {
   virtual ~IAuxColourHost() = default;
   // The item selected in "pic_list", -1 for none.
   virtual int SelectedPageIndex() = 0;
+  // The page the last conversion or page selection worked on.
+  virtual int CurrentPage() = 0;
+  virtual void SetCurrentPage(int index) = 0;
+  // The colour mode last applied to the current page (JW_ColorMode).
+  virtual int AuxColourState() = 0;
+  virtual void SetAuxColourState(int mode) = 0;
+  // The level chosen with the intensity options.
+  virtual int AuxIntensityLevel() = 0;
   // The main view's shown file: the page's displayed file.
   virtual std::u16string ShownFile() = 0;
   // Clears the view's modified flag and sets the contrast, sharpness and brightness levels to 0.
@@ -42,28 +51,18 @@ class AuxColourProcessing {
  public:
   AuxColourProcessing(IAuxColourHost& host, PageList& pages);
 
-  // The conversions of the current page to a colour mode (JW_ColorMode: the page's colour mode and the aux colour state).
+  // The conversion of the current page to a colour mode (JW_ColorMode).
   void Convert(int mode);
-  // Records the intensity level for the page's colour mode (save-dialog mode 9).
+  // Records the intensity level for the page's colour mode.
   void ApplyIntensity();
-  // An intensity option was clicked: the level it means in the colour state, if any.
-  void ChooseIntensity(std::u16string_view option);
-
-  int ColourState() const { return m_colourState; }
-  // The page list's selection copies the page's colour mode in.
-  void SetColourState(int mode) { m_colourState = mode; }
-  int IntensityLevel() const { return m_intensityLevel; }
-  // The page the last conversion or selection worked on.
-  int CurrentPage() const { return m_currentPage; }
-  void SetCurrentPage(int index) { m_currentPage = index; }
+  // The step of a save-dialog process mode: the conversions of modes 3 to 7, 10 and 12, the
+  // intensity of mode 9; empty for the others.
+  std::function<void()> ColourStep(int dialogMode);
 
  private:
-  bool Skipped(int mode, int pageMode, int pixelKind) const;
+  bool Skipped(int mode, int pageMode, int pixelKind);
   void RunExtraStep(int mode);
 
   IAuxColourHost& m_host;
   PageList& m_pages;
-  int m_colourState = 1;
-  int m_intensityLevel = 0;
-  int m_currentPage = -1;
 };

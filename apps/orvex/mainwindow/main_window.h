@@ -251,6 +251,7 @@ class MainWindow : public dui::WindowImplBase,
   int GetEditTool() const { return m_nEditTool; }
   void SetEditTool(int tool) { m_nEditTool = tool; }
   int GetCurrentPage() const { return m_nCurrentPage; }
+  void SetCurrentPage(int index) { m_nCurrentPage = index; }
   int GetShownPage() const { return m_sDelSel; }
   int GetShownColorMode() const { return m_nAuxColorState; }
   int GetMergedCount() const { return m_nMergedCount; }

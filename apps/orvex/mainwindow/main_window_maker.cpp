@@ -2,6 +2,7 @@
 #include "main_window_maker.h"
 
 #include "main_window.h"
+#include "main_window_aux_colour.h"
 #include "main_window_program_subjects.h"
 
 #include <program_globals.h>
@@ -13,6 +14,7 @@ class MainWindowStart : public IMainWindowStart {
   MainWindowStart() {
     m_toolWindows.SetOwner(&m_window);
     m_dialogs.SetHosts(&m_window, &m_window);
+    m_auxColour.SetWindow(&m_window);
   }
   HWND CreateMainWindow(const QString& title) override {
     if (!m_window.Create(nullptr, title, dui::UI_WNDSTYLE_FRAME, 0)) return nullptr;
@@ -29,6 +31,7 @@ class MainWindowStart : public IMainWindowStart {
     subjects.video = &m_playback;
     subjects.dialogs = &m_dialogs;
     subjects.tool_windows = &m_toolWindows;
+    subjects.aux_colour = &m_auxColour;
     return subjects;
   }
 
@@ -37,6 +40,7 @@ class MainWindowStart : public IMainWindowStart {
   GrabberPlayback m_playback;
   ProgramDialogs m_dialogs;
   ProgramToolWindows m_toolWindows;
+  ProgramAuxColour m_auxColour;
   MainWindow m_window{g_strLanguageCode, Subjects()};
 };
 

@@ -24,7 +24,8 @@
   .../v_q.do          the message push: the bytes of "push-reply" next to the log
   .../recognize       a formula recognition: the first line of "recognize-replies" next to the
                       log, taken off the file, as "<status> <body>"; without one, a formula "x"
-  /files/<name>       the bytes of files/<name> next to the log, 404 when missing
+  /files/<name>       the bytes of files/<name> next to the log (as text/html when they start with
+                      "<!doctype html"), 404 when missing
   other PUTs to a "halvet-resource." host: a storage put of the whole path, refused with 403
                       while the count in "refuse-puts" next to the log lasts, else 200
 Every request is appended to the log file as one JSON line, its query decoded."""
@@ -128,7 +129,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = os.path.join(os.path.dirname(self.server.log_path), name)
         try:
             with open(path, "rb") as source:
-                self.reply(200, source.read())
+                data = source.read()
+            # Pages are served as HTML so that a browser renders them.
+            self.reply(200, data, [("Content-Type", "text/html; charset=utf-8")]
+                       if data.lstrip().lower().startswith(b"<!doctype html") else [])
         except OSError:
             self.reply(404, b"no such file")
 

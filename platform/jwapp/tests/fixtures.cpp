@@ -108,16 +108,18 @@ void fit_inside(std::array<cv::Point2f, 4>& corners, cv::Size frame) {
   for (auto& p : corners) p += shift;
 }
 
-// Turns the finished spread by its lean about the frame centre and moves it up or down
-// until the wanted share of the page height lies outside the frame; the bed is continued.
-void place_book(Spread& spread, const SpreadStyle& style, double page_height) {
+// Turns the spread by its lean about the frame centre and moves it up or down until the
+// wanted share of the page height lies outside the frame; the bed shows where it was.
+void place_book(Spread& spread, const cv::Mat& bed, const SpreadStyle& style, double page_height) {
   const cv::Point2f centre(spread.picture.cols / 2.f, spread.picture.rows / 2.f);
   cv::Mat move = cv::getRotationMatrix2D(centre, -style.lean_degrees, 1.0);
   const double top = centre.y - page_height / 2, bottom = centre.y + page_height / 2;
   if (style.cut_top > 0) move.at<double>(1, 2) -= top + style.cut_top * page_height;
   if (style.cut_bottom > 0) move.at<double>(1, 2) += spread.picture.rows - bottom + style.cut_bottom * page_height;
   if (style.lean_degrees == 0 && style.cut_top <= 0 && style.cut_bottom <= 0) return;
-  cv::warpAffine(spread.picture, spread.picture, move, spread.picture.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+  cv::Mat placed = bed.clone();
+  cv::warpAffine(spread.picture, placed, move, placed.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+  spread.picture = placed;
   for (cv::Point2f& end : spread.gutter)
     end = cv::Point2f(float(move.at<double>(0, 0) * end.x + move.at<double>(0, 1) * end.y + move.at<double>(0, 2)),
                       float(move.at<double>(1, 0) * end.x + move.at<double>(1, 1) * end.y + move.at<double>(1, 2)));
@@ -268,7 +270,8 @@ Spread render_spread(const SpreadStyle& style, std::mt19937& random) {
   // Image column of every page position (both pages mirrored around the gutter at X = 0).
   std::vector<double> image_x(n + 1);
   for (int i = 0; i <= n; ++i) image_x[i] = f * xs[i] / (camera_z - zs[i]);
-  spread.picture = bed_picture(style.frame, style.bed, random);
+  const cv::Mat bed = bed_picture(style.frame, style.bed, random);
+  spread.picture = bed.clone();
   cv::Mat map_x(style.frame, CV_32F, cv::Scalar(-1)), map_y(style.frame, CV_32F, cv::Scalar(-1));
   cv::Mat shade(style.frame, CV_32F, cv::Scalar(1));
   cv::Mat which(style.frame, CV_8U, cv::Scalar(0));
@@ -319,12 +322,12 @@ Spread render_spread(const SpreadStyle& style, std::mt19937& random) {
     add_hand_at(spread.picture, left_edge, true, random);
     add_hand_at(spread.picture, right_edge, false, random);
   }
-  if (style.uneven_light) add_light(spread.picture, random);
   const double page_height = page_h * scale;  // the gutter lies on the bed
   spread.gutter = {cv::Point2f(float(cx), float(cy - page_height / 2)),
                    cv::Point2f(float(cx), float(cy + page_height / 2))};
   spread.page_width = float(page_w * scale);
-  place_book(spread, style, page_height);
+  place_book(spread, bed, style, page_height);
+  if (style.uneven_light) add_light(spread.picture, random);
   spread.gutter_x = (spread.gutter[0].x + spread.gutter[1].x) / 2;
   spread.picture = jpeg_round_trip(spread.picture, 88);
   return spread;

@@ -16,36 +16,56 @@
 
 using namespace jwapp_test;
 
-namespace {}  // namespace
+namespace {
+
+// Largest horizontal distance between the found middle line and the true gutter, taken at
+// both ends of the true gutter, as a share of the page width.
+double split_error(const PageEdgeSet& edges, const Spread& spread) {
+  const JW_Point2f a = edges.MiddleLine[0], b = edges.MiddleLine[1];
+  double worst = 0;
+  for (const cv::Point2f& end : spread.gutter) {
+    double x = std::abs(b.y - a.y) > 1e-3f ? a.x + (end.y - a.y) * (b.x - a.x) / (b.y - a.y) : a.x;
+    worst = std::max(worst, std::abs(x - end.x));
+  }
+  return worst / spread.page_width;
+}
+
+
+}  // namespace
 
 struct HardSpreadCase {
   double lean_degrees, cut_top, cut_bottom;
   unsigned seed;
+  Bed bed = Bed::dark;
+  bool hands = false;
 };
 
 class HardSpread : public testing::TestWithParam<HardSpreadCase> {};
 
-// Pages of one book differ by little: the twins come out alike, and neither is larger than
-// the book's span in the picture allows; an outline that cannot give that is refused.
-TEST_P(HardSpread, TwinPagesComeOutAlikeAndWithinTheSourceOrAreRefused) {
+// The split follows the gutter from its top to its bottom end, and pages of one book differ
+// by little: the twins come out alike and neither is larger than the book's span allows.
+TEST_P(HardSpread, SplitFollowsTheGutterAndTwinPagesComeOutAlike) {
   TempFolder folder;
   SpreadStyle style;
   style.lean_degrees = GetParam().lean_degrees;
   style.cut_top = GetParam().cut_top;
   style.cut_bottom = GetParam().cut_bottom;
+  style.bed = GetParam().bed;
+  style.hands = GetParam().hands;
   std::mt19937 random(GetParam().seed);
   Spread spread = render_spread(style, random);
   SplitSpread result = split_spread(spread.picture, folder);
-  if (result.code == -1) {
-    std::printf("lean %.1f, cut %.2f/%.2f: not found\n", style.lean_degrees, style.cut_top, style.cut_bottom);
-    return;
-  }
   ASSERT_EQ(result.code, JW_OK);
   ASSERT_FALSE(result.left.empty());
   ASSERT_FALSE(result.right.empty());
-  std::printf("lean %.1f, cut %.2f/%.2f: pages %dx%d and %dx%d\n", style.lean_degrees, style.cut_top, style.cut_bottom,
-              result.left.cols, result.left.rows, result.right.cols, result.right.rows);
-  EXPECT_LE(double(std::max(result.left.cols, result.right.cols)) / std::min(result.left.cols, result.right.cols), 1.1);
+  double error = split_error(result.edges, spread);
+  std::printf(
+      "lean %.1f deg, cut %.2f/%.2f: split off the gutter by %.2f %% of the page width, pages %dx%d and %dx%d\n",
+      style.lean_degrees, style.cut_top, style.cut_bottom, 100 * error, result.left.cols, result.left.rows,
+      result.right.cols, result.right.rows);
+  EXPECT_LE(error, 0.005);
+  EXPECT_LE(double(std::max(result.left.cols, result.right.cols)) / std::min(result.left.cols, result.right.cols),
+            1.06);
   for (const cv::Mat& page : {result.left, result.right}) {
     EXPECT_LE(page.cols, 1.3 * spread.page_width);
     EXPECT_LE(page.rows, spread.picture.rows);
@@ -53,10 +73,14 @@ TEST_P(HardSpread, TwinPagesComeOutAlikeAndWithinTheSourceOrAreRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HardSpread,
-                         testing::Values(HardSpreadCase{0, 0.02, 0, 71}, HardSpreadCase{0, 0.05, 0, 72},
+                         testing::Values(HardSpreadCase{0, 0, 0, 61}, HardSpreadCase{1, 0, 0, 62},
+                                         HardSpreadCase{2, 0, 0, 63, Bed::wood},
+                                         HardSpreadCase{3, 0, 0, 64, Bed::light, true}, HardSpreadCase{4, 0, 0, 65},
+                                         HardSpreadCase{5, 0, 0, 66, Bed::gray, true},
+                                         HardSpreadCase{-3, 0, 0, 67, Bed::checker}, HardSpreadCase{-5, 0, 0, 68},
+                                         HardSpreadCase{0, 0.02, 0, 71}, HardSpreadCase{0, 0.05, 0, 72},
                                          HardSpreadCase{0, 0, 0.03, 73}, HardSpreadCase{0, 0, 0.05, 74},
-                                         HardSpreadCase{3, 0.04, 0, 75}, HardSpreadCase{5, 0, 0, 76},
-                                         HardSpreadCase{-5, 0, 0, 77}, HardSpreadCase{4, 0, 0.02, 78}));
+                                         HardSpreadCase{3, 0.04, 0, 75}, HardSpreadCase{4, 0, 0.02, 78}));
 
 // Steep photographs: whatever the corners found, the cut page is never larger than the
 // page's span in the picture allows after undoing a tilt of the page.

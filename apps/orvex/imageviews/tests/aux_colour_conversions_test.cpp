@@ -23,6 +23,11 @@ namespace {
 class RecordingHost : public IAuxColourHost {
  public:
   int SelectedPageIndex() override { return selected; }
+  int CurrentPage() override { return current; }
+  void SetCurrentPage(int index) override { current = index; }
+  int AuxColourState() override { return state; }
+  void SetAuxColourState(int mode) override { state = mode; }
+  int AuxIntensityLevel() override { return level; }
   std::u16string ShownFile() override { return shown; }
   void ResetViewEdits() override { calls.push_back("reset"); }
   void ReloadView() override { calls.push_back("reload"); }
@@ -40,6 +45,9 @@ class RecordingHost : public IAuxColourHost {
   static std::string Narrow(std::u16string_view text) { return std::string(text.begin(), text.end()); }
 
   int selected = 0;
+  int current = -1;
+  int state = 1;
+  int level = 0;
   std::u16string shown;
   std::vector<std::string> calls;
 };
@@ -75,7 +83,7 @@ class AuxColourConversions : public ::testing::Test {
     pages.append(std::move(page));
   }
   ImageUnitCells Page() const { return *pages.copy(0); }
-  std::string Md5(const std::filesystem::path& file) const {
+  std::string Contents(const std::filesystem::path& file) const {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
@@ -105,10 +113,10 @@ TEST_F(AuxColourConversions, APageAlreadyShowingTheModeIsSkipped) {
     pages.clear();
     host.calls.clear();
     AddPage(c.pageMode, c.pixelKind);
-    processing.SetColourState(c.state);
+    host.state = c.state;
     processing.Convert(c.target);
     EXPECT_EQ(!host.calls.empty(), c.converts) << c.state << " " << c.pageMode << " " << c.pixelKind << " " << c.target;
-    EXPECT_EQ(processing.ColourState(), c.converts ? c.target : c.state);
+    EXPECT_EQ(host.state, c.converts ? c.target : c.state);
   }
 }
 
@@ -136,7 +144,7 @@ TEST_F(AuxColourConversions, EachModeWritesItsFieldsAndRunsItsExtraStep) {
     host.calls.clear();
     AddPage(JW_COLOR_COLOUR, 2);
     g_bOverseasDevice = c.overseas ? 1 : 0;
-    processing.SetColourState(JW_COLOR_COLOUR);
+    host.state = JW_COLOR_COLOUR;
     processing.Convert(c.target);
     EXPECT_EQ(host.calls, c.calls) << c.target;
     EXPECT_EQ(Page().colorMode, c.target);
@@ -150,7 +158,7 @@ TEST_F(AuxColourConversions, EachModeWritesItsFieldsAndRunsItsExtraStep) {
 
 TEST_F(AuxColourConversions, ConvertedPagesHaveTheModesPixelsAndTheSourcesResolution) {
   AddPage(JW_COLOR_UNCHANGED, 2);
-  processing.SetColourState(0);
+  host.state = 0;
   processing.Convert(JW_COLOR_GRAY);
   cv::Mat gray = cv::imread(shown.string(), cv::IMREAD_COLOR);
   std::vector<cv::Mat> channels;
@@ -162,7 +170,7 @@ TEST_F(AuxColourConversions, ConvertedPagesHaveTheModesPixelsAndTheSourcesResolu
   EXPECT_EQ(dpi, 240) << "the base file's resolution";
 
   processing.Convert(JW_COLOR_UNCHANGED);
-  EXPECT_EQ(Md5(shown), Md5(base)) << "unchanged copies the base file";
+  EXPECT_EQ(Contents(shown), Contents(base)) << "unchanged copies the base file";
 
   // Black and white on a lossless page: two values only.
   const std::filesystem::path pngBase = folder / "base.png";
@@ -183,22 +191,22 @@ TEST_F(AuxColourConversions, AFailedConversionChangesNothing) {
   const std::filesystem::path broken = folder / "broken.jpg";
   std::ofstream(broken, std::ios::binary) << "not a picture";
   AddPage(JW_COLOR_COLOUR, 2, broken.u16string());
-  const std::string before = Md5(shown);
-  processing.SetColourState(JW_COLOR_COLOUR);
+  const std::string before = Contents(shown);
+  host.state = JW_COLOR_COLOUR;
   processing.Convert(JW_COLOR_GRAY);
-  EXPECT_EQ(Md5(shown), before);
+  EXPECT_EQ(Contents(shown), before);
   EXPECT_EQ(Page().colorMode, JW_COLOR_COLOUR);
-  EXPECT_EQ(processing.ColourState(), JW_COLOR_COLOUR);
+  EXPECT_EQ(host.state, JW_COLOR_COLOUR);
   EXPECT_EQ(host.calls, std::vector<std::string>{"reset"});
 }
 
 TEST_F(AuxColourConversions, AMissingSourceEmptiesTheViewButKeepsThePagesMode) {
   AddPage(JW_COLOR_COLOUR, 2, (folder / "gone.jpg").u16string());
-  const std::string before = Md5(shown);
-  processing.SetColourState(JW_COLOR_COLOUR);
+  const std::string before = Contents(shown);
+  host.state = JW_COLOR_COLOUR;
   processing.Convert(JW_COLOR_GRAY);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"reset", "empty", "thumbnail 0"}));
-  EXPECT_EQ(Md5(shown), before);
+  EXPECT_EQ(Contents(shown), before);
   EXPECT_EQ(Page().colorMode, JW_COLOR_COLOUR);
 }
 
@@ -215,23 +223,22 @@ TEST_F(AuxColourConversions, NoSelectionOrNoSourcePathChangesNothing) {
   host.selected = 0;
   processing.Convert(JW_COLOR_GRAY);
   EXPECT_TRUE(host.calls.empty());
-  EXPECT_EQ(processing.ColourState(), 1);
+  EXPECT_EQ(host.state, 1);
 }
 
 TEST_F(AuxColourConversions, AnIntensityLevelIsRecordedForItsColourMode) {
   AddPage(JW_COLOR_SEAL, 2);
-  processing.SetCurrentPage(0);
-  processing.SetColourState(JW_COLOR_SEAL);
-  processing.ChooseIntensity(u"PicIntensity3");
+  host.current = 0;
+  host.state = JW_COLOR_SEAL;
+  const std::string before = Contents(shown);
+  host.level = 2;  // "PicIntensity3" with the seal
   processing.ApplyIntensity();
   EXPECT_EQ(Page().procParam.nIntensity, 2);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"reset", "show", "thumbnail 0", "grab"}));
-  EXPECT_EQ(Md5(shown), Md5(folder / "page.jpg")) << "no file is written";
+  EXPECT_EQ(Contents(shown), before) << "no file is written";
 
   host.calls.clear();
-  processing.SetColourState(JW_COLOR_COLOUR);
-  processing.ChooseIntensity(u"PicIntensity5");
-  EXPECT_EQ(processing.IntensityLevel(), 2) << "colour keeps the level";
+  host.state = JW_COLOR_COLOUR;
   processing.ApplyIntensity();
   EXPECT_TRUE(host.calls.empty()) << "colour takes no level";
 }
@@ -249,22 +256,36 @@ TEST(AuxColourModes, LevelsEachModeAllows) {
   for (const Case& c : cases) EXPECT_EQ(AuxIntensityAllowed(c.state, c.level), c.allowed) << c.state << " " << c.level;
 }
 
-TEST(AuxColourModes, TablesByOption) {
-  EXPECT_EQ(AuxColourModeOfOption(u"pic_throld"), JW_COLOR_BLACK_WHITE);
-  EXPECT_EQ(AuxColourModeOfOption(u"pic_src"), std::nullopt);
+TEST_F(AuxColourConversions, EachSaveDialogModeRunsItsStep) {
   struct Case {
-    const char16_t* option;
     int dialogMode;
+    int target;  // -1: no step
   };
-  for (const Case& c : {Case{u"pic_unchanged", 12}, Case{u"pic_color", 3}, Case{u"pic_shading", 4},
-                        Case{u"pic_seal", 5}, Case{u"pic_gray", 6}, Case{u"pic_throld", 7}, Case{u"pic_auto", 10},
-                        Case{u"PicIntensity4", 9}, Case{u"pic_other", 0}}) {
-    EXPECT_EQ(AuxSaveDialogMode(c.option), c.dialogMode) << RecordingHost::Narrow(c.option);
+  const Case cases[] = {{3, JW_COLOR_COLOUR},
+                        {4, JW_COLOR_SHADING},
+                        {5, JW_COLOR_SEAL},
+                        {6, JW_COLOR_GRAY},
+                        {7, JW_COLOR_BLACK_WHITE},
+                        {10, JW_COLOR_AUTO},
+                        {12, JW_COLOR_UNCHANGED},
+                        {1, -1},
+                        {8, -1},
+                        {11, -1},
+                        {0, -1}};
+  AddPage(JW_COLOR_COLOUR, 2);
+  for (const Case& c : cases) {
+    const std::function<void()> step = processing.ColourStep(c.dialogMode);
+    ASSERT_EQ(static_cast<bool>(step), c.target >= 0) << c.dialogMode;
+    if (!step) continue;
+    host.state = c.target == JW_COLOR_SEAL ? JW_COLOR_COLOUR : JW_COLOR_SEAL;
+    step();
+    EXPECT_EQ(Page().colorMode, c.target) << c.dialogMode;
   }
-  EXPECT_EQ(AuxIntensityLevel(u"PicIntensity3", JW_COLOR_SEAL), 2);
-  EXPECT_EQ(AuxIntensityLevel(u"PicIntensity3", JW_COLOR_SHADING), -2);
-  EXPECT_EQ(AuxIntensityLevel(u"PicIntensity3", JW_COLOR_BLACK_WHITE), 3);
-  EXPECT_EQ(AuxIntensityLevel(u"PicIntensity3", JW_COLOR_COLOUR), std::nullopt) << "colour keeps the level";
+  host.state = JW_COLOR_SEAL;
+  host.level = 4;
+  host.current = 0;
+  processing.ColourStep(kAuxIntensityDialogMode)();
+  EXPECT_EQ(Page().procParam.nIntensity, 4);
   EXPECT_EQ(EdgeSaveIntensity(JW_COLOR_SEAL, 7), 2);
   EXPECT_EQ(EdgeSaveIntensity(JW_COLOR_GRAY, 7), 7);
 }

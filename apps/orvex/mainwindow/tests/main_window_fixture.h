@@ -238,6 +238,8 @@ class MainWindowTest : public ::testing::Test {
   RecordingDialogs dialogs_;
   RecordingToolWindows tools_;
   RecordingAuxColour aux_;
+  // When set, the window's colour conversions instead of the recording stand-in.
+  IAuxColourSubject* aux_subject_ = nullptr;
   // The files the picture chooser hands back.
   std::vector<std::u16string> chosen_;
   StandInTaskWindow tasks_;
