@@ -175,6 +175,7 @@ TEST_F(MainWindowTest, TheExportAndBatchWindowsOpenBySkin) {
       {"UISkinPickerDialog", u"FlipDialog.xml", u"批量转换模式"},
       {"UISkinPickerDialog", u"HueContrastDialog.xml", u"色相/对比度"},
       {"UIStandardDialog", u"StandardDialog.xml", u"批量规格化"},
+      {"UIRenameDialog", u"RenameDialog.xml", u"批量重命名"},
   };
   for (const auto& one : cases) {
     SCOPED_TRACE(QString::fromUtf16(one.skin).toStdString());
@@ -185,6 +186,7 @@ TEST_F(MainWindowTest, TheExportAndBatchWindowsOpenBySkin) {
     EXPECT_EQ(done.result, 2);
     EXPECT_FALSE(done.too_large);
     EXPECT_FALSE(done.pages_changed);
+    EXPECT_EQ(done.renamed, 0u);
     EXPECT_EQ(closer.titles, std::vector<QString>{QString::fromUtf16(one.title)});
   }
   // A window no area has built yet: nothing opens and nothing is reported done.
