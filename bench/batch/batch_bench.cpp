@@ -1,7 +1,9 @@
 // The batch tools' per-page steps, each timed in the same run as its anchor: the colour-mode pool
 // callback against JW_ColorConvert called alone (goal: at most 1.1 times), the rotate worker's
 // page step against decode, turn and encode with OpenCV alone (goal: at most 1.2 times), and the
-// pro-cut page step against decode, crop and encode with OpenCV alone (goal: at most 1.15 times).
+// pro-cut page step against decode, crop and encode with OpenCV alone (goal: at most 1.15 times),
+// and the edge clipping of 50 book pairs against the same crop with OpenCV alone (goal: at most
+// 1.15 times).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -16,6 +18,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "batch/colour_mode_window.h"
+#include "batch/edge_clip_cut.h"
 #include "batch/flip_window.h"
 #include "batch/pro_cut_page.h"
 #include "foundation/image_files.h"
@@ -28,6 +31,7 @@ namespace fs = std::filesystem;
 constexpr int kPages = 200;
 // Pro-cut rewrites its pages smaller, so each side gets its own copies.
 constexpr int kCutPages = 50;
+constexpr int kBookPairs = 50;
 
 // Camera-size pages: base images the conversions read and displayed files they write.
 class Scratch {
@@ -36,7 +40,8 @@ class Scratch {
     static Scratch scratch;
     return scratch;
   }
-  std::vector<fs::path> bases, displayed, cut, cropped;
+  std::vector<fs::path> bases, displayed, cut, cropped, clipped, clipAnchor;
+  std::vector<BookPage> pairs;
   fs::path folder;
 
  private:
@@ -72,6 +77,20 @@ class Scratch {
       cropped.push_back(folder / ("cropped" + std::to_string(1000 + i) + ".jpg"));
       fs::copy_file(bases[static_cast<std::size_t>(i)], cut.back(), fs::copy_options::overwrite_existing);
       fs::copy_file(bases[static_cast<std::size_t>(i)], cropped.back(), fs::copy_options::overwrite_existing);
+    }
+    for (int i = 0; i < kBookPairs; ++i) {
+      BookPage pair;
+      for (const char* half : {"L", "R"}) {
+        const std::string name = "book" + std::to_string(1000 + i) + half + ".jpg";
+        clipped.push_back(folder / name);
+        clipAnchor.push_back(folder / ("anchor-" + name));
+        const fs::path& base = bases[static_cast<std::size_t>(clipped.size() % kPages)];
+        fs::copy_file(base, clipped.back(), fs::copy_options::overwrite_existing);
+        fs::copy_file(base, clipAnchor.back(), fs::copy_options::overwrite_existing);
+      }
+      pair.leftPath = clipped[clipped.size() - 2].u16string();
+      pair.rightPath = clipped.back().u16string();
+      pairs.push_back(pair);
     }
   }
 };
@@ -150,6 +169,34 @@ void BM_OpenCvDecodeCropEncode(benchmark::State& state) {
   }
 }
 
+// 100 pixels off every side: the spine and the top and bottom cut away.
+void BM_EdgeClipBookPairs(benchmark::State& state) {
+  Scratch& scratch = Scratch::get();
+  EdgeClipSettings settings;
+  settings.leftEdits = LeftMarginFields(u"3164", u"100", u"100", u"100");
+  settings.rightEdits = RightMarginFields(u"3164", u"100", u"100", u"100");
+  settings.spineCut = true;
+  settings.edgeCut = true;
+  EmptyCutDecision decision([](const std::u16string&, bool&) { return 1; });
+  const std::atomic<bool> stop{false};
+  for (auto _ : state) {
+    const int cut = CutBookPages(
+        scratch.pairs, {}, settings, decision, [](int, int) {}, stop);
+    if (cut != 2 * kBookPairs) state.SkipWithError("not every page was cut");
+  }
+}
+
+void BM_OpenCvCropBookPairs(benchmark::State& state) {
+  Scratch& scratch = Scratch::get();
+  for (auto _ : state) {
+    for (const fs::path& page : scratch.clipAnchor) {
+      const cv::Mat image = cv::imread(page.string(), cv::IMREAD_COLOR);
+      cv::imwrite(page.string(), image(cv::Rect(100, 100, image.cols - 200, image.rows - 200)),
+                  {cv::IMWRITE_JPEG_QUALITY, 95});
+    }
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ColourModeCallback)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -158,3 +205,5 @@ BENCHMARK(BM_RotatePageFile)->Iterations(1)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(BM_OpenCvDecodeTurnEncode)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProCutPage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenCvDecodeCropEncode)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EdgeClipBookPairs)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCvCropBookPairs)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -12,6 +12,7 @@
 #include "batch/hue_contrast_window.h"
 #include "batch/rename_window.h"
 #include "batch/standard_window.h"
+#include "batch/watermark_window.h"
 
 namespace {
 
@@ -76,4 +77,8 @@ BatchToolOutcome OpenStandardWindow(IBatchToolOwner& owner) {
 
 BatchToolOutcome OpenRenameWindow(IBatchToolOwner& owner) {
   return OpenTool<CRenameWindow>(owner, QStringLiteral("RenameDialog.xml"), QStringLiteral("批量重命名"));
+}
+
+BatchToolOutcome OpenWatermarkWindow(IBatchToolOwner& owner) {
+  return OpenTool<CWatermarkWindow>(owner, QStringLiteral("WatermarkDialog.xml"), QStringLiteral("水印"));
 }

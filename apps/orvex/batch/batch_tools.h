@@ -30,3 +30,4 @@ BatchToolOutcome OpenColourModeWindow(IBatchToolOwner& owner);
 BatchToolOutcome OpenStandardWindow(IBatchToolOwner& owner);
 // Result 1: g_renameCopyCount (rename_names.h) holds the number of copies made.
 BatchToolOutcome OpenRenameWindow(IBatchToolOwner& owner);
+BatchToolOutcome OpenWatermarkWindow(IBatchToolOwner& owner);

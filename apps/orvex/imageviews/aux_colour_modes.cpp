@@ -37,12 +37,3 @@ bool AuxIntensityAllowed(int colourState, int level) {
     default: return false;
   }
 }
-
-int EdgeSaveIntensity(int colourMode, int level) {
-  switch (colourMode) {
-    case JW_COLOR_SHADING: return 0;
-    case JW_COLOR_SEAL: return 2;
-    case JW_COLOR_BLACK_WHITE: return 3;
-    default: return level;
-  }
-}

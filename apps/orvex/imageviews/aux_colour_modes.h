@@ -1,5 +1,5 @@
-// The auxiliary processing's tables: the colour mode of each save-dialog mode, the intensity
-// levels each colour mode allows and the level an edge save gives a page.
+// The auxiliary processing's tables: the colour mode of each save-dialog mode, and the intensity
+// levels each colour mode allows.
 #pragma once
 
 #include <optional>
@@ -15,5 +15,3 @@ inline constexpr int kAuxIntensityDialogMode = 9;
 std::optional<int> AuxColourModeOfDialogMode(int dialogMode);
 // Shading takes -4 .. 0, seal 0 .. 4, black and white 1 .. 5; other modes none.
 bool AuxIntensityAllowed(int colourState, int level);
-// The level an edge save gives a page by its colour mode; other modes keep level.
-int EdgeSaveIntensity(int colourMode, int level);

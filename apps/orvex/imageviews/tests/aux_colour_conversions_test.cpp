@@ -286,8 +286,6 @@ TEST_F(AuxColourConversions, EachSaveDialogModeRunsItsStep) {
   host.current = 0;
   processing.ColourStep(kAuxIntensityDialogMode)();
   EXPECT_EQ(Page().procParam.nIntensity, 4);
-  EXPECT_EQ(EdgeSaveIntensity(JW_COLOR_SEAL, 7), 2);
-  EXPECT_EQ(EdgeSaveIntensity(JW_COLOR_GRAY, 7), 7);
 }
 
 }  // namespace
