@@ -56,6 +56,7 @@ constexpr BatchWindow kBatchWindows[] = {
     {u"ModalDialog.xml", OpenColourModeWindow},
     {u"StandardDialog.xml", OpenStandardWindow},
     {u"RenameDialog.xml", OpenRenameWindow},
+    {u"WatermarkDialog.xml", OpenWatermarkWindow},
 };
 
 }  // namespace

@@ -176,6 +176,7 @@ TEST_F(MainWindowTest, TheExportAndBatchWindowsOpenBySkin) {
       {"UISkinPickerDialog", u"HueContrastDialog.xml", u"色相/对比度"},
       {"UIStandardDialog", u"StandardDialog.xml", u"批量规格化"},
       {"UIRenameDialog", u"RenameDialog.xml", u"批量重命名"},
+      {"UIWaterMarkDialog", u"WatermarkDialog.xml", u"水印"},
   };
   for (const auto& one : cases) {
     SCOPED_TRACE(QString::fromUtf16(one.skin).toStdString());
@@ -190,7 +191,7 @@ TEST_F(MainWindowTest, TheExportAndBatchWindowsOpenBySkin) {
     EXPECT_EQ(closer.titles, std::vector<QString>{QString::fromUtf16(one.title)});
   }
   // A window no area has built yet: nothing opens and nothing is reported done.
-  EXPECT_EQ(tools.Run(window.GetHWND(), QStringLiteral("WatermarkDialog.xml"), QStringLiteral("水印"), {}, {}).result,
+  EXPECT_EQ(tools.Run(window.GetHWND(), QStringLiteral("ProCutDialog.xml"), QStringLiteral("专业裁剪"), {}, {}).result,
             2);
 }
 
