@@ -37,8 +37,8 @@ QString FailureListText(const std::vector<std::u16string>& failures) {
 }
 
 CBatchDialog::CBatchDialog(QString skinFile, IBatchToolOwner* owner, BatchToolHooks hooks, Completion completion,
-                           int successResult)
-    : CPlainDialog(QStringLiteral("skin/Language_Other/"), std::move(skinFile)),
+                           int successResult, QString skinFolder)
+    : CPlainDialog(std::move(skinFolder), std::move(skinFile)),
       m_pOwner(owner),
       m_hooks(std::move(hooks)),
       m_completion(completion),

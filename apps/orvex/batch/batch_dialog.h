@@ -51,7 +51,7 @@ class CBatchDialog : public CPlainDialog {
 
   // successResult: the code the dialog closes with after a whole run (2 for the delete).
   CBatchDialog(QString skinFile, IBatchToolOwner* owner, BatchToolHooks hooks, Completion completion,
-               int successResult = 1);
+               int successResult = 1, QString skinFolder = QStringLiteral("skin/Language_Other/"));
 
   virtual void OnWindowInit() {}
   virtual void OnClick(const QString& name) = 0;

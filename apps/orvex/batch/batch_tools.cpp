@@ -10,6 +10,7 @@
 #include "batch/erase_fill_windows.h"
 #include "batch/flip_window.h"
 #include "batch/hue_contrast_window.h"
+#include "batch/pro_cut_window.h"
 #include "batch/rename_window.h"
 #include "batch/standard_window.h"
 #include "batch/watermark_window.h"
@@ -73,6 +74,10 @@ BatchToolOutcome OpenColourModeWindow(IBatchToolOwner& owner) {
 
 BatchToolOutcome OpenStandardWindow(IBatchToolOwner& owner) {
   return OpenTool<CStandardWindow>(owner, QStringLiteral("StandardDialog.xml"), QStringLiteral("批量规格化"));
+}
+
+BatchToolOutcome OpenProCutWindow(IBatchToolOwner& owner) {
+  return OpenTool<CProCutWindow>(owner, QStringLiteral("BatchProCut.xml"), QStringLiteral("专业裁剪"));
 }
 
 BatchToolOutcome OpenRenameWindow(IBatchToolOwner& owner) {

@@ -28,6 +28,7 @@ BatchToolOutcome OpenFillHoleWindow(IBatchToolOwner& owner);
 BatchToolOutcome OpenHueContrastWindow(IBatchToolOwner& owner);
 BatchToolOutcome OpenColourModeWindow(IBatchToolOwner& owner);
 BatchToolOutcome OpenStandardWindow(IBatchToolOwner& owner);
+BatchToolOutcome OpenProCutWindow(IBatchToolOwner& owner);
 // Result 1: g_renameCopyCount (rename_names.h) holds the number of copies made.
 BatchToolOutcome OpenRenameWindow(IBatchToolOwner& owner);
 BatchToolOutcome OpenWatermarkWindow(IBatchToolOwner& owner);

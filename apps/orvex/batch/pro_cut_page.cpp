@@ -16,17 +16,6 @@ namespace {
 
 constexpr int kSkipAnswer = 2;
 
-int AskWithTheMessageBox(const std::u16string& fileName, bool& dontAskAgain) {
-  int checked = 0;
-  const QString text = TranslateText(QStringLiteral("图片小于切割尺寸，图片将被清空，是否执行这个操作？")) + u'\n' +
-                       QString::fromStdU16String(fileName);
-  const int answer = DuiMessageBoxWithOption(
-      nullptr, text, TranslateText(QStringLiteral("提示")), TranslateText(QStringLiteral("确定")),
-      TranslateText(QStringLiteral("跳过")), TranslateText(QStringLiteral("下次不再提示")), &checked, 1, 1);
-  dontAskAgain = checked != 0;
-  return answer;
-}
-
 void UpdateRecordsShowing(const std::u16string& path, int width, int height) {
   const int index = g_vecImageUnits.find_file(path);
   if (index >= 0) UpdatePageSize(IMG_INDEX_PATH{path, index}, width, height);
@@ -34,9 +23,24 @@ void UpdateRecordsShowing(const std::u16string& path, int width, int height) {
 
 }  // namespace
 
+int AskEmptyCut(HWND owner, const std::u16string& fileName, bool& dontAskAgain) {
+  int checked = 0;
+  const QString text = TranslateText(QStringLiteral("图片小于切割尺寸，图片将被清空，是否执行这个操作？")) + u'\n' +
+                       QString::fromStdU16String(fileName);
+  const int answer = DuiMessageBoxWithOption(
+      owner, text, TranslateText(QStringLiteral("提示")), TranslateText(QStringLiteral("确定")),
+      TranslateText(QStringLiteral("跳过")), TranslateText(QStringLiteral("下次不再提示")), &checked, 1, 1);
+  dontAskAgain = checked != 0;
+  return answer;
+}
+
 EmptyCutDecision::EmptyCutDecision(std::function<int(const std::u16string& fileName, bool& dontAskAgain)> ask)
     : m_ask(std::move(ask)) {
-  if (!m_ask) m_ask = AskWithTheMessageBox;
+  if (!m_ask) {
+    m_ask = [](const std::u16string& fileName, bool& dontAskAgain) {
+      return AskEmptyCut(nullptr, fileName, dontAskAgain);
+    };
+  }
 }
 
 bool EmptyCutDecision::CutAnyway(const std::u16string& path) {

@@ -26,6 +26,9 @@ enum class ProCutOutside {
   kCut,    // "CutOutOfChoice": the outside cut away
 };
 
+// The program's message box of the empty cut over owner: "跳过" answers 2.
+int AskEmptyCut(HWND owner, const std::u16string& fileName, bool& dontAskAgain);
+
 // The answer to "the cut leaves nothing" for the window's life: asked per page until "下次不再提示"
 // was ticked, then the last answer stands.
 class EmptyCutDecision {

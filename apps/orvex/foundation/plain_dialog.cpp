@@ -34,6 +34,8 @@ LRESULT CPlainDialog::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
 }
 
+dui::CControlUI* CPlainDialog::CreateControl(const QString&) { return nullptr; }
+
 LRESULT CPlainDialog::HandleDialogMessage(UINT, WPARAM, LPARAM, bool& bHandled) {
   bHandled = false;
   return 0;
@@ -44,7 +46,7 @@ LRESULT CPlainDialog::OnCreate(UINT, WPARAM, LPARAM, bool&) {
   const QString folder = QString(m_skinFolder).replace(u'\\', u'/');
   m_pm.SetResourcePath(QDir::isAbsolutePath(folder) ? folder : dui::CPaintManagerUI::GetInstancePath() + folder);
   dui::CDialogBuilder builder;
-  dui::CControlUI* root = builder.Create(m_skinFile, nullptr, &m_pm);
+  dui::CControlUI* root = builder.Create(m_skinFile, this, &m_pm);
   if (!root) {
     m_skinError = builder.GetLastErrorMessage();
     return -1;

@@ -2,10 +2,13 @@
 // A plain dialog window: a window with its own paint manager, built from a skin when it is
 // created, whose frame messages go to the shared frame handlers.
 
+#include <dui/dialog_builder.h>
 #include <dui/window.h>
 
-class CPlainDialog : public dui::CWindowWnd, public dui::INotifyUI {
+class CPlainDialog : public dui::CWindowWnd, public dui::INotifyUI, public dui::IDialogBuilderCallback {
  public:
+  // The skin's own control classes; none by default.
+  dui::CControlUI* CreateControl(const QString& className) override;
   dui::CPaintManagerUI& GetPaintManager();
   // Why the skin could not be built, when Create returned null.
   QString GetSkinError() const;

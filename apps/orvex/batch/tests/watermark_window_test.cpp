@@ -1,5 +1,6 @@
 // The batch watermark window: presets in the preview, wrapping page navigation, a run keeping
-// sizes and resolutions with the progress count, and on many pages the text only inside its box.
+// sizes and resolutions with the progress count, a close midway, and on many pages the text only
+// inside its box.
 #include "batch/watermark_window.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -73,6 +74,19 @@ TEST_F(WatermarkWindow, ThreePagesCountUpAndCloseWithOne) {
     EXPECT_TRUE(DecodesCleanly(pages[i]));
     EXPECT_EQ(Shell("identify -format '%w %h %x' " + Quoted(pages[i])), "400 300 300") << i;
   }
+}
+
+TEST_F(WatermarkWindow, ACloseMidwayLeavesEveryPageWholeAndNamesTheFailedOne) {
+  auto made = ManyPages(30);
+  made[1] = {"cut.jpg", PageKind::kTruncated};
+  const auto files = MakePages(made, 0, 1200, 900);
+  Open(window, QStringLiteral("水印"));
+  StopPlan plan(4, QStringLiteral("watermark_running"));
+  plan.start = QStringLiteral("WatermarkOK");
+  plan.failing = {1};
+  StopMidway(window, files, plan);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], QStringLiteral("以下文件处理失败：\ncut.jpg"));
 }
 
 TEST_F(WatermarkWindow, StraightTextChangesOnlyItsBoxOnManyPages) {
