@@ -57,6 +57,7 @@ constexpr BatchWindow kBatchWindows[] = {
     {u"StandardDialog.xml", OpenStandardWindow},
     {u"RenameDialog.xml", OpenRenameWindow},
     {u"WatermarkDialog.xml", OpenWatermarkWindow},
+    {u"BatchProCut.xml", OpenProCutWindow},
 };
 
 }  // namespace

@@ -40,7 +40,7 @@ class ProgramDialogs : public IProgramDialogs {
 
 // The windows of the export and batch areas that exist, known by skin: printing, quick PDF, PNG,
 // TIFF, BMP, flip, handwriting erase, hole fill, hue and contrast, colour mode, standardise,
-// rename, watermark. The others (professional cut, edge clipping) are not built yet; they show
+// rename, watermark, professional cut. The edge clipping window is not built yet; it shows
 // nothing.
 class ProgramToolWindows : public IToolWindows {
  public:

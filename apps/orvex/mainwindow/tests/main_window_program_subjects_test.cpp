@@ -177,6 +177,7 @@ TEST_F(MainWindowTest, TheExportAndBatchWindowsOpenBySkin) {
       {"UIStandardDialog", u"StandardDialog.xml", u"批量规格化"},
       {"UIRenameDialog", u"RenameDialog.xml", u"批量重命名"},
       {"UIWaterMarkDialog", u"WatermarkDialog.xml", u"水印"},
+      {"CProCutWindow", u"BatchProCut.xml", u"专业裁剪"},
   };
   for (const auto& one : cases) {
     SCOPED_TRACE(QString::fromUtf16(one.skin).toStdString());
@@ -191,8 +192,9 @@ TEST_F(MainWindowTest, TheExportAndBatchWindowsOpenBySkin) {
     EXPECT_EQ(closer.titles, std::vector<QString>{QString::fromUtf16(one.title)});
   }
   // A window no area has built yet: nothing opens and nothing is reported done.
-  EXPECT_EQ(tools.Run(window.GetHWND(), QStringLiteral("ProCutDialog.xml"), QStringLiteral("专业裁剪"), {}, {}).result,
-            2);
+  EXPECT_EQ(
+      tools.Run(window.GetHWND(), QStringLiteral("BatchEdgeClipping.xml"), QStringLiteral("书籍裁叠边"), {}, {}).result,
+      2);
 }
 
 TEST_F(MainWindowTest, TheOcrOptionsAndPageOrderWindowsOpenFromTheProgramsTaskWindow) {
