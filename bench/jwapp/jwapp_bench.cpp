@@ -139,8 +139,8 @@ double median(std::vector<double> values) {
 // on a shared machine; reports the ratio of their medians.
 void against_floor(benchmark::State& state, const std::filesystem::path& source,
                    const std::vector<std::filesystem::path>& outputs, const std::function<int()>& operation) {
-  if (operation() != JW_OK) {
-    state.SkipWithError("operation failed");
+  if (int code = operation(); code != JW_OK) {
+    state.SkipWithError(("operation failed with " + std::to_string(code)).c_str());
     return;
   }
   Floor floor(source, outputs);

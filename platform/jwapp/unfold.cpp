@@ -145,10 +145,18 @@ FlatSpread flatten_spread(const cv::Mat& picture, const PageEdgeSet& given) {
   PageEdgeSet edges = given;
   for (EdgeCurve* curve : {&edges.LT, &edges.LB, &edges.RT, &edges.RB}) derive_curve(*curve);
   FlatSpread pages{flatten_page(picture, edges.LT, edges.LB, true), flatten_page(picture, edges.RT, edges.RB, false)};
-  // Both halves of one spread have one height.
-  int rows = (pages.left.rows + pages.right.rows) / 2;
+  // Both halves of one spread have one height. A page nearer the camera only looks larger,
+  // so when both pages agree in aspect each keeps its own; when they do not, one of them
+  // lost height to the frame and its height says nothing of its width, which is kept.
+  const int rows = (pages.left.rows + pages.right.rows) / 2;
+  const double left_aspect = double(pages.left.cols) / pages.left.rows;
+  const double right_aspect = double(pages.right.cols) / pages.right.rows;
+  const bool same_aspect = std::abs(left_aspect - right_aspect) <= 0.04 * std::max(left_aspect, right_aspect);
   for (cv::Mat* page : {&pages.left, &pages.right})
-    if (page->rows != rows) cv::resize(*page, *page, cv::Size(page->cols, rows), 0, 0, cv::INTER_LINEAR);
+    if (page->rows != rows) {
+      int cols = same_aspect ? std::max(8, int(std::lround(double(page->cols) * rows / page->rows))) : page->cols;
+      cv::resize(*page, *page, cv::Size(cols, rows), 0, 0, cv::INTER_LINEAR);
+    }
   return pages;
 }
 

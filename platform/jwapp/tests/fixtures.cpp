@@ -4,6 +4,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -108,21 +109,28 @@ void fit_inside(std::array<cv::Point2f, 4>& corners, cv::Size frame) {
   for (auto& p : corners) p += shift;
 }
 
-// Turns the spread by its lean about the frame centre and moves it up or down until the
-// wanted share of the page height lies outside the frame; the bed shows where it was.
+// Turns the book about the vertical through the frame centre (the right page recedes and
+// looks smaller), then by its lean about the frame centre, and moves it up or down until
+// the wanted share of the page height lies outside the frame; the bed shows where it was.
 void place_book(Spread& spread, const cv::Mat& bed, const SpreadStyle& style, double page_height) {
-  const cv::Point2f centre(spread.picture.cols / 2.f, spread.picture.rows / 2.f);
-  cv::Mat move = cv::getRotationMatrix2D(centre, -style.lean_degrees, 1.0);
+  if (style.lean_degrees == 0 && style.turn_degrees == 0 && style.cut_top <= 0 && style.cut_bottom <= 0) return;
+  const cv::Point2d centre(spread.picture.cols / 2.0, spread.picture.rows / 2.0);
+  const double f = 1.2 * spread.picture.cols, turn = style.turn_degrees * CV_PI / 180;
+  const cv::Matx33d to_centre(1, 0, -centre.x, 0, 1, -centre.y, 0, 0, 1), back(1, 0, centre.x, 0, 1, centre.y, 0, 0, 1);
+  const cv::Matx33d seen(f * std::cos(turn), 0, 0, 0, f, 0, std::sin(turn), 0, f);
+  cv::Mat rotation = cv::getRotationMatrix2D(centre, -style.lean_degrees, 1.0);
+  cv::Matx33d lean(rotation.at<double>(0, 0), rotation.at<double>(0, 1), rotation.at<double>(0, 2),
+                   rotation.at<double>(1, 0), rotation.at<double>(1, 1), rotation.at<double>(1, 2), 0, 0, 1);
   const double top = centre.y - page_height / 2, bottom = centre.y + page_height / 2;
-  if (style.cut_top > 0) move.at<double>(1, 2) -= top + style.cut_top * page_height;
-  if (style.cut_bottom > 0) move.at<double>(1, 2) += spread.picture.rows - bottom + style.cut_bottom * page_height;
-  if (style.lean_degrees == 0 && style.cut_top <= 0 && style.cut_bottom <= 0) return;
+  if (style.cut_top > 0) lean(1, 2) -= top + style.cut_top * page_height;
+  if (style.cut_bottom > 0) lean(1, 2) += spread.picture.rows - bottom + style.cut_bottom * page_height;
+  const cv::Matx33d move = lean * back * seen * to_centre;
   cv::Mat placed = bed.clone();
-  cv::warpAffine(spread.picture, placed, move, placed.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+  cv::warpPerspective(spread.picture, placed, cv::Mat(move), placed.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
   spread.picture = placed;
-  for (cv::Point2f& end : spread.gutter)
-    end = cv::Point2f(float(move.at<double>(0, 0) * end.x + move.at<double>(0, 1) * end.y + move.at<double>(0, 2)),
-                      float(move.at<double>(1, 0) * end.x + move.at<double>(1, 1) * end.y + move.at<double>(1, 2)));
+  std::vector<cv::Point2f> ends(spread.gutter.begin(), spread.gutter.end());
+  cv::perspectiveTransform(ends, ends, cv::Mat(move));
+  std::copy(ends.begin(), ends.end(), spread.gutter.begin());
 }
 
 }  // namespace
@@ -378,6 +386,40 @@ double character_error_rate(const std::string& truth, const std::string& recogni
     }
   }
   return a.empty() ? 1.0 : double(row[b.size()]) / a.size();
+}
+
+std::vector<double> rule_bends(const cv::Mat& page) {
+  cv::Mat blue;
+  cv::inRange(page, cv::Scalar(120, 0, 0), cv::Scalar(255, 140, 110), blue);
+  cv::Mat labels, stats, centroids;
+  const int count = cv::connectedComponentsWithStats(blue, labels, stats, centroids);
+  std::vector<std::pair<int, double>> bends;
+  for (int label = 1; label < count; ++label) {
+    if (stats.at<int>(label, cv::CC_STAT_WIDTH) < page.cols / 2) continue;
+    std::vector<cv::Point2f> trace;
+    const int x0 = stats.at<int>(label, cv::CC_STAT_LEFT), w = stats.at<int>(label, cv::CC_STAT_WIDTH);
+    const int y0 = stats.at<int>(label, cv::CC_STAT_TOP), h = stats.at<int>(label, cv::CC_STAT_HEIGHT);
+    for (int x = x0 + w / 20; x < x0 + w - w / 20; x += 4) {
+      double sum = 0;
+      int n = 0;
+      for (int y = y0; y < y0 + h; ++y)
+        if (labels.at<int>(y, x) == label) sum += y, ++n;
+      if (n) trace.emplace_back(float(x), float(sum / n));
+    }
+    if (trace.size() < 20) continue;
+    cv::Vec4f line;
+    cv::fitLine(trace, line, cv::DIST_L2, 0, 0.01, 0.01);
+    double worst = 0;
+    for (auto p : trace) {
+      const double d = std::abs((p.x - line[2]) * line[1] - (p.y - line[3]) * line[0]);
+      worst = std::max(worst, d / page.rows);
+    }
+    bends.emplace_back(y0, worst);
+  }
+  std::sort(bends.begin(), bends.end());
+  std::vector<double> result;
+  for (const auto& bend : bends) result.push_back(bend.second);
+  return result;
 }
 
 }  // namespace jwapp_test

@@ -67,6 +67,7 @@ struct SpreadStyle {
   Bed bed = Bed::dark;
   bool hands = false;       // a hand holding each outer edge
   double lean_degrees = 0;  // the book turned on the bed (or the camera about its axis)
+  double turn_degrees = 0;  // the book turned about its gutter's direction: the right page recedes
   double cut_top = 0;       // share of the page height pushed out of the frame at the top
   double cut_bottom = 0;    // and at the bottom
 };
@@ -80,6 +81,10 @@ struct Spread {
 };
 
 Spread render_spread(const SpreadStyle& style, std::mt19937& random);
+
+// Departure of each blue ruled line from a straight line, as a share of the page height, from
+// the top rule down; rules are traced column by column through their blue pixels.
+std::vector<double> rule_bends(const cv::Mat& page);
 
 // Writes and compresses like a camera would.
 cv::Mat jpeg_round_trip(const cv::Mat& picture, int quality);

@@ -38,6 +38,7 @@ struct HardSpreadCase {
   unsigned seed;
   Bed bed = Bed::dark;
   bool hands = false;
+  double turn_degrees = 0;
 };
 
 class HardSpread : public testing::TestWithParam<HardSpreadCase> {};
@@ -52,6 +53,7 @@ TEST_P(HardSpread, SplitFollowsTheGutterAndTwinPagesComeOutAlike) {
   style.cut_bottom = GetParam().cut_bottom;
   style.bed = GetParam().bed;
   style.hands = GetParam().hands;
+  style.turn_degrees = GetParam().turn_degrees;
   std::mt19937 random(GetParam().seed);
   Spread spread = render_spread(style, random);
   SplitSpread result = split_spread(spread.picture, folder);
@@ -60,27 +62,31 @@ TEST_P(HardSpread, SplitFollowsTheGutterAndTwinPagesComeOutAlike) {
   ASSERT_FALSE(result.right.empty());
   double error = split_error(result.edges, spread);
   std::printf(
-      "lean %.1f deg, cut %.2f/%.2f: split off the gutter by %.2f %% of the page width, pages %dx%d and %dx%d\n",
-      style.lean_degrees, style.cut_top, style.cut_bottom, 100 * error, result.left.cols, result.left.rows,
-      result.right.cols, result.right.rows);
+      "lean %.1f deg, turn %.0f deg, cut %.2f/%.2f: split off the gutter by %.2f %% of the page width, "
+      "pages %dx%d and %dx%d\n",
+      style.lean_degrees, style.turn_degrees, style.cut_top, style.cut_bottom, 100 * error, result.left.cols,
+      result.left.rows, result.right.cols, result.right.rows);
   EXPECT_LE(error, 0.005);
-  EXPECT_LE(double(std::max(result.left.cols, result.right.cols)) / std::min(result.left.cols, result.right.cols),
-            1.06);
+  EXPECT_EQ(result.left.rows, result.right.rows);
+  double left_aspect = double(result.left.cols) / result.left.rows;
+  double right_aspect = double(result.right.cols) / result.right.rows;
+  EXPECT_NEAR(left_aspect, right_aspect, 0.04 * left_aspect);
   for (const cv::Mat& page : {result.left, result.right}) {
     EXPECT_LE(page.cols, 1.3 * spread.page_width);
     EXPECT_LE(page.rows, spread.picture.rows);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HardSpread,
-                         testing::Values(HardSpreadCase{0, 0, 0, 61}, HardSpreadCase{1, 0, 0, 62},
-                                         HardSpreadCase{2, 0, 0, 63, Bed::wood},
-                                         HardSpreadCase{3, 0, 0, 64, Bed::light, true}, HardSpreadCase{4, 0, 0, 65},
-                                         HardSpreadCase{5, 0, 0, 66, Bed::gray, true},
-                                         HardSpreadCase{-3, 0, 0, 67, Bed::checker}, HardSpreadCase{-5, 0, 0, 68},
-                                         HardSpreadCase{0, 0.02, 0, 71}, HardSpreadCase{0, 0.05, 0, 72},
-                                         HardSpreadCase{0, 0, 0.03, 73}, HardSpreadCase{0, 0, 0.05, 74},
-                                         HardSpreadCase{3, 0.04, 0, 75}, HardSpreadCase{4, 0, 0.02, 78}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HardSpread,
+    testing::Values(HardSpreadCase{0, 0, 0, 61}, HardSpreadCase{1, 0, 0, 62}, HardSpreadCase{2, 0, 0, 63, Bed::wood},
+                    HardSpreadCase{3, 0, 0, 64, Bed::light, true}, HardSpreadCase{4, 0, 0, 65},
+                    HardSpreadCase{5, 0, 0, 66, Bed::gray, true}, HardSpreadCase{-3, 0, 0, 67, Bed::checker},
+                    HardSpreadCase{-5, 0, 0, 68}, HardSpreadCase{0, 0.02, 0, 71}, HardSpreadCase{0, 0.05, 0, 72},
+                    HardSpreadCase{0, 0, 0.03, 73}, HardSpreadCase{0, 0, 0.05, 74}, HardSpreadCase{3, 0.04, 0, 75},
+                    HardSpreadCase{4, 0, 0.02, 78}, HardSpreadCase{0, 0, 0, 81, Bed::dark, false, 12},
+                    HardSpreadCase{2, 0, 0, 82, Bed::wood, false, -15},
+                    HardSpreadCase{0, 0.03, 0, 83, Bed::gray, true, 10}));
 
 // Steep photographs: whatever the corners found, the cut page is never larger than the
 // page's span in the picture allows after undoing a tilt of the page.
@@ -113,4 +119,28 @@ TEST(SteepPhotos, CutPageStaysWithinTheSourceSpan) {
   }
   std::printf("steep photos: %d of %d refused, %d oversized\n", refused, cases, oversized);
   EXPECT_EQ(oversized, 0);
+}
+
+// Corners handed in by the user far off any seen rectangle: the straightened page keeps
+// within what its sides span in the picture.
+TEST(CutByPoints, PageStaysWithinTheSpanOfItsSides) {
+  TempFolder folder;
+  save(folder.file("photo.jpg"), cv::Mat(864, 1152, CV_8UC3, cv::Scalar(200, 205, 210)), 90);
+  auto source = wide(folder.file("photo.jpg")), base = wide(folder.file("base.png")),
+       target = wide(folder.file("target.jpg"));
+  IMG_PROCESS_PARAM param = param_with(JW_COLOR_UNCHANGED);
+  const PageCorners cases[] = {{0, {{12, 198}, {1122, 415}, {1052, 576}, {9, 636}}},
+                               {0, {{101, 45}, {767, 217}, {651, 814}, {466, 663}}},
+                               {0, {{98, 25}, {1082, 290}, {633, 688}, {242, 722}}},
+                               {0, {{259, 154}, {909, 407}, {811, 596}, {136, 761}}}};
+  for (const PageCorners& corners : cases) {
+    ASSERT_EQ(JW_CutSinglePageByPoints_W(source.c_str(), base.c_str(), target.c_str(), corners, &param), JW_OK);
+    cv::Mat page = cv::imread(folder.file("base.png").string());
+    auto side = [&](int a, int b) {
+      return std::hypot(corners.Corners[a].x - corners.Corners[b].x, corners.Corners[a].y - corners.Corners[b].y);
+    };
+    std::printf("cut by points: %dx%d\n", page.cols, page.rows);
+    EXPECT_LE(page.cols, 1.5 * std::max(side(0, 1), side(3, 2)) + 2);
+    EXPECT_LE(page.rows, 1.5 * std::max(side(0, 3), side(1, 2)) + 2);
+  }
 }

@@ -3,6 +3,7 @@
 // clear mode, the empty-cut question and a close during the run.
 #include "batch/pro_cut_window.h"
 
+#include <QTest>
 #include <opencv2/imgcodecs.hpp>
 
 #include <dui/basic_controls.h>
@@ -154,6 +155,31 @@ TEST_F(ProCutWindow, ACancelledConfirmationPutsLinesSlidersAndBandBack) {
   TypeLines({"10", "10", QString::number(left), "0"});
   EXPECT_EQ(confirmations, 3) << "don't ask again holds for the window's life";
   EXPECT_TRUE(RectsEqual(window.BaseCutRect(), RECT{left, 10, kWidth, kHeight - 10}));
+}
+
+TEST_F(ProCutWindow, DraggingAThumbMovesTheLinesAndAsksOnlyAtTheRelease) {
+  MakePages({{"a.jpg", PageKind::kColour}}, 0, kWidth, kHeight);
+  OpenReady();
+  CSliderExUI* slider = Slider(u"sldexHor");
+  const RECT thumb = slider->GetThumbRect();
+  const RECT band = window.Band()->GetPos();
+  const RECT before = window.SliderRect();
+  const int x = (thumb.left + thumb.right) / 2;
+  const int y = (thumb.top + thumb.bottom) / 2;
+  QWidget* widget = window.GetWidget();
+  QTest::mousePress(widget, Qt::LeftButton, {}, QPoint(x, y));
+  QTest::mouseMove(widget, QPoint(x + 30, y));
+  EXPECT_EQ(confirmations, 0) << "no question while dragging";
+  const int dragged = Text(Pm(), QStringLiteral("Edit_left_left")).toInt();
+  EXPECT_GT(dragged, 0) << "the edit follows the thumb";
+  EXPECT_TRUE(RectsEqual(window.BaseCutRect(), RECT{0, 0, kWidth, kHeight})) << "the base waits for the release";
+  QTest::mouseRelease(widget, Qt::LeftButton, {}, QPoint(x + 60, y));
+  EXPECT_EQ(confirmations, 1);
+  const int left = Text(Pm(), QStringLiteral("Edit_left_left")).toInt();
+  EXPECT_GT(left, dragged);
+  EXPECT_EQ(window.BaseCutRect().left, left);
+  EXPECT_EQ(window.Band()->GetPos().left - band.left, window.SliderRect().left - before.left)
+      << "the band follows the thumb";
 }
 
 TEST_F(ProCutWindow, CutModeCutsClearModeWhitensAndWholeImagesStayUntouched) {
