@@ -21,6 +21,8 @@
 #include "file_list_load_thread.h"
 #include "foundation/scan_host_window.h"
 #include "foundation/video_window_owner.h"
+#include "imageviews/edge_view_jobs.h"
+#include "imageviews/image_control_ex3.h"
 #include "imageviews/image_control_ex_owner.h"
 #include "list_item.h"
 #include "main_window_subjects.h"
@@ -39,6 +41,7 @@ class CTrayIcon;
 
 class MainWindow : public dui::WindowImplBase,
                    public IImageControlExOwner,
+                   public IEdgeViewOwner,
                    public ScanHostWindow,
                    public IVideoWindowOwner,
                    public IBatchToolOwner,
@@ -264,6 +267,14 @@ class MainWindow : public dui::WindowImplBase,
   int GetFileListCount() const { return FileListCount(); }
   CMyDuiListviewUI* GetFileList() const { return m_pFileList; }
   ImageControlEx* GetImageView() const { return m_pImageView; }
+
+  // The edge-adjustment view (main_window_edge_view.cpp).
+  ImageControlEx3* GetEdgeView() const { return m_pEdgeView; }
+  void RefreshEdgeViewLayout();
+  void EnableEdgeResultButtons() override;
+  // Worker bodies of the auxiliary dialogs: the job's result into the job result.
+  void RunEdgeViewWorker(EdgeViewJob job);
+  int GetJobResult() const { return m_nJobResult; }
   int GetAdjustLevel(int kind) const;
   void SetAdjustLevels(int contrast, int sharpness, int brightness);
   int GetCutOption() const { return m_nCutOption; }
@@ -425,6 +436,8 @@ class MainWindow : public dui::WindowImplBase,
 
   // The picture view.
   void CreatePageView();
+  void CreateEdgeView();
+  void CenterEdgeView(SIZE size);
   void ShowPageView();
   void ShowPictureOfPage(int index, int previousIndex, const ImageUnitCells& page);
   void ShowVideoOfPage(int index, int previousIndex);
@@ -452,6 +465,7 @@ class MainWindow : public dui::WindowImplBase,
 
   // Views and the import thread.
   ImageControlEx* m_pImageView = nullptr;
+  ImageControlEx3* m_pEdgeView = nullptr;
   // The selection frame's controls inside the view, made by the frame tools.
   dui::CLabelUI* m_pSizeLabel = nullptr;
   dui::CButtonUI* m_pConfirmBtn = nullptr;

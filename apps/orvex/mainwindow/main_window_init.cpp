@@ -62,6 +62,7 @@ void MainWindow::OnWindowInit() {
   if (!m_pImagePanel) return;  // not our skin; nothing below has controls to work on
 
   CreatePageView();
+  CreateEdgeView();
   if (m_pFileList) m_pFileList->SetVisibleFolderBtn(true);
   // The version label: the translated prefix, then the program's version.
   if (auto* version = dui::FindControlAs<dui::CLabelUI>(m_pm, u"MainVersion")) {

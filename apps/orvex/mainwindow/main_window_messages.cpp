@@ -83,6 +83,7 @@ void MainWindow::OnTimer(UINT_PTR id) {
   switch (id) {
     case kTimerDeferredLayout:
       RefreshImageLayout(false);
+      RefreshEdgeViewLayout();
       dui::KillTimer(GetHWND(), kTimerDeferredLayout);
       break;
     case kTimerScanMergeDone: OnScanMergeTimer(); break;

@@ -4,6 +4,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -385,6 +386,40 @@ double character_error_rate(const std::string& truth, const std::string& recogni
     }
   }
   return a.empty() ? 1.0 : double(row[b.size()]) / a.size();
+}
+
+std::vector<double> rule_bends(const cv::Mat& page) {
+  cv::Mat blue;
+  cv::inRange(page, cv::Scalar(120, 0, 0), cv::Scalar(255, 140, 110), blue);
+  cv::Mat labels, stats, centroids;
+  const int count = cv::connectedComponentsWithStats(blue, labels, stats, centroids);
+  std::vector<std::pair<int, double>> bends;
+  for (int label = 1; label < count; ++label) {
+    if (stats.at<int>(label, cv::CC_STAT_WIDTH) < page.cols / 2) continue;
+    std::vector<cv::Point2f> trace;
+    const int x0 = stats.at<int>(label, cv::CC_STAT_LEFT), w = stats.at<int>(label, cv::CC_STAT_WIDTH);
+    const int y0 = stats.at<int>(label, cv::CC_STAT_TOP), h = stats.at<int>(label, cv::CC_STAT_HEIGHT);
+    for (int x = x0 + w / 20; x < x0 + w - w / 20; x += 4) {
+      double sum = 0;
+      int n = 0;
+      for (int y = y0; y < y0 + h; ++y)
+        if (labels.at<int>(y, x) == label) sum += y, ++n;
+      if (n) trace.emplace_back(float(x), float(sum / n));
+    }
+    if (trace.size() < 20) continue;
+    cv::Vec4f line;
+    cv::fitLine(trace, line, cv::DIST_L2, 0, 0.01, 0.01);
+    double worst = 0;
+    for (auto p : trace) {
+      const double d = std::abs((p.x - line[2]) * line[1] - (p.y - line[3]) * line[0]);
+      worst = std::max(worst, d / page.rows);
+    }
+    bends.emplace_back(y0, worst);
+  }
+  std::sort(bends.begin(), bends.end());
+  std::vector<double> result;
+  for (const auto& bend : bends) result.push_back(bend.second);
+  return result;
 }
 
 }  // namespace jwapp_test

@@ -82,6 +82,10 @@ struct Spread {
 
 Spread render_spread(const SpreadStyle& style, std::mt19937& random);
 
+// Departure of each blue ruled line from a straight line, as a share of the page height, from
+// the top rule down; rules are traced column by column through their blue pixels.
+std::vector<double> rule_bends(const cv::Mat& page);
+
 // Writes and compresses like a camera would.
 cv::Mat jpeg_round_trip(const cv::Mat& picture, int quality);
 

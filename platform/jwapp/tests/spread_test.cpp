@@ -9,6 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -18,36 +19,11 @@ using namespace jwapp_test;
 namespace {
 
 // Largest departure of the blue ruled lines from straight lines, as a share of the page
-// height; rules are traced column by column through their blue pixels.
+// height; pages with fewer than 5 traced rules count as wholly bent.
 double worst_rule_bend(const cv::Mat& page) {
-  cv::Mat blue;
-  cv::inRange(page, cv::Scalar(120, 0, 0), cv::Scalar(255, 140, 110), blue);
-  cv::Mat labels, stats, centroids;
-  int count = cv::connectedComponentsWithStats(blue, labels, stats, centroids);
-  double worst = 0;
-  int traced = 0;
-  for (int label = 1; label < count; ++label) {
-    if (stats.at<int>(label, cv::CC_STAT_WIDTH) < page.cols / 2) continue;
-    std::vector<cv::Point2f> trace;
-    int x0 = stats.at<int>(label, cv::CC_STAT_LEFT), w = stats.at<int>(label, cv::CC_STAT_WIDTH);
-    int y0 = stats.at<int>(label, cv::CC_STAT_TOP), h = stats.at<int>(label, cv::CC_STAT_HEIGHT);
-    for (int x = x0 + w / 20; x < x0 + w - w / 20; x += 4) {
-      double sum = 0;
-      int n = 0;
-      for (int y = y0; y < y0 + h; ++y)
-        if (labels.at<int>(y, x) == label) sum += y, ++n;
-      if (n) trace.emplace_back(float(x), float(sum / n));
-    }
-    if (trace.size() < 20) continue;
-    cv::Vec4f line;
-    cv::fitLine(trace, line, cv::DIST_L2, 0, 0.01, 0.01);
-    for (auto p : trace) {
-      double d = std::abs((p.x - line[2]) * line[1] - (p.y - line[3]) * line[0]);
-      worst = std::max(worst, d / page.rows);
-    }
-    ++traced;
-  }
-  return traced >= 5 ? worst : 1.0;
+  const std::vector<double> bends = rule_bends(page);
+  if (bends.size() < 5) return 1.0;
+  return *std::max_element(bends.begin(), bends.end());
 }
 
 struct Flattened {

@@ -12,6 +12,7 @@
 
 #include "app_paths.h"
 #include "edge_view_fixture.h"
+#include "imageviews/edge_view_jobs.h"
 #include "imageviews/image_control_ex3.h"
 #include "imageviews/page_edges.h"
 #include "logger.h"
@@ -181,6 +182,33 @@ TEST_F(ResultsTest, OperationsWithoutAPageFail) {
   EXPECT_EQ(view->SaveEdgeImage(), 0);
   EXPECT_EQ(view->CutPageFiles(), 0);
   EXPECT_FALSE(view->FinishOperation());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EdgeViewJobs, DialogModesAndTheReCutModeOfAColourMode) {
+  using Dialog = IAuxProcessOwner::Dialog;
+  EXPECT_EQ(EdgeViewJobOfMode(Dialog::preview, 1), EdgeViewJob::preview);
+  EXPECT_EQ(EdgeViewJobOfMode(Dialog::preview, 2), EdgeViewJob::cut);
+  EXPECT_EQ(EdgeViewJobOfMode(Dialog::save, 1), EdgeViewJob::save);
+  EXPECT_EQ(EdgeViewJobOfMode(Dialog::save, 2), EdgeViewJob::recut);
+  EXPECT_EQ(EdgeViewJobOfMode(Dialog::save, 3), std::nullopt);
+  EXPECT_EQ(EdgeViewJobOfMode(Dialog::preview, 0), std::nullopt);
+  const std::vector<std::pair<int, int>> colours = {{2, 0}, {3, 2}, {5, 3}, {1, 9}, {4, 9}, {7, 9}};
+  for (const auto& [colour, recut] : colours) EXPECT_EQ(RecutModeForColour(colour, 9), recut) << colour;
+}
+
+TEST_F(ResultsTest, AReCutJobSetsThePagesReCutModeFirst) {
+  add_page(0);
+  g_vecImageUnits.edit(0, [](ImageUnitCells& page) {
+    page.colorMode = 3;
+    page.recutMode = 7;
+  });
+  enter(ImageControlEx3::kEditCorners, g_vecImageUnits.copy(0)->sourcePath);
+  EXPECT_EQ(RunEdgeViewJob(*view, EdgeViewJob::recut), 1);
+  EXPECT_EQ(g_vecImageUnits.copy(0)->recutMode, 2);
 }
 
 }  // namespace
