@@ -94,6 +94,11 @@ cv::Mat cut_quad(const cv::Mat& picture, const Quad& quad) {
   // Keep the larger of the two measured extents so no detail is thrown away.
   double width = std::max(top, side * aspect);
   double height = width / aspect;
+  // Undoing a tilt lengthens a side by far less than half; corners far off any seen
+  // rectangle would otherwise stretch a few pixels into a page larger than the picture.
+  const double fit = std::min({1.0, 1.5 * top / width, 1.5 * side / height});
+  width *= fit;
+  height *= fit;
   int w = std::max(1, static_cast<int>(std::lround(width)));
   int h = std::max(1, static_cast<int>(std::lround(height)));
   cv::Point2f target[4] = {{0, 0}, {float(w), 0}, {float(w), float(h)}, {0, float(h)}};

@@ -50,6 +50,8 @@ class CExportWindow : public CPlainDialog {
   virtual void OnItemDone(WPARAM item) = 0;
 
   LRESULT HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+  // Closed by the desktop is cancelled: the TIFF window's success is 0.
+  UINT DesktopCloseCode() const override { return dui::IDCANCEL; }
 
   IExportWindowOwner* m_pOwner;
   ExportWindowHooks m_hooks;

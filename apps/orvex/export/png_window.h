@@ -26,6 +26,7 @@ class CPNGWindow : public CPlainDialog {
  protected:
   QString GetWindowClassName() const override;
   LRESULT HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+  UINT DesktopCloseCode() const override { return dui::IDCANCEL; }
 
  private:
   void OnStart();

@@ -49,6 +49,7 @@ class CDUIPrintingDialog : public CPlainDialog {
  protected:
   QString GetWindowClassName() const override;
   LRESULT HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+  UINT DesktopCloseCode() const override { return dui::IDCANCEL; }
 
  private:
   void InitWindow();

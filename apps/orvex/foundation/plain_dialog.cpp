@@ -74,11 +74,13 @@ LRESULT CPlainDialog::OnSize(UINT, WPARAM wParam, LPARAM, bool& bHandled) {
 LRESULT CPlainDialog::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
   if ((wParam & 0xFFF0) == dui::SC_CLOSE) {
     bHandled = true;
-    SendMessage(dui::WM_CLOSE, 0, 0);
+    SendMessage(dui::WM_CLOSE, DesktopCloseCode(), 0);
     return 0;
   }
   return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
 }
+
+UINT CPlainDialog::DesktopCloseCode() const { return 0; }
 
 LRESULT CPlainDialog::OnNcActivate(UINT, WPARAM wParam, LPARAM, bool& bHandled) {
   if (GetWidget() && GetWidget()->isMinimized()) bHandled = false;

@@ -29,6 +29,8 @@ class CPlainDialog : public dui::CWindowWnd, public dui::INotifyUI, public dui::
   LRESULT OnNcCalcSize(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
   LRESULT OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
   LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
+  // The code a close from the desktop (the frame's close box, Alt+F4) ends the window with.
+  virtual UINT DesktopCloseCode() const;
   LRESULT OnNcActivate(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
 
   const QString& SkinFile() const;

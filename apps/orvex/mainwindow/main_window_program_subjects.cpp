@@ -1,11 +1,14 @@
 #include "main_window_program_subjects.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <movanx/movanx.h>
 #include <program_globals.h>
 #include <public_data.h>
 
 #include "batch/batch_tool_owner.h"
 #include "batch/batch_tools.h"
+#include "batch/rename_names.h"
 #include "export/pdf_list_window.h"
 #include "export/png_window.h"
 #include "export/print_dialog.h"
@@ -52,6 +55,9 @@ constexpr BatchWindow kBatchWindows[] = {
     {u"HueContrastDialog.xml", OpenHueContrastWindow},
     {u"ModalDialog.xml", OpenColourModeWindow},
     {u"StandardDialog.xml", OpenStandardWindow},
+    {u"RenameDialog.xml", OpenRenameWindow},
+    {u"WatermarkDialog.xml", OpenWatermarkWindow},
+    {u"BatchProCut.xml", OpenProCutWindow},
 };
 
 }  // namespace
@@ -111,6 +117,9 @@ ToolWindowResult ProgramToolWindows::Run(HWND owner, const QString& skin, const 
       const BatchToolOutcome outcome = batch.open(*m_owner);
       done.result = outcome.result;
       done.pages_changed = outcome.pagesChanged;
+    }
+    if (done.result == 1 && skin == u"RenameDialog.xml") {
+      done.renamed = static_cast<std::uint64_t>(std::max<std::int64_t>(g_renameCopyCount.load(), 0));
     }
   }
   return done;

@@ -39,8 +39,9 @@ class ProgramDialogs : public IProgramDialogs {
 };
 
 // The windows of the export and batch areas that exist, known by skin: printing, quick PDF, PNG,
-// TIFF, BMP, flip, handwriting erase, hole fill, hue and contrast, colour mode, standardise. The
-// others (watermark, professional cut, edge clipping, rename) are not built yet; they show nothing.
+// TIFF, BMP, flip, handwriting erase, hole fill, hue and contrast, colour mode, standardise,
+// rename, watermark, professional cut. The edge clipping window is not built yet; it shows
+// nothing.
 class ProgramToolWindows : public IToolWindows {
  public:
   // The main window, which the windows ask for the checked pages.

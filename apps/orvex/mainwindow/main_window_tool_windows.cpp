@@ -33,7 +33,7 @@ const MainWindow::BatchToolRow MainWindow::kBatchTools[] = {
      u"批量手写擦除已完成", PageRefresh::kColourModeB, -1},
     {u"optBatchEdgeClipping", u"BatchEdgeClipping.xml", u"书籍裁叠边", false, BatchEdit::kWhenView, true,
      u"书籍裁叠边已完成！", PageRefresh::kNone, 0},
-    {u"batch_procut", u"ProCutDialog.xml", u"专业裁剪", true, BatchEdit::kWhenView, true, u"专业裁剪已完成！",
+    {u"batch_procut", u"BatchProCut.xml", u"专业裁剪", true, BatchEdit::kWhenView, true, u"专业裁剪已完成！",
      PageRefresh::kNone, 0},
     {u"batch_HueContrast", u"HueContrastDialog.xml", u"色相/对比度", true, BatchEdit::kWhenPage, false,
      u"批量调整色相/对比度已完成", PageRefresh::kColourModeB, 0},

@@ -120,3 +120,27 @@ TEST(SteepPhotos, CutPageStaysWithinTheSourceSpan) {
   std::printf("steep photos: %d of %d refused, %d oversized\n", refused, cases, oversized);
   EXPECT_EQ(oversized, 0);
 }
+
+// Corners handed in by the user far off any seen rectangle: the straightened page keeps
+// within what its sides span in the picture.
+TEST(CutByPoints, PageStaysWithinTheSpanOfItsSides) {
+  TempFolder folder;
+  save(folder.file("photo.jpg"), cv::Mat(864, 1152, CV_8UC3, cv::Scalar(200, 205, 210)), 90);
+  auto source = wide(folder.file("photo.jpg")), base = wide(folder.file("base.png")),
+       target = wide(folder.file("target.jpg"));
+  IMG_PROCESS_PARAM param = param_with(JW_COLOR_UNCHANGED);
+  const PageCorners cases[] = {{0, {{12, 198}, {1122, 415}, {1052, 576}, {9, 636}}},
+                               {0, {{101, 45}, {767, 217}, {651, 814}, {466, 663}}},
+                               {0, {{98, 25}, {1082, 290}, {633, 688}, {242, 722}}},
+                               {0, {{259, 154}, {909, 407}, {811, 596}, {136, 761}}}};
+  for (const PageCorners& corners : cases) {
+    ASSERT_EQ(JW_CutSinglePageByPoints_W(source.c_str(), base.c_str(), target.c_str(), corners, &param), JW_OK);
+    cv::Mat page = cv::imread(folder.file("base.png").string());
+    auto side = [&](int a, int b) {
+      return std::hypot(corners.Corners[a].x - corners.Corners[b].x, corners.Corners[a].y - corners.Corners[b].y);
+    };
+    std::printf("cut by points: %dx%d\n", page.cols, page.rows);
+    EXPECT_LE(page.cols, 1.5 * std::max(side(0, 1), side(3, 2)) + 2);
+    EXPECT_LE(page.rows, 1.5 * std::max(side(0, 3), side(1, 2)) + 2);
+  }
+}

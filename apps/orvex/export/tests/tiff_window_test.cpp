@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
 #include <fstream>
 
 #include <dui/basic_controls.h>
@@ -110,6 +111,16 @@ TEST_F(TiffWindow, TheSizeLimitStopsTheFileAndSetsTheFlag) {
   EXPECT_EQ(window.closed, 0);
   EXPECT_TRUE(window.IsSizeExceeded()) << "the opener shows the 4 GB message";
   EXPECT_EQ(Directories(output.path() / "big.tif"), 1) << "the pages before the limit are kept";
+}
+
+// Its success closes with 0, so a close by the desktop must not look like one.
+TEST_F(TiffWindow, ClosedByTheDesktopIsCancelledLikeTheCloseButton) {
+  Tick(1);
+  Open();
+  window.GetWidget()->close();
+  ASSERT_TRUE(WaitUntil([&] { return window.closed != -1; }));
+  EXPECT_EQ(window.closed, 2);
+  EXPECT_FALSE(window.IsSizeExceeded());
 }
 
 TEST_F(TiffWindow, CancelAtTheOverwriteQuestionKeepsTheWindowOpen) {

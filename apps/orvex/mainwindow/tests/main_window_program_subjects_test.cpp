@@ -169,24 +169,32 @@ TEST_F(MainWindowTest, TheExportAndBatchWindowsOpenBySkin) {
     const char16_t* title;
   } cases[] = {
       {"UISkinPickerDialog", u"TiffDialog.xml", u"生成TIFF"},
+      {"UIQuickPdfDialog", u"QuickPDFDialog.xml", u"QuickPdf"},
+      {"UI_PNG_Dialog", u"PNGDialog.xml", u"生成PNG"},
       {"UI_BMP_Dialog", u"BMPDialog.xml", u"生成BMP"},
       {"UISkinPickerDialog", u"FlipDialog.xml", u"批量转换模式"},
       {"UISkinPickerDialog", u"HueContrastDialog.xml", u"色相/对比度"},
       {"UIStandardDialog", u"StandardDialog.xml", u"批量规格化"},
+      {"UIRenameDialog", u"RenameDialog.xml", u"批量重命名"},
+      {"UIWaterMarkDialog", u"WatermarkDialog.xml", u"水印"},
+      {"CProCutWindow", u"BatchProCut.xml", u"专业裁剪"},
   };
   for (const auto& one : cases) {
     SCOPED_TRACE(QString::fromUtf16(one.skin).toStdString());
     CloseWhenShown closer(one.className);
     const ToolWindowResult done =
         tools.Run(window.GetHWND(), QString::fromUtf16(one.skin), QString::fromUtf16(one.title), {}, {});
-    EXPECT_NE(done.result, 1);
+    // Closed by the desktop: cancelled, as the close button.
+    EXPECT_EQ(done.result, 2);
     EXPECT_FALSE(done.too_large);
     EXPECT_FALSE(done.pages_changed);
+    EXPECT_EQ(done.renamed, 0u);
     EXPECT_EQ(closer.titles, std::vector<QString>{QString::fromUtf16(one.title)});
   }
   // A window no area has built yet: nothing opens and nothing is reported done.
-  EXPECT_EQ(tools.Run(window.GetHWND(), QStringLiteral("WatermarkDialog.xml"), QStringLiteral("水印"), {}, {}).result,
-            2);
+  EXPECT_EQ(
+      tools.Run(window.GetHWND(), QStringLiteral("BatchEdgeClipping.xml"), QStringLiteral("书籍裁叠边"), {}, {}).result,
+      2);
 }
 
 TEST_F(MainWindowTest, TheOcrOptionsAndPageOrderWindowsOpenFromTheProgramsTaskWindow) {
