@@ -66,6 +66,8 @@ function(orvex_add_benchmark name)
   endif()
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+  # The shared benchmark helpers are headers there (and the orvex_bench_support library).
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench/support/include)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 

@@ -1,5 +1,6 @@
 // Building a 300-control window from its skin, with its first layout, against building the
 // same widget tree directly in Qt.
+#include "qt_application.h"
 #include <dui/dui.h>
 
 #include <QApplication>
@@ -18,19 +19,6 @@
 namespace {
 
 constexpr int kRows = 30;  // 10 controls a row
-
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "dui_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    auto* application = new QApplication(argc, argv);
-    dui::InstallMessageBackend();
-    return application;
-  }();
-  (void)app;
-}
 
 QString SkinOf300Controls() {
   QString skin = QStringLiteral("<Window size=\"900,1200\"><VerticalLayout inset=\"8,8,8,8\" childpadding=\"4\">");
@@ -65,7 +53,7 @@ class BenchWindow : public dui::WindowImplBase {
 };
 
 void BM_SkinWindowBuildAndFirstLayout(benchmark::State& state) {
-  EnsureApplication();
+  EnsureQtApplication();
   const QString skin = SkinOf300Controls();
   for (auto _ : state) {
     auto window = std::make_unique<BenchWindow>(skin);
@@ -86,7 +74,7 @@ void BM_SkinWindowBuildAndFirstLayout(benchmark::State& state) {
 BENCHMARK(BM_SkinWindowBuildAndFirstLayout)->Unit(benchmark::kMillisecond);
 
 void BM_QtWidgetTreeBuildAndFirstLayout(benchmark::State& state) {
-  EnsureApplication();
+  EnsureQtApplication();
   for (auto _ : state) {
     auto window = std::make_unique<QWidget>();
     auto* column = new QVBoxLayout(window.get());

@@ -1,5 +1,6 @@
 // The file list: its first screen of thumbnails shown, against making the same thumbnail files on
 // as many threads directly; loading 2,000 nodes, against adding 2,000 plain tree nodes.
+#include "qt_application.h"
 #include "controls/file_list.h"
 
 #include "app_paths.h"
@@ -24,19 +25,6 @@
 namespace {
 
 constexpr int kPages = 20;
-
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "filelist_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    auto* application = new QApplication(argc, argv);
-    dui::InstallMessageBackend();
-    return application;
-  }();
-  (void)app;
-}
 
 class ListWindow : public dui::WindowImplBase {
  public:
@@ -90,7 +78,7 @@ bool Shown(CMyDuiListviewUI* list, int count) {
 
 // The first pass covers the nodes from the top down to 12 below it.
 void BM_FirstScreenOfThumbnails(benchmark::State& state) {
-  EnsureApplication();
+  EnsureQtApplication();
   Pages& pages = SharedPages();
   ListWindow window;
   window.Create(nullptr, QString(), dui::WS_POPUP | dui::WS_VISIBLE, 0);
@@ -125,7 +113,7 @@ void BM_FirstScreenOfThumbnails(benchmark::State& state) {
 BENCHMARK(BM_FirstScreenOfThumbnails)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_LoadTwoThousandNodes(benchmark::State& state) {
-  EnsureApplication();
+  EnsureQtApplication();
   ListWindow window;
   window.Create(nullptr, QString(), dui::WS_POPUP | dui::WS_VISIBLE, 0);
   dui::WaitWhilePumping([] { return false; }, 100);

@@ -2,6 +2,7 @@
 // with dui's classes directly: the window-level part (size, fonts, styles) and the root come from
 // a skin of their own on both sides, the controls below the root from the skin file or from code.
 // Run under Xvfb or with QT_QPA_PLATFORM=offscreen.
+#include "qt_application.h"
 #include <benchmark/benchmark.h>
 #include <dui/basic_controls.h>
 #include <dui/containers.h>
@@ -27,17 +28,6 @@ namespace {
 
 using bench_timing::median;
 using bench_timing::seconds_of;
-
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "mainwindow_bench";
-  static char* argv[] = {name, nullptr};
-  if (QApplication::instance()) return;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  new QApplication(argc, argv);
-  dui::InstallMessageBackend();
-  dui::CPaintManagerUI::SetInstance(QStringLiteral(ORVEX_PROGRAM_DIR "/"));
-}
 
 // One control of the skin: its tag, its attributes in the skin's order (the style first, as the
 // builder applies it) and its children.
@@ -162,7 +152,7 @@ void Discard(std::unique_ptr<SkinWindow>& window) {
 }
 
 void BM_SkinBuildToFirstLayout(benchmark::State& state) {
-  EnsureApplication();
+  EnsureQtApplication("offscreen", ORVEX_PROGRAM_DIR "/");
   const SplitSkin skin = ReadSkin();
   if (skin.controls.empty()) {
     state.SkipWithError("skin2.xml not found");

@@ -1,5 +1,6 @@
 // The message push from the request to the pushed-message window on screen, with a 2 MB picture
 // from the test server, against decoding that picture alone, in the same run.
+#include "qt_application.h"
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -22,20 +23,6 @@
 #include "test_server.h"
 
 namespace {
-
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "push_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    auto* application = new QApplication(argc, argv);
-    dui::InstallMessageBackend();
-    dui::CPaintManagerUI::SetInstance(QStringLiteral(ORVEX_PROGRAM_DIR "/"));
-    return application;
-  }();
-  (void)app;
-}
 
 // The service answers with a news item whose picture is a 2 MB PNG of noise.
 struct Service {
@@ -91,7 +78,7 @@ bool CloseShownWindow() {
 }
 
 void BM_PushToWindowOnScreen(benchmark::State& state) {
-  EnsureApplication();
+  EnsureQtApplication("offscreen", ORVEX_PROGRAM_DIR "/");
   service();
   Host host;
   for (auto _ : state) {

@@ -1,6 +1,7 @@
 // The options dialog opened to its first paint (skin, window start, the queued switch to the
 // software page, network use off) against a window built from the same skin that does nothing
 // of its own, opened to its first paint, each in turn in the same run. Goal: x_floor at most 1.5.
+#include "qt_application.h"
 #include "foundation/conctrl_ini.h"
 #include "foundation/plain_dialog.h"
 #include "foundation/program_globals.h"
@@ -22,20 +23,6 @@
 namespace {
 
 constexpr DWORD kStyle = dui::WS_POPUP | dui::WS_VISIBLE | dui::WS_SYSMENU;
-
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "settings_dialog_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    auto* application = new QApplication(argc, argv);
-    dui::InstallMessageBackend();
-    dui::CPaintManagerUI::SetInstance(QStringLiteral(ORVEX_PROGRAM_DIR "/"));
-    return application;
-  }();
-  (void)app;
-}
 
 // The skin alone: built, laid out and painted, with no window start of its own.
 class SkinOnlyDialog : public CPlainDialog {
@@ -72,7 +59,7 @@ void OpenToFirstPaint() {
 }
 
 void BM_SettingsDialogToFirstPaint(benchmark::State& state) {
-  EnsureApplication();
+  EnsureQtApplication("offscreen", ORVEX_PROGRAM_DIR "/");
   const std::filesystem::path info =
       std::filesystem::temp_directory_path() / ("orvex-settings-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(info);

@@ -1,6 +1,7 @@
 // The camera host control's open, from its 1410 to the first frame shown and to the first frame
 // handled (scan controls enabled, firmware read), against the engine's own open-to-first-frame on the same virtual camera, in turn
 // in one run. Runs on X11 (Xvfb): the engine draws into the preview's own window.
+#include "qt_application.h"
 #include <benchmark/benchmark.h>
 #include <dui/dui.h>
 #include <unistd.h>
@@ -31,19 +32,6 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 3264;
 constexpr int kHeight = 2448;
 constexpr int kTimeoutMs = 20000;
-
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "camera_host_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
-    auto* application = new QApplication(argc, argv);
-    dui::InstallMessageBackend();
-    return application;
-  }();
-  (void)app;
-}
 
 // Handles events until done holds; false after the time-out.
 template <typename Done>
@@ -140,7 +128,7 @@ struct TimedScanWindow : scanning_test::ScanWindowStandIn {
 // x_engine: to the first frame handled; x_engine_shown: to the first frame shown.
 void BM_CameraHostOpenOverEngineOpen(benchmark::State& state) {
   if (std::getenv("DISPLAY") == nullptr) return state.SkipWithError("needs an X display (xvfb-run)");
-  EnsureApplication();
+  EnsureQtApplication("xcb");
   CameraSetting setting;
   ScanCaptureCounters counters;
   TimedScanWindow window;

@@ -1,6 +1,7 @@
 // The live-video window per live frame: the UI thread's handling of the grabber's frame message
 // (the window's steps and the grabber's decoding, composing and presenting) against the grabber's own
 // OnFramePacket, on alternate frames of the same stream from the virtual camera, in one run.
+#include "qt_application.h"
 #include <benchmark/benchmark.h>
 
 #include "support/bench_timing.h"
@@ -32,20 +33,6 @@ namespace {
 
 using bench_timing::median;
 using bench_timing::seconds_of;
-
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "scanning_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    auto* application = new QApplication(argc, argv);
-    dui::InstallMessageBackend();
-    dui::CPaintManagerUI::SetInstance(QStringLiteral(ORVEX_PROGRAM_DIR "/"));
-    return application;
-  }();
-  (void)app;
-}
 
 // A virtual camera sending a drawn page as 1920 x 1080 MJPG, and the settings of a folder of its own.
 class CameraFolder {
@@ -107,7 +94,7 @@ class TimedWindow : public CVideoDisplayWindow {
 };
 
 void BM_LiveVideoFrame(benchmark::State& state) {
-  EnsureApplication();
+  EnsureQtApplication("offscreen", ORVEX_PROGRAM_DIR "/");
   const CameraFolder camera;
   NoOwner owner;
   TimedWindow window(owner, DefaultVideoCameraCommands());
