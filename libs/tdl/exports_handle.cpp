@@ -32,25 +32,25 @@ TDL_API int TDL_Cleanup(CTDL* handle) {
 namespace {
 
 template <typename Lister>
-int deviceList(CTDL* handle, int* count, TDL_DEVICE** list, const char* operation, Lister makeList) {
+int device_list(CTDL* handle, int* count, TDL_DEVICE** list, const char* operation, Lister make_list) {
   if (!handle) return TDL_ERROR_INVALID_HANDLE;
   if (!count || !list) return TDL_ERROR_NULL_POINTER;
   *count = 0;
   *list = nullptr;
-  if (!handle->started) return faultResult(*handle, operation, EINVAL);
-  return makeList(*count, *list);
+  if (!handle->started) return fault_result(*handle, operation, EINVAL);
+  return make_list(*count, *list);
 }
 
 }  // namespace
 
 TDL_API int TDL_GetDeviceList(CTDL* handle, int* count, TDL_DEVICE** list) {
-  return deviceList(handle, count, list, "GetDeviceList", [handle](int& count, TDL_DEVICE*& list) {
-    return makeVideoList(handle->log, listCameras(handle->log), count, list);
+  return device_list(handle, count, list, "GetDeviceList", [handle](int& count, TDL_DEVICE*& list) {
+    return make_video_list(handle->log, list_cameras(handle->log), count, list);
   });
 }
 
 TDL_API int TDL_GetAudioDeviceList(CTDL* handle, int* count, TDL_DEVICE** list) {
-  return deviceList(handle, count, list, "GetAudioDeviceList", [handle](int& count, TDL_DEVICE*& list) {
-    return makeAudioList(handle->log, listMicrophones(handle->log), count, list);
+  return device_list(handle, count, list, "GetAudioDeviceList", [handle](int& count, TDL_DEVICE*& list) {
+    return make_audio_list(handle->log, list_microphones(handle->log), count, list);
   });
 }

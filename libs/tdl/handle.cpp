@@ -5,20 +5,20 @@
 #include <cerrno>
 
 CTDL::~CTDL() {
-  scanWatch.stop();
+  scan_watch.stop();
   session.close();
 }
 
 namespace tdl {
 
-int faultResult(CTDL& handle, const char* operation, int cause) {
-  logLine(handle.log, "TDL::%s() Exception: 0x%0x", operation, cause);
+int fault_result(CTDL& handle, const char* operation, int cause) {
+  log_line(handle.log, "TDL::%s() Exception: 0x%0x", operation, cause);
   return TDL_ERROR_GENERAL;
 }
 
-Camera* openCamera(CTDL& handle, const char* operation) {
-  if (!handle.session.isOpen()) {
-    faultResult(handle, operation, ENODEV);
+Camera* open_camera(CTDL& handle, const char* operation) {
+  if (!handle.session.is_open()) {
+    fault_result(handle, operation, ENODEV);
     return nullptr;
   }
   return handle.session.camera();

@@ -16,17 +16,17 @@ class CTDL {
   bool started = false;
   tdl::Session session;
   // Declared after the session so that it ends first: the watch polls the session's camera.
-  tdl::ScanWatch scanWatch;
+  tdl::ScanWatch scan_watch;
 };
 
 namespace tdl {
 
 // The general failure: an operation that needs a started handle or an open device got neither.
 // Logged as the operation's fault line, with the errno that says which.
-int faultResult(CTDL& handle, const char* operation, int cause);
+int fault_result(CTDL& handle, const char* operation, int cause);
 
 // The open camera, or nullptr after logging the fault line of the operation.
-Camera* openCamera(CTDL& handle, const char* operation);
+Camera* open_camera(CTDL& handle, const char* operation);
 
 bool contains(const std::u16string& text, const char16_t* key);
 

@@ -7,11 +7,11 @@
 #include <cstdio>
 
 namespace tdl {
-std::u16string utf16Of(const std::string& text) { return win::utf8_to_utf16(text); }
+std::u16string utf16_of(const std::string& text) { return win::utf8_to_utf16(text); }
 
-std::string utf8Of(const std::u16string& text) { return win::utf16_to_utf8(text); }
+std::string utf8_of(const std::u16string& text) { return win::utf16_to_utf8(text); }
 
-void logLine(CLog* log, const char* format, ...) {
+void log_line(CLog* log, const char* format, ...) {
   if (!log) return;
   char line[1024];
   va_list arguments;

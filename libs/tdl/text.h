@@ -7,10 +7,10 @@ struct CLog;
 
 namespace tdl {
 
-std::u16string utf16Of(const std::string& text);
-std::string utf8Of(const std::u16string& text);
+std::u16string utf16_of(const std::string& text);
+std::string utf8_of(const std::u16string& text);
 
 // One line on the handle's log (nothing when it has none); printf-style, narrow text.
-void logLine(CLog* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void log_line(CLog* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 }  // namespace tdl
