@@ -1,3 +1,4 @@
+// The delivery thread every stream back end runs, stopped with a bounded wait.
 #include "capture_thread.h"
 
 #include <cerrno>

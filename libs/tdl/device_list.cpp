@@ -1,3 +1,4 @@
+// The host's device lists: cameras with their MJPG capture sizes, microphones by name.
 #include "device_list.h"
 
 #include "error_codes.h"

@@ -1,3 +1,4 @@
+// Every back end's cameras and microphones in listing order, with set-up problems on the log.
 #include "audio/alsa.h"
 #include "audio/virtual_microphone.h"
 #include "backend.h"

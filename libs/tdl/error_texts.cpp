@@ -1,3 +1,4 @@
+// The error texts of TDL_GetErrorStr.
 #include <tdl/tdl.h>
 
 namespace {

@@ -53,14 +53,14 @@ const TDL_MODEL* match_row(CTDL& handle, CameraEntry& entry, int count, const TD
   for (int i = 0; i < count; ++i) {
     const TDL_MODEL& row = table[i];
     if (!contains(entry.devicePath, bounded_text(row.pathKey, 128).c_str())) continue;
-    std::u16string idKey = bounded_text(row.idKey, 128);
+    std::u16string id_key = bounded_text(row.idKey, 128);
     bool matches = false;
     if (is_hardware_id_model(row.model)) {
       if (!hardware_id) hardware_id = read_hardware_id(handle, entry);
       if (!*hardware_id) return nullptr;
-      matches = **hardware_id == idKey;
+      matches = **hardware_id == id_key;
     } else {
-      matches = contains(entry.devicePath, idKey.c_str());
+      matches = contains(entry.devicePath, id_key.c_str());
     }
     if (matches) return row.model != 0 ? &row : nullptr;
   }
@@ -75,43 +75,54 @@ int read_serial(CLog* log, Camera& camera, int model, uint8_t* out) {
 
 TDL_API int TDL_GetDeviceModel(CTDL* handle, int count, TDL_MODEL* table, int* model, char16_t* idKeyOut,
                                char16_t* pathKeyOut) {
-  if (!handle) return TDL_ERROR_INVALID_HANDLE;
-  if (count <= 0) return TDL_ERROR_INVALID_MODEL_LIST;
-  if (!table || !model || !idKeyOut || !pathKeyOut) return TDL_ERROR_NULL_POINTER;
-  *model = 0;
-  if (!handle->started) return fault_result(*handle, "GetDeviceModel", EINVAL);
-  for (CameraEntry& entry : list_cameras(handle->log)) {
-    if (const TDL_MODEL* row = match_row(*handle, entry, count, table)) {
-      *model = row->model;
-      TUL_WCSCOPY(idKeyOut, 128, bounded_text(row->idKey, 128).c_str());
-      TUL_WCSCOPY(pathKeyOut, 128, bounded_text(row->pathKey, 128).c_str());
-      return 0;
+  return guarded(handle, [&] {
+    CTDL& checked_handle = checked(handle);
+    require(count > 0, TDL_ERROR_INVALID_MODEL_LIST);
+    require(table && model && idKeyOut && pathKeyOut, TDL_ERROR_NULL_POINTER);
+    *model = 0;
+    require_started(checked_handle, "GetDeviceModel");
+    for (CameraEntry& entry : list_cameras(handle->log)) {
+      if (const TDL_MODEL* row = match_row(checked_handle, entry, count, table)) {
+        *model = row->model;
+        TUL_WCSCOPY(idKeyOut, 128, bounded_text(row->idKey, 128).c_str());
+        TUL_WCSCOPY(pathKeyOut, 128, bounded_text(row->pathKey, 128).c_str());
+        return;
+      }
     }
-  }
-  return TDL_ERROR_NO_DEVICES;
+    fail(TDL_ERROR_NO_DEVICES);
+  });
 }
 
+namespace {
+
+void require_serial_model(int model) {
+  require(is_firmware_serial_model(model) || is_flash_serial_model(model), TDL_ERROR_UNKNOWN_MODEL);
+}
+
+}  // namespace
+
 TDL_API int TDL_GetSerialNumber(CTDL* handle, int model, uint8_t* out) {
-  if (!handle) return TDL_ERROR_INVALID_HANDLE;
-  if (!is_firmware_serial_model(model) && !is_flash_serial_model(model)) return TDL_ERROR_UNKNOWN_MODEL;
-  if (!out) return TDL_ERROR_NULL_POINTER;
-  Camera* camera = open_camera(*handle, "GetSerialNumber");
-  return camera ? read_serial(handle->log, *camera, model, out) : TDL_ERROR_GENERAL;
+  return guarded(handle, [&] {
+    CTDL& checked_handle = checked(handle);
+    require_serial_model(model);
+    require(out, TDL_ERROR_NULL_POINTER);
+    return read_serial(handle->log, open_camera(checked_handle, "GetSerialNumber"), model, out);
+  });
 }
 
 TDL_API int TDL_QuerySerialNumber(CTDL* handle, int model, const char16_t* pathKey, uint8_t* out) {
-  if (!handle) return TDL_ERROR_INVALID_HANDLE;
-  if (!is_firmware_serial_model(model) && !is_flash_serial_model(model)) return TDL_ERROR_UNKNOWN_MODEL;
-  if (!pathKey || !out) return TDL_ERROR_NULL_POINTER;
-  if (!handle->started) return fault_result(*handle, "QuerySerialNumber", EINVAL);
-  for (CameraEntry& entry : list_cameras(handle->log)) {
-    if (!contains(entry.devicePath, pathKey)) continue;
-    std::unique_ptr<Camera> camera;
-    if (Status status = entry.bind(camera)) {
-      log_line(handle->log, "TDL::QuerySerialNumber::BindToObject() error: 0x%0x", status);
-      return TDL_ERROR_GENERAL;
+  return guarded(handle, [&] {
+    CTDL& checked_handle = checked(handle);
+    require_serial_model(model);
+    require(pathKey && out, TDL_ERROR_NULL_POINTER);
+    require_started(checked_handle, "QuerySerialNumber");
+    for (CameraEntry& entry : list_cameras(handle->log)) {
+      if (!contains(entry.devicePath, pathKey)) continue;
+      std::unique_ptr<Camera> camera;
+      if (Status status = entry.bind(camera))
+        fail(TDL_ERROR_GENERAL, "TDL::QuerySerialNumber::BindToObject() error: 0x%0x", status);
+      return read_serial(handle->log, *camera, model, out);
     }
-    return read_serial(handle->log, *camera, model, out);
-  }
-  return TDL_ERROR_NO_DEVICES;
+    fail(TDL_ERROR_NO_DEVICES);
+  });
 }

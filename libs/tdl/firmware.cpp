@@ -1,3 +1,4 @@
+// The camera's firmware command channel and its controller's register-and-flash window.
 #include "firmware.h"
 
 #include "error_codes.h"

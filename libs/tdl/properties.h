@@ -21,11 +21,12 @@ constexpr Property brightness{ControlGroup::amplifier, 0};
 constexpr Property contrast{ControlGroup::amplifier, 1};
 constexpr Property backlight{ControlGroup::amplifier, 8};
 
-// `operation` names the export in the log lines; range_error is the code a failed range read gives.
-int read_range(CTDL& handle, const char* operation, Property property, int range_error, int& minimum, int& maximum);
-int read_value(CTDL& handle, const char* operation, Property property, int& value);
-int set_manual(CTDL& handle, const char* operation, Property property, int value);
-int set_automatic(CTDL& handle, const char* operation, Property property);
-int read_full_range(CTDL& handle, Property property, ControlRange& range, int& value, int& flags);
+// Each raises its failure; `operation` names the export in the log lines; range_error is the code a failed
+// range read gives.
+void read_range(CTDL& handle, const char* operation, Property property, int range_error, int& minimum, int& maximum);
+void read_value(CTDL& handle, const char* operation, Property property, int& value);
+void set_manual(CTDL& handle, const char* operation, Property property, int value);
+void set_automatic(CTDL& handle, const char* operation, Property property);
+void read_full_range(CTDL& handle, Property property, ControlRange& range, int& value, int& flags);
 
 }  // namespace tdl

@@ -1,3 +1,4 @@
+// The scan-button watch: a thread that polls the camera's button and calls the host once per press.
 #include "scan_watch.h"
 
 #include "firmware.h"

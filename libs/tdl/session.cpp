@@ -1,3 +1,4 @@
+// An open camera (and microphone) with its delivery branches, its preview state and its device events.
 #include "session.h"
 
 #include <win/messages.h>

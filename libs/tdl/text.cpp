@@ -1,3 +1,4 @@
+// Text conversions and the library's log lines.
 #include "text.h"
 
 #include <tul/tul.h>
@@ -11,14 +12,19 @@ std::u16string utf16_of(const std::string& text) { return win::utf8_to_utf16(tex
 
 std::string utf8_of(const std::u16string& text) { return win::utf16_to_utf8(text); }
 
+std::string formatted_line(const char* format, va_list arguments) {
+  char line[1024];
+  std::vsnprintf(line, sizeof line, format, arguments);
+  return line;
+}
+
 void log_line(CLog* log, const char* format, ...) {
   if (!log) return;
-  char line[1024];
   va_list arguments;
   va_start(arguments, format);
-  std::vsnprintf(line, sizeof line, format, arguments);
+  const std::string line = formatted_line(format, arguments);
   va_end(arguments);
-  TUL_Log_Print(log, u"%hs", line);
+  TUL_Log_Print(log, u"%hs", line.c_str());
 }
 
 }  // namespace tdl

@@ -1,3 +1,4 @@
+// Frames, scratch folders and external programs for the file benchmarks.
 #include "bench_support.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// A microphone read through ALSA in blocks on a delivery thread.
 #include "audio/alsa.h"
 
 #include "capture_thread.h"

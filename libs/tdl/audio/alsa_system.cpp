@@ -1,3 +1,4 @@
+// The ALSA devices and streams behind the microphone interface.
 #include "audio/alsa.h"
 
 #include <alsa/asoundlib.h>

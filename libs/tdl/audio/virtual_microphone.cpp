@@ -1,3 +1,4 @@
+// The virtual microphone: a steady tone or a WAV file played in a loop, paced like a sound card.
 #include "audio/virtual_microphone.h"
 
 #include "capture_thread.h"

@@ -1,3 +1,4 @@
+// A recorded V4L2 world for the back end's tests: sysfs files, capture nodes and their ioctls.
 #include "fake_v4l2.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A UVC camera on a V4L2 capture node, and the back end that lists them.
 #include "v4l2/camera.h"
 
 #include "v4l2/controls.h"

@@ -1,3 +1,4 @@
+// Camera-control and video-amplifier properties on V4L2 controls.
 #include "v4l2/controls.h"
 
 #include <linux/videodev2.h>

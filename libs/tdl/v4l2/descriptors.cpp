@@ -1,3 +1,4 @@
+// Reading a UVC camera's USB descriptors for its vendor units and its still pin.
 #include "v4l2/descriptors.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Finding the V4L2 capture nodes and naming them the way the host's device keys expect.
 #include "v4l2/enumerate.h"
 
 #include <linux/videodev2.h>

@@ -1,3 +1,4 @@
+// Requests on the camera's vendor extension units through the uvcvideo driver.
 #include "v4l2/extension_unit.h"
 
 #include <linux/usb/video.h>

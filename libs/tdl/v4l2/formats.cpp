@@ -1,3 +1,4 @@
+// Pixel formats, sizes and frame times of a V4L2 capture node.
 #include "v4l2/formats.h"
 
 #include <linux/videodev2.h>

@@ -1,3 +1,4 @@
+// Memory-mapped streaming from a V4L2 capture node: the driver's buffers go to the sink in place.
 #include "v4l2/stream.h"
 
 #include <linux/input.h>

@@ -1,3 +1,4 @@
+// The V4L2 device calls on the real system.
 #include "v4l2/io.h"
 
 #include <dirent.h>

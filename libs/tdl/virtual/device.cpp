@@ -1,3 +1,4 @@
+// The virtual camera: page pictures played as a stream, with a scripted firmware and button.
 #include "virtual/device.h"
 
 #include "capture_thread.h"

@@ -1,3 +1,4 @@
+// The page pictures the virtual camera shows, prepared once per video mode as ready-made frames.
 #include "virtual/pages.h"
 
 #include <turbojpeg.h>

@@ -1,3 +1,4 @@
+// Reading the virtual camera's description ("camera.txt" in its folder).
 #include "virtual/script.h"
 
 #include <charconv>
