@@ -3,16 +3,14 @@
 #include <tdl/tdl.h>
 
 #include <benchmark/benchmark.h>
+#include <test_support/files.h>
+#include <test_support/virtual_camera_folder.h>
 #include <turbojpeg.h>
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -39,19 +37,6 @@ std::string page_jpeg() {
   return bytes;
 }
 
-struct VirtualCamera {
-  VirtualCamera() {
-    folder = std::filesystem::temp_directory_path() / ("tdl-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "camera.txt") << "rate 0\nmjpg 3264x2448\ncurrent MJPG 3264x2448\n";
-    std::string page = page_jpeg();
-    std::ofstream(folder / "page.jpg", std::ios::binary).write(page.data(), std::streamsize(page.size()));
-    ::setenv("ORVEX_VIRTUAL_CAMERA", folder.c_str(), 1);
-  }
-  ~VirtualCamera() { std::filesystem::remove_all(folder); }
-  std::filesystem::path folder;
-};
-
 struct Counter {
   std::mutex mutex;
   std::condition_variable arrived;
@@ -71,7 +56,8 @@ void count_frame(int, int, int, int64_t, const uint8_t* data, int length, void* 
 // Frames per second the library hands to a callback that only counts them, and the process CPU
 // spent per frame (the capture thread included).
 void BM_DeliveryThroughCallback(benchmark::State& state) {
-  VirtualCamera camera;
+  test_support::VirtualCameraFolder camera("rate 0\nmjpg 3264x2448\ncurrent MJPG 3264x2448\n");
+  test_support::write_file(camera.path() / "page.jpg", page_jpeg());
   CTDL* handle = TDL_Create();
   TDL_Startup(handle, nullptr);
   Counter counter;

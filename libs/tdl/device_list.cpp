@@ -2,9 +2,10 @@
 #include "device_list.h"
 
 #include "error_codes.h"
-#include "text.h"
+#include "log_line.h"
 
 #include <tul/tul.h>
+#include <win/text.h>
 
 #include <algorithm>
 #include <cstring>
@@ -68,8 +69,8 @@ int make_video_list(CLog* log, std::vector<CameraEntry> cameras, int& count, TDL
   for (CameraEntry& camera : cameras) {
     std::unique_ptr<Camera> bound;
     if (Status status = camera.bind(bound)) {
-      log_line(log, "TDL::GetDeviceList::BindToObject(%s, %s) error: 0x%0x", utf8_of(camera.friendlyName).c_str(),
-               utf8_of(camera.devicePath).c_str(), status);
+      log_line(log, "TDL::GetDeviceList::BindToObject(%s, %s) error: 0x%0x",
+               win::utf16_to_utf8(camera.friendlyName).c_str(), win::utf16_to_utf8(camera.devicePath).c_str(), status);
       continue;
     }
     std::vector<VideoMode> modes;
@@ -93,8 +94,8 @@ int make_audio_list(CLog* log, std::vector<MicrophoneEntry> microphones, int& co
   for (MicrophoneEntry& microphone : microphones) {
     std::unique_ptr<Microphone> bound;
     if (Status status = microphone.bind(bound)) {
-      log_line(log, "TDL::GetAudioDeviceList::BindToObject(%s) error: 0x%0x", utf8_of(microphone.friendlyName).c_str(),
-               status);
+      log_line(log, "TDL::GetAudioDeviceList::BindToObject(%s) error: 0x%0x",
+               win::utf16_to_utf8(microphone.friendlyName).c_str(), status);
       continue;
     }
     devices.push_back({microphone.friendlyName, {}, {}});

@@ -2,7 +2,7 @@
 #include "audio/alsa.h"
 #include "audio/virtual_microphone.h"
 #include "backend.h"
-#include "text.h"
+#include "log_line.h"
 #include "v4l2/camera.h"
 #include "virtual/device.h"
 

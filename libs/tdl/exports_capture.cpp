@@ -1,6 +1,8 @@
 // Opening a camera (and microphone), preview state, device events.
 #include "handle.h"
-#include "text.h"
+#include "log_line.h"
+
+#include <win/text.h>
 
 #include <cerrno>
 
@@ -21,7 +23,7 @@ std::unique_ptr<Device> find_device(CTDL& handle, std::vector<Entry> entries, st
       log_line(handle.log, "TDL::GetDeviceFilter::BindToObject() error: 0x%0x", status);
     break;
   }
-  if (!device) fail(TDL_ERROR_NO_DEVICES, "a %s(%s) device was not found", kind, utf8_of(key).c_str());
+  if (!device) fail(TDL_ERROR_NO_DEVICES, "a %s(%s) device was not found", kind, win::utf16_to_utf8(key).c_str());
   return device;
 }
 

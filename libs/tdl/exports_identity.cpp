@@ -1,9 +1,10 @@
 // Device identity: the model by device path and hardware id, and the serial number.
 #include "firmware.h"
 #include "handle.h"
-#include "text.h"
+#include "log_line.h"
 
 #include <tul/tul.h>
+#include <win/text.h>
 
 #include <array>
 #include <chrono>
@@ -28,8 +29,8 @@ std::u16string bounded_text(const char16_t* text, size_t limit) {
 std::optional<std::u16string> read_hardware_id(CTDL& handle, CameraEntry& entry) {
   std::unique_ptr<Camera> camera;
   if (Status status = entry.bind(camera)) {
-    log_line(handle.log, "TDL::GetDeviceModel::BindToObject(%s) error: 0x%0x", utf8_of(entry.devicePath).c_str(),
-             status);
+    log_line(handle.log, "TDL::GetDeviceModel::BindToObject(%s) error: 0x%0x",
+             win::utf16_to_utf8(entry.devicePath).c_str(), status);
     return std::nullopt;
   }
   std::array<uint8_t, 256> reply{};
@@ -43,7 +44,7 @@ std::optional<std::u16string> read_hardware_id(CTDL& handle, CameraEntry& entry)
     if (byte == 0) break;
     id += char16_t(byte);
   }
-  log_line(handle.log, "Hardware ID: %s", utf8_of(id).c_str());
+  log_line(handle.log, "Hardware ID: %s", win::utf16_to_utf8(id).c_str());
   return id;
 }
 

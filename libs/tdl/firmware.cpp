@@ -2,7 +2,7 @@
 #include "firmware.h"
 
 #include "error_codes.h"
-#include "text.h"
+#include "log_line.h"
 
 #include <tdl/tdl.h>
 

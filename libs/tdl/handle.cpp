@@ -1,7 +1,7 @@
 // The handle's life and the checks every export shares.
 #include "handle.h"
 
-#include "text.h"
+#include "log_line.h"
 
 #include <cerrno>
 #include <cstdarg>

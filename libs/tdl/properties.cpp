@@ -2,7 +2,7 @@
 #include "properties.h"
 
 #include "handle.h"
-#include "text.h"
+#include "log_line.h"
 
 namespace tdl {
 

@@ -2,7 +2,7 @@
 #include "scan_watch.h"
 
 #include "firmware.h"
-#include "text.h"
+#include "log_line.h"
 
 #include <array>
 #include <cerrno>

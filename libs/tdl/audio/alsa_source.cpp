@@ -2,7 +2,8 @@
 #include "audio/alsa.h"
 
 #include "capture_thread.h"
-#include "text.h"
+
+#include <win/text.h>
 
 #include <cerrno>
 #include <vector>
@@ -63,7 +64,7 @@ std::vector<MicrophoneEntry> AlsaSource::microphones() {
   std::vector<MicrophoneEntry> entries;
   for (const CaptureDevice& device : system_.capture_devices()) {
     MicrophoneEntry entry;
-    entry.friendlyName = utf16_of(device.name);
+    entry.friendlyName = win::utf8_to_utf16(device.name);
     entry.bind = [&system = system_, id = device.id](std::unique_ptr<Microphone>& microphone) {
       std::unique_ptr<PcmStream> stream;
       if (Status status = system.open(id, stream)) return status;

@@ -2,7 +2,7 @@
 #include "audio/virtual_microphone.h"
 
 #include "capture_thread.h"
-#include "text.h"
+#include "log_line.h"
 
 #include <chrono>
 #include <cmath>

@@ -3,7 +3,8 @@
 
 #include "v4l2/controls.h"
 #include "v4l2/formats.h"
-#include "text.h"
+
+#include <win/text.h>
 
 #include <cerrno>
 
@@ -70,8 +71,8 @@ std::vector<CameraEntry> V4l2Source::cameras() {
   std::vector<CameraEntry> entries;
   for (CaptureNode& node : enumerate_capture_nodes(io_)) {
     CameraEntry entry;
-    entry.friendlyName = utf16_of(node.friendlyName);
-    entry.devicePath = utf16_of(node.devicePath);
+    entry.friendlyName = win::utf8_to_utf16(node.friendlyName);
+    entry.devicePath = win::utf8_to_utf16(node.devicePath);
     entry.bind = [&io = io_, node](std::unique_ptr<Camera>& camera) { return V4l2Camera::open(io, node, camera); };
     entries.push_back(std::move(entry));
   }

@@ -2,8 +2,9 @@
 #include "virtual/device.h"
 
 #include "capture_thread.h"
-#include "text.h"
 #include "v4l2/enumerate.h"
+
+#include <win/text.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -424,8 +425,8 @@ std::vector<CameraEntry> VirtualSource::cameras() {
   if (device->lost()) return {};
   const VirtualScript& script = device->script();
   CameraEntry entry;
-  entry.friendlyName = utf16_of(script.name);
-  entry.devicePath = utf16_of(v4l2::device_path_of({script.vendor_id, script.product_id, "VIRTUAL", 0}));
+  entry.friendlyName = win::utf8_to_utf16(script.name);
+  entry.devicePath = win::utf8_to_utf16(v4l2::device_path_of({script.vendor_id, script.product_id, "VIRTUAL", 0}));
   entry.bind = [device](std::unique_ptr<Camera>& camera) {
     if (device->lost()) return ENODEV;
     camera = std::make_unique<VirtualCamera>(device);

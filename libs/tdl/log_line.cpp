@@ -1,17 +1,12 @@
-// Text conversions and the library's log lines.
-#include "text.h"
+// The library's log lines.
+#include "log_line.h"
 
 #include <tul/tul.h>
-#include <win/text.h>
 
 #include <cstdarg>
 #include <cstdio>
 
 namespace tdl {
-std::u16string utf16_of(const std::string& text) { return win::utf8_to_utf16(text); }
-
-std::string utf8_of(const std::u16string& text) { return win::utf16_to_utf8(text); }
-
 std::string formatted_line(const char* format, va_list arguments) {
   char line[1024];
   std::vsnprintf(line, sizeof line, format, arguments);
