@@ -191,10 +191,14 @@ TEST_F(MainWindowTest, TheExportAndBatchWindowsOpenBySkin) {
     EXPECT_EQ(done.renamed, 0u);
     EXPECT_EQ(closer.titles, std::vector<QString>{QString::fromUtf16(one.title)});
   }
-  // A window no area has built yet: nothing opens and nothing is reported done.
-  EXPECT_EQ(
-      tools.Run(window.GetHWND(), QStringLiteral("BatchEdgeClipping.xml"), QStringLiteral("书籍裁叠边"), {}, {}).result,
-      2);
+  {
+    // No book pair among the ticked pages: the edge clipping window says so and closes as cancelled.
+    CloseWhenShown closer("MsgDialog");
+    EXPECT_EQ(tools.Run(window.GetHWND(), QStringLiteral("BatchEdgeClipping.xml"), QStringLiteral("书籍裁叠边"), {}, {})
+                  .result,
+              2);
+    EXPECT_EQ(closer.titles.size(), 1u);
+  }
 }
 
 TEST_F(MainWindowTest, TheOcrOptionsAndPageOrderWindowsOpenFromTheProgramsTaskWindow) {
