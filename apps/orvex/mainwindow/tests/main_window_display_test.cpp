@@ -153,11 +153,13 @@ TEST_F(MainWindowTest, AdjustmentLevelsShowTheirTexts) {
   EXPECT_EQ(window.GetAdjustLevel(3), -2);
 }
 
-TEST_F(MainWindowTest, ToolPanesOfTheFrameAndCutTools) {
+TEST_F(MainWindowTest, ToolPanesOfTheFrameCutAndRotateTools) {
   TestMainWindow& window = Open();
   ImportAndWait({Jpeg("a.jpg", 1600, 1200)});
   Control(u"ToolTab")->SetVisible(true);
-  for (const char16_t* pane : {u"ToolPane_FrameSelect", u"ToolPane_Cut"}) {
+  static_cast<dui::COptionUI*>(Control(u"RotateR90"))->Selected(true);
+  static_cast<dui::COptionUI*>(Control(u"RotateR90_"))->Selected(true);
+  for (const char16_t* pane : {u"ToolPane_FrameSelect", u"ToolPane_Cut", u"ToolPane_Rotate"}) {
     for (const char16_t* other :
          {u"ToolPane_FrameSelect", u"ToolPane_Cut", u"ToolPane_Rotate", u"ToolPane_Parameter"}) {
       Control(other)->SetVisible(std::u16string(other) == pane);

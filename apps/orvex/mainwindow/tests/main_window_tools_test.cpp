@@ -103,6 +103,42 @@ TEST_F(MainWindowTest, QuarterTurnIsSavedOverThePageAndItsSizeStored) {
   EXPECT_TRUE(prompts_.questions.empty());
 }
 
+// Each turn has a picture button and a text button; either turns the page alike and shows both
+// as chosen, and choosing the typed angle clears only the picture buttons.
+TEST_F(MainWindowTest, EitherButtonOfATurnPairTurnsThePageAndSelectsBoth) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("a.jpg", 400, 300)});
+  ImageControlEx* view = window.GetImageView();
+  struct Case {
+    const char16_t* button;
+    const char16_t* text_option;
+    int width;
+    int height;
+  } cases[] = {{u"RotateL90_", u"RotateL90", 300, 400}, {u"RotateR90_", u"RotateR90", 300, 400},
+               {u"Rotate180_", u"Rotate180", 400, 300}, {u"RotateHor_", u"RotateHor", 400, 300},
+               {u"RotateVer_", u"RotateVer", 400, 300}, {u"RotateR90", u"RotateR90", 300, 400}};
+  auto selected = [this](const std::u16string& name) {
+    return static_cast<dui::COptionUI*>(Control(name.c_str()))->IsSelected();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString::fromUtf16(c.button).toStdString());
+    Click(window, u"t2_Rotate");
+    Click(window, c.button);
+    EXPECT_EQ(view->GetImageWidth(), c.width);
+    EXPECT_EQ(view->GetImageHeight(), c.height);
+    EXPECT_NE(view->IsModified(), 0);
+    EXPECT_TRUE(selected(c.text_option));
+    EXPECT_TRUE(selected(std::u16string(c.text_option) + u"_"));
+    EXPECT_FALSE(Enabled(u"edt_RotateUser"));
+    Click(window, u"RotateUser");
+    EXPECT_FALSE(selected(std::u16string(c.text_option) + u"_"));
+    EXPECT_TRUE(Enabled(u"edt_RotateUser"));
+    Click(window, u"RotateCancelBtn");
+    EXPECT_EQ(view->GetImageWidth(), 400);
+    EXPECT_FALSE(selected(c.text_option));
+  }
+}
+
 TEST(TypedRotation, WholeDegreesFromMinusFifteenToFifteen) {
   struct Case {
     const char* text;
