@@ -42,7 +42,8 @@ CBatchDialog::CBatchDialog(QString skinFile, IBatchToolOwner* owner, BatchToolHo
       m_pOwner(owner),
       m_hooks(std::move(hooks)),
       m_completion(completion),
-      m_nSuccessResult(successResult) {
+      m_nSuccessResult(successResult),
+      m_finishTimer(kTimerBatchFinished) {
   if (!m_hooks.chooseFolder) {
     m_hooks.chooseFolder = [this](std::u16string& folder) { return SelectStorageFolder(folder, GetHWND(), 0); };
   }
@@ -66,7 +67,7 @@ CBatchDialog::CBatchDialog(QString skinFile, IBatchToolOwner* owner, BatchToolHo
 }
 
 CBatchDialog::~CBatchDialog() {
-  if (GetHWND() != nullptr) win::kill_timer(GetHWND(), kTimerBatchFinished);
+  if (GetHWND() != nullptr) win::kill_timer(GetHWND(), m_finishTimer);
   if (!m_run) return;
   m_run->RequestStop();
   dui::WaitWhilePumping([run = m_run] { return run->HasEnded(); });
@@ -138,7 +139,7 @@ void CBatchDialog::StartRun(int total, std::function<void(BatchRun&)> work) {
   PrepareProgress(total);
   auto run = std::make_shared<BatchRun>(GetHWND());
   m_run = run;
-  if (m_completion == Completion::kTimer) win::set_timer(GetHWND(), kTimerBatchFinished, kFinishPollMs);
+  if (m_completion == Completion::kTimer) win::set_timer(GetHWND(), m_finishTimer, kFinishPollMs);
   const bool queued = win::queue_work_item(
       [run, work = std::move(work)] {
         try {
@@ -190,7 +191,7 @@ bool CBatchDialog::StartTickedPageRun(std::function<PageOutcome(const IMG_INDEX_
 void CBatchDialog::Complete() {
   if (m_bCompleted || !m_run) return;
   m_bCompleted = true;
-  win::kill_timer(GetHWND(), kTimerBatchFinished);
+  win::kill_timer(GetHWND(), m_finishTimer);
   dui::WaitWhilePumping([run = m_run] { return run->HasEnded(); });
   EnableInput(true);
   ShowFailureBox(m_run->Failures());
@@ -200,7 +201,7 @@ void CBatchDialog::Complete() {
 LRESULT CBatchDialog::HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& bHandled) {
   switch (uMsg) {
     case dui::WM_TIMER:
-      if (wParam == kTimerBatchFinished && m_run && !m_run->IsRunning()) Complete();
+      if (wParam == m_finishTimer && m_run && !m_run->IsRunning()) Complete();
       return 0;
     case kMsgBatchToolProgress: SetProgress(static_cast<int>(wParam)); return 0;
     case kMsgBatchToolDone:

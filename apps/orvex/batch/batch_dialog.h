@@ -71,6 +71,8 @@ class CBatchDialog : public CPlainDialog {
   // missing-selection text, when none is ticked.
   bool StartTickedPageRun(std::function<PageOutcome(const IMG_INDEX_PATH&)> perPage);
   bool IsRunActive() const;
+  // The timer that polls the worker's end (kTimerBatchFinished unless set before a run).
+  void SetFinishTimer(UINT_PTR timer) { m_finishTimer = timer; }
 
   // The destination folder, chosen with the main window's keyboard hook removed; false (after
   // closing with 2) when none was chosen.
@@ -99,6 +101,7 @@ class CBatchDialog : public CPlainDialog {
   const int m_nSuccessResult;
   std::shared_ptr<BatchRun> m_run;
   int m_nTotal = 0;
+  UINT_PTR m_finishTimer;
   bool m_bCloseRequested = false;
   bool m_bCompleted = false;
 };

@@ -141,6 +141,7 @@ constexpr const char16_t* kControlNames[] = {
     u"Toolbar_ColorMode",
     u"pic_color",
     u"pic_gray",
+    u"pic_src",
     u"pic_shading",
     u"pic_seal",
     u"pic_throld",
