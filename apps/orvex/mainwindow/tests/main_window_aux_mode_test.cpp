@@ -82,7 +82,18 @@ class AuxModeInMainWindow : public MainWindowTest {
     return page;
   }
 
-  // Lists a new spread and sheet as a scan hands them over; the spread's index, shown.
+  // Lists the pages appended from first on as a scan hands them over; first, then shown.
+  int ListAppended(int first) {
+    g_nScanMode = kScanAppend;
+    g_nCurrentPage = -1;
+    window_->PostMessage(kMsgScanMerged);
+    const int count = static_cast<int>(g_vecImageUnits.size());
+    EXPECT_TRUE(
+        WaitFor([&] { return window_->GetFileListCount() == count && window_->GetCurrentPage() == first; }, 15000));
+    return first;
+  }
+
+  // Lists a new spread and sheet; the spread's index, shown.
   int AddPages() {
     const int first = static_cast<int>(g_vecImageUnits.size());
     const std::string number = std::to_string(first);
@@ -95,12 +106,20 @@ class AuxModeInMainWindow : public MainWindowTest {
     ImageUnitCells page = Page("IMG_" + number + "_sheet", scene.picture, 2);
     for (int i = 0; i < 4; ++i) page.outline.Corners[i] = JW_Point2f{scene.corners[i].x, scene.corners[i].y};
     g_vecImageUnits.append(page);
-    g_nScanMode = kScanAppend;
-    g_nCurrentPage = -1;
-    window_->PostMessage(kMsgScanMerged);
-    EXPECT_TRUE(
-        WaitFor([&] { return window_->GetFileListCount() == first + 2 && window_->GetCurrentPage() == first; }, 15000));
-    return first;
+    return ListAppended(first);
+  }
+
+  // Lists the two halves of one spread, each named by its side as a split capture is; the left
+  // half's index, shown.
+  int AddHalves() {
+    const int first = static_cast<int>(g_vecImageUnits.size());
+    const cv::Mat spread = jwapp_test::render_spread(jwapp_test::SpreadStyle{}, random_).picture;
+    for (const char* side : {"L", "R"}) {
+      ImageUnitCells page = Page("IMG_" + std::to_string(first) + side, spread, 1);
+      page.splitOrder = 1;
+      g_vecImageUnits.append(page);
+    }
+    return ListAppended(first);
   }
 
   // The window with a spread (page 0) and a sheet (page 1), the spread shown. A window closed in
@@ -442,6 +461,29 @@ TEST_F(AuxModeInMainWindow, SourcePictureButtonShowsTheBasePicture) {
     NotifyControl(u"pic_src", "click");
     EXPECT_EQ(window.GetAdjustLevel(1), c.shown ? 0 : 2);
     EXPECT_EQ(window.GetShownColorMode(), 0);
+  }
+}
+
+// A spread's save rewrites both halves when the page is one of two, and reloads both thumbnails.
+TEST_F(AuxModeInMainWindow, SavingAHalfRefreshesItsPartnerToo) {
+  const struct Case {
+    const char* name;
+    bool halves;
+    int thumbnails;
+  } cases[] = {{"whole spread", false, 1}, {"left half of two", true, 2}};
+  TestMainWindow& window = Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int index = c.halves ? AddHalves() : AddPages();
+    const ImageUnitCells other = Listed(index + 1);
+    const ino_t otherInode = Inode(other.filePath);
+    NotifyControl(u"auxProcess", "click");
+    ASSERT_TRUE(window.IsAuxProcessOn());
+    const int requests = window.GetFileList()->GetThumbnailRequestCount();
+    NotifyControl(u"AucProcessSaveBtn", "click");
+    EXPECT_EQ(window.GetJobResult(), 1);
+    EXPECT_EQ(window.GetFileList()->GetThumbnailRequestCount() - requests, c.thumbnails);
+    EXPECT_EQ(Inode(other.filePath) != otherInode, c.halves) << "the partner's file rewritten with the page's";
   }
 }
 

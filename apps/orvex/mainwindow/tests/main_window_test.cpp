@@ -170,6 +170,7 @@ constexpr const char16_t* kControlNames[] = {
     u"batch_modal",
     u"batch_flip",
     u"batch_procut",
+    u"optBatchEdgeClipping",
     u"batch_delete",
     u"batch_standard",
     u"batch_FillHole",
