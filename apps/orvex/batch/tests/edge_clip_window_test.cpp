@@ -387,6 +387,27 @@ TEST_F(EdgeClipWindow, AFrameMovedOnItsOwnCutsItsPageAndATooSmallOneSnapsBack) {
   EXPECT_EQ(SizeAndDpi(files[2]), "1200 800 300") << "the other pair has no margins";
 }
 
+TEST_F(EdgeClipWindow, AFrameLineDraggedWithTheMouseMakesThePageItsOwn) {
+  MakeBook({"aL.jpg", "aR.jpg"});
+  OpenReady();
+  const RECT band = BandPos(false);
+  const RECT layer = Pm().FindControl(QStringLiteral("verlayoutLeft"))->GetPos();
+  // The outer cut line runs the layer's height; it is taken above the page.
+  const QPoint start(band.left, layer.top + 20);
+  QWidget* widget = window.GetWidget();
+  QTest::mousePress(widget, Qt::LeftButton, {}, start);
+  QTest::mouseMove(widget, start + QPoint(20, 0));
+  QTest::mouseMove(widget, start + QPoint(40, 0));
+  QTest::mouseRelease(widget, Qt::LeftButton, {}, start + QPoint(40, 0));
+  ASSERT_TRUE(WaitUntil([&] { return window.CutData(0).left.adjusted == 1; }));
+  EXPECT_EQ(BandPos(false).left, band.left + 40);
+  EXPECT_EQ(Text(Pm(), QStringLiteral("EditL_Left")), QStringLiteral("--")) << "the baseline stays";
+  const __cutData left = window.CutData(0).left;
+  const RECT cut = ControlRectToImageRect(left.band, left.previewPos, {kWidth, kHeight});
+  EXPECT_EQ(Text(Pm(), QStringLiteral("Label_InfoDesLeftTemp")), QStringLiteral("%1*800").arg(kWidth - cut.left));
+  startup_test::SaveScreenshot(Pm(), QStringLiteral("edge_clipping_dragged_line"), QStringLiteral("batch"));
+}
+
 TEST_F(EdgeClipWindow, SwitchingAnOptionOffResetsItsEditsAndFrameEdges) {
   MakeBook({"aL.jpg", "aR.jpg"});
   OpenReady();
@@ -488,6 +509,24 @@ TEST_F(EdgeClipWindow, MarginsOfTheWholePageLeaveEveryFileAsItWas) {
   EXPECT_EQ(window.closed, 1);
   EXPECT_EQ(Md5s(files), before);
   EXPECT_FALSE(window.PagesChanged());
+}
+
+TEST_F(EdgeClipWindow, APageThatIsGoneIsShownEmptyAndNamedAfterTheCut) {
+  const auto files = MakeBook({"aL.jpg", "aR.jpg", "bL.jpg", "bR.jpg"}, 600, 400);
+  OpenReady();
+  // Gone while the window is open, before its pair is shown.
+  std::filesystem::remove(files[3]);
+  Click(Pm(), QStringLiteral("ProCut_Last"));
+  WaitReady();
+  EXPECT_EQ(Text(Pm(), QStringLiteral("Label_InfoSrcRightTemp")), QStringLiteral("0*0"));
+  EXPECT_EQ(Text(Pm(), QStringLiteral("Label_InfoDesRightTemp")), QStringLiteral("1*1"));
+  tickDontAskAgain = true;
+  Type(u"EditL_Left", QStringLiteral("500"));
+  RunToEnd();
+  EXPECT_EQ(window.closed, 1);
+  EXPECT_EQ(SizeAndDpi(files[0]), "500 400 300");
+  EXPECT_EQ(SizeAndDpi(files[2]), "500 400 300");
+  EXPECT_EQ(asked, std::vector<QString>{FailureListText({files[3].u16string()})});
 }
 
 TEST_F(EdgeClipWindow, ACloseDuringTheCutLeavesEveryFileWhole) {
