@@ -9,6 +9,7 @@
 #include <test_support/program_home.h>
 #include <test_support/temporary_folder.h>
 #include <test_support/virtual_camera_folder.h>
+#include <test_support/wait.h>
 #include <win/process.h>
 
 #include <gtest/gtest.h>
@@ -17,10 +18,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -30,14 +31,9 @@ using test_support::write_file;
 
 namespace {
 
-// Waits until the condition holds; false after about two minutes.
-template <typename Condition>
-bool WaitFor(Condition condition) {
-  for (int i = 0; i < 2400; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
+// Conditions of the program are polled until they hold; false after the time-out.
+bool WaitFor(const std::function<bool()>& condition) {
+  return test_support::wait_until(condition, std::chrono::minutes(2));
 }
 
 std::vector<std::string> Lines(const std::string& text) {
