@@ -1,3 +1,4 @@
+// The image-processing server program: one instance, its pipe and its log.
 #include "foundation/logger.h"
 #include "page_operations.h"
 #include "server.h"
@@ -17,7 +18,7 @@ namespace {
 
 // The server belongs to the program that started it: once that program has ended, even
 // killed, the server is handed to another parent and ends too instead of lingering.
-void EndWithTheStartingProgram() {
+void end_with_the_starting_program() {
   std::thread([parent = ::getppid()] {
     while (::getppid() == parent) std::this_thread::sleep_for(std::chrono::milliseconds(250));
     std::_Exit(0);
@@ -28,7 +29,7 @@ void EndWithTheStartingProgram() {
 
 // Built once per instance: ORVEX_SERVER_INSTANCE is 1 or 2.
 int main() {
-  EndWithTheStartingProgram();
+  end_with_the_starting_program();
   const std::string log_folder = (win::data_home_folder() / "OrvexInfo" / "QJ_log").string() + "/";
   JW_AppInitialize(log_folder.c_str(), "model/");
 

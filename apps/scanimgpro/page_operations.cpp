@@ -1,3 +1,4 @@
+// The page library behind the server, and the dispatch of one page request to it.
 #include "page_operations.h"
 
 #include "foundation/logger.h"

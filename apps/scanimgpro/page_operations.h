@@ -1,3 +1,4 @@
+// The page-library calls the server makes, and the dispatch of one request to them.
 #pragma once
 
 #include <scanimgpro/pipe_records.h>

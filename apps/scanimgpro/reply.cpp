@@ -1,3 +1,4 @@
+// The reply record's bytes and the texts of its statuses.
 #include "reply.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The reply record the server sends for every request.
 #pragma once
 
 #include <scanimgpro/pipe_records.h>

@@ -1,3 +1,4 @@
+// Checking a client's message against the wire format.
 #include "request.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ bool paths_are_terminated(const IMG_PROCESS_REQUEST& record) {
 }
 
 Request refuse(Request request, int32_t status) {
-  request.kind = Request::Kind::Invalid;
+  request.kind = Request::Kind::invalid;
   request.status = status;
   return request;
 }
@@ -37,7 +38,7 @@ Request parse_request(std::span<const std::byte> message) {
 
   if (is_tag(request.record.tag, kTagExit)) {
     if (message.size() != kRequestSize) return refuse(request, kStatusUnknownError);
-    request.kind = Request::Kind::Exit;
+    request.kind = Request::Kind::exit;
     return request;
   }
   if (!is_tag(request.record.tag, kTagProcess)) return refuse(request, kStatusBadHeader);
@@ -49,7 +50,7 @@ Request parse_request(std::span<const std::byte> message) {
   const std::size_t expected = op == OP_UnfoldPage2HalfByEdge ? kSpreadRequestSize : kRequestSize;
   if (message.size() != expected || !paths_are_terminated(request.record)) return refuse(request, kStatusUnknownError);
 
-  request.kind = Request::Kind::Process;
+  request.kind = Request::Kind::process;
   return request;
 }
 

@@ -1,3 +1,4 @@
+// A client's message, checked against the wire format.
 #pragma once
 
 #include <scanimgpro/pipe_records.h>
@@ -10,12 +11,12 @@ namespace scanimgpro {
 // What a client's message asks for, after it has been checked against the wire format.
 struct Request {
   enum class Kind {
-    Process,
-    Exit,
-    Invalid
+    process,
+    exit,
+    invalid
   };
-  Kind kind = Kind::Invalid;
-  int32_t status = kStatusOk;  // why an Invalid request is refused
+  Kind kind = Kind::invalid;
+  int32_t status = kStatusOk;  // why an invalid request is refused
   IMG_PROCESS_REQUEST record{};
 };
 

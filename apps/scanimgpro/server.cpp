@@ -1,3 +1,4 @@
+// The pipe server: one instance lock, one worker per connection, and the exit that waits for running pages.
 #include "server.h"
 
 #include "foundation/logger.h"
@@ -71,9 +72,9 @@ void PipeServer::DoWork(win::PipeConnection& connection) {
   const Request request = parse_request(message);
   logger_.LogDebug("[%s--%d]Receive Header:%.8s", "DoWork", __LINE__, request.record.tag);
   switch (request.kind) {
-    case Request::Kind::Process: process(request.record, connection); break;
-    case Request::Kind::Exit: exit_when_idle(connection); break;
-    case Request::Kind::Invalid:
+    case Request::Kind::process: process(request.record, connection); break;
+    case Request::Kind::exit: exit_when_idle(connection); break;
+    case Request::Kind::invalid:
       SendData(connection, make_reply(request.status, 0, nullptr,
                                       request.record.op == OP_CutSinglePage && request.status != kStatusBadHeader));
       break;

@@ -1,3 +1,4 @@
+// The pipe server: its names, its connections and one worker per request.
 #pragma once
 
 #include "page_operations.h"

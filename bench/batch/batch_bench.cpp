@@ -178,10 +178,9 @@ void BM_EdgeClipBookPairs(benchmark::State& state) {
   settings.spineCut = true;
   settings.edgeCut = true;
   EmptyCutDecision decision([](const std::u16string&, bool&) { return 1; });
-  const std::atomic<bool> stop{false};
   for (auto _ : state) {
     const int cut = CutBookPages(
-        scratch.pairs, {}, settings, decision, [](int, int) {}, stop);
+        scratch.pairs, {}, settings, decision, [](int, int) {}, [] { return false; });
     if (cut != 2 * kBookPairs) state.SkipWithError("not every page was cut");
   }
 }

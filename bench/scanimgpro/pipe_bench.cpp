@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <test_support/temporary_folder.h>
 
 #include <cstring>
 #include <filesystem>
@@ -23,7 +24,7 @@ using scanimgpro::kRequestSize;
 constexpr int kClients = 8;
 
 struct Fixture {
-  fs::path folder = fs::temp_directory_path() / ("scanimgpro-bench-" + std::to_string(::getpid()));
+  test_support::TemporaryFolder folder;
   scanimgpro::ServerNames names{"BENCH_MUTEX_" + std::to_string(::getpid()),
                                 "BENCH_PIPE_" + std::to_string(::getpid())};
   CLogger logger;
@@ -32,7 +33,6 @@ struct Fixture {
   std::u16string photo;
 
   Fixture() {
-    fs::create_directories(folder);
     // A camera-sized photo of a sheet on a dark bed.
     cv::Mat image(2448, 3264, CV_8UC3, cv::Scalar(45, 45, 45));
     const std::vector<cv::Point> sheet{{500, 300}, {2800, 360}, {2750, 2150}, {450, 2100}};
@@ -50,7 +50,6 @@ struct Fixture {
     std::strcpy(exit.tag, "[EX]");
     transact(exit);
     running.get();
-    fs::remove_all(folder);
   }
 
   IMG_PROCESS_REQUEST cut_request(int client) const {

@@ -3,16 +3,14 @@
 #include <tdl/tdl.h>
 
 #include <benchmark/benchmark.h>
+#include <test_support/files.h>
+#include <test_support/virtual_camera_folder.h>
 #include <turbojpeg.h>
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -21,7 +19,7 @@ constexpr int width = 3264;
 constexpr int height = 2448;
 
 // A page photo stand-in with detail in it, so the frame compresses like a real one.
-std::string pageJpeg() {
+std::string page_jpeg() {
   std::vector<unsigned char> rgb(size_t(width) * height * 3);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
@@ -39,19 +37,6 @@ std::string pageJpeg() {
   return bytes;
 }
 
-struct VirtualCamera {
-  VirtualCamera() {
-    folder = std::filesystem::temp_directory_path() / ("tdl-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "camera.txt") << "rate 0\nmjpg 3264x2448\ncurrent MJPG 3264x2448\n";
-    std::string page = pageJpeg();
-    std::ofstream(folder / "page.jpg", std::ios::binary).write(page.data(), std::streamsize(page.size()));
-    ::setenv("ORVEX_VIRTUAL_CAMERA", folder.c_str(), 1);
-  }
-  ~VirtualCamera() { std::filesystem::remove_all(folder); }
-  std::filesystem::path folder;
-};
-
 struct Counter {
   std::mutex mutex;
   std::condition_variable arrived;
@@ -59,7 +44,7 @@ struct Counter {
   int64_t bytes = 0;
 };
 
-void countFrame(int, int, int, int64_t, const uint8_t* data, int length, void* user) {
+void count_frame(int, int, int, int64_t, const uint8_t* data, int length, void* user) {
   auto* counter = static_cast<Counter*>(user);
   benchmark::DoNotOptimize(data[length - 1]);
   std::lock_guard lock(counter->mutex);
@@ -71,17 +56,18 @@ void countFrame(int, int, int, int64_t, const uint8_t* data, int length, void* u
 // Frames per second the library hands to a callback that only counts them, and the process CPU
 // spent per frame (the capture thread included).
 void BM_DeliveryThroughCallback(benchmark::State& state) {
-  VirtualCamera camera;
+  test_support::VirtualCameraFolder camera("rate 0\nmjpg 3264x2448\ncurrent MJPG 3264x2448\n");
+  test_support::write_file(camera.path() / "page.jpg", page_jpeg());
   CTDL* handle = TDL_Create();
   TDL_Startup(handle, nullptr);
   Counter counter;
   TDL_FORMAT format{0, width, height, 0};
-  if (TDL_OpenDeviceEx(handle, nullptr, 0, u"VID_2E1A&PID_5C01", &format, countFrame, nullptr, &counter) != 0 ||
+  if (TDL_OpenDeviceEx(handle, nullptr, 0, u"VID_2E1A&PID_5C01", &format, count_frame, nullptr, &counter) != 0 ||
       TDL_StartPreview(handle) != 0) {
     state.SkipWithError("the virtual camera did not open");
     return;
   }
-  constexpr int64_t framesPerIteration = 200;
+  constexpr int64_t kFramesPerIteration = 200;
   int64_t start = 0;
   {
     std::unique_lock lock(counter.mutex);
@@ -90,7 +76,7 @@ void BM_DeliveryThroughCallback(benchmark::State& state) {
   }
   int64_t target = start;
   for (auto _ : state) {
-    target += framesPerIteration;
+    target += kFramesPerIteration;
     std::unique_lock lock(counter.mutex);
     counter.arrived.wait(lock, [&] { return counter.frames >= target; });
   }
@@ -105,7 +91,7 @@ BENCHMARK(BM_DeliveryThroughCallback)->Unit(benchmark::kMillisecond)->MeasurePro
 
 // What the caller spends on each of those frames: one decode to BGR.
 void BM_CallerDecode(benchmark::State& state) {
-  std::string frame = pageJpeg();
+  std::string frame = page_jpeg();
   std::vector<unsigned char> bgr(size_t(width) * height * 3);
   tjhandle decoder = tjInitDecompress();
   for (auto _ : state) {

@@ -17,7 +17,7 @@ constexpr std::u16string_view maker_name = u"TAVO";
 constexpr std::u16string_view loopback_name = u"virtual-audio-capture";
 
 std::vector<tdl::MicrophoneEntry> system_microphones(TavoLog* log) {
-  std::vector<tdl::MicrophoneEntry> microphones = tdl::audio::AlsaSource(tdl::audio::systemPcm()).microphones();
+  std::vector<tdl::MicrophoneEntry> microphones = tdl::audio::AlsaSource(tdl::audio::system_pcm()).microphones();
   auto report = [log](const std::string& problem) { TavoLog::Print(log, "%s", problem.c_str()); };
   for (auto& entry : tdl::audio::VirtualMicrophoneSource(report).microphones()) microphones.push_back(std::move(entry));
   return microphones;
@@ -72,7 +72,7 @@ int TavoDShow::BindDevice(tdl::AudioFormat& format) {
 
 int TavoDShow::RunDevice(AUDIO_CALLBACK callback, void* user) {
   if (microphone_ == nullptr) return ENODEV;
-  const int result = microphone_->startStream(
+  const int result = microphone_->start_stream(
       [callback, user](const uint8_t* data, int length) { callback(data, length, user); }, [] {});
   if (result != 0) {
     TavoLog::Print(log_, "RunDevice() fail, error: 0x%0x", unsigned(result));
@@ -83,7 +83,7 @@ int TavoDShow::RunDevice(AUDIO_CALLBACK callback, void* user) {
 }
 
 void TavoDShow::Stop() {
-  if (running_) microphone_->stopStream();
+  if (running_) microphone_->stop_stream();
   running_ = false;
   microphone_.reset();
 }

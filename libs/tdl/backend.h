@@ -15,18 +15,18 @@ namespace tdl {
 // Back ends report errno values: 0 is success, anything else a failure the caller logs.
 using Status = int;
 
-constexpr uint32_t makeFourcc(char a, char b, char c, char d) {
+constexpr uint32_t make_fourcc(char a, char b, char c, char d) {
   return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
 }
-constexpr uint32_t fourccMjpg = makeFourcc('M', 'J', 'P', 'G');
-constexpr uint32_t fourccYuy2 = makeFourcc('Y', 'U', 'Y', 'V');
+constexpr uint32_t kFourccMjpg = make_fourcc('M', 'J', 'P', 'G');
+constexpr uint32_t kFourccYuy2 = make_fourcc('Y', 'U', 'Y', 'V');
 
 // One video mode: pixel format, size and the time of one frame in 100 ns units.
 struct VideoMode {
   uint32_t fourcc = 0;
   int width = 0;
   int height = 0;
-  int64_t frameTime = 0;
+  int64_t frame_time = 0;
 };
 
 // The two property groups a camera answers: camera control (pan ... focus) and the video amplifier
@@ -36,15 +36,15 @@ enum class ControlGroup {
   amplifier
 };
 
-constexpr int controlAuto = 1;
-constexpr int controlManual = 2;
+constexpr int kControlAuto = 1;
+constexpr int kControlManual = 2;
 
 struct ControlRange {
   int minimum = 0;
   int maximum = 0;
   int step = 0;
   int defaultValue = 0;
-  int flags = 0;  // controlAuto and/or controlManual: the modes the control supports
+  int flags = 0;  // kControlAuto and/or kControlManual: the modes the control supports
 };
 
 // The two vendor extension units of the document cameras.
@@ -61,32 +61,32 @@ using LossSink = std::function<void()>;
 using TriggerSink = std::function<void()>;
 
 // Bound on every wait for a device to change state: a stalled device gives an error instead of a hung caller.
-constexpr std::chrono::milliseconds stateWaitBound{2000};
+constexpr std::chrono::milliseconds kStateWaitBound{2000};
 
 class Camera {
  public:
   virtual ~Camera() = default;
 
   // Every format and size the camera offers, in its own order (duplicates possible).
-  virtual Status listModes(std::vector<VideoMode>& modes) = 0;
-  virtual Status getMode(VideoMode& mode) = 0;
+  virtual Status list_modes(std::vector<VideoMode>& modes) = 0;
+  virtual Status get_mode(VideoMode& mode) = 0;
   // Changes pixel format and size only.
-  virtual Status setMode(const VideoMode& mode) = 0;
-  virtual bool hasStillPin() = 0;
+  virtual Status set_mode(const VideoMode& mode) = 0;
+  virtual bool has_still_pin() = 0;
 
-  // Starts delivery on a thread of the back end; stopStream returns ETIMEDOUT when the
+  // Starts delivery on a thread of the back end; stop_stream returns ETIMEDOUT when the
   // stream does not stop within the bound (no sample reaches the sink after it returns).
-  virtual Status startStream(SampleSink samples, LossSink lost, TriggerSink still) = 0;
-  virtual Status stopStream() = 0;
+  virtual Status start_stream(SampleSink samples, LossSink lost, TriggerSink still) = 0;
+  virtual Status stop_stream() = 0;
 
   // ENOTSUP when the camera has no such control.
-  virtual Status getRange(ControlGroup group, int property, ControlRange& range) = 0;
-  virtual Status getControl(ControlGroup group, int property, int& value, int& flags) = 0;
-  virtual Status setControl(ControlGroup group, int property, int value, int flags) = 0;
+  virtual Status get_range(ControlGroup group, int property, ControlRange& range) = 0;
+  virtual Status get_control(ControlGroup group, int property, int& value, int& flags) = 0;
+  virtual Status set_control(ControlGroup group, int property, int value, int flags) = 0;
 
   // One request on a vendor unit: write (set) or read (get) `length` bytes of `selector`.
   // ENOENT when the camera lacks the unit. Safe to call from several threads.
-  virtual Status vendorRequest(VendorUnit unit, bool write, int selector, uint8_t* data, int length) = 0;
+  virtual Status vendor_request(VendorUnit unit, bool write, int selector, uint8_t* data, int length) = 0;
 };
 
 struct CameraEntry {
@@ -106,8 +106,8 @@ class Microphone {
  public:
   virtual ~Microphone() = default;
   virtual Status format(AudioFormat& format) = 0;
-  virtual Status startStream(SampleSink samples, LossSink lost) = 0;
-  virtual Status stopStream() = 0;
+  virtual Status start_stream(SampleSink samples, LossSink lost) = 0;
+  virtual Status stop_stream() = 0;
 };
 
 struct MicrophoneEntry {
@@ -125,7 +125,7 @@ class DeviceSource {
 
 // Every back end in listing order: the real devices first, the virtual ones when configured.
 // Problems with a virtual device's set-up go to the log.
-std::vector<CameraEntry> listCameras(CLog* log);
-std::vector<MicrophoneEntry> listMicrophones(CLog* log);
+std::vector<CameraEntry> list_cameras(CLog* log);
+std::vector<MicrophoneEntry> list_microphones(CLog* log);
 
 }  // namespace tdl

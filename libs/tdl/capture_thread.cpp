@@ -1,3 +1,4 @@
+// The delivery thread every stream back end runs, stopped with a bounded wait.
 #include "capture_thread.h"
 
 #include <cerrno>
@@ -29,7 +30,7 @@ Status CaptureThread::stop() {
   if (!thread_.joinable()) return 0;
   shared_->stopping = true;
   std::unique_lock lock(shared_->mutex);
-  if (!shared_->ended.wait_for(lock, stateWaitBound, [&] { return shared_->finished; })) {
+  if (!shared_->ended.wait_for(lock, kStateWaitBound, [&] { return shared_->finished; })) {
     lock.unlock();
     thread_.detach();
     shared_.reset();

@@ -25,7 +25,7 @@ class CaptureThread {
 
   void start(Step step);
   bool running() const;
-  // 0 once the loop has ended, ETIMEDOUT when it did not within stateWaitBound (the thread is then
+  // 0 once the loop has ended, ETIMEDOUT when it did not within kStateWaitBound (the thread is then
   // left to finish on its own).
   Status stop();
 

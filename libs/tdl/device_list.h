@@ -10,11 +10,11 @@
 namespace tdl {
 
 // MJPG sizes only, each once, larger width first and for equal widths larger height first.
-std::vector<TDL_RESOLUTION> captureSizes(const std::vector<VideoMode>& modes);
+std::vector<TDL_RESOLUTION> capture_sizes(const std::vector<VideoMode>& modes);
 
 // Fills the host's list from what the back ends see: 0 with at least one device listed, 5 when there is
 // no device at all, 1 when none could be listed.
-int makeVideoList(CLog* log, std::vector<CameraEntry> cameras, int& count, TDL_DEVICE*& list);
-int makeAudioList(CLog* log, std::vector<MicrophoneEntry> microphones, int& count, TDL_DEVICE*& list);
+int make_video_list(CLog* log, std::vector<CameraEntry> cameras, int& count, TDL_DEVICE*& list);
+int make_audio_list(CLog* log, std::vector<MicrophoneEntry> microphones, int& count, TDL_DEVICE*& list);
 
 }  // namespace tdl

@@ -1,3 +1,4 @@
+// The error texts of TDL_GetErrorStr.
 #include <tdl/tdl.h>
 
 namespace {
@@ -8,7 +9,7 @@ struct ErrorText {
 };
 
 // The misspellings are the texts hosts already show and log; they stay as they are.
-constexpr ErrorText errorTexts[] = {
+constexpr ErrorText kErrorTexts[] = {
     {0, u"no error"},
     {2, u"invalid handle"},
     {3, u"invalid data length"},
@@ -45,7 +46,7 @@ constexpr ErrorText errorTexts[] = {
 }  // namespace
 
 TDL_API const char16_t* TDL_GetErrorStr(int code) {
-  for (const ErrorText& entry : errorTexts)
+  for (const ErrorText& entry : kErrorTexts)
     if (entry.code == code) return entry.text;
   return nullptr;
 }

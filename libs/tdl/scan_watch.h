@@ -19,8 +19,8 @@ class ScanWatch {
   ScanWatch& operator=(const ScanWatch&) = delete;
   ~ScanWatch() { stop(); }
 
-  static bool isCommandModel(int model) { return model == 13 || model == 14 || model == 17; }
-  static bool isRegisterModel(int model) { return (model >= 1 && model <= 4) || (model >= 9 && model <= 12); }
+  static bool is_command_model(int model) { return model == 13 || model == 14 || model == 17; }
+  static bool is_register_model(int model) { return (model >= 1 && model <= 4) || (model >= 9 && model <= 12); }
 
   // The camera stays valid until stop() returns. A watch that already runs is left as it is.
   void start(CLog* log, Camera& camera, int model, TDL_SCAN_CALLBACK callback, void* user);
@@ -39,7 +39,7 @@ class ScanWatch {
   TDL_SCAN_CALLBACK callback_ = nullptr;
   void* user_ = nullptr;
   bool armed_ = false;
-  std::atomic<int> pollFlag_{0};
+  std::atomic<int> poll_flag_{0};
   std::mutex mutex_;
   std::condition_variable wake_;
   std::thread thread_;

@@ -13,7 +13,7 @@
 namespace tdl {
 
 // The graph event a lost device raises.
-constexpr int deviceLostEvent = 31;
+constexpr int kDeviceLostEvent = 31;
 
 // One receiver: what a branch reports with every sample.
 struct Branch {
@@ -37,13 +37,13 @@ class Session {
   Session& operator=(const Session&) = delete;
   ~Session() { close(); }
 
-  void setNotify(HWND window, UINT message);
-  void attachCamera(std::unique_ptr<Camera> camera, Branch video);
-  void attachStill(Branch still);
-  void attachMicrophone(std::unique_ptr<Microphone> microphone, Branch audio);
+  void set_notify(HWND window, UINT message);
+  void attach_camera(std::unique_ptr<Camera> camera, Branch video);
+  void attach_still(Branch still);
+  void attach_microphone(std::unique_ptr<Microphone> microphone, Branch audio);
 
   Camera* camera() const { return camera_.get(); }
-  bool isOpen() const { return camera_ != nullptr; }
+  bool is_open() const { return camera_ != nullptr; }
 
   // Each returns the back end's status of the first step that failed.
   Status run();
@@ -52,29 +52,29 @@ class Session {
   void close();
 
   // Takes every pending event; true when one of them was a device loss.
-  bool takeDeviceLost();
+  bool take_device_lost();
 
  private:
-  Status startStreams();
+  Status start_streams();
   void deliver(const Branch& branch, const uint8_t* data, int length);
-  void raiseEvent(int code);
+  void raise_event(int code);
 
   std::unique_ptr<Camera> camera_;
   std::unique_ptr<Microphone> microphone_;
   Branch video_;
   Branch second_;  // still or audio
-  std::atomic<bool> hasStill_{false};
-  std::atomic<bool> stillRequested_{false};
+  std::atomic<bool> has_still_{false};
+  std::atomic<bool> still_requested_{false};
   std::atomic<bool> delivering_{false};
   bool streaming_ = false;
 
-  std::mutex eventMutex_;
+  std::mutex event_mutex_;
   std::vector<int> events_;
-  HWND notifyWindow_ = nullptr;
-  UINT notifyMessage_ = 0;
+  HWND notify_window_ = nullptr;
+  UINT notify_message_ = 0;
 };
 
 // Milliseconds of the monotonic clock: the time stamp every sample gets at delivery.
-int64_t clockMs();
+int64_t clock_ms();
 
 }  // namespace tdl

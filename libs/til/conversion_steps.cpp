@@ -1,3 +1,4 @@
+// Pixel-format conversion steps, each dispatched to the handle's back end where it has one.
 #include "conversion_steps.h"
 
 #include "ipp_steps.h"

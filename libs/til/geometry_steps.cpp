@@ -1,3 +1,4 @@
+// Scaling, rotation, threshold, clip and paste of raw images.
 #include "geometry_steps.h"
 
 #include "conversion_steps.h"

@@ -1,3 +1,4 @@
+// The library handle's start-up and the rule that routes a step to a back end.
 #include "handle.h"
 
 namespace til {

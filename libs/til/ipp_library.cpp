@@ -1,3 +1,4 @@
+// Loading IPP's colour and resize libraries at run time and calling them through their C interface.
 #include "ipp_library.h"
 
 #include <dlfcn.h>

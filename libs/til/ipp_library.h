@@ -25,17 +25,17 @@ constexpr int interpolation_linear = 2;
 constexpr int border_replicate = 1;
 struct ResizeSpec;  // opaque, lives in a block sized by ResizeGetSize
 
-using ColorToPlanes = Status (*)(const uint8_t* src, int srcStep, uint8_t* dstY, int dstYStep, uint8_t* dstCbCr,
-                                 int dstCbCrStep, Size roi);
-using ColorCopy = Status (*)(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, Size roi);
-using OtsuThreshold = Status (*)(const uint8_t* src, int srcStep, Size roi, uint8_t* threshold);
-using ResizeGetSize = Status (*)(Size src, Size dst, int interpolation, unsigned antialiasing, int* specSize,
-                                 int* initBufferSize);
-using ResizeGetBufferSize = Status (*)(const ResizeSpec* spec, Size dst, unsigned channels, int* bufferSize);
-using ResizeAntialiasingInit = Status (*)(Size src, Size dst, ResizeSpec* spec, uint8_t* initBuffer);
+using ColorToPlanes = Status (*)(const uint8_t* src, int src_step, uint8_t* dst_y, int dst_y_step, uint8_t* dst_cb_cr,
+                                 int dst_cb_cr_step, Size roi);
+using ColorCopy = Status (*)(const uint8_t* src, int src_step, uint8_t* dst, int dst_step, Size roi);
+using OtsuThreshold = Status (*)(const uint8_t* src, int src_step, Size roi, uint8_t* threshold);
+using ResizeGetSize = Status (*)(Size src, Size dst, int interpolation, unsigned antialiasing, int* spec_size,
+                                 int* init_buffer_size);
+using ResizeGetBufferSize = Status (*)(const ResizeSpec* spec, Size dst, unsigned channels, int* buffer_size);
+using ResizeAntialiasingInit = Status (*)(Size src, Size dst, ResizeSpec* spec, uint8_t* init_buffer);
 using ResizeLinearInit = Status (*)(Size src, Size dst, ResizeSpec* spec);
-using Resize = Status (*)(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, Point dstOffset, Size dstSize,
-                          int border, const uint8_t* borderValue, const ResizeSpec* spec, uint8_t* buffer);
+using Resize = Status (*)(const uint8_t* src, int src_step, uint8_t* dst, int dst_step, Point dst_offset, Size dst_size,
+                          int border, const uint8_t* border_value, const ResizeSpec* spec, uint8_t* buffer);
 
 }  // namespace ipp
 

@@ -1,3 +1,4 @@
+// The accelerated back end's steps on the loaded IPP entry points.
 #include "ipp_steps.h"
 
 #include "failure.h"

@@ -1,3 +1,4 @@
+// The generic back end's conversion and geometry steps on OpenCV.
 #include "opencv_steps.h"
 
 #include "failure.h"

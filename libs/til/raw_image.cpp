@@ -1,3 +1,4 @@
+// Row strides, size limits and the library blocks raw images are handed out in.
 #include "raw_image.h"
 
 #include "failure.h"

@@ -1,3 +1,4 @@
+// The generic back end's YCbCr steps (ITU-R BT.601 studio range) on whole rows.
 #include "yuv_steps.h"
 
 #include "failure.h"

@@ -9,11 +9,11 @@
 
 #include <string>
 
-extern "C" int JW_AppInitialize(const char* logFolder, const char* modelFolder) {
+extern "C" int JW_AppInitialize(const char* log_folder, const char* model_folder) {
   return jwapp::run_guarded("JW_AppInitialize", [&] {
     // The algorithms need no model files; the folder is only recorded.
-    jwapp::set_log_folder(logFolder ? logFolder : "");
-    jwapp::log_line(std::string("JW_AppInitialize, model folder: ") + (modelFolder ? modelFolder : "") + ", OpenCV " +
+    jwapp::set_log_folder(log_folder ? log_folder : "");
+    jwapp::log_line(std::string("JW_AppInitialize, model folder: ") + (model_folder ? model_folder : "") + ", OpenCV " +
                     CV_VERSION);
     return int(JW_OK);
   });

@@ -14,23 +14,23 @@
 
 using namespace jwapp;
 
-extern "C" int JW_GetCurveFromCtrlPoints(const JW_Point2f* ctrlPts, int ctrlCount, JW_Point2f* curvePts,
-                                         int* curveCount) {
+extern "C" int JW_GetCurveFromCtrlPoints(const JW_Point2f* control_points, int control_count, JW_Point2f* curve_points,
+                                         int* curve_count) {
   return run_guarded("JW_GetCurveFromCtrlPoints", [&] {
-    if (ctrlPts == nullptr || curvePts == nullptr || curveCount == nullptr)
+    if (control_points == nullptr || curve_points == nullptr || curve_count == nullptr)
       throw Failure(JW_ERR_ARGUMENT, "missing points");
-    if (ctrlCount < 1 || ctrlCount > kMaxControlPoints)
-      throw Failure(JW_ERR_ARGUMENT, "control point count " + std::to_string(ctrlCount));
+    if (control_count < 1 || control_count > kMaxControlPoints)
+      throw Failure(JW_ERR_ARGUMENT, "control point count " + std::to_string(control_count));
     std::vector<cv::Point2f> control;
-    for (int i = 0; i < ctrlCount; ++i) {
-      if (!std::isfinite(ctrlPts[i].x) || !std::isfinite(ctrlPts[i].y) || std::abs(ctrlPts[i].x) > kMaxCoordinate ||
-          std::abs(ctrlPts[i].y) > kMaxCoordinate)
+    for (int i = 0; i < control_count; ++i) {
+      if (!std::isfinite(control_points[i].x) || !std::isfinite(control_points[i].y) ||
+          std::abs(control_points[i].x) > kMaxCoordinate || std::abs(control_points[i].y) > kMaxCoordinate)
         throw Failure(JW_ERR_ARGUMENT, "control point out of range");
-      control.emplace_back(ctrlPts[i].x, ctrlPts[i].y);
+      control.emplace_back(control_points[i].x, control_points[i].y);
     }
     std::vector<cv::Point2f> curve = curve_through(control);
-    for (std::size_t i = 0; i < curve.size(); ++i) curvePts[i] = {curve[i].x, curve[i].y};
-    *curveCount = int(curve.size());
+    for (std::size_t i = 0; i < curve.size(); ++i) curve_points[i] = {curve[i].x, curve[i].y};
+    *curve_count = int(curve.size());
     return int(JW_OK);
   });
 }
@@ -106,12 +106,12 @@ extern "C" int JW_UnfoldPageByEdgeOnManual_W(const char16_t* source, const char1
   });
 }
 
-extern "C" int JW_UnfoldPage2HalfByEdgeOnManual_W(const char16_t* source, const char16_t* baseLeft,
-                                                  const char16_t* baseRight, const char16_t* targetLeft,
-                                                  const char16_t* targetRight, const IMG_PROCESS_PARAM* param,
+extern "C" int JW_UnfoldPage2HalfByEdgeOnManual_W(const char16_t* source, const char16_t* base_left,
+                                                  const char16_t* base_right, const char16_t* target_left,
+                                                  const char16_t* target_right, const IMG_PROCESS_PARAM* param,
                                                   const PageEdgeSet* edges) {
   return run_logged("JW_UnfoldPage2HalfByEdgeOnManual_W", [&] {
     if (edges == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing edge record");
-    return unfold_halves(source, baseLeft, baseRight, targetLeft, targetRight, param, edges);
+    return unfold_halves(source, base_left, base_right, target_left, target_right, param, edges);
   });
 }

@@ -42,21 +42,13 @@ CBatchDialog::CBatchDialog(QString skinFile, IBatchToolOwner* owner, BatchToolHo
       m_pOwner(owner),
       m_hooks(std::move(hooks)),
       m_completion(completion),
-      m_nSuccessResult(successResult) {
+      m_nSuccessResult(successResult),
+      m_finishTimer(kTimerBatchFinished) {
   if (!m_hooks.chooseFolder) {
     m_hooks.chooseFolder = [this](std::u16string& folder) { return SelectStorageFolder(folder, GetHWND(), 0); };
   }
   if (!m_hooks.chooseColour) {
-    m_hooks.chooseColour = [this](DWORD& colour) {
-      const HWND main_window = m_pOwner != nullptr ? m_pOwner->GetOwnerWindow() : nullptr;
-      if (main_window != nullptr) win::send_message(main_window, kMsgRemoveKeyboardHook, 0, 0);
-      const QColor chosen = QColorDialog::getColor(QColor(Qt::red), GetWidget());
-      if (main_window != nullptr) win::post_message(main_window, kMsgInstallKeyboardHook, 0, 0);
-      if (!chosen.isValid()) return false;
-      colour = static_cast<DWORD>(chosen.red()) | static_cast<DWORD>(chosen.green()) << 8 |
-               static_cast<DWORD>(chosen.blue()) << 16;
-      return true;
-    };
+    m_hooks.chooseColour = [this](DWORD& colour) { return ChooseColourFromDialog(0x0000FF, colour); };
   }
   if (!m_hooks.messageBox) {
     m_hooks.messageBox = [this](const QString& text, bool cancel) {
@@ -66,7 +58,7 @@ CBatchDialog::CBatchDialog(QString skinFile, IBatchToolOwner* owner, BatchToolHo
 }
 
 CBatchDialog::~CBatchDialog() {
-  if (GetHWND() != nullptr) win::kill_timer(GetHWND(), kTimerBatchFinished);
+  if (GetHWND() != nullptr) win::kill_timer(GetHWND(), m_finishTimer);
   if (!m_run) return;
   m_run->RequestStop();
   dui::WaitWhilePumping([run = m_run] { return run->HasEnded(); });
@@ -103,13 +95,33 @@ void CBatchDialog::ShowStatus(const QString& text, DWORD color) {
 }
 
 bool CBatchDialog::ChooseDestinationFolder(std::u16string& folder) {
-  const HWND main_window = m_pOwner == nullptr ? nullptr : m_pOwner->GetOwnerWindow();
-  if (main_window != nullptr) win::send_message(main_window, kMsgRemoveKeyboardHook, 0, 0);
+  SetMainKeyboardHook(false);
   const int chosen = m_hooks.chooseFolder(folder);
-  if (main_window != nullptr) win::post_message(main_window, kMsgInstallKeyboardHook, 0, 0);
+  SetMainKeyboardHook(true);
   if (chosen != 0 && !folder.empty()) return true;
   Close(2);
   return false;
+}
+
+void CBatchDialog::SetMainKeyboardHook(bool installed) {
+  const HWND main_window = m_pOwner == nullptr ? nullptr : m_pOwner->GetOwnerWindow();
+  if (main_window == nullptr) return;
+  if (installed) {
+    win::post_message(main_window, kMsgInstallKeyboardHook, 0, 0);
+  } else {
+    win::send_message(main_window, kMsgRemoveKeyboardHook, 0, 0);
+  }
+}
+
+bool CBatchDialog::ChooseColourFromDialog(DWORD initial, DWORD& colour) {
+  SetMainKeyboardHook(false);
+  const QColor chosen =
+      QColorDialog::getColor(QColor(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF), GetWidget());
+  SetMainKeyboardHook(true);
+  if (!chosen.isValid()) return false;
+  colour = static_cast<DWORD>(chosen.red()) | static_cast<DWORD>(chosen.green()) << 8 |
+           static_cast<DWORD>(chosen.blue()) << 16;
+  return true;
 }
 
 void CBatchDialog::ShowMissingSelection() {
@@ -138,7 +150,7 @@ void CBatchDialog::StartRun(int total, std::function<void(BatchRun&)> work) {
   PrepareProgress(total);
   auto run = std::make_shared<BatchRun>(GetHWND());
   m_run = run;
-  if (m_completion == Completion::kTimer) win::set_timer(GetHWND(), kTimerBatchFinished, kFinishPollMs);
+  if (m_completion == Completion::kTimer) win::set_timer(GetHWND(), m_finishTimer, kFinishPollMs);
   const bool queued = win::queue_work_item(
       [run, work = std::move(work)] {
         try {
@@ -190,7 +202,7 @@ bool CBatchDialog::StartTickedPageRun(std::function<PageOutcome(const IMG_INDEX_
 void CBatchDialog::Complete() {
   if (m_bCompleted || !m_run) return;
   m_bCompleted = true;
-  win::kill_timer(GetHWND(), kTimerBatchFinished);
+  win::kill_timer(GetHWND(), m_finishTimer);
   dui::WaitWhilePumping([run = m_run] { return run->HasEnded(); });
   EnableInput(true);
   ShowFailureBox(m_run->Failures());
@@ -200,7 +212,7 @@ void CBatchDialog::Complete() {
 LRESULT CBatchDialog::HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& bHandled) {
   switch (uMsg) {
     case dui::WM_TIMER:
-      if (wParam == kTimerBatchFinished && m_run && !m_run->IsRunning()) Complete();
+      if (wParam == m_finishTimer && m_run && !m_run->IsRunning()) Complete();
       return 0;
     case kMsgBatchToolProgress: SetProgress(static_cast<int>(wParam)); return 0;
     case kMsgBatchToolDone:

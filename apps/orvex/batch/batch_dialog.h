@@ -23,6 +23,8 @@ struct BatchToolHooks {
   std::function<int(const QString& text, bool cancel)> messageBox;
   // The colour dialog: true with a colour (0x00BBGGRR) chosen.
   std::function<bool(DWORD& colour)> chooseColour;
+  // The picture chooser of the watermark editor: true with a file chosen.
+  std::function<bool(std::u16string& path)> choosePicture;
 };
 
 // What a tool does with one page of a run.
@@ -71,12 +73,19 @@ class CBatchDialog : public CPlainDialog {
   // missing-selection text, when none is ticked.
   bool StartTickedPageRun(std::function<PageOutcome(const IMG_INDEX_PATH&)> perPage);
   bool IsRunActive() const;
+  // The timer that polls the worker's end (kTimerBatchFinished unless set before a run).
+  void SetFinishTimer(UINT_PTR timer) { m_finishTimer = timer; }
 
   // The destination folder, chosen with the main window's keyboard hook removed; false (after
   // closing with 2) when none was chosen.
   bool ChooseDestinationFolder(std::u16string& folder);
   // The red "请先在右侧列表中选取目标文件！" in "Status".
   void ShowMissingSelection();
+  // The colour dialog starting at initial (0x00BBGGRR), with the main window's keyboard hook
+  // removed while it is open: true with a colour chosen.
+  bool ChooseColourFromDialog(DWORD initial, DWORD& colour);
+  // Removes the main window's keyboard hook while a system dialog is open, or puts it back.
+  void SetMainKeyboardHook(bool installed);
   void ShowStatus(const QString& text, DWORD color);
   void SetControlEnabled(const char16_t* name, bool enabled);
   void SetControlShown(const char16_t* name, bool shown);
@@ -99,6 +108,7 @@ class CBatchDialog : public CPlainDialog {
   const int m_nSuccessResult;
   std::shared_ptr<BatchRun> m_run;
   int m_nTotal = 0;
+  UINT_PTR m_finishTimer;
   bool m_bCloseRequested = false;
   bool m_bCompleted = false;
 };

@@ -7,6 +7,7 @@
 #include "batch/batch_tool_owner.h"
 #include "batch/bmp_window.h"
 #include "batch/colour_mode_window.h"
+#include "batch/edge_clip_window.h"
 #include "batch/erase_fill_windows.h"
 #include "batch/flip_window.h"
 #include "batch/hue_contrast_window.h"
@@ -86,4 +87,8 @@ BatchToolOutcome OpenRenameWindow(IBatchToolOwner& owner) {
 
 BatchToolOutcome OpenWatermarkWindow(IBatchToolOwner& owner) {
   return OpenTool<CWatermarkWindow>(owner, QStringLiteral("WatermarkDialog.xml"), QStringLiteral("水印"));
+}
+
+BatchToolOutcome OpenEdgeClippingWindow(IBatchToolOwner& owner) {
+  return OpenTool<CBatchEdgeClipping>(owner, QStringLiteral("BatchEdgeClipping.xml"), QStringLiteral("书籍裁叠边"));
 }

@@ -32,3 +32,4 @@ BatchToolOutcome OpenProCutWindow(IBatchToolOwner& owner);
 // Result 1: g_renameCopyCount (rename_names.h) holds the number of copies made.
 BatchToolOutcome OpenRenameWindow(IBatchToolOwner& owner);
 BatchToolOutcome OpenWatermarkWindow(IBatchToolOwner& owner);
+BatchToolOutcome OpenEdgeClippingWindow(IBatchToolOwner& owner);

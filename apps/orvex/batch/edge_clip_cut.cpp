@@ -62,7 +62,8 @@ PageOutcome CutEdgePicture(const std::u16string& path, const __cutData& data, co
 
 int CutBookPages(const std::vector<BookPage>& pairs, const std::map<int, __cutDatas>& cuts,
                  const EdgeClipSettings& settings, EmptyCutDecision& decision,
-                 const std::function<void(int done, int total)>& progress, const std::atomic<bool>& stop) {
+                 const std::function<void(int done, int total)>& progress, const std::function<bool()>& stopRequested,
+                 const std::function<void(const std::u16string& path, PageOutcome outcome)>& outcome) {
   std::map<std::u16string, __cutData> work;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     const auto found = cuts.find(static_cast<int>(i));
@@ -74,8 +75,9 @@ int CutBookPages(const std::vector<BookPage>& pairs, const std::map<int, __cutDa
   int done = 0;
   for (const auto& [path, data] : work) {
     progress(done, total);
-    if (stop.load()) return done;
-    CutEdgePicture(path, data, settings, decision);
+    if (stopRequested()) return done;
+    const PageOutcome result = CutEdgePicture(path, data, settings, decision);
+    if (outcome) outcome(path, result);
     ++done;
   }
   progress(done, total);

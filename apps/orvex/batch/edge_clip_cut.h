@@ -2,7 +2,6 @@
 // frame, the spine side and the top and bottom cut away or painted white.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
@@ -32,8 +31,10 @@ PageOutcome CutEdgePicture(const std::u16string& path, const __cutData& data, co
                            EmptyCutDecision& decision);
 
 // Cuts every file of pairs once, with the data of the first pair naming it, in path order.
-// progress(done, total) is told before each file and at the end; stop is read between files, so a
-// file is never left half-written. Returns the number of files handled.
+// progress(done, total) is told before each file and at the end, outcome (when given) after each
+// file; stopRequested is asked between files, so a file is never left half-written. Returns the
+// number of files handled.
 int CutBookPages(const std::vector<BookPage>& pairs, const std::map<int, __cutDatas>& cuts,
                  const EdgeClipSettings& settings, EmptyCutDecision& decision,
-                 const std::function<void(int done, int total)>& progress, const std::atomic<bool>& stop);
+                 const std::function<void(int done, int total)>& progress, const std::function<bool()>& stopRequested,
+                 const std::function<void(const std::u16string& path, PageOutcome outcome)>& outcome = {});

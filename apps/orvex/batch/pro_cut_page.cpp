@@ -5,6 +5,8 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <dui/runtime.h>
+
 #include "batch/page_rewrite.h"
 #include "foundation/image_files.h"
 #include "foundation/logger.h"
@@ -32,6 +34,25 @@ int AskEmptyCut(HWND owner, const std::u16string& fileName, bool& dontAskAgain) 
       TranslateText(QStringLiteral("跳过")), TranslateText(QStringLiteral("下次不再提示")), &checked, 1, 1);
   dontAskAgain = checked != 0;
   return answer;
+}
+
+int AskBaselineChange(HWND owner, bool& dontAskAgain) {
+  int checked = 0;
+  const int answer = DuiMessageBoxEx(
+      owner, TranslateText(QStringLiteral("基准线的调整，会对所有页面生效（单独调整页面除外）请确认？")), QString(),
+      TranslateText(QStringLiteral("下次不再提示")), &checked, 1, 1);
+  dontAskAgain = checked != 0;
+  return answer;
+}
+
+std::shared_ptr<EmptyCutDecision> UiThreadEmptyCutDecision(
+    HWND window, std::function<int(const std::u16string& fileName, bool& dontAskAgain)> ask) {
+  return std::make_shared<EmptyCutDecision>(
+      [ask = std::move(ask), window](const std::u16string& fileName, bool& dontAskAgain) {
+        const int answer = dui::RunModalOnUiThread(
+            [&] { return ask ? ask(fileName, dontAskAgain) : AskEmptyCut(window, fileName, dontAskAgain); });
+        return answer == -1 ? kSkipAnswer : answer;
+      });
 }
 
 EmptyCutDecision::EmptyCutDecision(std::function<int(const std::u16string& fileName, bool& dontAskAgain)> ask)

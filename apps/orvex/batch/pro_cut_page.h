@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ enum class ProCutOutside {
 
 // The program's message box of the empty cut over owner: "跳过" answers 2.
 int AskEmptyCut(HWND owner, const std::u16string& fileName, bool& dontAskAgain);
+// The program's question before the base lines of every page change: 2 for cancel.
+int AskBaselineChange(HWND owner, bool& dontAskAgain);
 
 // The answer to "the cut leaves nothing" for the window's life: asked per page until "下次不再提示"
 // was ticked, then the last answer stands.
@@ -44,6 +47,12 @@ class EmptyCutDecision {
   bool m_bDontAskAgain = false;
   bool m_bCutAnyway = false;
 };
+
+// The decision a window's cut worker consults: the question (ask, or the program's box over
+// window when empty) is asked on the UI thread while the worker waits; a question the ended
+// application could not ask skips the page.
+std::shared_ptr<EmptyCutDecision> UiThreadEmptyCutDecision(
+    HWND window, std::function<int(const std::u16string& fileName, bool& dontAskAgain)> ask);
 
 struct ProCutSettings {
   std::vector<std::u16string> lines;  // up, down, left, right

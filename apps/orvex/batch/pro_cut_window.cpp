@@ -7,21 +7,19 @@
 
 #include <dui/basic_controls.h>
 #include <dui/find_control.h>
-#include <dui/runtime.h>
 #include <win/messages.h>
 
 #include "batch/batch_tool_owner.h"
+#include "batch/cut_preview_parts.h"
 #include "batch/pro_cut_popup.h"
 #include "controls/rubber_band.h"
 #include "controls/shared_controls.h"
 #include "controls/slider_ex.h"
 #include "controls/ver_layout_pro_cut.h"
 #include "foundation/logger.h"
-#include "foundation/message_box.h"
 #include "foundation/program_messages.h"
 #include "foundation/public_data.h"
 #include "foundation/startup.h"
-#include "foundation/text_lookup.h"
 #include "imageviews/image_control_ex2.h"
 
 namespace {
@@ -30,7 +28,6 @@ constexpr UINT kTimerIntroduction = 101;
 constexpr UINT kIntroductionDelayMs = 50;
 constexpr int kCancelAnswer = 2;
 constexpr int kPanelWidth = 460;
-constexpr DWORD kBandBorder = 0xFF808080;
 constexpr const char16_t* kLineEdits[] = {u"Edit_left_up", u"Edit_left_down", u"Edit_left_left", u"Edit_left_right"};
 constexpr const char16_t* kNavigation[] = {u"ProCut_First", u"ProCut_Preview", u"ProCut_Nextview", u"ProCut_Last",
                                            u"ProCut_Picid"};
@@ -54,14 +51,7 @@ CProCutWindow::CProCutWindow(QString skinFile, IBatchToolOwner* owner, BatchTool
     : CBatchDialog(std::move(skinFile), owner, std::move(hooks), Completion::kTimer, 1, QStringLiteral("skin/")),
       m_proCutHooks(std::move(proCutHooks)) {
   if (!m_proCutHooks.confirmBaseLines) {
-    m_proCutHooks.confirmBaseLines = [this](bool& dontAskAgain) {
-      int checked = 0;
-      const int answer = DuiMessageBoxEx(
-          GetHWND(), TranslateText(QStringLiteral("基准线的调整，会对所有页面生效（单独调整页面除外）请确认？")),
-          QString(), TranslateText(QStringLiteral("下次不再提示")), &checked, 1, 1);
-      dontAskAgain = checked != 0;
-      return answer;
-    };
+    m_proCutHooks.confirmBaseLines = [this](bool& dontAskAgain) { return AskBaselineChange(GetHWND(), dontAskAgain); };
   }
 }
 
@@ -397,13 +387,7 @@ void CProCutWindow::SetPageScope(int scope) {
 // Notifications and messages.
 
 void CProCutWindow::OnWindowInit() {
-  m_emptyCut = std::make_shared<EmptyCutDecision>(
-      [ask = m_proCutHooks.askEmptyCut, window = GetHWND()](const std::u16string& fileName, bool& dontAskAgain) {
-        const int answer = dui::RunModalOnUiThread(
-            [&] { return ask ? ask(fileName, dontAskAgain) : AskEmptyCut(window, fileName, dontAskAgain); });
-        // The application ended while asking: the page is left alone.
-        return answer == -1 ? kCancelAnswer : answer;
-      });
+  m_emptyCut = UiThreadEmptyCutDecision(GetHWND(), m_proCutHooks.askEmptyCut);
   m_pHor = dui::FindControlAs<CSliderExUI>(m_pm, u"sldexHor");
   m_pVer = dui::FindControlAs<CSliderExUI>(m_pm, u"sldexVer");
   m_pPanel = dui::FindControlAs<dui::CContainerUI>(m_pm, u"imgpanel1");
@@ -427,16 +411,10 @@ void CProCutWindow::OnWindowInit() {
   if (auto* single = dui::FindControlAs<dui::COptionUI>(m_pm, u"SinglePage")) single->Selected(true, false);
   SetOutside(ProCutOutside::kClear);
 
-  const PreviewOwner owner{PreviewOwnerKind::kProCut, nullptr};
-  m_pPreview1 = new ImageControlEx2(owner);
-  m_pPreview2 = new ImageControlEx2(owner);
-  for (auto [preview, container] : {std::pair{m_pPreview1, m_pPanel}, std::pair{m_pPreview2, panel2}}) {
-    container->Add(preview);
-    preview->SetAttribute(QStringLiteral("float"), QStringLiteral("true"));
-    preview->SetAttribute(QStringLiteral("pos"), QStringLiteral("20,0,0,0"));
-    preview->SetAttribute(QStringLiteral("bordersize"), QStringLiteral("1"));
-    preview->SetAttribute(QStringLiteral("bordercolor"), QStringLiteral("#00000000"));
-  }
+  m_pPreview1 = CreateCutPreview(PreviewOwnerKind::kProCut);
+  m_pPreview2 = CreateCutPreview(PreviewOwnerKind::kProCut);
+  m_pPanel->Add(m_pPreview1);
+  panel2->Add(m_pPreview2);
   m_nScope = kScopeAllPages;
   panel2->SetVisible(false);
   m_pPanel->SetFixedWidth(kPanelWidth);
@@ -462,13 +440,7 @@ void CProCutWindow::OnWindowInit() {
 
   m_pPreview1->SetImageInset(0);
   m_pPreview1->SetNotify(GetHWND(), static_cast<int>(kMsgClipViewChanged));
-  m_pBand = new RubberBandControl;
-  m_pBand->SetNotifyWindow(GetHWND(), kMsgClipPreviewUpdate);
-  m_pBand->SetFloat(true);
-  m_pBand->SetBorderSize(1);
-  m_pBand->SetBorderColor(kBandBorder);
-  m_pBand->SetMargin(0);
-  m_pBand->SetEdgeOnlyMode(true);
+  m_pBand = CreateCutBand(GetHWND());
   m_pBand->SetMouseEnabled(false);
   m_pPreview1->Add(m_pBand);
   m_pPreview1->SetRubberBand(m_pBand);
@@ -577,15 +549,10 @@ void CProCutWindow::StartCut() {
 
 LRESULT CProCutWindow::HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
   switch (uMsg) {
-    case dui::WM_KEYDOWN: {
-      const char16_t* button = wParam == dui::VK_LEFT    ? u"ProCut_Preview"
-                               : wParam == dui::VK_RIGHT ? u"ProCut_Nextview"
-                                                         : nullptr;
-      dui::CControlUI* control = button != nullptr ? m_pm.FindControl(QString::fromUtf16(button)) : nullptr;
-      if (control != nullptr && control->IsEnabled()) m_pm.SendNotify(control, QLatin1String(dui::DUI_MSGTYPE_CLICK));
+    case dui::WM_KEYDOWN:
+      ClickPagingButtonForKey(m_pm, wParam);
       bHandled = false;
       return 0;
-    }
     case dui::WM_TIMER:
       if (wParam != kTimerIntroduction) break;
       win::kill_timer(GetHWND(), kTimerIntroduction);

@@ -25,6 +25,7 @@
 #include "imageviews/image_control_ex3.h"
 #include "imageviews/image_control_ex_owner.h"
 #include "list_item.h"
+#include "main_window_aux_mode.h"
 #include "main_window_subjects.h"
 #include "main_window_video_frames.h"
 #include "online/message_push_check.h"
@@ -268,6 +269,22 @@ class MainWindow : public dui::WindowImplBase,
   CMyDuiListviewUI* GetFileList() const { return m_pFileList; }
   ImageControlEx* GetImageView() const { return m_pImageView; }
 
+  // The auxiliary processing mode (main_window_aux_mode.cpp): the edge view in place of the page
+  // view with its edge preview and save, on while one of its panes shows.
+  void EnterAuxProcess();
+  void ExitAuxProcess();
+  bool IsAuxProcessOn();
+  void OnAuxProcessClick();
+  void OnAuxCancelClick();
+  void OnDeleteLineClick();
+  void OnSpreadPreviewClick();
+  void OnSheetPreviewClick();
+  void OnSpreadSaveClick();
+  void OnSheetSaveClick();
+  void OnEdgePartSelected(const QString& option);
+  // The single-page conversion's dialog, then the current page shown afresh.
+  void ShowChangeOneModal();
+
   // The edge-adjustment view (main_window_edge_view.cpp).
   ImageControlEx3* GetEdgeView() const { return m_pEdgeView; }
   void RefreshEdgeViewLayout();
@@ -301,6 +318,7 @@ class MainWindow : public dui::WindowImplBase,
   LRESULT OnMouseMove(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
 
  private:
+  friend class MainWindowAuxMode;
   using Handler = void (MainWindow::*)(WPARAM, LPARAM);
   struct MessageRow {
     UINT id;
@@ -350,6 +368,11 @@ class MainWindow : public dui::WindowImplBase,
   void StepAdjustLevel(int kind, int step);
   void PauseListForDeletion(bool pause);
   bool RunColourSave(int mode);
+  void RunEdgePreview(int mode);
+  void RunEdgeSave(int mode);
+  void FinishEdgeOperation();
+  void ReloadSavedThumbnails(int page, bool withPartner);
+  void LeaveAuxProcessForOtherPage();
   enum class BatchEdit {
     kWhenView,
     kWhenPage
@@ -514,6 +537,7 @@ class MainWindow : public dui::WindowImplBase,
   int m_nCutOption = 0;
   int m_nRotating = 0;
   int m_nJobResult = 0;  // result of the last edge worker
+  MainWindowAuxMode m_auxMode{*this};
   std::u16string m_paperHandlingPath;
   QString m_lastRotationText;  // the typed angle's text when its field got the focus
 

@@ -1,5 +1,6 @@
-// Colour saves of the shown page: a colour option or an intensity button runs its conversion on
-// the save dialog's worker; the conversions themselves come from auxiliary processing.
+// The steps the progress dialogs run for the main window: the edge view's results, and the colour
+// saves of the shown page (a colour option or an intensity button runs its conversion on the save
+// dialog's worker; the conversions themselves come from auxiliary processing).
 #include "main_window.h"
 
 #include "imageviews/dlg_aux_process_save.h"
@@ -14,6 +15,10 @@ constexpr int kIntensityButtons = 5;
 }  // namespace
 
 std::function<void()> MainWindow::GetAuxProcessStep(Dialog dialog, int mode) {
+  if (const std::optional<EdgeViewJob> job = EdgeViewJobOfMode(dialog, mode)) {
+    if (!m_pEdgeView) return {};
+    return [this, job = *job] { RunEdgeViewWorker(job); };
+  }
   if (dialog != Dialog::save || !m_subjects.aux_colour) return {};
   return m_subjects.aux_colour->ColourStep(mode);
 }

@@ -81,6 +81,8 @@ void MainWindow::OnFirstSelectChanged(const QString& name) {
     SendMessage(IsSelected(u"btnBarcode") ? kMsgShowBarcodes : kMsgCloseBarcodeWindow);
   } else if (name == u"optMovePt") {
     KeepMovePointWithBookClip();
+  } else if (EdgePartOfOption(name.toStdU16String())) {
+    OnEdgePartSelected(name);
   } else if (name == u"VideoToolBar_Width") {
     ApplyDisplayOption(layout::kModeFitWidth);
   } else if (name == u"VideoToolBar_Height") {

@@ -187,6 +187,7 @@ void MainWindow::OnPageDeleteClick() {
   }
   PauseListForDeletion(false);
   UpdateSelectedCount();
+  if (m_pEdgeView && m_pEdgeView->IsVisible()) ExitAuxProcess();
 }
 
 void MainWindow::OnPageRescanClick() {

@@ -274,6 +274,7 @@ void MainWindow::OnListItemClick(dui::TNotifyUI& msg) {
   const int index = m_pFileList->GetItemIndex(msg.pSender);
   if (index < 0 || index == m_nCurrentPage) return;
   ResolvePendingEdit();
+  if (IsAuxProcessOn()) LeaveAuxProcessForOtherPage();
   SelectTreeNode(index, m_sDelSel);
 }
 

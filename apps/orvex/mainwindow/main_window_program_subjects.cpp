@@ -58,6 +58,7 @@ constexpr BatchWindow kBatchWindows[] = {
     {u"RenameDialog.xml", OpenRenameWindow},
     {u"WatermarkDialog.xml", OpenWatermarkWindow},
     {u"BatchProCut.xml", OpenProCutWindow},
+    {u"BatchEdgeClipping.xml", OpenEdgeClippingWindow},
 };
 
 }  // namespace

@@ -21,8 +21,8 @@ constexpr std::size_t kVersionTextBytes = 62;
 
 // The configured camera's firmware unit, found anew for every command.
 tdl::FirmwareUnitResult firmware_request(bool write, int selector, std::uint8_t* data, int length) {
-  if (g_devicePid.empty()) return tdl::FirmwareUnitResult::notFound;
-  return tdl::firmwareUnitRequest(g_devicePid, write, selector, data, length);
+  if (g_devicePid.empty()) return tdl::FirmwareUnitResult::not_found;
+  return tdl::firmware_unit_request(g_devicePid, write, selector, data, length);
 }
 
 bool any_path_has(const std::vector<std::u16string>& paths, const std::u16string& id) {
@@ -33,7 +33,7 @@ bool any_path_has(const std::vector<std::u16string>& paths, const std::u16string
 // The focus command of a caller: 0 done, 1 camera not found, 3 failure (both logged).
 int focus_request(bool write, std::array<std::uint8_t, 6>& command, const char* caller, const char* operation) {
   const tdl::FirmwareUnitResult result = firmware_request(write, kFocusSelector, command.data(), int(command.size()));
-  if (result == tdl::FirmwareUnitResult::notFound) {
+  if (result == tdl::FirmwareUnitResult::not_found) {
     g_logger.LogError("[%s--%d]Can not Connect to Device", caller, __LINE__);
     return 1;
   }
@@ -75,7 +75,7 @@ int ReadFwVersionOnDevice(char* text) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::array<std::uint8_t, 64> command{0x7A, 0x10};
   const tdl::FirmwareUnitResult result = firmware_request(false, kVersionSelector, command.data(), int(command.size()));
-  if (result == tdl::FirmwareUnitResult::notFound) return 2;
+  if (result == tdl::FirmwareUnitResult::not_found) return 2;
   if (result != tdl::FirmwareUnitResult::done) return 1;
   std::memcpy(text, command.data() + 2, kVersionTextBytes);
   return 0;

@@ -1,3 +1,4 @@
+// The dispatch of page requests to a recording page library.
 #include "foundation/logger.h"
 #include "page_operations.h"
 

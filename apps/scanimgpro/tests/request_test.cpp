@@ -1,3 +1,4 @@
+// Parsing requests and making replies at the wire format's sizes.
 #include "reply.h"
 #include "request.h"
 
@@ -30,11 +31,11 @@ TEST(ParseRequest, AcceptsEachOperationAtItsSize) {
   for (int32_t op = OP_LOAD_MODEL4PO; op <= OP_UnfoldPage2HalfByEdge; ++op) {
     const std::size_t size = op == OP_UnfoldPage2HalfByEdge ? 8436 : 3236;
     const Request request = parse_request(message_of(record_with("[OP]", op), size));
-    EXPECT_EQ(request.kind, Request::Kind::Process) << "op " << op;
+    EXPECT_EQ(request.kind, Request::Kind::process) << "op " << op;
     EXPECT_EQ(request.record.op, op);
     EXPECT_EQ(std::u16string(request.record.source), u"/pages/IMG_0001.jpg");
   }
-  EXPECT_EQ(parse_request(message_of(record_with("[EX]", 0), 3236)).kind, Request::Kind::Exit);
+  EXPECT_EQ(parse_request(message_of(record_with("[EX]", 0), 3236)).kind, Request::Kind::exit);
 }
 
 TEST(ParseRequest, RefusesMalformedMessagesWithTheirStatus) {
@@ -69,7 +70,7 @@ TEST(ParseRequest, RefusesMalformedMessagesWithTheirStatus) {
   };
   for (const Case& c : cases) {
     const Request request = parse_request(message_of(c.record, c.size));
-    EXPECT_EQ(request.kind, Request::Kind::Invalid) << c.name;
+    EXPECT_EQ(request.kind, Request::Kind::invalid) << c.name;
     EXPECT_EQ(request.status, c.status) << c.name;
   }
 }

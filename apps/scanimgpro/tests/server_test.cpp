@@ -1,3 +1,4 @@
+// The pipe server end to end: instances, exit and names.
 #include "foundation/logger.h"
 #include "server.h"
 

@@ -1,4 +1,4 @@
-// Frames, scratch folders and external programs for the file benchmarks.
+// Frames, a started handle and external programs for the file benchmarks.
 #pragma once
 
 #include <til/til.h>
@@ -14,21 +14,6 @@ TIL_HANDLE handle();
 
 // A camera-like RGB frame: smooth light with fine texture, so it codes like a page photo.
 std::vector<uint8_t> camera_frame(int width, int height);
-
-// A folder of its own under the temporary folder, removed with the object.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  std::string path(const std::string& name) const { return folder_ + "/" + name; }
-
- private:
-  std::string folder_;
-};
-
-std::u16string wide(const std::string& path);
-void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> read_file(const std::string& path);
 
 // Runs a program with arguments (no shell) and waits; its exit status, -1 when it could not run.
 int run_program(const std::vector<std::string>& arguments, const std::string& output_file = "");

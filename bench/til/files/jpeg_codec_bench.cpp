@@ -5,6 +5,8 @@
 #include <tul/tul.h>
 
 #include <benchmark/benchmark.h>
+#include <test_support/files.h>
+#include <test_support/temporary_folder.h>
 
 #include <cstdio>
 
@@ -15,7 +17,7 @@ constexpr int frame_height = 3456;
 constexpr int quality = 85;
 
 struct FrameFiles {
-  bench::ScratchFolder folder;
+  test_support::TemporaryFolder folder;
   std::vector<uint8_t> frame = bench::camera_frame(frame_width, frame_height);
   std::vector<uint8_t> jpeg;
 
@@ -24,14 +26,14 @@ struct FrameFiles {
     const std::string header = "P6\n" + std::to_string(frame_width) + " " + std::to_string(frame_height) + "\n255\n";
     ppm.assign(header.begin(), header.end());
     ppm.insert(ppm.end(), frame.begin(), frame.end());  // rows of 4608 x 3 bytes need no padding
-    bench::write_file(folder.path("frame.ppm"), ppm);
+    test_support::write_file(folder / "frame.ppm", {reinterpret_cast<const char*>(ppm.data()), ppm.size()});
     unsigned char* bytes = nullptr;
     int length = 0;
     TIL_DIB_To_JPEG(bench::handle(), TIL_DIB_RGB, frame_width, frame_height, frame.data(), quality, 300, 300, &bytes,
                     &length);
     jpeg.assign(bytes, bytes + length);
     TUL_Free(bytes);
-    bench::write_file(folder.path("frame.jpg"), jpeg);
+    test_support::write_file(folder / "frame.jpg", {reinterpret_cast<const char*>(jpeg.data()), jpeg.size()});
   }
 };
 
@@ -53,7 +55,7 @@ void encode_ours(benchmark::State& state) {
 }
 
 void encode_cjpeg(benchmark::State& state) {
-  const std::string ppm = files().folder.path("frame.ppm");
+  const std::string ppm = (files().folder / "frame.ppm").string();
   for (auto _ : state)
     if (bench::run_program(
             {"cjpeg", "-quality", std::to_string(quality), "-sample", "1x1", "-outfile", "/dev/null", ppm}) != 0)
@@ -72,7 +74,7 @@ void decode_ours(benchmark::State& state) {
 }
 
 void decode_djpeg(benchmark::State& state) {
-  const std::string jpeg = files().folder.path("frame.jpg");
+  const std::string jpeg = (files().folder / "frame.jpg").string();
   for (auto _ : state)
     if (bench::run_program({"djpeg", "-outfile", "/dev/null", jpeg}) != 0) state.SkipWithError("djpeg failed");
 }

@@ -5,6 +5,8 @@
 #include <tul/tul.h>
 
 #include <benchmark/benchmark.h>
+#include <test_support/files.h>
+#include <test_support/temporary_folder.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -17,8 +19,8 @@ namespace {
 
 // Distinct files of one picture: each carries its own comment segment, so no
 // two are the same image to a PDF writer that shares equal images.
-std::vector<std::string> jpeg_files(const bench::ScratchFolder& folder, const std::string& prefix, int count, int width,
-                                    int height) {
+std::vector<std::string> jpeg_files(const test_support::TemporaryFolder& folder, const std::string& prefix, int count,
+                                    int width, int height) {
   const std::vector<uint8_t> frame = bench::camera_frame(width, height);
   unsigned char* bytes = nullptr;
   int length = 0;
@@ -36,8 +38,8 @@ std::vector<std::string> jpeg_files(const bench::ScratchFolder& folder, const st
     file.insert(file.end(), std::begin(segment), std::end(segment));
     file.insert(file.end(), comment.begin(), comment.end());
     file.insert(file.end(), jpeg.begin() + 2, jpeg.end());
-    paths.push_back(folder.path(prefix + std::to_string(1000 + i) + ".jpg"));
-    bench::write_file(paths.back(), file);
+    paths.push_back((folder / (prefix + std::to_string(1000 + i) + ".jpg")).string());
+    test_support::write_file(paths.back(), {reinterpret_cast<const char*>(file.data()), file.size()});
   }
   return paths;
 }
@@ -62,9 +64,9 @@ struct JobEnd {
 int run_pdf_job(const std::vector<std::string>& paths, const std::string& out) {
   std::remove(out.c_str());
   TIL_LIST* list = TIL_List_Create();
-  for (const std::string& path : paths) TIL_List_Add(list, bench::wide(path).c_str());
+  for (const std::string& path : paths) TIL_List_Add(list, test_support::u16(path).c_str());
   JobEnd end;
-  TIL_PDF_JOB* job = TIL_Pdf_Create(bench::handle(), list, bench::wide(out).c_str(), 85, &JobEnd::callback, &end);
+  TIL_PDF_JOB* job = TIL_Pdf_Create(bench::handle(), list, test_support::u16(out).c_str(), 85, &JobEnd::callback, &end);
   {
     std::unique_lock lock(end.mutex);
     end.done.wait(lock, [&] { return end.finished; });
@@ -75,7 +77,7 @@ int run_pdf_job(const std::vector<std::string>& paths, const std::string& out) {
 }
 
 struct CameraFiles {
-  bench::ScratchFolder folder;
+  test_support::TemporaryFolder folder;
   std::vector<std::string> paths = jpeg_files(folder, "camera", 200, 4608, 3456);
 };
 
@@ -84,11 +86,11 @@ CameraFiles& camera_files() {
   return made;
 }
 
-size_t file_size(const std::string& path) { return bench::read_file(path).size(); }
+size_t file_size(const std::string& path) { return test_support::read_file(path).size(); }
 
 void jpegs_to_pdf_ours(benchmark::State& state) {
   const CameraFiles& files = camera_files();
-  const std::string out = files.folder.path("ours.pdf");
+  const std::string out = (files.folder / "ours.pdf").string();
   for (auto _ : state)
     if (run_pdf_job(files.paths, out) != 200) state.SkipWithError("the job did not save 200 pages");
   state.counters["pdf_MB"] = double(file_size(out)) / 1e6;
@@ -96,7 +98,7 @@ void jpegs_to_pdf_ours(benchmark::State& state) {
 
 void jpegs_to_pdf_img2pdf(benchmark::State& state) {
   const CameraFiles& files = camera_files();
-  const std::string out = files.folder.path("img2pdf.pdf");
+  const std::string out = (files.folder / "img2pdf.pdf").string();
   std::vector<std::string> arguments = {"img2pdf", "-o", out};
   arguments.insert(arguments.end(), files.paths.begin(), files.paths.end());
   for (auto _ : state)
@@ -105,13 +107,13 @@ void jpegs_to_pdf_img2pdf(benchmark::State& state) {
 }
 
 void pdf_job_pages(benchmark::State& state) {
-  static bench::ScratchFolder folder;
+  static test_support::TemporaryFolder folder;
   static std::map<int, std::vector<std::string>> lists;
   const int pages = static_cast<int>(state.range(0));
   if (lists.find(pages) == lists.end())
     lists[pages] = jpeg_files(folder, std::to_string(pages) + "-page", pages, 1240, 1754);
   for (auto _ : state)
-    if (run_pdf_job(lists[pages], folder.path("job.pdf")) != pages) state.SkipWithError("the job lost pages");
+    if (run_pdf_job(lists[pages], (folder / "job.pdf").string()) != pages) state.SkipWithError("the job lost pages");
   state.counters["pages"] = pages;
   state.SetItemsProcessed(state.iterations() * pages);
 }

@@ -41,8 +41,8 @@ class FakeMicrophone final : public tdl::Microphone {
     format = {1, 2, 44100, 16};
     return 0;
   }
-  tdl::Status startStream(tdl::SampleSink, tdl::LossSink) override { return 0; }
-  tdl::Status stopStream() override { return 0; }
+  tdl::Status start_stream(tdl::SampleSink, tdl::LossSink) override { return 0; }
+  tdl::Status stop_stream() override { return 0; }
 };
 
 tdl::MicrophoneEntry fake_entry(std::u16string name, int bind_result, std::vector<std::u16string>* tried) {

@@ -21,20 +21,20 @@ class PcmStream {
   // Settles on 16-bit PCM at the device's nearest rate to 44.1 kHz, stereo when it can.
   virtual Status negotiate(AudioFormat& format) = 0;
   virtual Status start() = 0;
-  // Up to `frames` frames into buffer after waiting at most timeoutMs: frames read (0 on timeout)
+  // Up to `frames` frames into buffer after waiting at most timeout_ms: frames read (0 on timeout)
   // or a negative errno (-EPIPE after an overrun, which the stream recovers from itself).
-  virtual long read(int16_t* buffer, long frames, int timeoutMs) = 0;
+  virtual long read(int16_t* buffer, long frames, int timeout_ms) = 0;
 };
 
 // The ALSA calls the back end makes, so that tests can stand in for a sound card.
 class PcmSystem {
  public:
   virtual ~PcmSystem() = default;
-  virtual std::vector<CaptureDevice> captureDevices() = 0;
+  virtual std::vector<CaptureDevice> capture_devices() = 0;
   virtual Status open(const std::string& id, std::unique_ptr<PcmStream>& stream) = 0;
 };
 
-PcmSystem& systemPcm();
+PcmSystem& system_pcm();
 
 class AlsaSource final : public DeviceSource {
  public:

@@ -1,7 +1,9 @@
+// A microphone read through ALSA in blocks on a delivery thread.
 #include "audio/alsa.h"
 
 #include "capture_thread.h"
-#include "text.h"
+
+#include <win/text.h>
 
 #include <cerrno>
 #include <vector>
@@ -9,8 +11,8 @@
 namespace tdl::audio {
 namespace {
 
-constexpr long blockFrames = 1024;
-constexpr int readWaitMs = 100;
+constexpr long kBlockFrames = 1024;
+constexpr int kReadWaitMs = 100;
 
 class AlsaMicrophone final : public Microphone {
  public:
@@ -26,28 +28,28 @@ class AlsaMicrophone final : public Microphone {
     return 0;
   }
 
-  Status startStream(SampleSink samples, LossSink lost) override {
+  Status start_stream(SampleSink samples, LossSink lost) override {
     AudioFormat settled;
     if (Status status = format(settled)) return status;
     if (Status status = stream_->start()) return status;
     auto stream = stream_;
-    auto buffer = std::make_shared<std::vector<int16_t>>(size_t(blockFrames) * settled.channels);
-    int bytesPerFrame = settled.channels * 2;
-    thread_.start([stream, buffer, bytesPerFrame, samples = std::move(samples),
+    auto buffer = std::make_shared<std::vector<int16_t>>(size_t(kBlockFrames) * settled.channels);
+    int bytes_per_frame = settled.channels * 2;
+    thread_.start([stream, buffer, bytes_per_frame, samples = std::move(samples),
                    lost = std::move(lost)](const std::atomic<bool>& stopping) {
-      long frames = stream->read(buffer->data(), blockFrames, readWaitMs);
+      long frames = stream->read(buffer->data(), kBlockFrames, kReadWaitMs);
       if (frames == -EPIPE || frames == 0 || frames == -EAGAIN) return true;
       if (frames < 0) {
         if (!stopping) lost();
         return false;
       }
-      if (!stopping) samples(reinterpret_cast<const uint8_t*>(buffer->data()), int(frames) * bytesPerFrame);
+      if (!stopping) samples(reinterpret_cast<const uint8_t*>(buffer->data()), int(frames) * bytes_per_frame);
       return true;
     });
     return 0;
   }
 
-  Status stopStream() override { return thread_.stop(); }
+  Status stop_stream() override { return thread_.stop(); }
 
  private:
   std::shared_ptr<PcmStream> stream_;
@@ -60,9 +62,9 @@ class AlsaMicrophone final : public Microphone {
 
 std::vector<MicrophoneEntry> AlsaSource::microphones() {
   std::vector<MicrophoneEntry> entries;
-  for (const CaptureDevice& device : system_.captureDevices()) {
+  for (const CaptureDevice& device : system_.capture_devices()) {
     MicrophoneEntry entry;
-    entry.friendlyName = utf16Of(device.name);
+    entry.friendlyName = win::utf8_to_utf16(device.name);
     entry.bind = [&system = system_, id = device.id](std::unique_ptr<Microphone>& microphone) {
       std::unique_ptr<PcmStream> stream;
       if (Status status = system.open(id, stream)) return status;

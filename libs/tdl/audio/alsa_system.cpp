@@ -1,3 +1,4 @@
+// The ALSA devices and streams behind the microphone interface.
 #include "audio/alsa.h"
 
 #include <alsa/asoundlib.h>
@@ -7,7 +8,7 @@
 namespace tdl::audio {
 namespace {
 
-constexpr unsigned preferredRate = 44100;
+constexpr unsigned kPreferredRate = 44100;
 
 class AlsaStream final : public PcmStream {
  public:
@@ -17,7 +18,7 @@ class AlsaStream final : public PcmStream {
   Status negotiate(AudioFormat& format) override {
     snd_pcm_hw_params_t* parameters = nullptr;
     snd_pcm_hw_params_alloca(&parameters);
-    unsigned rate = preferredRate;
+    unsigned rate = kPreferredRate;
     unsigned channels = 2;
     int result = snd_pcm_hw_params_any(pcm_, parameters);
     if (result >= 0) result = snd_pcm_hw_params_set_access(pcm_, parameters, SND_PCM_ACCESS_RW_INTERLEAVED);
@@ -39,8 +40,8 @@ class AlsaStream final : public PcmStream {
     return result < 0 ? -result : 0;
   }
 
-  long read(int16_t* buffer, long frames, int timeoutMs) override {
-    int ready = snd_pcm_wait(pcm_, timeoutMs);
+  long read(int16_t* buffer, long frames, int timeout_ms) override {
+    int ready = snd_pcm_wait(pcm_, timeout_ms);
     if (ready == 0) return 0;
     long result = ready < 0 ? ready : snd_pcm_readi(pcm_, buffer, snd_pcm_uframes_t(frames));
     if (result == -EPIPE || result == -ESTRPIPE) {
@@ -58,15 +59,15 @@ class AlsaStream final : public PcmStream {
 
 class AlsaSystem final : public PcmSystem {
  public:
-  std::vector<CaptureDevice> captureDevices() override {
+  std::vector<CaptureDevice> capture_devices() override {
     std::vector<CaptureDevice> devices;
     for (int card = -1; snd_card_next(&card) == 0 && card >= 0;) {
       snd_ctl_t* control = nullptr;
-      std::string cardName = "hw:" + std::to_string(card);
-      if (snd_ctl_open(&control, cardName.c_str(), 0) < 0) continue;
-      snd_ctl_card_info_t* cardInfo = nullptr;
-      snd_ctl_card_info_alloca(&cardInfo);
-      if (snd_ctl_card_info(control, cardInfo) >= 0) listCardDevices(control, cardInfo, devices);
+      std::string card_name = "hw:" + std::to_string(card);
+      if (snd_ctl_open(&control, card_name.c_str(), 0) < 0) continue;
+      snd_ctl_card_info_t* card_info = nullptr;
+      snd_ctl_card_info_alloca(&card_info);
+      if (snd_ctl_card_info(control, card_info) >= 0) list_card_devices(control, card_info, devices);
       snd_ctl_close(control);
     }
     return devices;
@@ -81,18 +82,19 @@ class AlsaSystem final : public PcmSystem {
   }
 
  private:
-  static void listCardDevices(snd_ctl_t* control, snd_ctl_card_info_t* cardInfo, std::vector<CaptureDevice>& devices) {
-    snd_pcm_info_t* pcmInfo = nullptr;
-    snd_pcm_info_alloca(&pcmInfo);
+  static void list_card_devices(snd_ctl_t* control, snd_ctl_card_info_t* card_info,
+                                std::vector<CaptureDevice>& devices) {
+    snd_pcm_info_t* pcm_info = nullptr;
+    snd_pcm_info_alloca(&pcm_info);
     for (int device = -1; snd_ctl_pcm_next_device(control, &device) == 0 && device >= 0;) {
-      snd_pcm_info_set_device(pcmInfo, unsigned(device));
-      snd_pcm_info_set_subdevice(pcmInfo, 0);
-      snd_pcm_info_set_stream(pcmInfo, SND_PCM_STREAM_CAPTURE);
-      if (snd_ctl_pcm_info(control, pcmInfo) < 0) continue;  // the device has no capture side
+      snd_pcm_info_set_device(pcm_info, unsigned(device));
+      snd_pcm_info_set_subdevice(pcm_info, 0);
+      snd_pcm_info_set_stream(pcm_info, SND_PCM_STREAM_CAPTURE);
+      if (snd_ctl_pcm_info(control, pcm_info) < 0) continue;  // the device has no capture side
       std::string id =
-          std::string("plughw:CARD=") + snd_ctl_card_info_get_id(cardInfo) + ",DEV=" + std::to_string(device);
+          std::string("plughw:CARD=") + snd_ctl_card_info_get_id(card_info) + ",DEV=" + std::to_string(device);
       std::string name =
-          std::string(snd_pcm_info_get_name(pcmInfo)) + " (" + snd_ctl_card_info_get_name(cardInfo) + ")";
+          std::string(snd_pcm_info_get_name(pcm_info)) + " (" + snd_ctl_card_info_get_name(card_info) + ")";
       devices.push_back({id, name});
     }
   }
@@ -100,7 +102,7 @@ class AlsaSystem final : public PcmSystem {
 
 }  // namespace
 
-PcmSystem& systemPcm() {
+PcmSystem& system_pcm() {
   static AlsaSystem system;
   return system;
 }

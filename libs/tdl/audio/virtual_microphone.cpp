@@ -1,7 +1,8 @@
+// The virtual microphone: a steady tone or a WAV file played in a loop, paced like a sound card.
 #include "audio/virtual_microphone.h"
 
 #include "capture_thread.h"
-#include "text.h"
+#include "log_line.h"
 
 #include <chrono>
 #include <cmath>
@@ -15,9 +16,9 @@ namespace tdl::audio {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int blockMs = 20;
+constexpr int kBlockMs = 20;
 
-uint32_t readLe(std::string_view bytes, size_t at, int size) {
+uint32_t read_le(std::string_view bytes, size_t at, int size) {
   uint32_t value = 0;
   for (int i = size - 1; i >= 0; --i) value = value << 8 | uint8_t(bytes[at + size_t(i)]);
   return value;
@@ -33,16 +34,16 @@ class VirtualMicrophone final : public Microphone {
     return 0;
   }
 
-  Status startStream(SampleSink samples, LossSink) override {
-    size_t frameBytes = size_t(clip_->format.channels) * clip_->format.bitsPerSample / 8;
-    size_t blockBytes = size_t(clip_->format.samplesPerSec) * blockMs / 1000 * frameBytes;
+  Status start_stream(SampleSink samples, LossSink) override {
+    size_t frame_bytes = size_t(clip_->format.channels) * clip_->format.bitsPerSample / 8;
+    size_t block_bytes = size_t(clip_->format.samplesPerSec) * kBlockMs / 1000 * frame_bytes;
     auto clip = clip_;
-    auto block = std::make_shared<std::vector<uint8_t>>(blockBytes);
+    auto block = std::make_shared<std::vector<uint8_t>>(block_bytes);
     auto start = Clock::now();
     auto delivered = std::make_shared<int64_t>(0);
     auto position = std::make_shared<size_t>(0);
     thread_.start([=, samples = std::move(samples)](const std::atomic<bool>& stopping) {
-      auto due = start + std::chrono::milliseconds(*delivered * blockMs);
+      auto due = start + std::chrono::milliseconds(*delivered * kBlockMs);
       while (Clock::now() < due) {
         if (stopping) return false;
         std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(5), due - Clock::now()));
@@ -58,7 +59,7 @@ class VirtualMicrophone final : public Microphone {
     return 0;
   }
 
-  Status stopStream() override { return thread_.stop(); }
+  Status stop_stream() override { return thread_.stop(); }
 
  private:
   std::shared_ptr<const PcmClip> clip_;
@@ -67,7 +68,7 @@ class VirtualMicrophone final : public Microphone {
 
 }  // namespace
 
-PcmClip makeTone(int hertz) {
+PcmClip make_tone(int hertz) {
   PcmClip clip{{1, 2, 44100, 16}, {}};
   clip.samples.resize(44100 * 4);
   for (int i = 0; i < 44100; ++i) {
@@ -80,35 +81,35 @@ PcmClip makeTone(int hertz) {
   return clip;
 }
 
-std::optional<PcmClip> parseWav(std::string_view bytes, std::string& error) {
+std::optional<PcmClip> parse_wav(std::string_view bytes, std::string& error) {
   if (bytes.size() < 12 || bytes.substr(0, 4) != "RIFF" || bytes.substr(8, 4) != "WAVE") {
     error = "not a RIFF WAVE file";
     return std::nullopt;
   }
   PcmClip clip;
-  bool hasFormat = false;
+  bool has_format = false;
   for (size_t at = 12; at + 8 <= bytes.size();) {
     std::string_view id = bytes.substr(at, 4);
-    size_t size = readLe(bytes, at + 4, 4);
+    size_t size = read_le(bytes, at + 4, 4);
     size_t body = at + 8;
     if (size > bytes.size() - body) size = bytes.size() - body;  // a cut-off last chunk keeps what is there
     if (id == "fmt " && size >= 16) {
-      clip.format = {uint16_t(readLe(bytes, body, 2)), uint16_t(readLe(bytes, body + 2, 2)), readLe(bytes, body + 4, 4),
-                     uint16_t(readLe(bytes, body + 14, 2))};
-      hasFormat = true;
+      clip.format = {uint16_t(read_le(bytes, body, 2)), uint16_t(read_le(bytes, body + 2, 2)),
+                     read_le(bytes, body + 4, 4), uint16_t(read_le(bytes, body + 14, 2))};
+      has_format = true;
     } else if (id == "data") {
       clip.samples.assign(bytes.begin() + long(body), bytes.begin() + long(body + size));
     }
     at = body + size + (size & 1);
   }
   const AudioFormat& format = clip.format;
-  if (!hasFormat || format.formatTag != 1 || (format.bitsPerSample != 8 && format.bitsPerSample != 16) ||
+  if (!has_format || format.formatTag != 1 || (format.bitsPerSample != 8 && format.bitsPerSample != 16) ||
       format.channels < 1 || format.channels > 8 || format.samplesPerSec < 8000 || format.samplesPerSec > 192000) {
     error = "only PCM WAV files of 8 or 16 bits are played";
     return std::nullopt;
   }
-  size_t frameBytes = size_t(format.channels) * format.bitsPerSample / 8;
-  clip.samples.resize(clip.samples.size() / frameBytes * frameBytes);
+  size_t frame_bytes = size_t(format.channels) * format.bitsPerSample / 8;
+  clip.samples.resize(clip.samples.size() / frame_bytes * frame_bytes);
   if (clip.samples.empty()) {
     error = "the WAV file holds no samples";
     return std::nullopt;
@@ -117,18 +118,18 @@ std::optional<PcmClip> parseWav(std::string_view bytes, std::string& error) {
 }
 
 std::vector<MicrophoneEntry> VirtualMicrophoneSource::microphones() {
-  const char* setting = std::getenv(microphoneVariable);
+  const char* setting = std::getenv(microphone_variable);
   if (!setting || !*setting) return {};
   std::string value = setting;
   std::shared_ptr<const PcmClip> clip;
   if (value == "tone" || value.rfind("tone:", 0) == 0) {
     int hertz = value == "tone" ? 440 : std::atoi(value.c_str() + 5);
-    clip = std::make_shared<PcmClip>(makeTone(hertz > 0 && hertz < 20000 ? hertz : 440));
+    clip = std::make_shared<PcmClip>(make_tone(hertz > 0 && hertz < 20000 ? hertz : 440));
   } else {
     std::ifstream file(value, std::ios::binary);
     std::string bytes(std::istreambuf_iterator<char>(file), {});
     std::string error;
-    auto parsed = parseWav(bytes, error);
+    auto parsed = parse_wav(bytes, error);
     if (!parsed) {
       report_("virtual microphone " + value + ": " + error);
       return {};

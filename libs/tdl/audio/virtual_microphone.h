@@ -12,7 +12,7 @@
 namespace tdl::audio {
 
 // "ORVEX_VIRTUAL_MICROPHONE": "tone", "tone:<hertz>" or the path of a PCM WAV file.
-constexpr const char* microphoneVariable = "ORVEX_VIRTUAL_MICROPHONE";
+constexpr const char* microphone_variable = "ORVEX_VIRTUAL_MICROPHONE";
 
 struct PcmClip {
   AudioFormat format;
@@ -20,9 +20,9 @@ struct PcmClip {
 };
 
 // 16-bit stereo at 44.1 kHz, one second long, so that it loops without a click.
-PcmClip makeTone(int hertz);
+PcmClip make_tone(int hertz);
 // RIFF WAVE with PCM samples of 8 or 16 bits; the error says what is wrong with anything else.
-std::optional<PcmClip> parseWav(std::string_view bytes, std::string& error);
+std::optional<PcmClip> parse_wav(std::string_view bytes, std::string& error);
 
 class VirtualMicrophoneSource final : public DeviceSource {
  public:

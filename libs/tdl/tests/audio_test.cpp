@@ -47,7 +47,7 @@ class ScriptedPcm final : public PcmStream {
 class ScriptedSystem final : public PcmSystem {
  public:
   std::deque<long> results;
-  std::vector<CaptureDevice> captureDevices() override {
+  std::vector<CaptureDevice> capture_devices() override {
     return {{"plughw:CARD=Camera,DEV=0", "USB Audio (Document Camera)"},
             {"plughw:CARD=PCH,DEV=0", "ALC892 Analog (HDA Intel PCH)"}};
   }
@@ -59,7 +59,7 @@ class ScriptedSystem final : public PcmSystem {
 };
 
 std::string wav(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, const std::string& data,
-                bool cutData = false) {
+                bool cut_data = false) {
   auto le = [](uint32_t value, int size) {
     std::string bytes;
     for (int i = 0; i < size; ++i) bytes += char((value >> (8 * i)) & 0xFF);
@@ -68,7 +68,7 @@ std::string wav(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, c
   std::string format = le(tag, 2) + le(channels, 2) + le(rate, 4) + le(rate * channels * bits / 8, 4) +
                        le(channels * bits / 8, 2) + le(bits, 2);
   std::string body =
-      "WAVEfmt " + le(16, 4) + format + "data" + le(uint32_t(data.size() + (cutData ? 100 : 0)), 4) + data;
+      "WAVEfmt " + le(16, 4) + format + "data" + le(uint32_t(data.size() + (cut_data ? 100 : 0)), 4) + data;
   return "RIFF" + le(uint32_t(body.size()), 4) + body;
 }
 
@@ -91,7 +91,7 @@ TEST(TdlAlsa, CaptureDevicesDeliverBlocksAndReportLoss) {
   std::mutex mutex;
   std::vector<int> lengths;
   std::atomic<int> losses{0};
-  ASSERT_EQ(microphone->startStream(
+  ASSERT_EQ(microphone->start_stream(
                 [&](const uint8_t*, int length) {
                   std::lock_guard lock(mutex);
                   lengths.push_back(length);
@@ -99,7 +99,7 @@ TEST(TdlAlsa, CaptureDevicesDeliverBlocksAndReportLoss) {
                 [&] { ++losses; }),
             0);
   for (int i = 0; i < 1000 && losses == 0; ++i) std::this_thread::sleep_for(5ms);
-  EXPECT_EQ(microphone->stopStream(), 0);
+  EXPECT_EQ(microphone->stop_stream(), 0);
   EXPECT_EQ(losses.load(), 1);
   // The overrun lost nothing but its own block.
   std::lock_guard lock(mutex);
@@ -108,12 +108,12 @@ TEST(TdlAlsa, CaptureDevicesDeliverBlocksAndReportLoss) {
 
 TEST(TdlWav, ClipsAndRefusals) {
   std::string error;
-  auto mono = parseWav(wav(1, 1, 22050, 16, std::string(1001, 'x')), error);
+  auto mono = parse_wav(wav(1, 1, 22050, 16, std::string(1001, 'x')), error);
   ASSERT_TRUE(mono);
   EXPECT_EQ(mono->format.channels, 1);
   EXPECT_EQ(mono->format.samplesPerSec, 22050u);
   EXPECT_EQ(mono->samples.size(), 1000u);  // whole frames only
-  auto cut = parseWav(wav(1, 2, 44100, 8, std::string(64, 'x'), true), error);
+  auto cut = parse_wav(wav(1, 2, 44100, 8, std::string(64, 'x'), true), error);
   ASSERT_TRUE(cut);
   EXPECT_EQ(cut->samples.size(), 64u);
 
@@ -132,14 +132,14 @@ TEST(TdlWav, ClipsAndRefusals) {
   };
   for (const Case& test : refused) {
     error.clear();
-    EXPECT_FALSE(parseWav(test.bytes, error)) << test.why;
+    EXPECT_FALSE(parse_wav(test.bytes, error)) << test.why;
     EXPECT_FALSE(error.empty()) << test.why;
   }
 }
 
 TEST(TdlVirtualMicrophone, OpensWithTheCameraAndDeliversPcm) {
   VirtualCameraFolder camera("rate 30\nmjpg 640x480\n");
-  ::setenv(microphoneVariable, "tone:1000", 1);
+  ::setenv(microphone_variable, "tone:1000", 1);
   StartedHandle device;
   int count = 0;
   TDL_DEVICE* list = nullptr;
@@ -151,14 +151,14 @@ TEST(TdlVirtualMicrophone, OpensWithTheCameraAndDeliversPcm) {
     EXPECT_EQ(list[i].resolutions, nullptr);
   }
   EXPECT_TRUE(listed);
-  freeDeviceList(list, count);
+  free_device_list(list, count);
 
   FrameRecorder video;
   FrameRecorder sound;
   TDL_FORMAT format{0, 640, 480, 0};
   TDL_AUDIO_FORMAT audio{};
   // One user pointer serves both branches; the recorder tells them apart by format code.
-  ASSERT_EQ(TDL_OpenDevice(device.handle, nullptr, 0, virtualKey, &format, FrameRecorder::callback,
+  ASSERT_EQ(TDL_OpenDevice(device.handle, nullptr, 0, virtual_key, &format, FrameRecorder::callback,
                            u"Virtual Microphone", &audio, FrameRecorder::callback, &sound),
             0);
   EXPECT_EQ(audio.formatTag, 1);
@@ -168,28 +168,28 @@ TEST(TdlVirtualMicrophone, OpensWithTheCameraAndDeliversPcm) {
   ASSERT_EQ(TDL_StartPreview(device.handle), 0);
   std::this_thread::sleep_for(300ms);
   ASSERT_EQ(TDL_StopPreview(device.handle), 0);
-  int audioBlocks = 0;
-  int videoFrames = 0;
+  int audio_blocks = 0;
+  int video_frames = 0;
   for (const ReceivedFrame& frame : sound.frames()) {
     if (frame.format == 10) {
-      ++audioBlocks;
+      ++audio_blocks;
       EXPECT_EQ(frame.width, 0);
       EXPECT_EQ(frame.height, 0);
       EXPECT_EQ(frame.length, 44100 / 50 * 4);
     } else {
-      ++videoFrames;
+      ++video_frames;
     }
   }
-  EXPECT_GE(audioBlocks, 5);
-  EXPECT_GE(videoFrames, 3);
+  EXPECT_GE(audio_blocks, 5);
+  EXPECT_GE(video_frames, 3);
   TDL_CloseDevice(device.handle);
 
-  EXPECT_EQ(TDL_OpenDevice(device.handle, nullptr, 0, virtualKey, &format, FrameRecorder::callback,
+  EXPECT_EQ(TDL_OpenDevice(device.handle, nullptr, 0, virtual_key, &format, FrameRecorder::callback,
                            u"No Such Microphone", &audio, FrameRecorder::callback, &sound),
             5);
   EXPECT_EQ(TDL_StartPreview(device.handle), TDL_ERROR_GENERAL);
-  EXPECT_EQ(TDL_OpenDevice(device.handle, nullptr, 0, virtualKey, &format, FrameRecorder::callback, u"Virtual", &audio,
+  EXPECT_EQ(TDL_OpenDevice(device.handle, nullptr, 0, virtual_key, &format, FrameRecorder::callback, u"Virtual", &audio,
                            nullptr, &sound),
             4);
-  ::unsetenv(microphoneVariable);
+  ::unsetenv(microphone_variable);
 }

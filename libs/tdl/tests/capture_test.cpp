@@ -16,18 +16,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
-int64_t nowMs() {
+int64_t now_ms() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
-const char* fastCamera = "rate 50\nmjpg 640x480 1280x720 640x480 3264x2448 1920x1080\nyuy2 640x480\n";
+const char* fast_camera = "rate 50\nmjpg 640x480 1280x720 640x480 3264x2448 1920x1080\nyuy2 640x480\n";
 
 }  // namespace
 
 TEST(TdlDeviceList, VirtualCameraIsListedWithSortedDistinctMjpgSizes) {
-  VirtualCameraFolder camera(fastCamera);
+  VirtualCameraFolder camera(fast_camera);
   StartedHandle device;
   int count = -1;
   TDL_DEVICE* list = nullptr;
@@ -41,7 +41,7 @@ TEST(TdlDeviceList, VirtualCameraIsListedWithSortedDistinctMjpgSizes) {
   for (int i = 0; i < list[0].resolutionCount; ++i)
     sizes.emplace_back(list[0].resolutions[i].width, list[0].resolutions[i].height);
   EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{3264, 2448}, {1920, 1080}, {1280, 720}, {640, 480}}));
-  freeDeviceList(list, count);
+  free_device_list(list, count);
 }
 
 TEST(TdlDeviceList, NothingConfiguredGivesNoDevices) {
@@ -88,31 +88,31 @@ TEST(TdlHandle, LifeCycleCallsOnNullAndRepeatedCleanup) {
 }
 
 TEST(TdlCapture, EveryListedSizeDeliversFramesOfThatSize) {
-  VirtualCameraFolder camera(fastCamera, 2);
+  VirtualCameraFolder camera(fast_camera, 2);
   StartedHandle device;
   for (auto [width, height] : std::vector<std::pair<int, int>>{{3264, 2448}, {1920, 1080}, {1280, 720}, {640, 480}}) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
     FrameRecorder recorder;
     TDL_FORMAT format{0, width, height, 0};
     ASSERT_EQ(
-        TDL_OpenDeviceEx(device.handle, nullptr, 0, virtualKey, &format, FrameRecorder::callback, nullptr, &recorder),
+        TDL_OpenDeviceEx(device.handle, nullptr, 0, virtual_key, &format, FrameRecorder::callback, nullptr, &recorder),
         0);
     EXPECT_EQ(format.format, 0);
     EXPECT_EQ(format.width, width);
     EXPECT_EQ(format.height, height);
     EXPECT_EQ(format.fps, 50);
-    int64_t before = nowMs();
+    int64_t before = now_ms();
     ASSERT_EQ(TDL_StartPreview(device.handle), 0);
-    ASSERT_TRUE(recorder.waitFor(3));
+    ASSERT_TRUE(recorder.wait_for(3));
     ASSERT_EQ(TDL_StopPreview(device.handle), 0);
-    int64_t after = nowMs();
+    int64_t after = now_ms();
     auto frames = recorder.frames();
     for (size_t i = 0; i < frames.size(); ++i) {
       EXPECT_EQ(frames[i].format, 0);
       EXPECT_EQ(frames[i].width, width);
       EXPECT_EQ(frames[i].height, height);
-      EXPECT_EQ(frames[i].jpegWidth, width);
-      EXPECT_EQ(frames[i].jpegHeight, height);
+      EXPECT_EQ(frames[i].jpeg_width, width);
+      EXPECT_EQ(frames[i].jpeg_height, height);
       EXPECT_GE(frames[i].timestampMs, before);
       EXPECT_LE(frames[i].timestampMs, after);
       if (i > 0) {
@@ -124,18 +124,19 @@ TEST(TdlCapture, EveryListedSizeDeliversFramesOfThatSize) {
 }
 
 TEST(TdlCapture, Yuy2AndKeptFormat) {
-  VirtualCameraFolder camera(std::string(fastCamera) + "current YUY2 640x480\n");
+  VirtualCameraFolder camera(std::string(fast_camera) + "current YUY2 640x480\n");
   StartedHandle device;
   FrameRecorder recorder;
   // Format -1 and no size: the camera's current format stands.
   TDL_FORMAT format{-1, 0, 0, 0};
   ASSERT_EQ(
-      TDL_OpenDeviceEx(device.handle, nullptr, 0, virtualKey, &format, FrameRecorder::callback, nullptr, &recorder), 0);
+      TDL_OpenDeviceEx(device.handle, nullptr, 0, virtual_key, &format, FrameRecorder::callback, nullptr, &recorder),
+      0);
   EXPECT_EQ(format.format, 1);
   EXPECT_EQ(format.width, 640);
   EXPECT_EQ(format.height, 480);
   ASSERT_EQ(TDL_StartPreview(device.handle), 0);
-  ASSERT_TRUE(recorder.waitFor(1));
+  ASSERT_TRUE(recorder.wait_for(1));
   TDL_StopPreview(device.handle);
   auto frame = recorder.frames().front();
   EXPECT_EQ(frame.format, 1);
@@ -144,29 +145,30 @@ TEST(TdlCapture, Yuy2AndKeptFormat) {
 }
 
 TEST(TdlCapture, OpenFailures) {
-  VirtualCameraFolder camera(std::string(fastCamera) + "current NV12 640x480\n");
+  VirtualCameraFolder camera(std::string(fast_camera) + "current NV12 640x480\n");
   StartedHandle device;
   FrameRecorder recorder;
   TDL_FORMAT format{0, 800, 600, 0};
   EXPECT_EQ(
-      TDL_OpenDeviceEx(device.handle, nullptr, 0, virtualKey, &format, FrameRecorder::callback, nullptr, &recorder),
+      TDL_OpenDeviceEx(device.handle, nullptr, 0, virtual_key, &format, FrameRecorder::callback, nullptr, &recorder),
       22);
   format = {-1, 0, 0, 0};
   EXPECT_EQ(
-      TDL_OpenDeviceEx(device.handle, nullptr, 0, virtualKey, &format, FrameRecorder::callback, nullptr, &recorder), 6);
+      TDL_OpenDeviceEx(device.handle, nullptr, 0, virtual_key, &format, FrameRecorder::callback, nullptr, &recorder),
+      6);
   EXPECT_EQ(format.format, -1);
   format = {0, 640, 480, 0};
   EXPECT_EQ(TDL_OpenDeviceEx(device.handle, nullptr, 0, u"VID_0000&PID_0000", &format, FrameRecorder::callback, nullptr,
                              &recorder),
             5);
-  EXPECT_EQ(TDL_OpenDeviceEx(device.handle, nullptr, 0, virtualKey, &format, nullptr, nullptr, &recorder),
+  EXPECT_EQ(TDL_OpenDeviceEx(device.handle, nullptr, 0, virtual_key, &format, nullptr, nullptr, &recorder),
             TDL_ERROR_NULL_POINTER);
   EXPECT_EQ(TDL_OpenDeviceEx(device.handle, nullptr, 0, nullptr, &format, FrameRecorder::callback, nullptr, &recorder),
             4);
-  EXPECT_EQ(TDL_OpenDeviceEx(nullptr, nullptr, 0, virtualKey, &format, FrameRecorder::callback, nullptr, &recorder),
+  EXPECT_EQ(TDL_OpenDeviceEx(nullptr, nullptr, 0, virtual_key, &format, FrameRecorder::callback, nullptr, &recorder),
             TDL_ERROR_INVALID_HANDLE);
   // No still pin on this camera.
-  EXPECT_EQ(TDL_OpenDeviceEx(device.handle, nullptr, 0, virtualKey, &format, FrameRecorder::callback,
+  EXPECT_EQ(TDL_OpenDeviceEx(device.handle, nullptr, 0, virtual_key, &format, FrameRecorder::callback,
                              FrameRecorder::callback, &recorder),
             16);
   // Every failed open leaves the handle closed.
@@ -185,36 +187,37 @@ TEST(TdlCapture, PreviewCallsWithoutADevice) {
 }
 
 TEST(TdlCapture, PauseHoldsFramesBackAndStopEndsThem) {
-  VirtualCameraFolder camera(fastCamera);
+  VirtualCameraFolder camera(fast_camera);
   StartedHandle device;
   FrameRecorder recorder;
   TDL_FORMAT format{0, 640, 480, 0};
   ASSERT_EQ(
-      TDL_OpenDeviceEx(device.handle, nullptr, 0, virtualKey, &format, FrameRecorder::callback, nullptr, &recorder), 0);
+      TDL_OpenDeviceEx(device.handle, nullptr, 0, virtual_key, &format, FrameRecorder::callback, nullptr, &recorder),
+      0);
   ASSERT_EQ(TDL_PausePreview(device.handle, 1), 0);
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(recorder.count(), 0u);
   ASSERT_EQ(TDL_PausePreview(device.handle, 0), 0);
-  ASSERT_TRUE(recorder.waitFor(2));
+  ASSERT_TRUE(recorder.wait_for(2));
   ASSERT_EQ(TDL_StopPreview(device.handle), 0);
-  size_t stoppedAt = recorder.count();
+  size_t stopped_at = recorder.count();
   std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(recorder.count(), stoppedAt);
+  EXPECT_EQ(recorder.count(), stopped_at);
   EXPECT_EQ(TDL_StopPreview(device.handle), 0);
 }
 
 TEST(TdlCapture, StillTriggerDeliversTheNextFrameWithoutSize) {
-  VirtualCameraFolder camera(std::string(fastCamera) + "still yes\nstill_at 100\n");
+  VirtualCameraFolder camera(std::string(fast_camera) + "still yes\nstill_at 100\n");
   StartedHandle device;
   FrameRecorder video;
   FrameRecorder still;
   TDL_FORMAT format{0, 1280, 720, 0};
-  ASSERT_EQ(TDL_OpenDeviceEx(device.handle, nullptr, 0, virtualKey, &format, FrameRecorder::callback,
+  ASSERT_EQ(TDL_OpenDeviceEx(device.handle, nullptr, 0, virtual_key, &format, FrameRecorder::callback,
                              FrameRecorder::callback, &video),
             0);
   // Both branches get the same user pointer; the still frames are told apart by their size of 0 x 0.
   ASSERT_EQ(TDL_StartPreview(device.handle), 0);
-  ASSERT_TRUE(video.waitFor(15));
+  ASSERT_TRUE(video.wait_for(15));
   TDL_StopPreview(device.handle);
   int stills = 0;
   for (const ReceivedFrame& frame : video.frames()) {
@@ -222,14 +225,14 @@ TEST(TdlCapture, StillTriggerDeliversTheNextFrameWithoutSize) {
       ++stills;
       EXPECT_EQ(frame.format, 0);
       EXPECT_EQ(frame.height, 0);
-      EXPECT_EQ(frame.jpegWidth, 1280);
+      EXPECT_EQ(frame.jpeg_width, 1280);
     }
   }
   EXPECT_EQ(stills, 1);
 }
 
 TEST(TdlCapture, DeviceLossRaisesTheEventAndLaterCallsFailCleanly) {
-  VirtualCameraFolder camera(fastCamera);
+  VirtualCameraFolder camera(fast_camera);
   StartedHandle device;
   FrameRecorder recorder;
   UINT received = 0;
@@ -239,10 +242,10 @@ TEST(TdlCapture, DeviceLossRaisesTheEventAndLaterCallsFailCleanly) {
   });
   TDL_FORMAT format{0, 640, 480, 0};
   ASSERT_EQ(
-      TDL_OpenDeviceEx(device.handle, window, 1406, virtualKey, &format, FrameRecorder::callback, nullptr, &recorder),
+      TDL_OpenDeviceEx(device.handle, window, 1406, virtual_key, &format, FrameRecorder::callback, nullptr, &recorder),
       0);
   ASSERT_EQ(TDL_StartPreview(device.handle), 0);
-  ASSERT_TRUE(recorder.waitFor(1));
+  ASSERT_TRUE(recorder.wait_for(1));
   EXPECT_EQ(TDL_GetDeviceStatus(device.handle), 1);
   camera.touch("vanish");
   for (int i = 0; i < 250 && TDL_GetDeviceStatus(device.handle) != 2; ++i) std::this_thread::sleep_for(20ms);
@@ -259,40 +262,42 @@ TEST(TdlCapture, DeviceLossRaisesTheEventAndLaterCallsFailCleanly) {
   EXPECT_EQ(TDL_StopPreview(device.handle), 0);
   EXPECT_EQ(TDL_CloseDevice(device.handle), 0);
   EXPECT_EQ(
-      TDL_OpenDeviceEx(device.handle, nullptr, 0, virtualKey, &format, FrameRecorder::callback, nullptr, &recorder), 5);
+      TDL_OpenDeviceEx(device.handle, nullptr, 0, virtual_key, &format, FrameRecorder::callback, nullptr, &recorder),
+      5);
   win::destroy_window(window);
 }
 
 TEST(TdlCapture, StalledDeviceGivesAnErrorInsteadOfAHang) {
-  VirtualCameraFolder camera(std::string(fastCamera) + "stall 100 3000\n");
+  VirtualCameraFolder camera(std::string(fast_camera) + "stall 100 3000\n");
   StartedHandle device;
   FrameRecorder recorder;
   TDL_FORMAT format{0, 640, 480, 0};
   ASSERT_EQ(
-      TDL_OpenDeviceEx(device.handle, nullptr, 0, virtualKey, &format, FrameRecorder::callback, nullptr, &recorder), 0);
+      TDL_OpenDeviceEx(device.handle, nullptr, 0, virtual_key, &format, FrameRecorder::callback, nullptr, &recorder),
+      0);
   ASSERT_EQ(TDL_StartPreview(device.handle), 0);
   std::this_thread::sleep_for(300ms);
   auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(TDL_StopPreview(device.handle), TDL_ERROR_STOP);
   EXPECT_LT(std::chrono::steady_clock::now() - before, 2800ms);
-  size_t stoppedAt = recorder.count();
+  size_t stopped_at = recorder.count();
   EXPECT_EQ(TDL_CloseDevice(device.handle), 0);
   std::this_thread::sleep_for(3000ms);
-  EXPECT_EQ(recorder.count(), stoppedAt);
+  EXPECT_EQ(recorder.count(), stopped_at);
 }
 
 TEST(TdlLog, FailuresAreLoggedUnderTheOperationsName) {
-  VirtualCameraFolder camera(fastCamera);
+  VirtualCameraFolder camera(fast_camera);
   std::string path = (camera.path() / "tdl.log").string();
-  std::u16string widePath(path.begin(), path.end());
-  CLog* log = TUL_Log_Create(widePath.c_str());
+  std::u16string wide_path(path.begin(), path.end());
+  CLog* log = TUL_Log_Create(wide_path.c_str());
   CTDL* handle = TDL_Create();
   ASSERT_EQ(TDL_Startup(handle, log), 0);
   FrameRecorder recorder;
   TDL_FORMAT format{0, 800, 600, 0};
   EXPECT_EQ(TDL_OpenDeviceEx(handle, nullptr, 0, u"VID_0000", &format, FrameRecorder::callback, nullptr, &recorder),
             TDL_ERROR_NO_DEVICES);
-  EXPECT_EQ(TDL_OpenDeviceEx(handle, nullptr, 0, virtualKey, &format, FrameRecorder::callback, nullptr, &recorder),
+  EXPECT_EQ(TDL_OpenDeviceEx(handle, nullptr, 0, virtual_key, &format, FrameRecorder::callback, nullptr, &recorder),
             TDL_ERROR_SET_FORMAT);
   EXPECT_EQ(TDL_StartPreview(handle), TDL_ERROR_GENERAL);
   TDL_Cleanup(handle);

@@ -14,7 +14,7 @@ namespace {
 
 const char* journalled = "rate 30\nmjpg 640x480\njournal requests.txt\n";
 
-std::vector<std::string> journalLines(const OpenCamera& camera) {
+std::vector<std::string> journal_lines(const OpenCamera& camera) {
   std::vector<std::string> lines;
   std::istringstream text(camera.folder.read("requests.txt"));
   for (std::string line; std::getline(text, line);) lines.push_back(line);
@@ -27,16 +27,16 @@ TEST(TdlFirmware, ExposureOfTheFirmwareModelsGoesOutAsCommand15) {
   OpenCamera camera(journalled);
   ASSERT_EQ(TDL_SetManualExposure(camera.handle(), 6, 1000), 0);
   ASSERT_EQ(TDL_SetAutoExposure(camera.handle(), 7), 0);
-  auto lines = journalLines(camera);
+  auto lines = journal_lines(camera);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "firmware set 15 256" + hexBytes({0x7A, 0x30, 0xB9, 0xB8, 0x0B, 0xA7}, 250));
-  EXPECT_EQ(lines[1], "firmware set 15 256" + hexBytes({0x7A, 0x30, 0xB9, 0xD0, 0x07, 0xA7}, 250));
+  EXPECT_EQ(lines[0], "firmware set 15 256" + hex_bytes({0x7A, 0x30, 0xB9, 0xB8, 0x0B, 0xA7}, 250));
+  EXPECT_EQ(lines[1], "firmware set 15 256" + hex_bytes({0x7A, 0x30, 0xB9, 0xD0, 0x07, 0xA7}, 250));
 
   ASSERT_EQ(TDL_SetManualExposure(camera.handle(), 5, 1000), 0);
   int value = -1;
   ASSERT_EQ(TDL_GetExposureValue(camera.handle(), 8, &value), 0);
   EXPECT_EQ(value, 1000);
-  EXPECT_EQ(journalLines(camera)[3], "firmware set 15 256" + hexBytes({0x7A, 0x20, 0xA9, 0x00, 0xA7}, 251));
+  EXPECT_EQ(journal_lines(camera)[3], "firmware set 15 256" + hex_bytes({0x7A, 0x20, 0xA9, 0x00, 0xA7}, 251));
 
   int min = -1;
   int max = -1;
@@ -54,7 +54,7 @@ TEST(TdlFirmware, ExposureModelsOutsideTheSetTouchNothing) {
     EXPECT_EQ(TDL_GetExposureRange(camera.handle(), model, &value, &value), TDL_ERROR_UNKNOWN_MODEL);
     EXPECT_EQ(TDL_GetExposureValue(camera.handle(), model, &value), TDL_ERROR_UNKNOWN_MODEL);
   }
-  EXPECT_TRUE(journalLines(camera).empty());
+  EXPECT_TRUE(journal_lines(camera).empty());
 }
 
 TEST(TdlFirmware, GainVersionAndFocusReads) {
@@ -82,22 +82,22 @@ TEST(TdlFirmwareUnit, RequestsReachACameraThatAnotherHandleStreams) {
   OpenCamera camera(std::string(journalled) + "version YHW-1.2\nfocus 2 0 1\n");
   ASSERT_EQ(TDL_StartPreview(camera.handle()), 0);
   using tdl::FirmwareUnitResult;
-  uint8_t focusMode[6] = {0x7A, 0x21, 2, 0, 0, 0xA7};
+  uint8_t focus_mode[6] = {0x7A, 0x21, 2, 0, 0, 0xA7};
   // Device paths are listed in upper case; the text matches whatever its case.
-  EXPECT_EQ(tdl::firmwareUnitRequest(u"pid_5c01", true, 18, focusMode, 6), FirmwareUnitResult::done);
+  EXPECT_EQ(tdl::firmware_unit_request(u"pid_5c01", true, 18, focus_mode, 6), FirmwareUnitResult::done);
   uint8_t focus[6] = {0x7A, 0x21, 0, 0, 0, 0xA7};
-  EXPECT_EQ(tdl::firmwareUnitRequest(u"PID_5C01", false, 18, focus, 6), FirmwareUnitResult::done);
+  EXPECT_EQ(tdl::firmware_unit_request(u"PID_5C01", false, 18, focus, 6), FirmwareUnitResult::done);
   EXPECT_EQ(focus[2], 2);
   EXPECT_EQ(focus[4], 1);
   uint8_t version[64] = {0x7A, 0x10};
-  EXPECT_EQ(tdl::firmwareUnitRequest(u"5C01", false, 29, version, 64), FirmwareUnitResult::done);
+  EXPECT_EQ(tdl::firmware_unit_request(u"5C01", false, 29, version, 64), FirmwareUnitResult::done);
   EXPECT_STREQ(reinterpret_cast<const char*>(version + 2), "YHW-1.2");
-  EXPECT_EQ(journalLines(camera)[0], "firmware set 18 6" + hexBytes({0x7A, 0x21, 0x02, 0x00, 0x00, 0xA7}, 0));
-  EXPECT_TRUE(camera.recorder.waitFor(1));
+  EXPECT_EQ(journal_lines(camera)[0], "firmware set 18 6" + hex_bytes({0x7A, 0x21, 0x02, 0x00, 0x00, 0xA7}, 0));
+  EXPECT_TRUE(camera.recorder.wait_for(1));
 
-  EXPECT_EQ(tdl::firmwareUnitRequest(u"PID_FFFF", false, 18, focus, 6), FirmwareUnitResult::notFound);
-  EXPECT_EQ(tdl::firmwareUnitRequest(u"", false, 18, focus, 6), FirmwareUnitResult::notFound);
-  EXPECT_EQ(tdl::firmwareUnitRequest(u"PID_5C01", false, 18, nullptr, 6), FirmwareUnitResult::notFound);
+  EXPECT_EQ(tdl::firmware_unit_request(u"PID_FFFF", false, 18, focus, 6), FirmwareUnitResult::not_found);
+  EXPECT_EQ(tdl::firmware_unit_request(u"", false, 18, focus, 6), FirmwareUnitResult::not_found);
+  EXPECT_EQ(tdl::firmware_unit_request(u"PID_5C01", false, 18, nullptr, 6), FirmwareUnitResult::not_found);
 }
 
 TEST(TdlFirmware, ChannelArgumentErrors) {
@@ -198,7 +198,7 @@ TEST(TdlDeviceModel, PathAndHardwareIdRows) {
 
 namespace {
 
-void countPress(void* user) { ++*static_cast<std::atomic<int>*>(user); }
+void count_press(void* user) { ++*static_cast<std::atomic<int>*>(user); }
 
 }  // namespace
 
@@ -209,8 +209,8 @@ TEST(TdlScanButton, ScriptedPressesGiveOneCallbackEach) {
     OpenCamera camera("rate 30\nmjpg 640x480\npress 200 700\n");
     std::atomic<int> presses{0};
     ASSERT_EQ(TDL_StartPreview(camera.handle()), 0);
-    ASSERT_EQ(TDL_StartDetectHardwareScan(camera.handle(), model, countPress, &presses), 0);
-    EXPECT_EQ(TDL_StartDetectHardwareScan(camera.handle(), model, countPress, &presses), 0);
+    ASSERT_EQ(TDL_StartDetectHardwareScan(camera.handle(), model, count_press, &presses), 0);
+    EXPECT_EQ(TDL_StartDetectHardwareScan(camera.handle(), model, count_press, &presses), 0);
     std::this_thread::sleep_for(1300ms);
     EXPECT_EQ(TDL_StopDetectHardwareScan(camera.handle()), 0);
     EXPECT_EQ(presses.load(), 2);
@@ -220,7 +220,7 @@ TEST(TdlScanButton, ScriptedPressesGiveOneCallbackEach) {
 TEST(TdlScanButton, TriggerFilePressesTheButton) {
   OpenCamera camera("mjpg 640x480\n");
   std::atomic<int> presses{0};
-  ASSERT_EQ(TDL_StartDetectHardwareScan(camera.handle(), 17, countPress, &presses), 0);
+  ASSERT_EQ(TDL_StartDetectHardwareScan(camera.handle(), 17, count_press, &presses), 0);
   camera.folder.touch("press");
   for (int i = 0; i < 250 && presses == 0; ++i) std::this_thread::sleep_for(20ms);
   EXPECT_EQ(presses.load(), 1);
@@ -228,22 +228,22 @@ TEST(TdlScanButton, TriggerFilePressesTheButton) {
 
 TEST(TdlScanButton, ModelsAndArguments) {
   OpenCamera camera(journalled);
-  EXPECT_EQ(TDL_StartDetectHardwareScan(camera.handle(), 5, countPress, nullptr), TDL_ERROR_UNKNOWN_MODEL);
-  EXPECT_EQ(TDL_StartDetectHardwareScan(camera.handle(), 16, countPress, nullptr), TDL_ERROR_UNKNOWN_MODEL);
+  EXPECT_EQ(TDL_StartDetectHardwareScan(camera.handle(), 5, count_press, nullptr), TDL_ERROR_UNKNOWN_MODEL);
+  EXPECT_EQ(TDL_StartDetectHardwareScan(camera.handle(), 16, count_press, nullptr), TDL_ERROR_UNKNOWN_MODEL);
   EXPECT_EQ(TDL_StartDetectHardwareScan(camera.handle(), 13, nullptr, nullptr), TDL_ERROR_NULL_POINTER);
-  EXPECT_EQ(TDL_StartDetectHardwareScan(nullptr, 13, countPress, nullptr), TDL_ERROR_INVALID_HANDLE);
+  EXPECT_EQ(TDL_StartDetectHardwareScan(nullptr, 13, count_press, nullptr), TDL_ERROR_INVALID_HANDLE);
   // Model 15 needs no callback: it is told once to report its button and nothing polls.
   EXPECT_EQ(TDL_StartDetectHardwareScan(camera.handle(), 15, nullptr, nullptr), 0);
   EXPECT_EQ(TDL_StopDetectHardwareScan(camera.handle()), 0);
-  auto lines = journalLines(camera);
+  auto lines = journal_lines(camera);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "firmware set 20 5" + hexBytes({0x7A, 0x10, 0x9E, 0x01, 0xA7}, 0));
+  EXPECT_EQ(lines[0], "firmware set 20 5" + hex_bytes({0x7A, 0x10, 0x9E, 0x01, 0xA7}, 0));
 }
 
 TEST(TdlScanButton, WatchEndsWhenTheCameraIsUnplugged) {
   OpenCamera camera("mjpg 640x480\n");
   std::atomic<int> presses{0};
-  ASSERT_EQ(TDL_StartDetectHardwareScan(camera.handle(), 2, countPress, &presses), 0);
+  ASSERT_EQ(TDL_StartDetectHardwareScan(camera.handle(), 2, count_press, &presses), 0);
   std::this_thread::sleep_for(100ms);
   camera.folder.touch("vanish");
   std::this_thread::sleep_for(800ms);

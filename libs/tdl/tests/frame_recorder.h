@@ -18,8 +18,8 @@ struct ReceivedFrame {
   int height = 0;
   int64_t timestampMs = 0;
   int length = 0;
-  int jpegWidth = 0;  // from the frame's own header, 0 when it is no JPEG
-  int jpegHeight = 0;
+  int jpeg_width = 0;  // from the frame's own header, 0 when it is no JPEG
+  int jpeg_height = 0;
 };
 
 class FrameRecorder {
@@ -29,7 +29,7 @@ class FrameRecorder {
     static_cast<FrameRecorder*>(user)->add(format, width, height, timestampMs, data, length);
   }
 
-  bool waitFor(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  bool wait_for(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
     std::unique_lock lock(mutex_);
     return arrived_.wait_for(lock, limit, [&] { return frames_.size() >= count; });
   }
@@ -51,7 +51,7 @@ class FrameRecorder {
       tjhandle decoder = tjInitDecompress();
       int subsampling = 0;
       int colorspace = 0;
-      tjDecompressHeader3(decoder, data, (unsigned long)length, &frame.jpegWidth, &frame.jpegHeight, &subsampling,
+      tjDecompressHeader3(decoder, data, (unsigned long)length, &frame.jpeg_width, &frame.jpeg_height, &subsampling,
                           &colorspace);
       tjDestroy(decoder);
     }

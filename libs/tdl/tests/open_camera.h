@@ -12,7 +12,7 @@ struct OpenCamera {
   explicit OpenCamera(const std::string& script) : folder(script) {
     TDL_FORMAT format{0, 640, 480, 0};
     EXPECT_EQ(
-        TDL_OpenDeviceEx(device.handle, nullptr, 0, virtualKey, &format, FrameRecorder::callback, nullptr, &recorder),
+        TDL_OpenDeviceEx(device.handle, nullptr, 0, virtual_key, &format, FrameRecorder::callback, nullptr, &recorder),
         0);
   }
   ~OpenCamera() {
@@ -28,7 +28,7 @@ struct OpenCamera {
 };
 
 // The hexadecimal bytes the virtual camera's journal shows for a request.
-inline std::string hexBytes(std::initializer_list<int> bytes, int zeros) {
+inline std::string hex_bytes(std::initializer_list<int> bytes, int zeros) {
   std::string text;
   char hex[4];
   for (int byte : bytes) {

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void countPress(void* user) { ++*static_cast<std::atomic<int>*>(user); }
+void count_press(void* user) { ++*static_cast<std::atomic<int>*>(user); }
 
 // Register reads answer the values in turn (the last one from then on) and count how many were made.
 struct RegisterSequence {
@@ -32,7 +32,7 @@ struct RegisterSequence {
     };
   }
 
-  void waitForReads(size_t count) {
+  void wait_for_reads(size_t count) {
     for (int i = 0; i < 500 && reads < count; ++i) std::this_thread::sleep_for(2ms);
   }
 };
@@ -59,8 +59,8 @@ TEST(TdlScanWatch, RegisterModelsReportAPressOnlyAfterTheButtonWasUp) {
     sequence.install(camera);
     std::atomic<int> presses{0};
     ScanWatch watch;
-    watch.start(nullptr, camera, test.model, countPress, &presses);
-    sequence.waitForReads(test.values.size() + 1);
+    watch.start(nullptr, camera, test.model, count_press, &presses);
+    sequence.wait_for_reads(test.values.size() + 1);
     watch.stop();
     EXPECT_EQ(presses.load(), test.presses);
     // Each poll writes the register address, then reads it.
@@ -86,7 +86,7 @@ TEST(TdlScanWatch, CommandModelsClearEachPressOnce) {
   };
   std::atomic<int> presses{0};
   ScanWatch watch;
-  watch.start(nullptr, camera, 13, countPress, &presses);
+  watch.start(nullptr, camera, 13, count_press, &presses);
   for (int i = 0; i < 1000 && reads < 5; ++i) std::this_thread::sleep_for(5ms);
   watch.stop();
   EXPECT_EQ(presses.load(), 1);
@@ -113,7 +113,7 @@ TEST(TdlScanWatch, PollsArePacedAndSurviveFailures) {
   };
   std::atomic<int> presses{0};
   ScanWatch watch;
-  watch.start(nullptr, camera, 3, countPress, &presses);
+  watch.start(nullptr, camera, 3, count_press, &presses);
   std::this_thread::sleep_for(900ms);
   watch.stop();
   EXPECT_EQ(presses.load(), 1);
@@ -126,7 +126,7 @@ TEST(TdlScanWatch, LostCameraEndsTheWatchAndStopStillJoins) {
   camera.answer = [](const VendorCall&, uint8_t*, int) { return ENODEV; };
   std::atomic<int> presses{0};
   ScanWatch watch;
-  watch.start(nullptr, camera, 2, countPress, &presses);
+  watch.start(nullptr, camera, 2, count_press, &presses);
   std::this_thread::sleep_for(700ms);
   size_t calls = camera.calls().size();
   std::this_thread::sleep_for(600ms);

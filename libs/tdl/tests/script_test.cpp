@@ -13,7 +13,7 @@ using namespace tdl::virtualcam;
 
 TEST(TdlVirtualScript, LinesSetWhatTheyName) {
   std::string error;
-  auto script = parseScript(
+  auto script = parse_script(
       "# a comment\n"
       "name Desk Camera 2\n"
       "usb 1bcf 2c9a\n"
@@ -28,10 +28,10 @@ TEST(TdlVirtualScript, LinesSetWhatTheyName) {
       error);
   ASSERT_TRUE(script) << error;
   EXPECT_EQ(script->name, "Desk Camera 2");
-  EXPECT_EQ(script->vendorId, "1bcf");
-  EXPECT_EQ(script->mjpgSizes, (std::vector<Size>{{3264, 2448}, {1920, 1080}}));
-  EXPECT_TRUE(script->yuy2Sizes.empty());
-  EXPECT_EQ(script->currentFourcc, fourccYuy2);
+  EXPECT_EQ(script->vendor_id, "1bcf");
+  EXPECT_EQ(script->mjpg_sizes, (std::vector<Size>{{3264, 2448}, {1920, 1080}}));
+  EXPECT_TRUE(script->yuy2_sizes.empty());
+  EXPECT_EQ(script->current_fourcc, kFourccYuy2);
   EXPECT_EQ(script->rate, 0);
   EXPECT_FALSE(script->serial);
   EXPECT_EQ(script->presses, (std::vector<int64_t>{100, 2500}));
@@ -60,7 +60,7 @@ TEST(TdlVirtualScript, BadLinesAreNamed) {
   };
   for (const char* text : bad) {
     std::string error;
-    EXPECT_FALSE(parseScript(std::string("rate 10\n") + text, error)) << text;
+    EXPECT_FALSE(parse_script(std::string("rate 10\n") + text, error)) << text;
     EXPECT_NE(error.find("camera.txt"), std::string::npos) << text;
   }
 }
@@ -73,7 +73,7 @@ TEST(TdlVirtualScript, TheDemonstrationScriptIsValid) {
   std::string text(std::istreambuf_iterator<char>(file), {});
   ASSERT_FALSE(text.empty());
   std::string error;
-  auto script = parseScript(text, error);
+  auto script = parse_script(text, error);
   ASSERT_TRUE(script) << error;
-  EXPECT_EQ(script->currentSize, (Size{2592, 1944}));
+  EXPECT_EQ(script->current_size, (Size{2592, 1944}));
 }

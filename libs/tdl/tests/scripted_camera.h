@@ -27,22 +27,22 @@ class ScriptedCamera final : public Camera {
     return calls_;
   }
 
-  Status vendorRequest(VendorUnit unit, bool write, int selector, uint8_t* data, int length) override {
+  Status vendor_request(VendorUnit unit, bool write, int selector, uint8_t* data, int length) override {
     std::lock_guard lock(mutex_);
     VendorCall call{unit, write, selector, std::vector<uint8_t>(data, data + length)};
     calls_.push_back(call);
     return answer(call, data, length);
   }
 
-  Status listModes(std::vector<VideoMode>&) override { return ENOTSUP; }
-  Status getMode(VideoMode&) override { return ENOTSUP; }
-  Status setMode(const VideoMode&) override { return ENOTSUP; }
-  bool hasStillPin() override { return false; }
-  Status startStream(SampleSink, LossSink, TriggerSink) override { return ENOTSUP; }
-  Status stopStream() override { return 0; }
-  Status getRange(ControlGroup, int, ControlRange&) override { return ENOTSUP; }
-  Status getControl(ControlGroup, int, int&, int&) override { return ENOTSUP; }
-  Status setControl(ControlGroup, int, int, int) override { return ENOTSUP; }
+  Status list_modes(std::vector<VideoMode>&) override { return ENOTSUP; }
+  Status get_mode(VideoMode&) override { return ENOTSUP; }
+  Status set_mode(const VideoMode&) override { return ENOTSUP; }
+  bool has_still_pin() override { return false; }
+  Status start_stream(SampleSink, LossSink, TriggerSink) override { return ENOTSUP; }
+  Status stop_stream() override { return 0; }
+  Status get_range(ControlGroup, int, ControlRange&) override { return ENOTSUP; }
+  Status get_control(ControlGroup, int, int&, int&) override { return ENOTSUP; }
+  Status set_control(ControlGroup, int, int, int) override { return ENOTSUP; }
 
  private:
   std::mutex mutex_;

@@ -15,7 +15,7 @@ using namespace tdl::testing;
 namespace {
 
 // Flash reads answer from a 64 KiB image; register reads answer 0.
-void serveFlash(ScriptedCamera& camera, std::vector<uint8_t> flash) {
+void serve_flash(ScriptedCamera& camera, std::vector<uint8_t> flash) {
   auto address = std::make_shared<int>(0);
   camera.answer = [flash = std::move(flash), address](const VendorCall& call, uint8_t* data, int length) {
     if (call.unit != VendorUnit::controller) return 0;
@@ -29,7 +29,7 @@ void serveFlash(ScriptedCamera& camera, std::vector<uint8_t> flash) {
   };
 }
 
-std::vector<uint8_t> flashWithDescriptor(std::vector<uint8_t> descriptor) {
+std::vector<uint8_t> flash_with_descriptor(std::vector<uint8_t> descriptor) {
   std::vector<uint8_t> flash(65536, 0xFF);
   // The pointer at 0x016F, big-endian, 0xC0 short of the descriptor.
   uint32_t base = 0x2000;
@@ -48,21 +48,21 @@ TEST(TdlSerialFlash, DescriptorOf26BytesIsReadInFourBlocks) {
                             "DEFGHIJKL"))
     descriptor.insert(descriptor.end(), {uint8_t(c), 0});
   ScriptedCamera camera;
-  serveFlash(camera, flashWithDescriptor(descriptor));
+  serve_flash(camera, flash_with_descriptor(descriptor));
   uint8_t out[24] = {};
-  ASSERT_EQ(serialFromFlash(nullptr, camera, out), 0);
+  ASSERT_EQ(serial_from_flash(nullptr, camera, out), 0);
   EXPECT_STREQ(reinterpret_cast<char*>(out), "ABDEFGHIJKL");
-  int flashReads = 0;
+  int flash_reads = 0;
   for (const VendorCall& call : camera.calls())
-    flashReads += call.unit == VendorUnit::controller && call.selector == 3 && !call.write;
-  EXPECT_EQ(flashReads, 1 + 4);
+    flash_reads += call.unit == VendorUnit::controller && call.selector == 3 && !call.write;
+  EXPECT_EQ(flash_reads, 1 + 4);
 }
 
 TEST(TdlSerialFlash, AnEmptyFlashIsNoSerialNumber) {
   ScriptedCamera camera;
-  serveFlash(camera, flashWithDescriptor({}));
+  serve_flash(camera, flash_with_descriptor({}));
   uint8_t out[24] = {};
-  EXPECT_EQ(serialFromFlash(nullptr, camera, out), TDL_ERROR_GENERAL);
+  EXPECT_EQ(serial_from_flash(nullptr, camera, out), TDL_ERROR_GENERAL);
 }
 
 TEST(TdlSerialFirmware, PayloadDecidesTheResult) {
@@ -70,7 +70,7 @@ TEST(TdlSerialFirmware, PayloadDecidesTheResult) {
     std::string version;
     std::vector<uint8_t> payload;  // what the camera answers; empty: leaves the frame alone
     int result;
-    bool writesRequest;
+    bool writes_request;
   };
   const Case cases[] = {
       {"V2.0", std::vector<uint8_t>(16, 'S'), 0, true},
@@ -90,12 +90,12 @@ TEST(TdlSerialFirmware, PayloadDecidesTheResult) {
       return 0;
     };
     uint8_t out[24] = {};
-    EXPECT_EQ(serialFromFirmware(nullptr, camera, out), test.result);
+    EXPECT_EQ(serial_from_firmware(nullptr, camera, out), test.result);
     if (test.result == 0) {
       EXPECT_TRUE(std::equal(test.payload.begin(), test.payload.end(), out));
     }
-    bool wroteRequest = false;
-    for (const VendorCall& call : camera.calls()) wroteRequest = wroteRequest || (call.write && call.selector == 14);
-    EXPECT_EQ(wroteRequest, test.writesRequest);
+    bool wrote_request = false;
+    for (const VendorCall& call : camera.calls()) wrote_request = wrote_request || (call.write && call.selector == 14);
+    EXPECT_EQ(wrote_request, test.writes_request);
   }
 }

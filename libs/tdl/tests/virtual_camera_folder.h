@@ -20,12 +20,12 @@ struct StartedHandle {
   CTDL* handle;
 };
 
-inline void freeDeviceList(TDL_DEVICE* list, int count) {
+inline void free_device_list(TDL_DEVICE* list, int count) {
   for (int i = 0; i < count; ++i) TUL_Free(list[i].resolutions);
   TUL_Free(list);
 }
 
 // The virtual camera's path key: its USB ids as the device files name them.
-inline constexpr const char16_t* virtualKey = u"VID_2E1A&PID_5C01";
+inline constexpr const char16_t* virtual_key = u"VID_2E1A&PID_5C01";
 
 }  // namespace tdl::testing

@@ -17,24 +17,24 @@ class V4l2Camera final : public Camera {
   static Status open(DeviceIo& io, const CaptureNode& node, std::unique_ptr<Camera>& camera);
   ~V4l2Camera() override;
 
-  Status listModes(std::vector<VideoMode>& modes) override;
-  Status getMode(VideoMode& mode) override;
-  Status setMode(const VideoMode& mode) override;
-  bool hasStillPin() override;
-  Status startStream(SampleSink samples, LossSink lost, TriggerSink still) override;
-  Status stopStream() override;
-  Status getRange(ControlGroup group, int property, ControlRange& range) override;
-  Status getControl(ControlGroup group, int property, int& value, int& flags) override;
-  Status setControl(ControlGroup group, int property, int value, int flags) override;
-  Status vendorRequest(VendorUnit unit, bool write, int selector, uint8_t* data, int length) override;
+  Status list_modes(std::vector<VideoMode>& modes) override;
+  Status get_mode(VideoMode& mode) override;
+  Status set_mode(const VideoMode& mode) override;
+  bool has_still_pin() override;
+  Status start_stream(SampleSink samples, LossSink lost, TriggerSink still) override;
+  Status stop_stream() override;
+  Status get_range(ControlGroup group, int property, ControlRange& range) override;
+  Status get_control(ControlGroup group, int property, int& value, int& flags) override;
+  Status set_control(ControlGroup group, int property, int value, int flags) override;
+  Status vendor_request(VendorUnit unit, bool write, int selector, uint8_t* data, int length) override;
 
  private:
-  V4l2Camera(DeviceIo& io, int fd, int buttonFd, VideoFunction function);
+  V4l2Camera(DeviceIo& io, int fd, int button_fd, VideoFunction function);
 
   DeviceIo& io_;
   int fd_;
-  int buttonFd_;
-  bool hasStillPin_;
+  int button_fd_;
+  bool has_still_pin_;
   ExtensionUnits units_;
   Stream stream_;
 };

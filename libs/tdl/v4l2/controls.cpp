@@ -1,3 +1,4 @@
+// Camera-control and video-amplifier properties on V4L2 controls.
 #include "v4l2/controls.h"
 
 #include <linux/videodev2.h>
@@ -7,45 +8,45 @@
 namespace tdl::v4l2 {
 namespace {
 
-bool queryControl(DeviceIo& io, int fd, uint32_t id, v4l2_queryctrl& query) {
+bool query_control(DeviceIo& io, int fd, uint32_t id, v4l2_queryctrl& query) {
   query = {};
   query.id = id;
   return io.ioctl(fd, VIDIOC_QUERYCTRL, &query) == 0 && !(query.flags & V4L2_CTRL_FLAG_DISABLED);
 }
 
-Status readControl(DeviceIo& io, int fd, uint32_t id, int& value) {
+Status read_control(DeviceIo& io, int fd, uint32_t id, int& value) {
   v4l2_control control{id, 0};
   if (io.ioctl(fd, VIDIOC_G_CTRL, &control) != 0) return errno;
   value = control.value;
   return 0;
 }
 
-Status writeControl(DeviceIo& io, int fd, uint32_t id, int value) {
+Status write_control(DeviceIo& io, int fd, uint32_t id, int value) {
   v4l2_control control{id, value};
   return io.ioctl(fd, VIDIOC_S_CTRL, &control) == 0 ? 0 : errno;
 }
 
-bool hasAutoControl(DeviceIo& io, int fd, const ControlMapping& mapping) {
+bool has_auto_control(DeviceIo& io, int fd, const ControlMapping& mapping) {
   v4l2_queryctrl query;
-  return mapping.autoId != 0 && queryControl(io, fd, mapping.autoId, query);
+  return mapping.auto_id != 0 && query_control(io, fd, mapping.auto_id, query);
 }
 
 // Exposure's automatic switch is a menu whose "manual" entry is 1; every other control here is a plain switch.
-bool readsAutomatic(uint32_t autoId, int value) {
-  return autoId == V4L2_CID_EXPOSURE_AUTO ? value != V4L2_EXPOSURE_MANUAL : value != 0;
+bool reads_automatic(uint32_t auto_id, int value) {
+  return auto_id == V4L2_CID_EXPOSURE_AUTO ? value != V4L2_EXPOSURE_MANUAL : value != 0;
 }
 
-Status switchAutomatic(DeviceIo& io, int fd, uint32_t autoId, bool automatic) {
-  if (autoId != V4L2_CID_EXPOSURE_AUTO) return writeControl(io, fd, autoId, automatic ? 1 : 0);
-  if (!automatic) return writeControl(io, fd, autoId, V4L2_EXPOSURE_MANUAL);
+Status switch_automatic(DeviceIo& io, int fd, uint32_t auto_id, bool automatic) {
+  if (auto_id != V4L2_CID_EXPOSURE_AUTO) return write_control(io, fd, auto_id, automatic ? 1 : 0);
+  if (!automatic) return write_control(io, fd, auto_id, V4L2_EXPOSURE_MANUAL);
   // UVC cameras offer aperture priority as their automatic exposure; a few offer full auto only.
-  if (writeControl(io, fd, autoId, V4L2_EXPOSURE_APERTURE_PRIORITY) == 0) return 0;
-  return writeControl(io, fd, autoId, V4L2_EXPOSURE_AUTO);
+  if (write_control(io, fd, auto_id, V4L2_EXPOSURE_APERTURE_PRIORITY) == 0) return 0;
+  return write_control(io, fd, auto_id, V4L2_EXPOSURE_AUTO);
 }
 
 }  // namespace
 
-std::optional<ControlMapping> mapControl(ControlGroup group, int property) {
+std::optional<ControlMapping> map_control(ControlGroup group, int property) {
   static constexpr ControlMapping camera[] = {
       {V4L2_CID_PAN_ABSOLUTE, 0},
       {V4L2_CID_TILT_ABSOLUTE, 0},
@@ -69,42 +70,42 @@ std::optional<ControlMapping> mapControl(ControlGroup group, int property) {
   };
   const ControlMapping* table = group == ControlGroup::camera ? camera : amplifier;
   int size = group == ControlGroup::camera ? int(std::size(camera)) : int(std::size(amplifier));
-  if (property < 0 || property >= size || table[property].valueId == 0) return std::nullopt;
+  if (property < 0 || property >= size || table[property].value_id == 0) return std::nullopt;
   return table[property];
 }
 
-Status getControlRange(DeviceIo& io, int fd, ControlGroup group, int property, ControlRange& range) {
-  auto mapping = mapControl(group, property);
+Status get_control_range(DeviceIo& io, int fd, ControlGroup group, int property, ControlRange& range) {
+  auto mapping = map_control(group, property);
   v4l2_queryctrl query;
-  if (!mapping || !queryControl(io, fd, mapping->valueId, query)) return ENOTSUP;
+  if (!mapping || !query_control(io, fd, mapping->value_id, query)) return ENOTSUP;
   range.minimum = query.minimum;
   range.maximum = query.maximum;
   range.step = query.step;
   range.defaultValue = query.default_value;
-  range.flags = controlManual | (hasAutoControl(io, fd, *mapping) ? controlAuto : 0);
+  range.flags = kControlManual | (has_auto_control(io, fd, *mapping) ? kControlAuto : 0);
   return 0;
 }
 
-Status getControlValue(DeviceIo& io, int fd, ControlGroup group, int property, int& value, int& flags) {
-  auto mapping = mapControl(group, property);
+Status get_control_value(DeviceIo& io, int fd, ControlGroup group, int property, int& value, int& flags) {
+  auto mapping = map_control(group, property);
   if (!mapping) return ENOTSUP;
-  if (Status status = readControl(io, fd, mapping->valueId, value)) return status;
+  if (Status status = read_control(io, fd, mapping->value_id, value)) return status;
   int automatic = 0;
-  bool isAutomatic = hasAutoControl(io, fd, *mapping) && readControl(io, fd, mapping->autoId, automatic) == 0 &&
-                     readsAutomatic(mapping->autoId, automatic);
-  flags = isAutomatic ? controlAuto : controlManual;
+  bool is_automatic = has_auto_control(io, fd, *mapping) && read_control(io, fd, mapping->auto_id, automatic) == 0 &&
+                      reads_automatic(mapping->auto_id, automatic);
+  flags = is_automatic ? kControlAuto : kControlManual;
   return 0;
 }
 
-Status setControlValue(DeviceIo& io, int fd, ControlGroup group, int property, int value, int flags) {
-  auto mapping = mapControl(group, property);
+Status set_control_value(DeviceIo& io, int fd, ControlGroup group, int property, int value, int flags) {
+  auto mapping = map_control(group, property);
   if (!mapping) return ENOTSUP;
-  bool automatic = flags & controlAuto;
-  if (hasAutoControl(io, fd, *mapping)) {
-    if (Status status = switchAutomatic(io, fd, mapping->autoId, automatic)) return status;
+  bool automatic = flags & kControlAuto;
+  if (has_auto_control(io, fd, *mapping)) {
+    if (Status status = switch_automatic(io, fd, mapping->auto_id, automatic)) return status;
     if (automatic) return 0;  // the camera chooses the value itself
   }
-  return writeControl(io, fd, mapping->valueId, value);
+  return write_control(io, fd, mapping->value_id, value);
 }
 
 }  // namespace tdl::v4l2

@@ -1,3 +1,4 @@
+// Requests on the camera's vendor extension units through the uvcvideo driver.
 #include "v4l2/extension_unit.h"
 
 #include <linux/usb/video.h>
@@ -10,9 +11,9 @@
 namespace tdl::v4l2 {
 namespace {
 
-Status query(DeviceIo& io, int fd, int unitId, int selector, uint8_t code, uint8_t* data, int size) {
+Status query(DeviceIo& io, int fd, int unit_id, int selector, uint8_t code, uint8_t* data, int size) {
   uvc_xu_control_query request{};
-  request.unit = uint8_t(unitId);
+  request.unit = uint8_t(unit_id);
   request.selector = uint8_t(selector);
   request.query = code;
   request.size = uint16_t(size);
@@ -22,15 +23,15 @@ Status query(DeviceIo& io, int fd, int unitId, int selector, uint8_t code, uint8
 
 }  // namespace
 
-Status ExtensionUnits::controlLength(DeviceIo& io, int fd, int unitId, int selector, int fallback, int& length) {
+Status ExtensionUnits::control_length(DeviceIo& io, int fd, int unit_id, int selector, int fallback, int& length) {
   std::lock_guard lock(mutex_);
-  auto key = std::make_pair(unitId, selector);
+  auto key = std::make_pair(unit_id, selector);
   if (auto known = lengths_.find(key); known != lengths_.end()) {
     length = known->second;
     return 0;
   }
   uint8_t answer[2] = {};
-  Status status = query(io, fd, unitId, selector, UVC_GET_LEN, answer, 2);
+  Status status = query(io, fd, unit_id, selector, UVC_GET_LEN, answer, 2);
   if (status == ENODEV) return status;
   // A camera that does not answer the length request gets the host's length as it is.
   length = status == 0 ? answer[0] | answer[1] << 8 : fallback;
@@ -42,14 +43,14 @@ Status ExtensionUnits::controlLength(DeviceIo& io, int fd, int unitId, int selec
 Status ExtensionUnits::request(DeviceIo& io, int fd, VendorUnit unit, bool write, int selector, uint8_t* data,
                                int length) {
   if (selector < 0 || selector > 255 || length <= 0) return EINVAL;
-  auto unitId = function_.unitId(unit == VendorUnit::firmware ? firmwareUnitGuid : controllerUnitGuid);
-  if (!unitId) return ENOENT;
+  auto unit_id = function_.unit_id(unit == VendorUnit::firmware ? kFirmwareUnitGuid : kControllerUnitGuid);
+  if (!unit_id) return ENOENT;
   int size = 0;
-  if (Status status = controlLength(io, fd, *unitId, selector, length, size)) return status;
+  if (Status status = control_length(io, fd, *unit_id, selector, length, size)) return status;
   std::vector<uint8_t> buffer(size_t(size), 0);
   int shared = std::min(size, length);
   if (write) std::copy_n(data, shared, buffer.begin());
-  if (Status status = query(io, fd, *unitId, selector, write ? UVC_SET_CUR : UVC_GET_CUR, buffer.data(), size))
+  if (Status status = query(io, fd, *unit_id, selector, write ? UVC_SET_CUR : UVC_GET_CUR, buffer.data(), size))
     return status;
   if (!write) std::copy_n(buffer.begin(), shared, data);
   return 0;

@@ -20,7 +20,7 @@ class ExtensionUnits {
   Status request(DeviceIo& io, int fd, VendorUnit unit, bool write, int selector, uint8_t* data, int length);
 
  private:
-  Status controlLength(DeviceIo& io, int fd, int unitId, int selector, int fallback, int& length);
+  Status control_length(DeviceIo& io, int fd, int unit_id, int selector, int fallback, int& length);
 
   VideoFunction function_;
   std::mutex mutex_;

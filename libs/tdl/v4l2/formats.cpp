@@ -1,3 +1,4 @@
+// Pixel formats, sizes and frame times of a V4L2 capture node.
 #include "v4l2/formats.h"
 
 #include <linux/videodev2.h>
@@ -7,7 +8,7 @@
 namespace tdl::v4l2 {
 namespace {
 
-void listSizes(DeviceIo& io, int fd, uint32_t fourcc, std::vector<VideoMode>& modes) {
+void list_sizes(DeviceIo& io, int fd, uint32_t fourcc, std::vector<VideoMode>& modes) {
   for (uint32_t index = 0;; ++index) {
     v4l2_frmsizeenum size{};
     size.index = index;
@@ -22,24 +23,24 @@ void listSizes(DeviceIo& io, int fd, uint32_t fourcc, std::vector<VideoMode>& mo
   }
 }
 
-int64_t frameTimeOf(const v4l2_fract& perFrame) {
-  if (perFrame.denominator == 0) return 0;
-  return int64_t(perFrame.numerator) * 10'000'000 / perFrame.denominator;
+int64_t frame_time_of(const v4l2_fract& per_frame) {
+  if (per_frame.denominator == 0) return 0;
+  return int64_t(per_frame.numerator) * 10'000'000 / per_frame.denominator;
 }
 
 }  // namespace
 
-Status listModes(DeviceIo& io, int fd, std::vector<VideoMode>& modes) {
+Status list_modes(DeviceIo& io, int fd, std::vector<VideoMode>& modes) {
   for (uint32_t index = 0;; ++index) {
     v4l2_fmtdesc format{};
     format.index = index;
     format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     if (io.ioctl(fd, VIDIOC_ENUM_FMT, &format) != 0) return index == 0 ? errno : 0;
-    listSizes(io, fd, format.pixelformat, modes);
+    list_sizes(io, fd, format.pixelformat, modes);
   }
 }
 
-Status getMode(DeviceIo& io, int fd, VideoMode& mode) {
+Status get_mode(DeviceIo& io, int fd, VideoMode& mode) {
   v4l2_format format{};
   format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
   if (io.ioctl(fd, VIDIOC_G_FMT, &format) != 0) return errno;
@@ -48,15 +49,15 @@ Status getMode(DeviceIo& io, int fd, VideoMode& mode) {
   mode.height = int(format.fmt.pix.height);
   v4l2_streamparm parameters{};
   parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-  mode.frameTime =
-      io.ioctl(fd, VIDIOC_G_PARM, &parameters) == 0 ? frameTimeOf(parameters.parm.capture.timeperframe) : 0;
+  mode.frame_time =
+      io.ioctl(fd, VIDIOC_G_PARM, &parameters) == 0 ? frame_time_of(parameters.parm.capture.timeperframe) : 0;
   return 0;
 }
 
-Status setMode(DeviceIo& io, int fd, const VideoMode& mode) {
+Status set_mode(DeviceIo& io, int fd, const VideoMode& mode) {
   v4l2_streamparm parameters{};
   parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-  bool hasFrameTime =
+  bool has_frame_time =
       io.ioctl(fd, VIDIOC_G_PARM, &parameters) == 0 && (parameters.parm.capture.capability & V4L2_CAP_TIMEPERFRAME);
 
   v4l2_format format{};
@@ -71,7 +72,7 @@ Status setMode(DeviceIo& io, int fd, const VideoMode& mode) {
   if (format.fmt.pix.pixelformat != mode.fourcc || int(format.fmt.pix.width) != mode.width ||
       int(format.fmt.pix.height) != mode.height)
     return EINVAL;
-  if (hasFrameTime) io.ioctl(fd, VIDIOC_S_PARM, &parameters);
+  if (has_frame_time) io.ioctl(fd, VIDIOC_S_PARM, &parameters);
   return 0;
 }
 

@@ -9,9 +9,9 @@
 namespace tdl::v4l2 {
 
 // Every format with each of its frame sizes (a stepwise range contributes its largest size).
-Status listModes(DeviceIo& io, int fd, std::vector<VideoMode>& modes);
-Status getMode(DeviceIo& io, int fd, VideoMode& mode);
+Status list_modes(DeviceIo& io, int fd, std::vector<VideoMode>& modes);
+Status get_mode(DeviceIo& io, int fd, VideoMode& mode);
 // Sets format and size; the frame time the camera had is asked for again, since a format change resets it.
-Status setMode(DeviceIo& io, int fd, const VideoMode& mode);
+Status set_mode(DeviceIo& io, int fd, const VideoMode& mode);
 
 }  // namespace tdl::v4l2

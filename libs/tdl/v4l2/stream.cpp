@@ -1,3 +1,4 @@
+// Memory-mapped streaming from a V4L2 capture node: the driver's buffers go to the sink in place.
 #include "v4l2/stream.h"
 
 #include <linux/input.h>
@@ -11,8 +12,8 @@
 namespace tdl::v4l2 {
 namespace {
 
-constexpr int waitStepMs = 100;
-constexpr int failurePauseMs = 10;
+constexpr int kWaitStepMs = 100;
+constexpr int kFailurePauseMs = 10;
 
 struct MappedBuffer {
   void* start = nullptr;
@@ -24,7 +25,7 @@ struct MappedBuffer {
 struct StreamLoop {
   DeviceIo& io;
   int fd;
-  int buttonFd;
+  int button_fd;
   std::vector<MappedBuffer> buffers;
   SampleSink samples;
   LossSink lost;
@@ -34,7 +35,7 @@ struct StreamLoop {
     for (const MappedBuffer& buffer : buffers) io.munmap(buffer.start, buffer.length);
   }
 
-  bool deviceGone(const std::atomic<bool>& stopping) {
+  bool device_gone(const std::atomic<bool>& stopping) {
     if (!stopping) lost();
     return false;
   }
@@ -43,23 +44,23 @@ struct StreamLoop {
   // answer to a plain query tells them apart.
   bool failed(const std::atomic<bool>& stopping) {
     v4l2_capability capability{};
-    if (io.ioctl(fd, VIDIOC_QUERYCAP, &capability) != 0 && errno == ENODEV) return deviceGone(stopping);
-    std::this_thread::sleep_for(std::chrono::milliseconds(failurePauseMs));
+    if (io.ioctl(fd, VIDIOC_QUERYCAP, &capability) != 0 && errno == ENODEV) return device_gone(stopping);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kFailurePauseMs));
     return true;
   }
 
   // A press of the still button asks for the next frame as a still.
-  void takeButtonPresses(const std::atomic<bool>& stopping) {
+  void take_button_presses(const std::atomic<bool>& stopping) {
     input_event events[8];
     long length = 0;
-    while (buttonFd >= 0 && (length = io.read(buttonFd, events, sizeof events)) > 0)
+    while (button_fd >= 0 && (length = io.read(button_fd, events, sizeof events)) > 0)
       for (size_t i = 0; i < size_t(length) / sizeof(input_event); ++i)
         if (events[i].type == EV_KEY && events[i].code == KEY_CAMERA && events[i].value == 1 && !stopping) still();
   }
 
   bool step(const std::atomic<bool>& stopping) {
-    takeButtonPresses(stopping);
-    int ready = io.waitReadable(fd, waitStepMs);
+    take_button_presses(stopping);
+    int ready = io.wait_readable(fd, kWaitStepMs);
     if (ready == 0) return true;
     if (ready < 0) return failed(stopping);
     v4l2_buffer buffer{};
@@ -67,15 +68,15 @@ struct StreamLoop {
     buffer.memory = V4L2_MEMORY_MMAP;
     if (io.ioctl(fd, VIDIOC_DQBUF, &buffer) != 0) return errno == EAGAIN || failed(stopping);
     // A buffer the driver marks as damaged, or one left empty, carries no frame.
-    bool isFrame = buffer.index < buffers.size() && !(buffer.flags & V4L2_BUF_FLAG_ERROR) && buffer.bytesused > 0;
-    if (isFrame && !stopping) samples(static_cast<const uint8_t*>(buffers[buffer.index].start), int(buffer.bytesused));
+    bool is_frame = buffer.index < buffers.size() && !(buffer.flags & V4L2_BUF_FLAG_ERROR) && buffer.bytesused > 0;
+    if (is_frame && !stopping) samples(static_cast<const uint8_t*>(buffers[buffer.index].start), int(buffer.bytesused));
     if (io.ioctl(fd, VIDIOC_QBUF, &buffer) != 0) return failed(stopping);
     return true;
   }
 };
 
 // Asks the driver for `count` buffers; `count` becomes what it granted. 0 frees them.
-Status requestBuffers(DeviceIo& io, int fd, uint32_t& count) {
+Status request_buffers(DeviceIo& io, int fd, uint32_t& count) {
   v4l2_requestbuffers request{};
   request.count = count;
   request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -85,14 +86,14 @@ Status requestBuffers(DeviceIo& io, int fd, uint32_t& count) {
   return 0;
 }
 
-Status freeBuffers(DeviceIo& io, int fd) {
+Status free_buffers(DeviceIo& io, int fd) {
   uint32_t none = 0;
-  return requestBuffers(io, fd, none);
+  return request_buffers(io, fd, none);
 }
 
-Status mapAndQueue(DeviceIo& io, int fd, StreamLoop& loop) {
-  uint32_t count = Stream::bufferCount;
-  if (Status status = requestBuffers(io, fd, count)) return status;
+Status map_and_queue(DeviceIo& io, int fd, StreamLoop& loop) {
+  uint32_t count = Stream::kBufferCount;
+  if (Status status = request_buffers(io, fd, count)) return status;
   if (count == 0) return ENOMEM;
   for (uint32_t index = 0; index < count; ++index) {
     v4l2_buffer buffer{};
@@ -113,13 +114,13 @@ Status mapAndQueue(DeviceIo& io, int fd, StreamLoop& loop) {
 Status Stream::start(SampleSink samples, LossSink lost, TriggerSink still) {
   stop();
   auto loop = std::make_shared<StreamLoop>(
-      StreamLoop{io_, fd_, buttonFd_, {}, std::move(samples), std::move(lost), std::move(still)});
-  Status status = mapAndQueue(io_, fd_, *loop);
+      StreamLoop{io_, fd_, button_fd_, {}, std::move(samples), std::move(lost), std::move(still)});
+  Status status = map_and_queue(io_, fd_, *loop);
   v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
   if (status == 0 && io_.ioctl(fd_, VIDIOC_STREAMON, &type) != 0) status = errno;
   if (status != 0) {
     loop.reset();
-    freeBuffers(io_, fd_);
+    free_buffers(io_, fd_);
     return status;
   }
   streaming_ = true;
@@ -133,7 +134,7 @@ Status Stream::stop() {
   Status status = thread_.stop();
   v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
   io_.ioctl(fd_, VIDIOC_STREAMOFF, &type);
-  if (status == 0) freeBuffers(io_, fd_);
+  if (status == 0) free_buffers(io_, fd_);
   return status;
 }
 

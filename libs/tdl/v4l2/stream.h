@@ -9,10 +9,10 @@ namespace tdl::v4l2 {
 
 class Stream {
  public:
-  static constexpr int bufferCount = 4;
+  static constexpr int kBufferCount = 4;
 
-  // buttonFd: the camera's still-button input device, or -1.
-  Stream(DeviceIo& io, int fd, int buttonFd) : io_(io), fd_(fd), buttonFd_(buttonFd) {}
+  // button_fd: the camera's still-button input device, or -1.
+  Stream(DeviceIo& io, int fd, int button_fd) : io_(io), fd_(fd), button_fd_(button_fd) {}
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
   ~Stream() { stop(); }
@@ -23,7 +23,7 @@ class Stream {
  private:
   DeviceIo& io_;
   int fd_;
-  int buttonFd_;
+  int button_fd_;
   bool streaming_ = false;
   CaptureThread thread_;
 };

@@ -1,3 +1,4 @@
+// The V4L2 device calls on the real system.
 #include "v4l2/io.h"
 
 #include <dirent.h>
@@ -17,7 +18,7 @@ namespace {
 class SystemIo final : public DeviceIo {
  public:
   int open(const std::string& path) override { return ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC); }
-  int openInput(const std::string& path) override { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
+  int open_input(const std::string& path) override { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
   long read(int fd, void* buffer, size_t length) override { return ::read(fd, buffer, length); }
   int close(int fd) override { return ::close(fd); }
 
@@ -36,9 +37,9 @@ class SystemIo final : public DeviceIo {
 
   int munmap(void* address, size_t length) override { return ::munmap(address, length); }
 
-  int waitReadable(int fd, int timeoutMs) override {
+  int wait_readable(int fd, int timeout_ms) override {
     pollfd entry{fd, POLLIN, 0};
-    int ready = ::poll(&entry, 1, timeoutMs);
+    int ready = ::poll(&entry, 1, timeout_ms);
     if (ready <= 0) return ready == 0 || errno == EINTR ? 0 : -1;
     if (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) {
       errno = EIO;
@@ -47,13 +48,13 @@ class SystemIo final : public DeviceIo {
     return 1;
   }
 
-  std::optional<std::string> readFile(const std::string& path) override {
+  std::optional<std::string> read_file(const std::string& path) override {
     std::ifstream file(path, std::ios::binary);
     if (!file) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(file), {});
   }
 
-  std::vector<std::string> listFolder(const std::string& path) override {
+  std::vector<std::string> list_folder(const std::string& path) override {
     std::vector<std::string> names;
     if (DIR* folder = ::opendir(path.c_str())) {
       while (dirent* entry = ::readdir(folder)) {
@@ -68,7 +69,7 @@ class SystemIo final : public DeviceIo {
 
 }  // namespace
 
-DeviceIo& systemIo() {
+DeviceIo& system_io() {
   static SystemIo io;
   return io;
 }

@@ -1,8 +1,10 @@
+// The virtual camera: page pictures played as a stream, with a scripted firmware and button.
 #include "virtual/device.h"
 
 #include "capture_thread.h"
-#include "text.h"
 #include "v4l2/enumerate.h"
+
+#include <win/text.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,10 +18,10 @@ namespace tdl::virtualcam {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto buttonHoldTime = std::chrono::milliseconds(300);
-constexpr auto sleepSlice = std::chrono::milliseconds(20);
-constexpr int flashSerialBase = 0x1000;
-constexpr int flashPointerAddress = 0x016F;
+constexpr auto kButtonHoldTime = std::chrono::milliseconds(300);
+constexpr auto kSleepSlice = std::chrono::milliseconds(20);
+constexpr int kFlashSerialBase = 0x1000;
+constexpr int kFlashPointerAddress = 0x016F;
 
 struct ControlSpec {
   ControlGroup group;
@@ -28,89 +30,91 @@ struct ControlSpec {
 };
 
 // Ranges of a typical document camera; roll carries the image quality level.
-const ControlSpec controlSpecs[] = {
-    {ControlGroup::camera, 2, {0, 3, 1, 0, controlManual}},
-    {ControlGroup::camera, 3, {100, 500, 1, 100, controlManual}},
-    {ControlGroup::camera, 4, {1, 5000, 1, 156, controlAuto | controlManual}},
-    {ControlGroup::camera, 6, {0, 1023, 1, 300, controlAuto | controlManual}},
-    {ControlGroup::amplifier, 0, {-64, 64, 1, 0, controlManual}},
-    {ControlGroup::amplifier, 1, {0, 95, 1, 32, controlManual}},
-    {ControlGroup::amplifier, 2, {-2000, 2000, 1, 0, controlManual}},
-    {ControlGroup::amplifier, 3, {0, 100, 1, 64, controlManual}},
-    {ControlGroup::amplifier, 4, {0, 7, 1, 3, controlManual}},
-    {ControlGroup::amplifier, 5, {100, 300, 1, 100, controlManual}},
-    {ControlGroup::amplifier, 7, {2800, 6500, 10, 4600, controlAuto | controlManual}},
-    {ControlGroup::amplifier, 8, {0, 2, 1, 1, controlManual}},
-    {ControlGroup::amplifier, 9, {0, 255, 1, 32, controlManual}},
+const ControlSpec control_specs[] = {
+    {ControlGroup::camera, 2, {0, 3, 1, 0, kControlManual}},
+    {ControlGroup::camera, 3, {100, 500, 1, 100, kControlManual}},
+    {ControlGroup::camera, 4, {1, 5000, 1, 156, kControlAuto | kControlManual}},
+    {ControlGroup::camera, 6, {0, 1023, 1, 300, kControlAuto | kControlManual}},
+    {ControlGroup::amplifier, 0, {-64, 64, 1, 0, kControlManual}},
+    {ControlGroup::amplifier, 1, {0, 95, 1, 32, kControlManual}},
+    {ControlGroup::amplifier, 2, {-2000, 2000, 1, 0, kControlManual}},
+    {ControlGroup::amplifier, 3, {0, 100, 1, 64, kControlManual}},
+    {ControlGroup::amplifier, 4, {0, 7, 1, 3, kControlManual}},
+    {ControlGroup::amplifier, 5, {100, 300, 1, 100, kControlManual}},
+    {ControlGroup::amplifier, 7, {2800, 6500, 10, 4600, kControlAuto | kControlManual}},
+    {ControlGroup::amplifier, 8, {0, 2, 1, 1, kControlManual}},
+    {ControlGroup::amplifier, 9, {0, 255, 1, 32, kControlManual}},
 };
 
-const ControlSpec* specOf(ControlGroup group, int property) {
-  for (const ControlSpec& spec : controlSpecs)
+const ControlSpec* spec_of(ControlGroup group, int property) {
+  for (const ControlSpec& spec : control_specs)
     if (spec.group == group && spec.property == property) return &spec;
   return nullptr;
 }
 
-bool takeFile(const std::filesystem::path& folder, const std::string& name) {
+bool take_file(const std::filesystem::path& folder, const std::string& name) {
   if (name.empty()) return false;
   std::error_code error;
   return std::filesystem::remove(folder / name, error);
 }
 
-bool fileExists(const std::filesystem::path& folder, const std::string& name) {
+bool file_exists(const std::filesystem::path& folder, const std::string& name) {
   std::error_code error;
   return !name.empty() && std::filesystem::exists(folder / name, error);
 }
 
-void copyText(const std::string& text, uint8_t* data, int length) {
+void copy_text(const std::string& text, uint8_t* data, int length) {
   std::fill_n(data, length, uint8_t(0));
   std::copy_n(text.begin(), std::min<size_t>(text.size(), size_t(length)), data);
 }
 
-int64_t frameTimeOf(int rate) { return rate > 0 ? 10'000'000 / rate : 0; }
+int64_t frame_time_of(int rate) { return rate > 0 ? 10'000'000 / rate : 0; }
 
 class VirtualCamera final : public Camera {
  public:
   explicit VirtualCamera(std::shared_ptr<VirtualDevice> device) : device_(std::move(device)) {}
   ~VirtualCamera() override { thread_.stop(); }
 
-  Status listModes(std::vector<VideoMode>& modes) override {
+  Status list_modes(std::vector<VideoMode>& modes) override {
     if (device_->lost()) return ENODEV;
     const VirtualScript& script = device_->script();
-    for (Size size : script.mjpgSizes) modes.push_back({fourccMjpg, size.width, size.height, frameTimeOf(script.rate)});
-    for (Size size : script.yuy2Sizes) modes.push_back({fourccYuy2, size.width, size.height, frameTimeOf(script.rate)});
+    for (Size size : script.mjpg_sizes)
+      modes.push_back({kFourccMjpg, size.width, size.height, frame_time_of(script.rate)});
+    for (Size size : script.yuy2_sizes)
+      modes.push_back({kFourccYuy2, size.width, size.height, frame_time_of(script.rate)});
     return 0;
   }
 
-  Status getMode(VideoMode& mode) override {
+  Status get_mode(VideoMode& mode) override {
     if (device_->lost()) return ENODEV;
     mode = device_->mode();
     return 0;
   }
 
-  Status setMode(const VideoMode& mode) override { return device_->lost() ? ENODEV : device_->setMode(mode); }
-  bool hasStillPin() override { return device_->script().hasStillPin; }
+  Status set_mode(const VideoMode& mode) override { return device_->lost() ? ENODEV : device_->set_mode(mode); }
+  bool has_still_pin() override { return device_->script().has_still_pin; }
 
-  Status startStream(SampleSink samples, LossSink lost, TriggerSink still) override;
-  Status stopStream() override { return thread_.stop(); }
+  Status start_stream(SampleSink samples, LossSink lost, TriggerSink still) override;
+  Status stop_stream() override { return thread_.stop(); }
 
-  Status getRange(ControlGroup group, int property, ControlRange& range) override {
+  Status get_range(ControlGroup group, int property, ControlRange& range) override {
     if (device_->lost()) return ENODEV;
-    const ControlSpec* spec = specOf(group, property);
+    const ControlSpec* spec = spec_of(group, property);
     if (!spec) return ENOTSUP;
     range = spec->range;
     return 0;
   }
 
-  Status getControl(ControlGroup group, int property, int& value, int& flags) override {
-    return device_->lost() ? ENODEV : device_->getControl(group, property, value, flags);
+  Status get_control(ControlGroup group, int property, int& value, int& flags) override {
+    return device_->lost() ? ENODEV : device_->get_control(group, property, value, flags);
   }
 
-  Status setControl(ControlGroup group, int property, int value, int flags) override {
-    return device_->lost() ? ENODEV : device_->setControl(group, property, value, flags);
+  Status set_control(ControlGroup group, int property, int value, int flags) override {
+    return device_->lost() ? ENODEV : device_->set_control(group, property, value, flags);
   }
 
-  Status vendorRequest(VendorUnit unit, bool write, int selector, uint8_t* data, int length) override {
-    return device_->vendorRequest(unit, write, selector, data, length);
+  Status vendor_request(VendorUnit unit, bool write, int selector, uint8_t* data, int length) override {
+    return device_->vendor_request(unit, write, selector, data, length);
   }
 
  private:
@@ -122,7 +126,7 @@ class VirtualCamera final : public Camera {
 struct PlayLoop {
   std::shared_ptr<VirtualDevice> device;
   std::shared_ptr<const std::vector<std::string>> frames;
-  int64_t frameTime = 0;
+  int64_t frame_time = 0;
   SampleSink samples;
   LossSink lost;
   TriggerSink still;
@@ -134,18 +138,18 @@ struct PlayLoop {
       if (!stopping) lost();
       return false;
     }
-    if (auto stall = device->stallLeft()) {
+    if (auto stall = device->stall_left()) {
       // A hung driver does not look at the stop request.
       std::this_thread::sleep_for(*stall);
       return true;
     }
-    auto due = start + std::chrono::nanoseconds(delivered * frameTime * 100);
+    auto due = start + std::chrono::nanoseconds(delivered * frame_time * 100);
     while (Clock::now() < due) {
       if (stopping) return false;
-      std::this_thread::sleep_for(std::min<Clock::duration>(sleepSlice, due - Clock::now()));
+      std::this_thread::sleep_for(std::min<Clock::duration>(kSleepSlice, due - Clock::now()));
     }
-    if (device->takeStillTrigger() && !stopping) still();
-    size_t page = size_t(device->elapsedMs() / device->script().pageMs) % frames->size();
+    if (device->take_still_trigger() && !stopping) still();
+    size_t page = size_t(device->elapsed_ms() / device->script().page_ms) % frames->size();
     const std::string& frame = (*frames)[page];
     if (!stopping) samples(reinterpret_cast<const uint8_t*>(frame.data()), int(frame.size()));
     ++delivered;
@@ -153,17 +157,17 @@ struct PlayLoop {
   }
 };
 
-Status VirtualCamera::startStream(SampleSink samples, LossSink lost, TriggerSink still) {
+Status VirtualCamera::start_stream(SampleSink samples, LossSink lost, TriggerSink still) {
   thread_.stop();
   if (device_->lost()) return ENODEV;
   auto loop = std::make_shared<PlayLoop>();
   if (Status status = device_->frames(loop->frames)) return status;
   loop->device = device_;
-  loop->frameTime = device_->mode().frameTime;
+  loop->frame_time = device_->mode().frame_time;
   loop->samples = std::move(samples);
   loop->lost = std::move(lost);
   loop->still = std::move(still);
-  device_->restartClock();
+  device_->restart_clock();
   thread_.start([loop](const std::atomic<bool>& stopping) { return loop->step(stopping); });
   return 0;
 }
@@ -173,76 +177,77 @@ Status VirtualCamera::startStream(SampleSink samples, LossSink lost, TriggerSink
 VirtualDevice::VirtualDevice(std::filesystem::path folder, VirtualScript script)
     : folder_(std::move(folder)),
       script_(std::move(script)),
-      clockStart_(Clock::now()),
-      exposureRaw_(script_.exposureRaw) {
-  mode_ = {script_.currentFourcc, script_.currentSize.width, script_.currentSize.height, frameTimeOf(script_.rate)};
-  pages_ = loadPages(folder_);
-  controls_[{int(ControlGroup::amplifier), 9}] = {script_.gain, controlManual};
+      clock_start_(Clock::now()),
+      exposure_raw_(script_.exposure_raw) {
+  mode_ = {script_.current_fourcc, script_.current_size.width, script_.current_size.height,
+           frame_time_of(script_.rate)};
+  pages_ = load_pages(folder_);
+  controls_[{int(ControlGroup::amplifier), 9}] = {script_.gain, kControlManual};
 }
 
 bool VirtualDevice::lost() {
   std::lock_guard lock(mutex_);
-  applyDueEventsLocked();
+  apply_due_events_locked();
   return lost_;
 }
 
-void VirtualDevice::restartClock() {
+void VirtualDevice::restart_clock() {
   std::lock_guard lock(mutex_);
-  clockStart_ = Clock::now();
-  pressesApplied_ = 0;
-  stillsApplied_ = 0;
+  clock_start_ = Clock::now();
+  presses_applied_ = 0;
+  stills_applied_ = 0;
 }
 
-int64_t VirtualDevice::elapsedMs() const {
+int64_t VirtualDevice::elapsed_ms() const {
   std::lock_guard lock(mutex_);
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clockStart_).count();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clock_start_).count();
 }
 
-std::optional<std::chrono::milliseconds> VirtualDevice::stallLeft() const {
+std::optional<std::chrono::milliseconds> VirtualDevice::stall_left() const {
   if (!script_.stall) return std::nullopt;
   auto [from, duration] = *script_.stall;
-  int64_t now = elapsedMs();
+  int64_t now = elapsed_ms();
   if (now < from || now >= from + duration) return std::nullopt;
   return std::chrono::milliseconds(from + duration - now);
 }
 
-bool VirtualDevice::takeStillTrigger() {
+bool VirtualDevice::take_still_trigger() {
   std::lock_guard lock(mutex_);
-  int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clockStart_).count();
-  if (stillsApplied_ < script_.stills.size() && script_.stills[stillsApplied_] <= now) {
-    ++stillsApplied_;
+  int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clock_start_).count();
+  if (stills_applied_ < script_.stills.size() && script_.stills[stills_applied_] <= now) {
+    ++stills_applied_;
     return true;
   }
   return false;
 }
 
-void VirtualDevice::applyDueEventsLocked() {
-  int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clockStart_).count();
-  if ((script_.vanishAt && now >= *script_.vanishAt) || fileExists(folder_, script_.vanishFile)) lost_ = true;
-  while (pressesApplied_ < script_.presses.size() && script_.presses[pressesApplied_] <= now) {
-    ++pressesApplied_;
-    pressLocked();
+void VirtualDevice::apply_due_events_locked() {
+  int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clock_start_).count();
+  if ((script_.vanish_at && now >= *script_.vanish_at) || file_exists(folder_, script_.vanish_file)) lost_ = true;
+  while (presses_applied_ < script_.presses.size() && script_.presses[presses_applied_] <= now) {
+    ++presses_applied_;
+    press_locked();
   }
-  if (takeFile(folder_, script_.pressFile)) pressLocked();
+  if (take_file(folder_, script_.press_file)) press_locked();
 }
 
-void VirtualDevice::pressLocked() {
-  pressPending_ = true;
-  heldUntil_ = Clock::now() + buttonHoldTime;
+void VirtualDevice::press_locked() {
+  press_pending_ = true;
+  held_until_ = Clock::now() + kButtonHoldTime;
 }
 
-bool VirtualDevice::buttonHeldLocked() const { return heldUntil_ && Clock::now() < *heldUntil_; }
+bool VirtualDevice::button_held_locked() const { return held_until_ && Clock::now() < *held_until_; }
 
 VideoMode VirtualDevice::mode() const {
   std::lock_guard lock(mutex_);
   return mode_;
 }
 
-Status VirtualDevice::setMode(const VideoMode& mode) {
+Status VirtualDevice::set_mode(const VideoMode& mode) {
   if (mode.fourcc == this->mode().fourcc && mode.width == this->mode().width && mode.height == this->mode().height)
     return 0;
-  const auto& sizes = mode.fourcc == fourccMjpg ? script_.mjpgSizes : script_.yuy2Sizes;
-  if ((mode.fourcc != fourccMjpg && mode.fourcc != fourccYuy2) ||
+  const auto& sizes = mode.fourcc == kFourccMjpg ? script_.mjpg_sizes : script_.yuy2_sizes;
+  if ((mode.fourcc != kFourccMjpg && mode.fourcc != kFourccYuy2) ||
       std::find(sizes.begin(), sizes.end(), Size{mode.width, mode.height}) == sizes.end())
     return EINVAL;
   std::lock_guard lock(mutex_);
@@ -255,37 +260,37 @@ Status VirtualDevice::setMode(const VideoMode& mode) {
 Status VirtualDevice::frames(std::shared_ptr<const std::vector<std::string>>& frames) {
   std::lock_guard lock(mutex_);
   auto key = std::make_tuple(mode_.fourcc, mode_.width, mode_.height);
-  if (auto known = frameCache_.find(key); known != frameCache_.end()) {
+  if (auto known = frame_cache_.find(key); known != frame_cache_.end()) {
     frames = known->second;
     return 0;
   }
   auto made = std::make_shared<std::vector<std::string>>();
   for (const Picture& page : pages_) {
     std::string frame;
-    if (Status status = renderFrame(page, mode_.fourcc, {mode_.width, mode_.height}, frame)) return status;
+    if (Status status = render_frame(page, mode_.fourcc, {mode_.width, mode_.height}, frame)) return status;
     made->push_back(std::move(frame));
   }
-  frameCache_[key] = made;
+  frame_cache_[key] = made;
   frames = made;
   return 0;
 }
 
-Status VirtualDevice::getControl(ControlGroup group, int property, int& value, int& flags) {
-  const ControlSpec* spec = specOf(group, property);
+Status VirtualDevice::get_control(ControlGroup group, int property, int& value, int& flags) {
+  const ControlSpec* spec = spec_of(group, property);
   if (!spec) return ENOTSUP;
   std::lock_guard lock(mutex_);
   auto known = controls_.find({int(group), property});
   value = known != controls_.end() ? known->second.first : spec->range.defaultValue;
-  flags =
-      known != controls_.end() ? known->second.second : (spec->range.flags & controlAuto ? controlAuto : controlManual);
+  flags = known != controls_.end() ? known->second.second
+                                   : (spec->range.flags & kControlAuto ? kControlAuto : kControlManual);
   return 0;
 }
 
-Status VirtualDevice::setControl(ControlGroup group, int property, int value, int flags) {
-  const ControlSpec* spec = specOf(group, property);
+Status VirtualDevice::set_control(ControlGroup group, int property, int value, int flags) {
+  const ControlSpec* spec = spec_of(group, property);
   if (!spec) return ENOTSUP;
   // A control without an automatic mode takes the value it is given, as V4L2 cameras do.
-  bool automatic = (flags & controlAuto) && (spec->range.flags & controlAuto);
+  bool automatic = (flags & kControlAuto) && (spec->range.flags & kControlAuto);
   if (!automatic && (value < spec->range.minimum || value > spec->range.maximum)) return ERANGE;
   std::lock_guard lock(mutex_);
   auto& stored = controls_[{int(group), property}];
@@ -293,25 +298,25 @@ Status VirtualDevice::setControl(ControlGroup group, int property, int value, in
     stored.first = value;
   else if (stored.second == 0)
     stored.first = spec->range.defaultValue;
-  stored.second = automatic ? controlAuto : controlManual;
+  stored.second = automatic ? kControlAuto : kControlManual;
   return 0;
 }
 
-Status VirtualDevice::vendorRequest(VendorUnit unit, bool write, int selector, uint8_t* data, int length) {
+Status VirtualDevice::vendor_request(VendorUnit unit, bool write, int selector, uint8_t* data, int length) {
   std::lock_guard lock(mutex_);
-  applyDueEventsLocked();
+  apply_due_events_locked();
   if (lost_) return ENODEV;
   if (length <= 0 || !data) return EINVAL;
-  journalLocked(write, selector + (unit == VendorUnit::controller ? 256 : 0), data, length);
-  return unit == VendorUnit::firmware ? firmwareLocked(write, selector, data, length)
-                                      : controllerLocked(write, selector, data, length);
+  journal_locked(write, selector + (unit == VendorUnit::controller ? 256 : 0), data, length);
+  return unit == VendorUnit::firmware ? firmware_locked(write, selector, data, length)
+                                      : controller_locked(write, selector, data, length);
 }
 
-Status VirtualDevice::firmwareLocked(bool write, int selector, uint8_t* data, int length) {
+Status VirtualDevice::firmware_locked(bool write, int selector, uint8_t* data, int length) {
   if (write) {
-    if (selector == 15 && length >= 6 && data[1] == 0x30) exposureRaw_ = data[3] | data[4] << 8;
-    if (selector == 17) pressPending_ = false;
-    lastWrites_[selector].assign(data, data + length);
+    if (selector == 15 && length >= 6 && data[1] == 0x30) exposure_raw_ = data[3] | data[4] << 8;
+    if (selector == 17) press_pending_ = false;
+    last_writes_[selector].assign(data, data + length);
     return 0;
   }
   std::vector<uint8_t> reply(size_t(length), 0);
@@ -323,58 +328,58 @@ Status VirtualDevice::firmwareLocked(bool write, int selector, uint8_t* data, in
       if (length == 21) {
         if (!script_.serial) return 0;  // no answer: the host's frame stays as it wrote it
         put({0x7A, 0xFF, 0x00, 0x10, 0xA7});
-        copyText(*script_.serial, reply.data() + 5, std::min(16, length - 5));
+        copy_text(*script_.serial, reply.data() + 5, std::min(16, length - 5));
       } else {
         put({0x0E, uint8_t(controls_[{int(ControlGroup::amplifier), 9}].first)});
       }
       break;
-    case 15: put({0x0F, 0x20, uint8_t(exposureRaw_ & 0xFF), uint8_t(exposureRaw_ >> 8)}); break;
-    case 17: put({0x7A, 0x20, uint8_t(pressPending_ ? 1 : 0), 0xA7}); break;
+    case 15: put({0x0F, 0x20, uint8_t(exposure_raw_ & 0xFF), uint8_t(exposure_raw_ >> 8)}); break;
+    case 17: put({0x7A, 0x20, uint8_t(press_pending_ ? 1 : 0), 0xA7}); break;
     case 18: put({0x7A, 0x21, script_.focus[0], script_.focus[1], script_.focus[2], 0xA7}); break;
     case 29:
       put({0x7A, 0x10});
-      if (length > 2) copyText(script_.version, reply.data() + 2, length - 2);
+      if (length > 2) copy_text(script_.version, reply.data() + 2, length - 2);
       break;
-    case 31: copyText(script_.hardwareId, reply.data(), length - 1); break;
+    case 31: copy_text(script_.hardware_id, reply.data(), length - 1); break;
     default:
-      if (auto known = lastWrites_.find(selector); known != lastWrites_.end())
+      if (auto known = last_writes_.find(selector); known != last_writes_.end())
         std::copy_n(known->second.begin(), std::min(known->second.size(), reply.size()), reply.begin());
   }
   std::copy(reply.begin(), reply.end(), data);
   return 0;
 }
 
-uint8_t VirtualDevice::flashByte(int address) const {
-  int pointer = flashSerialBase - 0xC0;
-  if (address >= flashPointerAddress && address < flashPointerAddress + 4)
-    return uint8_t(pointer >> (8 * (3 - (address - flashPointerAddress))));
+uint8_t VirtualDevice::flash_byte(int address) const {
+  int pointer = kFlashSerialBase - 0xC0;
+  if (address >= kFlashPointerAddress && address < kFlashPointerAddress + 4)
+    return uint8_t(pointer >> (8 * (3 - (address - kFlashPointerAddress))));
   // A USB string descriptor: length, type 3, then UTF-16LE characters.
-  int descriptorLength = 2 + 2 * int(script_.flashSerial.size());
-  int offset = address - flashSerialBase;
-  if (offset < 0 || offset >= descriptorLength) return 0xFF;
-  if (offset == 0) return uint8_t(descriptorLength);
+  int descriptor_length = 2 + 2 * int(script_.flash_serial.size());
+  int offset = address - kFlashSerialBase;
+  if (offset < 0 || offset >= descriptor_length) return 0xFF;
+  if (offset == 0) return uint8_t(descriptor_length);
   if (offset == 1) return 0x03;
-  return offset % 2 == 0 ? uint8_t(script_.flashSerial[size_t(offset - 2) / 2]) : 0x00;
+  return offset % 2 == 0 ? uint8_t(script_.flash_serial[size_t(offset - 2) / 2]) : 0x00;
 }
 
-Status VirtualDevice::controllerLocked(bool write, int selector, uint8_t* data, int length) {
+Status VirtualDevice::controller_locked(bool write, int selector, uint8_t* data, int length) {
   if (selector != 1 && selector != 3) return EINVAL;
   int address = length >= 2 ? data[0] | data[1] << 8 : 0;
   if (write) {
-    (selector == 1 ? registerAddress_ : flashAddress_) = address;
+    (selector == 1 ? register_address_ : flash_address_) = address;
     return 0;
   }
   std::fill_n(data, length, uint8_t(0));
   if (selector == 1 && length >= 3) {
     // The button shows in bit 0 or bit 3 of register 0x1005 depending on the model; both are set.
-    data[2] = registerAddress_ == 0x1005 && buttonHeldLocked() ? 0x09 : 0x00;
+    data[2] = register_address_ == 0x1005 && button_held_locked() ? 0x09 : 0x00;
   } else if (selector == 3) {
-    for (int i = 3; i < std::min(length, 11); ++i) data[i] = flashByte((flashAddress_ + i - 3) & 0xFFFF);
+    for (int i = 3; i < std::min(length, 11); ++i) data[i] = flash_byte((flash_address_ + i - 3) & 0xFFFF);
   }
   return 0;
 }
 
-void VirtualDevice::journalLocked(bool write, int selector, const uint8_t* data, int length) {
+void VirtualDevice::journal_locked(bool write, int selector, const uint8_t* data, int length) {
   if (script_.journal.empty()) return;
   std::ofstream journal(folder_ / script_.journal, std::ios::app);
   journal << (selector >= 256 ? "controller " : "firmware ") << (write ? "set " : "get ") << (selector % 256) << " "
@@ -389,7 +394,7 @@ void VirtualDevice::journalLocked(bool write, int selector, const uint8_t* data,
   journal << "\n";
 }
 
-std::shared_ptr<VirtualDevice> deviceOfFolder(const std::filesystem::path& folder, std::string& error) {
+std::shared_ptr<VirtualDevice> device_of_folder(const std::filesystem::path& folder, std::string& error) {
   static std::mutex mutex;
   static std::map<std::filesystem::path, std::shared_ptr<VirtualDevice>> devices;
   std::lock_guard lock(mutex);
@@ -401,7 +406,7 @@ std::shared_ptr<VirtualDevice> deviceOfFolder(const std::filesystem::path& folde
   }
   std::ifstream file(folder / "camera.txt");
   std::string text(std::istreambuf_iterator<char>(file), {});
-  auto script = parseScript(text, error);
+  auto script = parse_script(text, error);
   if (!script) return nullptr;
   auto device = std::make_shared<VirtualDevice>(folder, std::move(*script));
   devices[folder] = device;
@@ -409,10 +414,10 @@ std::shared_ptr<VirtualDevice> deviceOfFolder(const std::filesystem::path& folde
 }
 
 std::vector<CameraEntry> VirtualSource::cameras() {
-  const char* folder = std::getenv(cameraVariable);
+  const char* folder = std::getenv(camera_variable);
   if (!folder || !*folder) return {};
   std::string error;
-  auto device = deviceOfFolder(folder, error);
+  auto device = device_of_folder(folder, error);
   if (!device) {
     report_(error);
     return {};
@@ -420,8 +425,8 @@ std::vector<CameraEntry> VirtualSource::cameras() {
   if (device->lost()) return {};
   const VirtualScript& script = device->script();
   CameraEntry entry;
-  entry.friendlyName = utf16Of(script.name);
-  entry.devicePath = utf16Of(v4l2::devicePathOf({script.vendorId, script.productId, "VIRTUAL", 0}));
+  entry.friendlyName = win::utf8_to_utf16(script.name);
+  entry.devicePath = win::utf8_to_utf16(v4l2::device_path_of({script.vendor_id, script.product_id, "VIRTUAL", 0}));
   entry.bind = [device](std::unique_ptr<Camera>& camera) {
     if (device->lost()) return ENODEV;
     camera = std::make_unique<VirtualCamera>(device);

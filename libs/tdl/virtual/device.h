@@ -15,7 +15,7 @@
 namespace tdl::virtualcam {
 
 // "ORVEX_VIRTUAL_CAMERA": the folder; the camera is listed only when it is set.
-constexpr const char* cameraVariable = "ORVEX_VIRTUAL_CAMERA";
+constexpr const char* camera_variable = "ORVEX_VIRTUAL_CAMERA";
 
 // One per folder, shared by every handle bound to the camera, as a real device is.
 class VirtualDevice {
@@ -28,51 +28,51 @@ class VirtualDevice {
   // Checks the vanish time and file; once lost, the device stays lost.
   bool lost();
   // Time base of the scripted events: the start of the latest stream.
-  void restartClock();
-  int64_t elapsedMs() const;
+  void restart_clock();
+  int64_t elapsed_ms() const;
   // The stall that covers this moment, as the time left of it.
-  std::optional<std::chrono::milliseconds> stallLeft() const;
+  std::optional<std::chrono::milliseconds> stall_left() const;
   // True once per scripted still time that has passed.
-  bool takeStillTrigger();
+  bool take_still_trigger();
 
   VideoMode mode() const;
-  Status setMode(const VideoMode& mode);
+  Status set_mode(const VideoMode& mode);
   // The frames of the current mode, one per page, made once per mode.
   Status frames(std::shared_ptr<const std::vector<std::string>>& frames);
 
-  Status vendorRequest(VendorUnit unit, bool write, int selector, uint8_t* data, int length);
+  Status vendor_request(VendorUnit unit, bool write, int selector, uint8_t* data, int length);
 
-  Status getControl(ControlGroup group, int property, int& value, int& flags);
-  Status setControl(ControlGroup group, int property, int value, int flags);
+  Status get_control(ControlGroup group, int property, int& value, int& flags);
+  Status set_control(ControlGroup group, int property, int value, int flags);
 
  private:
-  void applyDueEventsLocked();
-  void pressLocked();
-  bool buttonHeldLocked() const;
-  Status firmwareLocked(bool write, int selector, uint8_t* data, int length);
-  Status controllerLocked(bool write, int selector, uint8_t* data, int length);
-  void journalLocked(bool write, int selector, const uint8_t* data, int length);
-  uint8_t flashByte(int address) const;
+  void apply_due_events_locked();
+  void press_locked();
+  bool button_held_locked() const;
+  Status firmware_locked(bool write, int selector, uint8_t* data, int length);
+  Status controller_locked(bool write, int selector, uint8_t* data, int length);
+  void journal_locked(bool write, int selector, const uint8_t* data, int length);
+  uint8_t flash_byte(int address) const;
 
   const std::filesystem::path folder_;
   const VirtualScript script_;
   mutable std::mutex mutex_;
-  std::chrono::steady_clock::time_point clockStart_;
-  size_t pressesApplied_ = 0;
-  size_t stillsApplied_ = 0;
+  std::chrono::steady_clock::time_point clock_start_;
+  size_t presses_applied_ = 0;
+  size_t stills_applied_ = 0;
   bool lost_ = false;
 
   VideoMode mode_;
   std::vector<Picture> pages_;
-  std::map<std::tuple<uint32_t, int, int>, std::shared_ptr<const std::vector<std::string>>> frameCache_;
+  std::map<std::tuple<uint32_t, int, int>, std::shared_ptr<const std::vector<std::string>>> frame_cache_;
 
   // Firmware and controller state.
-  bool pressPending_ = false;
-  std::optional<std::chrono::steady_clock::time_point> heldUntil_;
-  int exposureRaw_;
-  std::map<int, std::vector<uint8_t>> lastWrites_;
-  int registerAddress_ = 0;
-  int flashAddress_ = 0;
+  bool press_pending_ = false;
+  std::optional<std::chrono::steady_clock::time_point> held_until_;
+  int exposure_raw_;
+  std::map<int, std::vector<uint8_t>> last_writes_;
+  int register_address_ = 0;
+  int flash_address_ = 0;
   std::map<std::pair<int, int>, std::pair<int, int>> controls_;  // (group, property) -> (value, flags)
 };
 
@@ -88,6 +88,6 @@ class VirtualSource final : public DeviceSource {
 };
 
 // The one device object of a folder (made on first use); nothing when the script cannot be used.
-std::shared_ptr<VirtualDevice> deviceOfFolder(const std::filesystem::path& folder, std::string& error);
+std::shared_ptr<VirtualDevice> device_of_folder(const std::filesystem::path& folder, std::string& error);
 
 }  // namespace tdl::virtualcam

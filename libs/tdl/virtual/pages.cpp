@@ -1,3 +1,4 @@
+// The page pictures the virtual camera shows, prepared once per video mode as ready-made frames.
 #include "virtual/pages.h"
 
 #include <turbojpeg.h>
@@ -11,12 +12,12 @@
 namespace tdl::virtualcam {
 namespace {
 
-constexpr uint8_t deskShade = 48;
-constexpr int frameQuality = 85;
+constexpr uint8_t kDeskShade = 48;
+constexpr int kFrameQuality = 85;
 
 using TurboJpeg = std::unique_ptr<void, decltype(&tjDestroy)>;
 
-std::optional<Picture> decodeJpeg(const std::string& bytes) {
+std::optional<Picture> decode_jpeg(const std::string& bytes) {
   TurboJpeg decoder(tjInitDecompress(), tjDestroy);
   int width = 0;
   int height = 0;
@@ -35,7 +36,7 @@ std::optional<Picture> decodeJpeg(const std::string& bytes) {
 }
 
 // A white sheet with grey lines of "text", for a folder that holds no pictures.
-Picture drawnPage() {
+Picture drawn_page() {
   Picture page{1700, 2200, std::vector<uint8_t>(size_t(1700) * 2200 * 3, 250)};
   for (int y = 200; y < 2000; y += 60)
     for (int row = y; row < y + 22; ++row)
@@ -44,8 +45,8 @@ Picture drawnPage() {
 }
 
 // Scales the page into the frame with nearest-neighbour sampling, centred, aspect kept.
-std::vector<uint8_t> layOnDesk(const Picture& page, Size size) {
-  std::vector<uint8_t> rgb(size_t(size.width) * size_t(size.height) * 3, deskShade);
+std::vector<uint8_t> lay_on_desk(const Picture& page, Size size) {
+  std::vector<uint8_t> rgb(size_t(size.width) * size_t(size.height) * 3, kDeskShade);
   double scale = std::min(double(size.width) / page.width, double(size.height) / page.height);
   int width = std::max(1, int(page.width * scale));
   int height = std::max(1, int(page.height * scale));
@@ -61,12 +62,12 @@ std::vector<uint8_t> layOnDesk(const Picture& page, Size size) {
   return rgb;
 }
 
-Status encodeJpeg(const std::vector<uint8_t>& rgb, Size size, std::string& frame) {
+Status encode_jpeg(const std::vector<uint8_t>& rgb, Size size, std::string& frame) {
   TurboJpeg encoder(tjInitCompress(), tjDestroy);
   unsigned char* jpeg = nullptr;
   unsigned long length = 0;
   if (!encoder || tjCompress2(encoder.get(), rgb.data(), size.width, 0, size.height, TJPF_RGB, &jpeg, &length,
-                              TJSAMP_420, frameQuality, TJFLAG_FASTDCT) != 0) {
+                              TJSAMP_420, kFrameQuality, TJFLAG_FASTDCT) != 0) {
     tjFree(jpeg);
     return EIO;
   }
@@ -75,27 +76,27 @@ Status encodeJpeg(const std::vector<uint8_t>& rgb, Size size, std::string& frame
   return 0;
 }
 
-uint8_t clampByte(int value) { return uint8_t(std::clamp(value, 0, 255)); }
+uint8_t clamp_byte(int value) { return uint8_t(std::clamp(value, 0, 255)); }
 
 // BT.601 studio range, the way UVC cameras send YUY2.
-std::string toYuy2(const std::vector<uint8_t>& rgb, Size size) {
+std::string to_yuy2(const std::vector<uint8_t>& rgb, Size size) {
   std::string frame(size_t(size.width) * size_t(size.height) * 2, '\0');
-  auto luma = [](const uint8_t* p) { return clampByte(((66 * p[0] + 129 * p[1] + 25 * p[2] + 128) >> 8) + 16); };
+  auto luma = [](const uint8_t* p) { return clamp_byte(((66 * p[0] + 129 * p[1] + 25 * p[2] + 128) >> 8) + 16); };
   for (size_t pixel = 0; pixel + 1 < rgb.size() / 3; pixel += 2) {
     const uint8_t* a = &rgb[pixel * 3];
     const uint8_t* b = a + 3;
     int r = (a[0] + b[0]) / 2, g = (a[1] + b[1]) / 2, bl = (a[2] + b[2]) / 2;
     frame[pixel * 2] = char(luma(a));
-    frame[pixel * 2 + 1] = char(clampByte(((-38 * r - 74 * g + 112 * bl + 128) >> 8) + 128));
+    frame[pixel * 2 + 1] = char(clamp_byte(((-38 * r - 74 * g + 112 * bl + 128) >> 8) + 128));
     frame[pixel * 2 + 2] = char(luma(b));
-    frame[pixel * 2 + 3] = char(clampByte(((112 * r - 94 * g - 18 * bl + 128) >> 8) + 128));
+    frame[pixel * 2 + 3] = char(clamp_byte(((112 * r - 94 * g - 18 * bl + 128) >> 8) + 128));
   }
   return frame;
 }
 
 }  // namespace
 
-std::vector<Picture> loadPages(const std::filesystem::path& folder) {
+std::vector<Picture> load_pages(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> files;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
@@ -107,18 +108,18 @@ std::vector<Picture> loadPages(const std::filesystem::path& folder) {
   std::vector<Picture> pages;
   for (const auto& file : files) {
     std::ifstream stream(file, std::ios::binary);
-    if (auto page = decodeJpeg(std::string(std::istreambuf_iterator<char>(stream), {})))
+    if (auto page = decode_jpeg(std::string(std::istreambuf_iterator<char>(stream), {})))
       pages.push_back(std::move(*page));
   }
-  if (pages.empty()) pages.push_back(drawnPage());
+  if (pages.empty()) pages.push_back(drawn_page());
   return pages;
 }
 
-Status renderFrame(const Picture& page, uint32_t fourcc, Size size, std::string& frame) {
-  std::vector<uint8_t> rgb = layOnDesk(page, size);
-  if (fourcc == fourccMjpg) return encodeJpeg(rgb, size, frame);
-  if (fourcc == fourccYuy2) {
-    frame = toYuy2(rgb, size);
+Status render_frame(const Picture& page, uint32_t fourcc, Size size, std::string& frame) {
+  std::vector<uint8_t> rgb = lay_on_desk(page, size);
+  if (fourcc == kFourccMjpg) return encode_jpeg(rgb, size, frame);
+  if (fourcc == kFourccYuy2) {
+    frame = to_yuy2(rgb, size);
     return 0;
   }
   return EINVAL;

@@ -18,9 +18,9 @@ struct Picture {
 
 // Every ".jpg" or ".jpeg" in the folder, by name; unreadable files are passed over. A folder without
 // pictures shows one drawn page, so the camera always has something to show.
-std::vector<Picture> loadPages(const std::filesystem::path& folder);
+std::vector<Picture> load_pages(const std::filesystem::path& folder);
 
 // The page laid on a dark desk at the frame size (aspect kept), as one MJPG frame or one YUY2 image.
-Status renderFrame(const Picture& page, uint32_t fourcc, Size size, std::string& frame);
+Status render_frame(const Picture& page, uint32_t fourcc, Size size, std::string& frame);
 
 }  // namespace tdl::virtualcam

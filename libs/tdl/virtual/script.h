@@ -20,34 +20,34 @@ struct Size {
 
 struct VirtualScript {
   std::string name = "Orvex Virtual Camera";
-  std::string vendorId = "2E1A";
-  std::string productId = "5C01";
-  std::vector<Size> mjpgSizes = {{3264, 2448}, {2592, 1944}, {1920, 1080}, {1280, 720}, {640, 480}};
-  std::vector<Size> yuy2Sizes = {{1280, 720}, {640, 480}};
-  uint32_t currentFourcc = fourccMjpg;
-  Size currentSize = {1920, 1080};
+  std::string vendor_id = "2E1A";
+  std::string product_id = "5C01";
+  std::vector<Size> mjpg_sizes = {{3264, 2448}, {2592, 1944}, {1920, 1080}, {1280, 720}, {640, 480}};
+  std::vector<Size> yuy2_sizes = {{1280, 720}, {640, 480}};
+  uint32_t current_fourcc = kFourccMjpg;
+  Size current_size = {1920, 1080};
   int rate = 15;  // frames per second; 0 delivers as fast as the receiver takes them
-  int pageMs = 2000;
-  bool hasStillPin = false;
+  int page_ms = 2000;
+  bool has_still_pin = false;
 
   std::string version = "V1.0.0-VIRTUAL";
   std::optional<std::string> serial = "VC00000000000001";  // none: the camera leaves the serial frame unanswered
-  std::string hardwareId = "ORVEX-VIRTUAL-CAMERA";
-  std::string flashSerial = "VF000001";
+  std::string hardware_id = "ORVEX-VIRTUAL-CAMERA";
+  std::string flash_serial = "VF000001";
   std::array<uint8_t, 3> focus = {1, 0, 0};
   int gain = 32;
-  int exposureRaw = 2000;
+  int exposure_raw = 2000;
 
   std::vector<int64_t> presses;  // ms after the stream started
-  std::string pressFile = "press";
+  std::string press_file = "press";
   std::vector<int64_t> stills;
-  std::optional<int64_t> vanishAt;
-  std::string vanishFile = "vanish";
+  std::optional<int64_t> vanish_at;
+  std::string vanish_file = "vanish";
   std::optional<std::pair<int64_t, int64_t>> stall;  // from, for how long (ms)
   std::string journal;  // file in the folder that records every firmware request; empty: none
 };
 
 // Lines "key value...", '#' starts a comment. An error names the line and leaves nothing parsed.
-std::optional<VirtualScript> parseScript(std::string_view text, std::string& error);
+std::optional<VirtualScript> parse_script(std::string_view text, std::string& error);
 
 }  // namespace tdl::virtualcam

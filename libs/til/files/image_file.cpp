@@ -1,3 +1,4 @@
+// BMP, JPEG and PNG files and memory blocks through FreeImage.
 #include "image_file.h"
 
 #include "failure.h"

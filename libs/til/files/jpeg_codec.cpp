@@ -1,3 +1,4 @@
+// JPEG encoding, decoding and header reading through TurboJPEG.
 #include "jpeg_codec.h"
 
 #include "failure.h"

@@ -1,3 +1,4 @@
+// Writing a raw image as a JPEG file.
 #include "jpeg_file.h"
 
 #include "failure.h"

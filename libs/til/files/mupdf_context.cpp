@@ -1,3 +1,4 @@
+// One MuPDF context per operation, and MuPDF's errors turned into library codes.
 #include "mupdf_context.h"
 
 namespace til {

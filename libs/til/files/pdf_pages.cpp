@@ -1,3 +1,4 @@
+// The page writers behind the PDF exports and the PDF job.
 #include "pdf_pages.h"
 
 #include "conversion_steps.h"

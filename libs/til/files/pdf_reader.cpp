@@ -1,3 +1,4 @@
+// Counting and rendering the pages of a PDF file with MuPDF.
 #include "pdf_reader.h"
 
 #include "pdf_page_tree.h"

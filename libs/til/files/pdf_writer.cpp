@@ -1,3 +1,4 @@
+// PDF documents of full-page JPEG images built with MuPDF.
 #include "pdf_writer.h"
 
 #include "jpeg_codec.h"

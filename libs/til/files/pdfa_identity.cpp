@@ -1,3 +1,4 @@
+// The PDF/A marks of a new document: XMP metadata and the sRGB output intent.
 #include "pdfa_identity.h"
 
 #include "failure.h"

@@ -1,3 +1,4 @@
+// TIFF files through libtiff, with libtiff's error reports turned into library codes.
 #include "tiff_file.h"
 
 #include "failure.h"

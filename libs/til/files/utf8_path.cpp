@@ -1,3 +1,4 @@
+// UTF-16 paths turned into the UTF-8 the file libraries take.
 #include "utf8_path.h"
 
 #include "failure.h"

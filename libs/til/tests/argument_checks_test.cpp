@@ -1,3 +1,4 @@
+// The order in which the image exports check their arguments, and the code each check gives.
 #include "test_images.h"
 
 #include <til/til.h>

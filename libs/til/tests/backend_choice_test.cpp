@@ -1,3 +1,4 @@
+// Which back end a handle chooses, and that dispatched steps run on it.
 #include "conversion_steps.h"
 #include "failure.h"
 #include "geometry_steps.h"

@@ -1,3 +1,4 @@
+// Conversions to and from one-bit images.
 #include "test_images.h"
 
 #include <til/til.h>

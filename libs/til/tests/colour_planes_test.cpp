@@ -1,3 +1,4 @@
+// NV12 and YUY2 conversions against the BT.601 studio-range formulas.
 #include "test_images.h"
 
 #include <til/til.h>

@@ -1,3 +1,4 @@
+// Pixel-format conversions through the exports against OpenCV and known pixels.
 #include "test_images.h"
 
 #include <til/til.h>

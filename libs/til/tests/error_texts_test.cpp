@@ -1,3 +1,4 @@
+// The error texts of the exported codes.
 #include <til/til.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The handle's life cycle through the exports.
 #include "test_images.h"
 
 #include <til/til.h>

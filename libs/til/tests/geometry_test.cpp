@@ -1,3 +1,4 @@
+// Scaling, rotation, threshold, clip and paste through the exports.
 #include "test_images.h"
 
 #include <til/til.h>

@@ -1,3 +1,4 @@
+// The path list exports.
 #include <til/til.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Row strides and the sizes a raw image may have.
 #include "raw_image.h"
 
 #include <gtest/gtest.h>

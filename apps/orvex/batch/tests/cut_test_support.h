@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include <opencv2/imgcodecs.hpp>
 
 #include <test_support/temporary_folder.h>
 
@@ -23,6 +26,18 @@ inline std::string ShowRect(const RECT& r) {
 
 inline void ExpectRect(const RECT& actual, const RECT& expected, const std::string& what) {
   EXPECT_TRUE(RectsEqual(actual, expected)) << what << ": " << ShowRect(actual) << " instead of " << ShowRect(expected);
+}
+
+// True when the columns [first, last] of the page are white: every pixel of the 8-pixel blocks
+// wholly inside, and on average the whole band (a block shared with the text rings a little).
+inline bool WhiteColumns(const std::filesystem::path& file, int first, int last) {
+  const cv::Mat page = cv::imread(file.string(), cv::IMREAD_COLOR);
+  const int blockFirst = (first + 7) / 8 * 8;
+  const int blockLast = (last + 1) / 8 * 8 - 1;
+  double lowest = 0;
+  cv::minMaxLoc(page.colRange(blockFirst, blockLast + 1).clone().reshape(1), &lowest);
+  const cv::Scalar mean = cv::mean(page.colRange(first, last + 1));
+  return lowest >= 250 && std::min({mean[0], mean[1], mean[2]}) >= 250;
 }
 
 inline std::string SizeAndDpi(const std::filesystem::path& file) {

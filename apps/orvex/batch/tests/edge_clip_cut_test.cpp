@@ -15,18 +15,6 @@
 namespace batch_test {
 namespace {
 
-// True when the columns [first, last] of the page are white: every pixel of the 8-pixel blocks
-// wholly inside, and on average the whole band (a block shared with the text rings a little).
-bool WhiteColumns(const std::filesystem::path& file, int first, int last) {
-  const cv::Mat page = cv::imread(file.string(), cv::IMREAD_COLOR);
-  const int blockFirst = (first + 7) / 8 * 8;
-  const int blockLast = (last + 1) / 8 * 8 - 1;
-  double lowest = 0;
-  cv::minMaxLoc(page.colRange(blockFirst, blockLast + 1).clone().reshape(1), &lowest);
-  const cv::Scalar mean = cv::mean(page.colRange(first, last + 1));
-  return lowest >= 250 && std::min({mean[0], mean[1], mean[2]}) >= 250;
-}
-
 // True when the page's text reaches into the columns [first, last].
 bool TextInColumns(const std::filesystem::path& file, int first, int last) {
   const cv::Mat page = cv::imread(file.string(), cv::IMREAD_COLOR);
@@ -140,14 +128,13 @@ TEST_F(EdgeClipCut, EveryFileIsCutOnceInPathOrder) {
   const std::vector<BookPage> pairs = {{aL.u16string(), 0, aR.u16string(), 1}, {bR.u16string(), 2, aL.u16string(), 0}};
   EmptyCutDecision decision = Decision();
   std::vector<std::pair<int, int>> steps;
-  const std::atomic<bool> stop = false;
   __cutDatas second;
   second.right.adjusted = 1;  // its own frame would keep half the width
   second.right.previewPos = {0, 0, 300, 200};
   second.right.band = {0, 0, 150, 200};
   EXPECT_EQ(CutBookPages(
                 pairs, {{0, {}}, {1, second}}, Margins(true, true), decision,
-                [&](int done, int total) { steps.emplace_back(done, total); }, stop),
+                [&](int done, int total) { steps.emplace_back(done, total); }, [] { return false; }),
             3);
   EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
   for (const auto& file : {aL, aR}) EXPECT_EQ(SizeAndDpi(file), "2700 1900 300") << file;
@@ -159,10 +146,10 @@ TEST_F(EdgeClipCut, AStopBetweenFilesLeavesEveryFileWhole) {
   const auto aR = Page("aR.jpg");
   const std::string untouched = Md5(aR);
   EmptyCutDecision decision = Decision();
-  std::atomic<bool> stop = false;
+  bool stop = false;
   const int handled = CutBookPages(
       {{aL.u16string(), 0, aR.u16string(), 1}}, {}, Margins(true, true), decision,
-      [&](int done, int) { stop = done == 1; }, stop);
+      [&](int done, int) { stop = done == 1; }, [&] { return stop; });
   EXPECT_EQ(handled, 1);
   EXPECT_EQ(SizeAndDpi(aL), "2700 1900 300");
   EXPECT_EQ(Md5(aR), untouched);

@@ -130,6 +130,12 @@ dui::CControlUI* MainWindowTest::Control(const char16_t* name) const {
   return window_->GetPaintManager().FindControl(QString::fromUtf16(name));
 }
 
+void MainWindowTest::NotifyControl(const char16_t* name, const char* type) {
+  dui::CControlUI* control = Control(name);
+  ASSERT_NE(control, nullptr) << QString::fromUtf16(name).toStdString();
+  window_->GetPaintManager().SendNotify(control, QString::fromLatin1(type));
+}
+
 bool MainWindowTest::Visible(const char16_t* name) const {
   const dui::CControlUI* control = Control(name);
   return control && control->IsVisible();

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <test_support/temporary_folder.h>
 
+#include <QApplication>
 #include <QString>
+#include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <filesystem>
@@ -202,6 +205,30 @@ class StandInTaskWindow : public ITaskWindowSubject {
   std::vector<MainTask_INFO> tasks;
 };
 
+// Closes the first window of the class that shows, after noting its title and running look; a
+// window closed this way has not done its job (its result is not 1).
+class CloseWhenShown {
+ public:
+  explicit CloseWhenShown(const char* className, std::function<void()> look = {}) {
+    QObject::connect(&poll_, &QTimer::timeout, [this, className, look] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible() || widget->objectName() != QLatin1String(className)) continue;
+        poll_.stop();
+        titles.push_back(widget->windowTitle());
+        if (look) look();
+        widget->close();
+        return;
+      }
+    });
+    poll_.start(20);
+  }
+
+  std::vector<QString> titles;
+
+ private:
+  QTimer poll_;
+};
+
 // Exposes the window procedure and records the clicks the window sends itself.
 class TestMainWindow : public MainWindow {
  public:
@@ -223,6 +250,8 @@ class MainWindowTest : public ::testing::Test {
   // Handles what is queued now and for the given time.
   static void Pump(int ms);
   dui::CControlUI* Control(const char16_t* name) const;
+  // Sends the window the notification of type from the named control, as the control would.
+  void NotifyControl(const char16_t* name, const char* type);
   bool Visible(const char16_t* name) const;
   bool Enabled(const char16_t* name) const;
   std::u16string Jpeg(const std::string& name, int width, int height) const;

@@ -28,30 +28,6 @@ namespace fs = std::filesystem;
 namespace main_window_test {
 namespace {
 
-// Closes the first window of the class that shows, after noting its title and running look; a
-// window closed this way has not done its job (its result is not 1).
-class CloseWhenShown {
- public:
-  explicit CloseWhenShown(const char* className, std::function<void()> look = {}) {
-    QObject::connect(&poll_, &QTimer::timeout, [this, className, look] {
-      for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (!widget->isVisible() || widget->objectName() != QLatin1String(className)) continue;
-        poll_.stop();
-        titles.push_back(widget->windowTitle());
-        if (look) look();
-        widget->close();
-        return;
-      }
-    });
-    poll_.start(20);
-  }
-
-  std::vector<QString> titles;
-
- private:
-  QTimer poll_;
-};
-
 TEST_F(MainWindowTest, TheProblemReportIsAboutTheCurrentPageAndItsSpreadPartner) {
   TestMainWindow& window = Open();
   SignUploadPage page;
@@ -191,10 +167,14 @@ TEST_F(MainWindowTest, TheExportAndBatchWindowsOpenBySkin) {
     EXPECT_EQ(done.renamed, 0u);
     EXPECT_EQ(closer.titles, std::vector<QString>{QString::fromUtf16(one.title)});
   }
-  // A window no area has built yet: nothing opens and nothing is reported done.
-  EXPECT_EQ(
-      tools.Run(window.GetHWND(), QStringLiteral("BatchEdgeClipping.xml"), QStringLiteral("书籍裁叠边"), {}, {}).result,
-      2);
+  {
+    // No book pair among the ticked pages: the edge clipping window says so and closes as cancelled.
+    CloseWhenShown closer("MsgDialog");
+    EXPECT_EQ(tools.Run(window.GetHWND(), QStringLiteral("BatchEdgeClipping.xml"), QStringLiteral("书籍裁叠边"), {}, {})
+                  .result,
+              2);
+    EXPECT_EQ(closer.titles.size(), 1u);
+  }
 }
 
 TEST_F(MainWindowTest, TheOcrOptionsAndPageOrderWindowsOpenFromTheProgramsTaskWindow) {

@@ -1,7 +1,6 @@
-#pragma once
-
 // The wire format of the image-processing pipe: little-endian records without padding,
 // UTF-16 paths (char16_t) and narrow texts NUL-terminated, unused bytes zero.
+#pragma once
 
 #include <jwapp/jwapp.h>
 

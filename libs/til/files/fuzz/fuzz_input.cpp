@@ -1,3 +1,4 @@
+// The fuzz targets' shared set-up: a started handle and the input as a file.
 #include "fuzz_input.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// What the file tests share: a started handle, a scratch folder and images made in code.
 #include "file_test_support.h"
 
 #include <test_support/pictures.h>

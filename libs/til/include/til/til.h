@@ -7,8 +7,7 @@
 //   stride = ((width * bits per pixel + 31) / 32) * 4, image bytes = height * stride.
 // Every image buffer handed out is a TUL_Alloc block (zero-filled) that the
 // receiver frees with TUL_Free. Wide text is UTF-16.
-#ifndef TIL_TIL_H
-#define TIL_TIL_H
+#pragma once
 
 #include <stdint.h>
 #ifndef __cplusplus
@@ -210,5 +209,3 @@ TIL_API int TIL_List_Delete(TIL_LIST* list);
 #endif
 
 #include <til/til_files.h>
-
-#endif

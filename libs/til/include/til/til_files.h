@@ -1,8 +1,7 @@
 // LibTIL files: JPEG, BMP and PNG codecs, TIFF pages, PDF and PDF/A documents,
 // page rendering, the any-document loader, batch document jobs and JPEG lists.
 // Included from til.h; paths are UTF-16 and reach the file system as UTF-8.
-#ifndef TIL_TIL_FILES_H
-#define TIL_TIL_FILES_H
+#pragma once
 
 #include <stdint.h>
 #ifndef __cplusplus
@@ -120,6 +119,4 @@ TIL_API int TIL_Synthesis_Delete(TIL_SYNTHESIS_JOB* job);
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

@@ -104,7 +104,7 @@ enum JW_Error : int {
   JW_ERR_INTERNAL = 8,         // an unexpected failure inside the library
 };
 
-JWAPP_API int JW_AppInitialize(const char* logFolder, const char* modelFolder);
+JWAPP_API int JW_AppInitialize(const char* log_folder, const char* model_folder);
 JWAPP_API int JW_AppRelease(void);
 JWAPP_API int tvcv_release_laser_config(void);
 
@@ -122,13 +122,13 @@ JWAPP_API int JW_UnfoldPage2HalfByEdge_W(const char16_t* source, const char16_t*
                                          const char16_t* target1, const char16_t* target2,
                                          const IMG_PROCESS_PARAM* param);
 JWAPP_API int JW_DetectEdge4UnfoldPage_W(const char16_t* source, PageEdgeSet* edges);
-JWAPP_API int JW_GetCurveFromCtrlPoints(const JW_Point2f* ctrlPts, int ctrlCount, JW_Point2f* curvePts,
-                                        int* curveCount);
+JWAPP_API int JW_GetCurveFromCtrlPoints(const JW_Point2f* control_points, int control_count, JW_Point2f* curve_points,
+                                        int* curve_count);
 JWAPP_API int JW_UnfoldPageByEdgeOnManual_W(const char16_t* source, const char16_t* base, const char16_t* target,
                                             const IMG_PROCESS_PARAM* param, const PageEdgeSet* edges, int* reserved);
-JWAPP_API int JW_UnfoldPage2HalfByEdgeOnManual_W(const char16_t* source, const char16_t* baseLeft,
-                                                 const char16_t* baseRight, const char16_t* targetLeft,
-                                                 const char16_t* targetRight, const IMG_PROCESS_PARAM* param,
+JWAPP_API int JW_UnfoldPage2HalfByEdgeOnManual_W(const char16_t* source, const char16_t* base_left,
+                                                 const char16_t* base_right, const char16_t* target_left,
+                                                 const char16_t* target_right, const IMG_PROCESS_PARAM* param,
                                                  const PageEdgeSet* edges);
 
 JWAPP_API int JW_ColorConvert(const char16_t* source, const char16_t* target, const IMG_PROCESS_PARAM* param);
@@ -144,8 +144,8 @@ JWAPP_API int JW_PageTurningDetectFromData_Init(const unsigned char* pixels, int
 JWAPP_API int JW_PageTurningDetectFromData_Update(const unsigned char* pixels, int width, int height, int reserved1,
                                                   int reserved2);
 
-JWAPP_API int JW_Handwritten_Erase(const char* source, const char* target, bool whiteBackground);
-JWAPP_API int JW_Hole_Fill(const char* source, const char* target, int minRadius, int maxRadius);
+JWAPP_API int JW_Handwritten_Erase(const char* source, const char* target, bool white_background);
+JWAPP_API int JW_Hole_Fill(const char* source, const char* target, int min_radius, int max_radius);
 
 }  // extern "C"
 

@@ -1,0 +1,316 @@
+// The book edge clipping window: the pairs shown beside the spine, paging by buttons, keys and the
+// typed number, the linked margin edits, sliders and frames with the baseline question, the cut
+// options, the cut run over generated pairs and a close during it, and the introduction popup.
+#include "batch/edge_clip_window.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <dui/basic_controls.h>
+#include <test_support/files.h>
+#include <win/messages.h>
+
+#include "batch_window_test_base.h"
+#include "controls/rubber_band.h"
+#include "controls/slider_ex.h"
+#include "cut_test_support.h"
+#include "foundation/conctrl_ini.h"
+#include "foundation/page_list.h"
+#include "foundation/program_messages.h"
+#include "foundation/startup.h"
+#include "imageviews/image_control_ex2.h"
+
+namespace batch_test {
+namespace {
+
+using startup_test::WaitUntil;
+
+constexpr int kWidth = 1200;
+constexpr int kHeight = 800;
+constexpr const char16_t* kEdits[] = {u"EditL_Left",  u"EditL_Right",    u"EditR_Left",
+                                      u"EditR_Right", u"EditVerCut_Top", u"EditVerCut_Bottom"};
+
+class EdgeClipWindow : public BatchWindowTest {
+ protected:
+  EdgeClipWindow() {
+    g_nShowEdgeClippingDetail = 0;
+    test_support::write_file(settings.path() / "config.ini", "[SettingInfo]\nEdgeClippingMinLimit=100\n");
+    g_conctrlIni.Init(u"", settings.path().u16string() + u"/", u"config.ini");
+  }
+
+  ProCutHooks MakeQuestions() {
+    ProCutHooks hooks;
+    hooks.confirmBaseLines = [this](bool& dontAskAgain) {
+      ++confirmations;
+      dontAskAgain = tickDontAskAgain;
+      return confirmAnswer;
+    };
+    hooks.askEmptyCut = [this](const std::u16string& fileName, bool& dontAskAgain) {
+      emptyCutAsked.push_back(fileName);
+      dontAskAgain = true;
+      return 2;
+    };
+    return hooks;
+  }
+  dui::CPaintManagerUI& Pm() { return window.GetPaintManager(); }
+  std::vector<std::filesystem::path> MakeBook(const std::vector<std::string>& names, int width = kWidth,
+                                              int height = kHeight) {
+    std::vector<std::pair<std::string, PageKind>> made;
+    for (const std::string& name : names) made.emplace_back(name, PageKind::kColour);
+    return MakePages(made, 0, width, height);
+  }
+  void OpenReady() {
+    Open(window, QStringLiteral("书籍裁叠边"));
+    WaitReady();
+  }
+  void WaitReady() {
+    ASSERT_TRUE(WaitUntil([&] { return window.Ready() && !window.NavigationBusy(); })) << "both previews lay out";
+  }
+  void Type(const char16_t* edit, const QString& text) {
+    dui::CControlUI* control = Pm().FindControl(QString::fromUtf16(edit));
+    ASSERT_NE(control, nullptr);
+    control->SetText(text);
+    Pm().SendNotify(control, QLatin1String(dui::DUI_MSGTYPE_KILLFOCUS));
+  }
+  std::vector<QString> Edits() {
+    std::vector<QString> texts;
+    for (const char16_t* edit : kEdits) texts.push_back(Text(Pm(), QString::fromUtf16(edit)));
+    return texts;
+  }
+  void Check(const char16_t* name, bool on) {
+    auto* option = dui::FindControlAs<dui::COptionUI>(Pm(), name);
+    ASSERT_NE(option, nullptr);
+    option->Selected(on);
+  }
+  CSliderExUI* Slider(const char16_t* name) { return dui::FindControlAs<CSliderExUI>(Pm(), name); }
+  // Moves a thumb: notifications while dragging, then the release.
+  void Drag(const char16_t* name, bool secondThumb, int value) {
+    CSliderExUI* slider = Slider(name);
+    if (secondThumb) {
+      slider->SetValue1(value);
+    } else {
+      slider->SetValue(value);
+    }
+    Pm().SendNotify(slider, QLatin1String(dui::DUI_MSGTYPE_VALUECHANGED), kSliderDragging);
+    Pm().SendNotify(slider, QLatin1String(dui::DUI_MSGTYPE_VALUECHANGED), kSliderReleased);
+  }
+  RECT BandPos(bool right) { return window.Side(right).band->GetPos(); }
+  void MoveBand(bool right, const RECT& rect) {
+    RubberBandControl* band = window.Side(right).band;
+    band->SetPos(rect);
+    win::send_message(window.GetHWND(), kMsgClipPreviewUpdate, reinterpret_cast<WPARAM>(band), kBandReleased);
+  }
+  void RunToEnd() {
+    Click(Pm(), QStringLiteral("ProCutButtonOK"));
+    ASSERT_TRUE(WaitUntil([&] { return window.closed != -1; }, 120000));
+  }
+
+  test_support::TemporaryFolder settings;
+  int confirmAnswer = 1;
+  bool tickDontAskAgain = false;
+  int confirmations = 0;
+  std::vector<std::u16string> emptyCutAsked;
+  ObservedWindow<CBatchEdgeClipping> window{QStringLiteral("BatchEdgeClipping.xml"), &list, MakeHooks(),
+                                            MakeQuestions()};
+};
+
+TEST_F(EdgeClipWindow, ThePairsOfTheTickedPagesMeetAtTheSpine) {
+  // aR before aL still puts aL on the left; bL finds no partner.
+  MakeBook({"aR.jpg", "bL.jpg", "aL.jpg"});
+  OpenReady();
+  ASSERT_EQ(window.Pairs().size(), 1u);
+  EXPECT_EQ(window.Pairs()[0].left, 2);
+  EXPECT_EQ(window.Pairs()[0].right, 0);
+  EXPECT_EQ(Text(Pm(), QStringLiteral("labFileNameLeft")), QStringLiteral("aL"));
+  EXPECT_EQ(Text(Pm(), QStringLiteral("labFileNameRight")), QStringLiteral("aR"));
+  EXPECT_EQ(Text(Pm(), QStringLiteral("txt_info")), QStringLiteral("（1/1）"));
+  EXPECT_EQ(Text(Pm(), QStringLiteral("ProCut_Picid")), QStringLiteral("1"));
+  EXPECT_EQ(Text(Pm(), QStringLiteral("Label_InfoSrcLeftTemp")), QStringLiteral("1200*800"));
+  EXPECT_EQ(Text(Pm(), QStringLiteral("Label_InfoDesRightTemp")), QStringLiteral("1200*800"));
+  // The pages share one reduction and touch at the spine, both centred in height.
+  EXPECT_FLOAT_EQ(window.DisplayScale(), std::min(440.0f / kWidth, 480.0f / kHeight));
+  const RECT left = window.Side(false).preview->GetPos();
+  const RECT right = window.Side(true).preview->GetPos();
+  EXPECT_EQ(left.right, right.left);
+  EXPECT_EQ(left.top, right.top);
+  EXPECT_NEAR(left.right - left.left, kWidth * window.DisplayScale(), 2);
+  // The frames stand over the whole pages: nothing is cut yet.
+  ExpectRect(BandPos(false), left, "left frame");
+  ExpectRect(BandPos(true), right, "right frame");
+  ExpectRect(window.SliderRect(false), window.ImageSliderRect(false), "left sliders at the image edges");
+  startup_test::SaveScreenshot(Pm(), QStringLiteral("edge_clipping_pair"), QStringLiteral("batch"));
+}
+
+TEST_F(EdgeClipWindow, TheSkinHoldsEveryControlTheWindowUses) {
+  MakeBook({"aL.jpg", "aR.jpg"}, 600, 400);
+  OpenReady();
+  for (const char* name : {"labFileNameLeft",
+                           "labFileNameRight",
+                           "Label_InfoSrcLeft",
+                           "Label_InfoSrcRight",
+                           "Label_InfoSrcLeftTemp",
+                           "Label_InfoSrcRightTemp",
+                           "Label_InfoDesLeft",
+                           "Label_InfoDesRight",
+                           "Label_InfoDesLeftTemp",
+                           "Label_InfoDesRightTemp",
+                           "Label_progress",
+                           "txt_info",
+                           "ProCut_Picid",
+                           "EditL_Left",
+                           "EditL_Right",
+                           "EditR_Left",
+                           "EditR_Right",
+                           "EditVerCut_Top",
+                           "EditVerCut_Bottom",
+                           "labLL",
+                           "labLR",
+                           "labRL",
+                           "labRR",
+                           "labT",
+                           "labB",
+                           "labLL_px",
+                           "labLR_px",
+                           "labRL_px",
+                           "labRR_px",
+                           "labT_px",
+                           "labB_px",
+                           "imgpanelLeft",
+                           "imgpanelRight",
+                           "verlayoutLeft",
+                           "verlayoutRight",
+                           "ProCutButtonOK",
+                           "closebtn",
+                           "ProCut_First",
+                           "ProCut_Preview",
+                           "ProCut_Nextview",
+                           "ProCut_Last",
+                           "btnPlayVideo",
+                           "Status"}) {
+    EXPECT_NE(Pm().FindControl(QLatin1String(name)), nullptr) << name;
+  }
+  for (const char16_t* name : {u"chkHorOutSide", u"chkMiddleCut", u"chkVerCut", u"ClearOutOfChoiceMiddle",
+                               u"CutOutOfChoiceMiddle", u"ClearOutOfChoiceVer", u"CutOutOfChoiceVer"}) {
+    EXPECT_NE(dui::FindControlAs<dui::COptionUI>(Pm(), name), nullptr) << QString::fromUtf16(name).toStdString();
+  }
+  for (const char16_t* name : {u"slidexHorLeft", u"slidexVerLeft", u"slidexHorRight", u"slidexVerRight"}) {
+    EXPECT_NE(Slider(name), nullptr) << QString::fromUtf16(name).toStdString();
+  }
+  EXPECT_NE(dui::FindControlAs<dui::CProgressUI>(Pm(), u"MProgressCtrl"), nullptr);
+}
+
+TEST_F(EdgeClipWindow, WithoutAPairTheWindowSaysSoAndCloses) {
+  MakeBook({"a.jpg", "bL.jpg", "cL.jpg"});
+  ASSERT_NE(window.Create(nullptr, QStringLiteral("书籍裁叠边"), kModelessStyle, 256), nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return window.closed != -1; }));
+  EXPECT_EQ(window.closed, 2);
+  EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("没有找到书籍图片，请重新选择文件！")});
+}
+
+TEST_F(EdgeClipWindow, TypedPairNumbersOutsideThePairsAreReplaced) {
+  MakeBook({"aL.jpg", "aR.jpg", "bL.jpg", "bR.jpg", "cL.jpg", "cR.jpg"}, 600, 400);
+  OpenReady();
+  const struct {
+    const char* typed;
+    int pair;
+    const char* shown;
+  } cases[] = {{"0", 0, "1"}, {"zwei", 0, "1"}, {"4", 0, "1"}, {"3", 2, "3"}, {"-1", 2, "3"}, {"2", 1, "2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Type(u"ProCut_Picid", QString::fromLatin1(c.typed));
+    EXPECT_EQ(window.CurrentPair(), c.pair);
+    EXPECT_EQ(Text(Pm(), QStringLiteral("ProCut_Picid")), QString::fromLatin1(c.shown));
+    WaitReady();
+    EXPECT_EQ(Text(Pm(), QStringLiteral("txt_info")), QStringLiteral("（%1/3）").arg(c.pair + 1));
+  }
+  EXPECT_EQ(Text(Pm(), QStringLiteral("labFileNameLeft")), QStringLiteral("bL"));
+}
+
+TEST_F(EdgeClipWindow, ButtonsAndArrowKeysPageOnlyWhenNotBusy) {
+  MakeBook({"aL.jpg", "aR.jpg", "bL.jpg", "bR.jpg"}, 600, 400);
+  OpenReady();
+  Click(Pm(), QStringLiteral("ProCut_Preview"));
+  Click(Pm(), QStringLiteral("ProCut_First"));
+  EXPECT_EQ(window.CurrentPair(), 0);
+  EXPECT_FALSE(window.NavigationBusy());
+  EXPECT_TRUE(Enabled(Pm(), QStringLiteral("ProCut_Preview"))) << "nothing changed at the first pair";
+  win::send_message(window.GetHWND(), dui::WM_KEYDOWN, dui::VK_RIGHT, 0);
+  EXPECT_EQ(window.CurrentPair(), 1);
+  EXPECT_TRUE(window.NavigationBusy());
+  EXPECT_FALSE(Enabled(Pm(), QStringLiteral("ProCut_Nextview")));
+  win::send_message(window.GetHWND(), dui::WM_KEYDOWN, dui::VK_LEFT, 0);
+  EXPECT_EQ(window.CurrentPair(), 1) << "no paging while the pair is being shown";
+  WaitReady();
+  Click(Pm(), QStringLiteral("ProCut_Last"));
+  EXPECT_EQ(window.CurrentPair(), 1);
+  EXPECT_TRUE(Enabled(Pm(), QStringLiteral("ProCut_Nextview")));
+  win::send_message(window.GetHWND(), dui::WM_KEYDOWN, dui::VK_LEFT, 0);
+  EXPECT_EQ(window.CurrentPair(), 0);
+  WaitReady();
+  EXPECT_EQ(Text(Pm(), QStringLiteral("labFileNameRight")), QStringLiteral("aR"));
+}
+
+TEST_F(EdgeClipWindow, TheCutKeepsTheSpineWhiteAndCutsTopAndBottom) {
+  const auto files = MakeBook({"bookL.jpg", "bookR.jpg"});
+  OpenReady();
+  Check(u"chkMiddleCut", true);
+  Check(u"chkVerCut", true);
+  Check(u"CutOutOfChoiceVer", true);
+  tickDontAskAgain = true;
+  for (const auto& [edit, text] : std::vector<std::pair<const char16_t*, QString>>{{u"EditL_Left", "1000"},
+                                                                                   {u"EditL_Right", "100"},
+                                                                                   {u"EditR_Left", "100"},
+                                                                                   {u"EditR_Right", "1000"},
+                                                                                   {u"EditVerCut_Top", "50"},
+                                                                                   {u"EditVerCut_Bottom", "50"}}) {
+    Type(edit, text);
+  }
+  EXPECT_EQ(confirmations, 1) << "asked once, then not again";
+  EXPECT_EQ(Edits(), (std::vector<QString>{"1000", "100", "100", "1000", "50", "50"}));
+  EXPECT_EQ(Text(Pm(), QStringLiteral("Label_InfoDesLeftTemp")), QStringLiteral("1000*700")) << "the spine is kept";
+  startup_test::SaveScreenshot(Pm(), QStringLiteral("edge_clipping_margins"), QStringLiteral("batch"));
+  RunToEnd();
+  EXPECT_EQ(window.closed, 1);
+  EXPECT_TRUE(window.PagesChanged());
+  // Left: cut from x 200 to 1100, kept to the spine with its margin white.
+  EXPECT_EQ(SizeAndDpi(files[0]), "1000 700 300");
+  EXPECT_TRUE(WhiteColumns(files[0], 900, 999));
+  EXPECT_FALSE(WhiteColumns(files[0], 0, 899));
+  // Right: cut from x 100 to 1000, the spine margin white on its left.
+  EXPECT_EQ(SizeAndDpi(files[1]), "1000 700 300");
+  EXPECT_TRUE(WhiteColumns(files[1], 0, 99));
+  EXPECT_EQ(g_vecImageUnits.copy(1)->width, 1000);
+  EXPECT_EQ(Text(Pm(), QStringLiteral("Label_progress")), QStringLiteral("2/2"));
+  EXPECT_TRUE(StrayFiles(pages.path(), {"bookL.jpg", "bookR.jpg"}).empty());
+}
+
+TEST_F(EdgeClipWindow, MarginsOfTheWholePageLeaveEveryFileAsItWas) {
+  const auto files = MakeBook({"aL.jpg", "aR.jpg", "bR.jpg", "bL.jpg"}, 600, 400);
+  const std::vector<std::string> before = Md5s(files);
+  OpenReady();
+  RunToEnd();
+  EXPECT_EQ(window.closed, 1);
+  EXPECT_EQ(Md5s(files), before);
+  EXPECT_FALSE(window.PagesChanged());
+}
+
+TEST_F(EdgeClipWindow, ACloseDuringTheCutLeavesEveryFileWhole) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 20; ++i) {
+    names.push_back("p" + std::to_string(100 + i) + "L.jpg");
+    names.push_back("p" + std::to_string(100 + i) + "R.jpg");
+  }
+  const auto files = MakeBook(names);
+  OpenReady();
+  tickDontAskAgain = true;
+  Type(u"EditL_Left", QStringLiteral("1100"));
+  Type(u"EditR_Right", QStringLiteral("1100"));
+  StopPlan plan(3, QStringLiteral("edge_clipping_running"));
+  plan.start = QStringLiteral("ProCutButtonOK");
+  plan.progress = QStringLiteral("Label_progress");
+  StopMidway(window, files, plan);
+}
+
+}  // namespace
+}  // namespace batch_test
