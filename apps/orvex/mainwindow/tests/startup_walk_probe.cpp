@@ -8,15 +8,12 @@
 // it is first shown, "listed" the page file the list holds at the end of the scan walk, and
 // "stuck" the step that did not come about. Screenshots go to screenshots/walk/.
 #include "main_window.h"
-#include "main_window_maker.h"
+#include "program_main.h"
 #include "scanning/scan_window.h"
 
 #include <dui/basic_controls.h>
-#include <dui/runtime.h>
 #include <dui/window.h>
-#include <online/purchase_channel.h>
-#include <page_list.h>
-#include <startup.h>
+#include <main_window_start.h>
 #include <win/text.h>
 
 #include <QApplication>
@@ -208,14 +205,18 @@ class Walk : public QObject {
   QTimer m_timer;
 };
 
+// The walk starts with the program's application, before its start-up.
+void StartWalk() {
+  auto* journal = new WindowJournal;
+  journal->setParent(qApp);
+  qApp->installEventFilter(journal);
+  const char* walk = std::getenv("ORVEX_PROBE_WALK");
+  auto* walker = new Walk(walk && std::string(walk) == "survey" ? SurveyWalk() : ScanWalk());
+  walker->setParent(qApp);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  QApplication application(argc, argv);
-  dui::InstallMessageBackend();
-  WindowJournal journal;
-  application.installEventFilter(&journal);
-  const char* walk = std::getenv("ORVEX_PROBE_WALK");
-  Walk walker(walk && std::string(walk) == "survey" ? SurveyWalk() : ScanWalk());
-  return WinMain(MakeMainWindow, RunPurchaseSurvey);
-}
+Q_COREAPP_STARTUP_FUNCTION(StartWalk)
+
+int main(int argc, char** argv) { return RunProgram(argc, argv); }
