@@ -114,7 +114,8 @@ class EdgeClipWindow : public BatchWindowTest {
 
 TEST_F(EdgeClipWindow, ThePairsOfTheTickedPagesMeetAtTheSpine) {
   // aR before aL still puts aL on the left; bL finds no partner.
-  MakeBook({"aR.jpg", "bL.jpg", "aL.jpg"});
+  // Book pages stand upright.
+  MakeBook({"aR.jpg", "bL.jpg", "aL.jpg"}, 900, 1300);
   OpenReady();
   ASSERT_EQ(window.Pairs().size(), 1u);
   EXPECT_EQ(window.Pairs()[0].left, 2);
@@ -123,15 +124,16 @@ TEST_F(EdgeClipWindow, ThePairsOfTheTickedPagesMeetAtTheSpine) {
   EXPECT_EQ(Text(Pm(), QStringLiteral("labFileNameRight")), QStringLiteral("aR"));
   EXPECT_EQ(Text(Pm(), QStringLiteral("txt_info")), QStringLiteral("（1/1）"));
   EXPECT_EQ(Text(Pm(), QStringLiteral("ProCut_Picid")), QStringLiteral("1"));
-  EXPECT_EQ(Text(Pm(), QStringLiteral("Label_InfoSrcLeftTemp")), QStringLiteral("1200*800"));
-  EXPECT_EQ(Text(Pm(), QStringLiteral("Label_InfoDesRightTemp")), QStringLiteral("1200*800"));
+  EXPECT_EQ(Text(Pm(), QStringLiteral("Label_InfoSrcLeftTemp")), QStringLiteral("900*1300"));
+  EXPECT_EQ(Text(Pm(), QStringLiteral("Label_InfoDesRightTemp")), QStringLiteral("900*1300"));
   // The pages share one reduction and touch at the spine, both centred in height.
-  EXPECT_FLOAT_EQ(window.DisplayScale(), std::min(440.0f / kWidth, 480.0f / kHeight));
+  EXPECT_FLOAT_EQ(window.DisplayScale(), std::min(440.0f / 900, 480.0f / 1300));
   const RECT left = window.Side(false).preview->GetPos();
   const RECT right = window.Side(true).preview->GetPos();
   EXPECT_EQ(left.right, right.left);
   EXPECT_EQ(left.top, right.top);
-  EXPECT_NEAR(left.right - left.left, kWidth * window.DisplayScale(), 2);
+  EXPECT_NEAR(left.right - left.left, 900 * window.DisplayScale(), 2);
+  EXPECT_EQ(left.right, window.Side(false).panel->GetPos().right);
   // The frames stand over the whole pages: nothing is cut yet.
   ExpectRect(BandPos(false), left, "left frame");
   ExpectRect(BandPos(true), right, "right frame");
@@ -387,6 +389,27 @@ TEST_F(EdgeClipWindow, AFrameMovedOnItsOwnCutsItsPageAndATooSmallOneSnapsBack) {
   EXPECT_EQ(SizeAndDpi(files[2]), "1200 800 300") << "the other pair has no margins";
 }
 
+TEST_F(EdgeClipWindow, AFrameLineDraggedWithTheMouseMakesThePageItsOwn) {
+  MakeBook({"aL.jpg", "aR.jpg"});
+  OpenReady();
+  const RECT band = BandPos(false);
+  const RECT layer = Pm().FindControl(QStringLiteral("verlayoutLeft"))->GetPos();
+  // The outer cut line runs the layer's height; it is taken above the page.
+  const QPoint start(band.left, layer.top + 20);
+  QWidget* widget = window.GetWidget();
+  QTest::mousePress(widget, Qt::LeftButton, {}, start);
+  QTest::mouseMove(widget, start + QPoint(20, 0));
+  QTest::mouseMove(widget, start + QPoint(40, 0));
+  QTest::mouseRelease(widget, Qt::LeftButton, {}, start + QPoint(40, 0));
+  ASSERT_TRUE(WaitUntil([&] { return window.CutData(0).left.adjusted == 1; }));
+  EXPECT_EQ(BandPos(false).left, band.left + 40);
+  EXPECT_EQ(Text(Pm(), QStringLiteral("EditL_Left")), QStringLiteral("--")) << "the baseline stays";
+  const __cutData left = window.CutData(0).left;
+  const RECT cut = ControlRectToImageRect(left.band, left.previewPos, {kWidth, kHeight});
+  EXPECT_EQ(Text(Pm(), QStringLiteral("Label_InfoDesLeftTemp")), QStringLiteral("%1*800").arg(kWidth - cut.left));
+  startup_test::SaveScreenshot(Pm(), QStringLiteral("edge_clipping_dragged_line"), QStringLiteral("batch"));
+}
+
 TEST_F(EdgeClipWindow, SwitchingAnOptionOffResetsItsEditsAndFrameEdges) {
   MakeBook({"aL.jpg", "aR.jpg"});
   OpenReady();
@@ -488,6 +511,24 @@ TEST_F(EdgeClipWindow, MarginsOfTheWholePageLeaveEveryFileAsItWas) {
   EXPECT_EQ(window.closed, 1);
   EXPECT_EQ(Md5s(files), before);
   EXPECT_FALSE(window.PagesChanged());
+}
+
+TEST_F(EdgeClipWindow, APageThatIsGoneIsShownEmptyAndNamedAfterTheCut) {
+  const auto files = MakeBook({"aL.jpg", "aR.jpg", "bL.jpg", "bR.jpg"}, 600, 400);
+  OpenReady();
+  // Gone while the window is open, before its pair is shown.
+  std::filesystem::remove(files[3]);
+  Click(Pm(), QStringLiteral("ProCut_Last"));
+  WaitReady();
+  EXPECT_EQ(Text(Pm(), QStringLiteral("Label_InfoSrcRightTemp")), QStringLiteral("0*0"));
+  EXPECT_EQ(Text(Pm(), QStringLiteral("Label_InfoDesRightTemp")), QStringLiteral("1*1"));
+  tickDontAskAgain = true;
+  Type(u"EditL_Left", QStringLiteral("500"));
+  RunToEnd();
+  EXPECT_EQ(window.closed, 1);
+  EXPECT_EQ(SizeAndDpi(files[0]), "500 400 300");
+  EXPECT_EQ(SizeAndDpi(files[2]), "500 400 300");
+  EXPECT_EQ(asked, std::vector<QString>{FailureListText({files[3].u16string()})});
 }
 
 TEST_F(EdgeClipWindow, ACloseDuringTheCutLeavesEveryFileWhole) {
