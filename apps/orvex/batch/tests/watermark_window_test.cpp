@@ -3,7 +3,10 @@
 // inside its box.
 #include "batch/watermark_window.h"
 
+#include <QApplication>
+#include <QColorDialog>
 #include <QFile>
+#include <QTimer>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -52,6 +55,22 @@ class WatermarkWindow : public BatchWindowTest {
   ObservedWindow<CWatermarkWindow> window{QStringLiteral("WatermarkDialog.xml"), &list, EditorHooks()};
 };
 
+
+// Each page the size of its source, changed beyond JPEG noise only inside margin, and by more
+// than least somewhere in box.
+void ExpectChangedOnlyAround(const std::vector<std::filesystem::path>& pages, const std::vector<cv::Mat>& sources,
+                             const cv::Rect& box, const cv::Rect& margin, double least) {
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const cv::Mat after = cv::imread(pages[i].string());
+    ASSERT_EQ(after.size(), sources[i].size()) << i;
+    cv::Mat difference;
+    cv::absdiff(after, sources[i], difference);
+    cv::Mat outside = difference.clone();
+    outside(margin).setTo(cv::Scalar::all(0));
+    EXPECT_LT(cv::mean(outside)[0], 2.0) << "JPEG noise only outside the mark, page " << i;
+    EXPECT_GT(cv::norm(difference(box), cv::NORM_INF), least) << "the mark is drawn inside its box, page " << i;
+  }
+}
 
 TEST_F(WatermarkWindow, PresetsSetTheWatermarkAndPagesWrap) {
   MakePages(ManyPages(5));
@@ -132,16 +151,7 @@ TEST_F(WatermarkWindow, StraightTextChangesOnlyItsBoxOnManyPages) {
   const cv::Rect page(0, 0, 400, 300);
   const cv::Rect box = cv::Rect(400 / 2 - tw / 2, 300 / 2 - S / 2, tw, S) & page;
   const cv::Rect margin = cv::Rect(box.x - 16, box.y - 16, box.width + 32, box.height + 32) & page;
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    const cv::Mat after = cv::imread(pages[i].string());
-    ASSERT_EQ(after.size(), sources[i].size()) << i;
-    cv::Mat difference;
-    cv::absdiff(after, sources[i], difference);
-    cv::Mat outside = difference.clone();
-    outside(margin).setTo(cv::Scalar::all(0));
-    EXPECT_LT(cv::mean(outside)[0], 2.0) << "JPEG noise only outside the text, page " << i;
-    EXPECT_GT(cv::norm(difference(box), cv::NORM_INF), 15) << "the text is drawn inside its box, page " << i;
-  }
+  ExpectChangedOnlyAround(pages, sources, box, margin, 15);
 }
 
 TEST_F(WatermarkWindow, TheEditorsPictureIsBurnedInItsPlaceOnEveryPage) {
@@ -242,15 +252,42 @@ TEST_F(WatermarkWindow, TheEditorsTextComesBackWholeAndIsBurnedWhereItIsAligned)
   const int tw = WatermarkTextUnits(kept.text) * S / 2;
   const cv::Rect box(static_cast<int>(800 * 0.95 - tw), static_cast<int>(S * 0.025), tw, S);
   const cv::Rect margin(box.x - 16, 0, 800 - box.x + 16, box.height + 24);
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    const cv::Mat after = cv::imread(pages[i].string());
-    cv::Mat difference;
-    cv::absdiff(after, sources[i], difference);
-    cv::Mat outside = difference.clone();
-    outside(margin).setTo(cv::Scalar::all(0));
-    EXPECT_LT(cv::mean(outside)[0], 2.0) << "JPEG noise only away from the text, page " << i;
-    EXPECT_GT(cv::norm(difference(box), cv::NORM_INF), 60) << "the text is drawn in the top right, page " << i;
-  }
+  ExpectChangedOnlyAround(pages, sources, box, margin, 60);
+}
+
+// Without a chooser of the opener's, the editor's colour dialog is its own: over the editor,
+// starting at black.
+TEST_F(WatermarkWindow, TheEditorsColourDialogStartsAtBlackOverTheEditor) {
+  MakePages(ManyPages(1));
+  ObservedWindow<CWatermarkWindow> plain(QStringLiteral("WatermarkDialog.xml"), &list, MakeHooks());
+  Open(plain, QStringLiteral("水印"));
+  QColor initial;
+  QWidget* parent = nullptr;
+  QWidget* editorWidget = nullptr;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())) {
+      initial = dialog->currentColor();
+      parent = dialog->parentWidget();
+      dialog->reject();
+    }
+  });
+  watcher.start(20);
+  plain.SetEditorRunner([&](CWatermarkSetWindow& editor, HWND owner) {
+    EXPECT_NE(editor.Create(owner, QStringLiteral("水印"), kModelessStyle, 256), nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return editor.Preview() != nullptr; }));
+    editorWidget = editor.GetWidget();
+    Click(editor.GetPaintManager(), QStringLiteral("Button_color"));
+    Click(editor.GetPaintManager(), QStringLiteral("WatermarkCancelButton"));
+    EXPECT_TRUE(WaitUntil([&] { return editor.GetHWND() == nullptr; }));
+    return 2u;
+  });
+  Click(plain.GetPaintManager(), QStringLiteral("Watermark7_1"));
+  EXPECT_EQ(initial, QColor(Qt::black));
+  EXPECT_NE(editorWidget, nullptr);
+  EXPECT_EQ(parent, editorWidget);
+  plain.Close(2);
+  ASSERT_TRUE(WaitUntil([&] { return plain.GetHWND() == nullptr; }));
 }
 
 TEST_F(WatermarkWindow, ACancelledEditorKeepsTheWatermarkShownBefore) {
