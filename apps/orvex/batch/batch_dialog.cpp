@@ -48,16 +48,7 @@ CBatchDialog::CBatchDialog(QString skinFile, IBatchToolOwner* owner, BatchToolHo
     m_hooks.chooseFolder = [this](std::u16string& folder) { return SelectStorageFolder(folder, GetHWND(), 0); };
   }
   if (!m_hooks.chooseColour) {
-    m_hooks.chooseColour = [this](DWORD& colour) {
-      const HWND main_window = m_pOwner != nullptr ? m_pOwner->GetOwnerWindow() : nullptr;
-      if (main_window != nullptr) win::send_message(main_window, kMsgRemoveKeyboardHook, 0, 0);
-      const QColor chosen = QColorDialog::getColor(QColor(Qt::red), GetWidget());
-      if (main_window != nullptr) win::post_message(main_window, kMsgInstallKeyboardHook, 0, 0);
-      if (!chosen.isValid()) return false;
-      colour = static_cast<DWORD>(chosen.red()) | static_cast<DWORD>(chosen.green()) << 8 |
-               static_cast<DWORD>(chosen.blue()) << 16;
-      return true;
-    };
+    m_hooks.chooseColour = [this](DWORD& colour) { return ChooseColourFromDialog(0x0000FF, colour); };
   }
   if (!m_hooks.messageBox) {
     m_hooks.messageBox = [this](const QString& text, bool cancel) {
@@ -104,13 +95,33 @@ void CBatchDialog::ShowStatus(const QString& text, DWORD color) {
 }
 
 bool CBatchDialog::ChooseDestinationFolder(std::u16string& folder) {
-  const HWND main_window = m_pOwner == nullptr ? nullptr : m_pOwner->GetOwnerWindow();
-  if (main_window != nullptr) win::send_message(main_window, kMsgRemoveKeyboardHook, 0, 0);
+  SetMainKeyboardHook(false);
   const int chosen = m_hooks.chooseFolder(folder);
-  if (main_window != nullptr) win::post_message(main_window, kMsgInstallKeyboardHook, 0, 0);
+  SetMainKeyboardHook(true);
   if (chosen != 0 && !folder.empty()) return true;
   Close(2);
   return false;
+}
+
+void CBatchDialog::SetMainKeyboardHook(bool installed) {
+  const HWND main_window = m_pOwner == nullptr ? nullptr : m_pOwner->GetOwnerWindow();
+  if (main_window == nullptr) return;
+  if (installed) {
+    win::post_message(main_window, kMsgInstallKeyboardHook, 0, 0);
+  } else {
+    win::send_message(main_window, kMsgRemoveKeyboardHook, 0, 0);
+  }
+}
+
+bool CBatchDialog::ChooseColourFromDialog(DWORD initial, DWORD& colour) {
+  SetMainKeyboardHook(false);
+  const QColor chosen =
+      QColorDialog::getColor(QColor(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF), GetWidget());
+  SetMainKeyboardHook(true);
+  if (!chosen.isValid()) return false;
+  colour = static_cast<DWORD>(chosen.red()) | static_cast<DWORD>(chosen.green()) << 8 |
+           static_cast<DWORD>(chosen.blue()) << 16;
+  return true;
 }
 
 void CBatchDialog::ShowMissingSelection() {

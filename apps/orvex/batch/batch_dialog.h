@@ -23,6 +23,8 @@ struct BatchToolHooks {
   std::function<int(const QString& text, bool cancel)> messageBox;
   // The colour dialog: true with a colour (0x00BBGGRR) chosen.
   std::function<bool(DWORD& colour)> chooseColour;
+  // The picture chooser of the watermark editor: true with a file chosen.
+  std::function<bool(std::u16string& path)> choosePicture;
 };
 
 // What a tool does with one page of a run.
@@ -79,6 +81,11 @@ class CBatchDialog : public CPlainDialog {
   bool ChooseDestinationFolder(std::u16string& folder);
   // The red "请先在右侧列表中选取目标文件！" in "Status".
   void ShowMissingSelection();
+  // The colour dialog starting at initial (0x00BBGGRR), with the main window's keyboard hook
+  // removed while it is open: true with a colour chosen.
+  bool ChooseColourFromDialog(DWORD initial, DWORD& colour);
+  // Removes the main window's keyboard hook while a system dialog is open, or puts it back.
+  void SetMainKeyboardHook(bool installed);
   void ShowStatus(const QString& text, DWORD color);
   void SetControlEnabled(const char16_t* name, bool enabled);
   void SetControlShown(const char16_t* name, bool shown);

@@ -7,7 +7,10 @@
 #include <dui/find_control.h>
 
 #include "batch/batch_tool_owner.h"
+#include "batch/batch_tools.h"
+#include "batch/watermark_set_window.h"
 #include "foundation/image_files.h"
+#include "foundation/program_globals.h"
 
 namespace {
 
@@ -22,16 +25,31 @@ QString SampleName(int preset) { return QStringLiteral("Watermark%1_2").arg(pres
 
 // The preset of an option or sample control; 0 for any other name.
 int PresetOf(const QString& name) {
-  for (int preset = 1; preset <= kWatermarkTextPresets; ++preset) {
+  for (int preset = 1; preset <= kWatermarkEditorPreset; ++preset) {
     if (name == OptionName(preset) || name == SampleName(preset)) return preset;
   }
   return 0;
 }
 
+// An option picture of a preset set: "../WatermarkNotSelect1_EN.png" and the like, the whole
+// 128 x 150 tile.
+QString PresetImage(const QString& state, int preset, const QString& set) {
+  return QStringLiteral("file='../Watermark%1%2_%3.png' source='0,0,128,150' dest='0,0,128,150'")
+      .arg(state)
+      .arg(preset)
+      .arg(set);
+}
+
 }  // namespace
 
 CWatermarkWindow::CWatermarkWindow(QString skinFile, IBatchToolOwner* owner, BatchToolHooks hooks)
-    : CPoolBatchDialog(std::move(skinFile), owner, std::move(hooks)), m_navigator(m_pm, QStringLiteral("Watermark_")) {}
+    : CPoolBatchDialog(std::move(skinFile), owner, std::move(hooks)), m_navigator(m_pm, QStringLiteral("Watermark_")) {
+  m_runEditor = [](CWatermarkSetWindow& editor, HWND parent) {
+    if (editor.Create(parent, QStringLiteral("水印"), kBatchDialogStyle, kBatchDialogExStyle) == nullptr) return 2u;
+    editor.CenterWindow();
+    return editor.ShowModal();
+  };
+}
 
 QString CWatermarkWindow::GetWindowClassName() const { return QStringLiteral("UIWaterMarkDialog"); }
 
@@ -51,13 +69,28 @@ void CWatermarkWindow::OnWindowInit() {
   }
   m_navigator.Init(
       std::move(files), PreviewOwner{PreviewOwnerKind::kWatermark, this}, [this] { ShowPreviewPage(); }, false);
+  for (int preset = 1; preset <= kWatermarkEditorPreset; ++preset) {
+    if (auto* option = dui::FindControlAs<dui::COptionUI>(m_pm, OptionName(preset))) {
+      option->Selected(preset == 1, false);
+    }
+  }
   g_batchWatermark.fontSize = 0;
+  SetPresetImages();
   ApplyPreset(1);
-  if (auto* option = dui::FindControlAs<dui::COptionUI>(m_pm, OptionName(1))) option->Selected(true, false);
 }
 
-void CWatermarkWindow::ApplyPreset(int preset) {
-  const dui::CControlUI* sample = m_pm.FindControl(SampleName(preset));
+void CWatermarkWindow::SetPresetImages() {
+  if (g_strLanguageCode == u"zho") return;
+  const QString set = g_strLanguageCode == u"zho_nan" ? QStringLiteral("TW") : QStringLiteral("EN");
+  for (int preset = 1; preset <= kWatermarkTextPresets; ++preset) {
+    auto* option = dui::FindControlAs<dui::COptionUI>(m_pm, OptionName(preset));
+    if (option == nullptr) continue;
+    option->SetNormalImage(PresetImage(QStringLiteral("NotSelect"), preset, set));
+    option->SetSelectedImage(PresetImage(QStringLiteral("Select"), preset, set));
+  }
+}
+
+void CWatermarkWindow::ResetPresetFields() {
   g_batchWatermark.kind = kWatermarkText;
   g_batchWatermark.picturePath.clear();
   g_batchWatermark.picturePosition = kPresetPicturePosition;
@@ -67,6 +100,11 @@ void CWatermarkWindow::ApplyPreset(int preset) {
   g_batchWatermark.alignHor = kPresetCentre;
   g_batchWatermark.alignVer = kPresetCentre;
   g_batchWatermark.transparency = kPresetTransparency;
+}
+
+void CWatermarkWindow::ApplyPreset(int preset) {
+  const dui::CControlUI* sample = m_pm.FindControl(SampleName(preset));
+  ResetPresetFields();
   g_batchWatermark.text = sample != nullptr ? sample->GetText().toStdU16String() : std::u16string();
   g_batchWatermark.textAngle = kPresetAngles[static_cast<std::size_t>(preset - 1)];
   ShowPreviewPage();
@@ -81,6 +119,39 @@ void CWatermarkWindow::ShowPreviewPage() {
   m_navigator.UpdateLayout();
 }
 
+void CWatermarkWindow::OpenEditor() {
+  ImageControlEx2* preview = m_navigator.Preview();
+  auto editor = std::make_unique<CWatermarkSetWindow>(QStringLiteral("WatermarkSetDialog.xml"), Owner(), Hooks());
+  editor->SetSettings(g_batchWatermark);
+  editor->SetImagePath(m_navigator.CurrentFile());
+  const UINT result = m_runEditor(*editor, GetHWND());
+  const ImageControlEx2* edited = editor->Preview();
+  if (result != 1 || preview == nullptr) {
+    if (preview != nullptr) g_batchWatermark = preview->GetWatermarkSettings();
+    return;
+  }
+  g_batchWatermark = g_editWatermark;
+  const cv::Mat& canvas = edited != nullptr ? edited->GetScaledImage() : cv::Mat();
+  if (!canvas.empty()) {
+    // The editor's box in this preview's canvas; the fractions follow the editor's canvas.
+    const float r = static_cast<float>(preview->GetShowImageSize().cx) / static_cast<float>(canvas.cols);
+    WatermarkPlacement box = edited->m_placement;
+    box.left = static_cast<int>(box.left * r);
+    box.top = static_cast<int>(box.top * r);
+    box.width = static_cast<int>(box.width * r);
+    box.height = static_cast<int>(box.height * r);
+    preview->m_placement = box;
+    const auto cols = static_cast<float>(canvas.cols);
+    const auto rows = static_cast<float>(canvas.rows);
+    m_relative = {box.left / cols, box.top / rows, box.width / cols, box.height / rows};
+  }
+  preview->SetWatermarkSettings(g_batchWatermark);
+  if (g_batchWatermark.kind == kWatermarkPicture && !g_batchWatermark.picturePath.empty()) {
+    preview->SetWatermarkPicture(g_batchWatermark.picturePath);
+  }
+  ShowPreviewPage();
+}
+
 void CWatermarkWindow::OnClick(const QString& name) {
   if (name == u"closebtn") {
     Close(2);
@@ -91,15 +162,19 @@ void CWatermarkWindow::OnClick(const QString& name) {
     return;
   }
   if (m_navigator.OnClick(name)) return;
-  const int preset = PresetOf(name);
-  if (preset == 0) return;
   // A sample applies its preset with every option unselected; a clicked option selects itself.
-  for (int other = 1; other <= kWatermarkTextPresets; ++other) {
-    if (auto* option = dui::FindControlAs<dui::COptionUI>(m_pm, OptionName(other))) {
-      option->Selected(name == OptionName(other), false);
+  for (int preset = 1; preset <= kWatermarkEditorPreset; ++preset) {
+    if (auto* option = dui::FindControlAs<dui::COptionUI>(m_pm, OptionName(preset))) {
+      option->Selected(name == OptionName(preset), false);
     }
   }
-  ApplyPreset(preset);
+  ResetPresetFields();
+  const int preset = PresetOf(name);
+  if (preset == kWatermarkEditorPreset) {
+    OpenEditor();
+  } else if (preset != 0) {
+    ApplyPreset(preset);
+  }
 }
 
 void CWatermarkWindow::OnOtherNotify(dui::TNotifyUI& msg) {
@@ -111,7 +186,7 @@ void CWatermarkWindow::OnOtherNotify(dui::TNotifyUI& msg) {
 void CWatermarkWindow::EnableInput(bool enabled) {
   for (const char16_t* name : {u"WatermarkOK", u"closebtn"}) SetControlEnabled(name, enabled);
   m_navigator.SetPagingEnabled(enabled);
-  for (int preset = 1; preset <= kWatermarkTextPresets; ++preset) {
+  for (int preset = 1; preset <= kWatermarkEditorPreset; ++preset) {
     for (const QString& name : {OptionName(preset), SampleName(preset)}) {
       if (dui::CControlUI* control = m_pm.FindControl(name)) control->SetEnabled(enabled);
     }
@@ -122,9 +197,10 @@ void CWatermarkWindow::BuildProcessItems() {
   m_items.clear();
   const ImageControlEx2* preview = m_navigator.Preview();
   const float scale = preview != nullptr ? preview->GetScale() : 0.0f;
+  const WatermarkPlacement box = preview != nullptr ? preview->m_placement : WatermarkPlacement{};
   for (int i = 0; i < m_navigator.Count(); ++i) {
     m_items.push_back(std::make_shared<__Process_Date>(MakeWatermarkItem(
-        m_navigator.File(i), m_indexes[static_cast<std::size_t>(i)], g_batchWatermark, {}, scale, m_relative)));
+        m_navigator.File(i), m_indexes[static_cast<std::size_t>(i)], g_batchWatermark, box, scale, m_relative)));
   }
   g_batchWatermarkItems.clear();
   for (const auto& item : m_items) g_batchWatermarkItems.push_back(item.get());

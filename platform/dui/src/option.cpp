@@ -74,6 +74,7 @@ void COptionUI::Selected(bool selected, bool triggerEvent) {
   Invalidate();
 }
 
+QString COptionUI::GetSelectedImage() const { return m_sSelectedImage; }
 void COptionUI::SetSelectedImage(const QString& image) { m_sSelectedImage = image, Invalidate(); }
 void COptionUI::SetSelectedTextColor(DWORD color) { m_dwSelectedTextColor = color, Invalidate(); }
 void COptionUI::SetSelectedBkColor(DWORD color) { m_dwSelectedBkColor = color, Invalidate(); }

@@ -36,6 +36,13 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<unsigned ch
 
 }  // namespace
 
+std::filesystem::path MakeFramedPicture(const std::filesystem::path& path) {
+  cv::Mat mark(100, 200, CV_8UC3, cv::Scalar(255, 255, 255));
+  mark(cv::Rect(20, 20, 160, 60)).setTo(cv::Scalar(255, 0, 0));
+  cv::imwrite(path.string(), mark);
+  return path;
+}
+
 void MakePage(const std::filesystem::path& path, PageKind kind, int width, int height, int dpi, int quality) {
   std::filesystem::create_directories(path.parent_path());
   const cv::Mat page = TextPage(width, height, kind == PageKind::kGrey);

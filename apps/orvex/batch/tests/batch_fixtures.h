@@ -28,6 +28,9 @@ enum class PageKind {
 void MakePage(const std::filesystem::path& path, PageKind kind, int width = 400, int height = 300, int dpi = 300,
               int quality = 90);
 
+// A 200 x 100 watermark picture, blue inside a white frame that is keyed away when burned in.
+std::filesystem::path MakeFramedPicture(const std::filesystem::path& path);
+
 std::string Shell(const std::string& command);
 std::string Quoted(const std::filesystem::path& path);
 std::string Md5(const std::filesystem::path& path);

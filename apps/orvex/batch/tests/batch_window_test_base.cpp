@@ -84,6 +84,13 @@ void BatchWindowTest::Click(dui::CPaintManagerUI& pm, const QString& name) {
   pm.SendNotify(control, QLatin1String(dui::DUI_MSGTYPE_CLICK));
 }
 
+void BatchWindowTest::Type(dui::CPaintManagerUI& pm, const QString& name, const QString& text) {
+  dui::CControlUI* field = pm.FindControl(name);
+  ASSERT_NE(field, nullptr) << name.toStdString();
+  field->SetText(text);
+  pm.SendNotify(field, QLatin1String(dui::DUI_MSGTYPE_KILLFOCUS));
+}
+
 QString BatchWindowTest::Text(dui::CPaintManagerUI& pm, const QString& name) {
   dui::CControlUI* control = pm.FindControl(name);
   return control != nullptr ? control->GetText() : QStringLiteral("<missing>");

@@ -79,6 +79,8 @@ class BatchWindowTest : public ::testing::Test {
                                       const StopPlan& plan);
   static void SystemClose(HWND window);
   static void Click(dui::CPaintManagerUI& pm, const QString& name);
+  // Types text into a field and leaves it.
+  static void Type(dui::CPaintManagerUI& pm, const QString& name, const QString& text);
   static QString Text(dui::CPaintManagerUI& pm, const QString& name);
   static bool Enabled(dui::CPaintManagerUI& pm, const QString& name);
   static bool Visible(dui::CPaintManagerUI& pm, const QString& name);

@@ -3,9 +3,13 @@
 // inside its box.
 #include "batch/watermark_window.h"
 
+#include <QFile>
+
 #include <opencv2/imgcodecs.hpp>
 
+#include "batch/watermark_set_window.h"
 #include "batch_window_test_base.h"
+#include "foundation/program_globals.h"
 
 namespace batch_test {
 namespace {
@@ -16,13 +20,33 @@ class WatermarkWindow : public BatchWindowTest {
  protected:
   dui::CPaintManagerUI& Pm() { return window.GetPaintManager(); }
   QString Text(const QString& name) { return Pm().FindControl(name)->GetText(); }
-  void TypePage(const QString& text) {
-    dui::CControlUI* field = Pm().FindControl(QStringLiteral("Watermark_Picid"));
-    field->SetText(text);
-    Pm().SendNotify(field, QLatin1String(dui::DUI_MSGTYPE_KILLFOCUS));
+  void TypePage(const QString& text) { Type(Pm(), QStringLiteral("Watermark_Picid"), text); }
+  BatchToolHooks EditorHooks() {
+    BatchToolHooks made = MakeHooks();
+    made.choosePicture = [this](std::u16string& path) {
+      path = picture.u16string();
+      return true;
+    };
+    return made;
   }
-  ObservedWindow<CWatermarkWindow> window{QStringLiteral("WatermarkDialog.xml"), &list, MakeHooks()};
+  // The editor opens over the window as a modeless window; steps drive it and end by closing it.
+  void DriveEditor(std::function<void(dui::CPaintManagerUI&)> steps) {
+    window.SetEditorRunner([this, steps = std::move(steps)](CWatermarkSetWindow& editor, HWND parent) {
+      EXPECT_NE(editor.Create(parent, QStringLiteral("水印"), kModelessStyle, 256), nullptr);
+      EXPECT_TRUE(WaitUntil([&] { return editor.Preview() != nullptr; }));
+      steps(editor.GetPaintManager());
+      EXPECT_TRUE(WaitUntil([&] { return editor.GetHWND() == nullptr; }));
+      ++editorsShown;
+      return editorResult;
+    });
+  }
+
+  std::filesystem::path picture;
+  int editorsShown = 0;
+  UINT editorResult = 1;
+  ObservedWindow<CWatermarkWindow> window{QStringLiteral("WatermarkDialog.xml"), &list, EditorHooks()};
 };
+
 
 TEST_F(WatermarkWindow, PresetsSetTheWatermarkAndPagesWrap) {
   MakePages(ManyPages(5));
@@ -113,6 +137,139 @@ TEST_F(WatermarkWindow, StraightTextChangesOnlyItsBoxOnManyPages) {
     EXPECT_LT(cv::mean(outside)[0], 2.0) << "JPEG noise only outside the text, page " << i;
     EXPECT_GT(cv::norm(difference(box), cv::NORM_INF), 15) << "the text is drawn inside its box, page " << i;
   }
+}
+
+TEST_F(WatermarkWindow, TheEditorsPictureIsBurnedInItsPlaceOnEveryPage) {
+  picture = MakeFramedPicture(output.path() / "mark.jpg");
+  const std::vector<std::filesystem::path> pages = MakePages(ManyPages(3), 95, 800, 600);
+  std::vector<cv::Mat> sources;
+  for (const auto& page : pages) sources.push_back(cv::imread(page.string()));
+  Open(window, QStringLiteral("水印"));
+  DriveEditor([](dui::CPaintManagerUI& pm) {
+    EXPECT_EQ(g_editWatermark.fontName, u"黑体") << "the editor starts from the presets' common fields";
+    Click(pm, QStringLiteral("Watermark_Pic1"));
+    Click(pm, QStringLiteral("Watermark_SelectPic"));
+    dui::FindControlAs<dui::CComboUI>(pm, u"Combo_Pic_AlignHor")->SelectItem(8);
+    Type(pm, QStringLiteral("Edit_PicTrans"), QStringLiteral("0"));
+    Click(pm, QStringLiteral("WatermarkOKButton"));
+  });
+  Click(Pm(), QStringLiteral("Watermark7_2"));
+  ASSERT_EQ(editorsShown, 1);
+  EXPECT_EQ(g_batchWatermark.kind, kWatermarkPicture);
+  EXPECT_EQ(g_batchWatermark.picturePath, picture.u16string());
+  EXPECT_EQ(g_batchWatermark.picturePosition, 8);
+  EXPECT_EQ(g_batchWatermark.transparency, 0);
+  const ImageControlEx2* preview = window.Navigator().Preview();
+  EXPECT_EQ(preview->GetWatermarkSettings().picturePath, picture.u16string());
+  const WatermarkPlacement box = preview->m_placement;
+  EXPECT_EQ(box.width, preview->GetScaledImage().cols / 2) << "the same page in a panel of the same size";
+  EXPECT_NEAR(window.GetRelativePlacement().width, 0.5, 0.01);
+  EXPECT_NEAR(window.GetRelativePlacement().height, 0.5 * 100 / 200 * 800 / 600, 0.01);
+  startup_test::SaveScreenshot(Pm(), QStringLiteral("watermark_custom_picture"), QStringLiteral("batch"));
+
+  Click(Pm(), QStringLiteral("WatermarkOK"));
+  ASSERT_TRUE(WaitUntil([&] { return window.closed != -1; }, 60000));
+  EXPECT_EQ(window.closed, 1);
+  const float scale = preview->GetScale();
+  const int w = static_cast<int>(box.width / scale);
+  const int h = static_cast<int>(box.height / scale);
+  const cv::Rect mark(800 - w, 600 - h, w, h);
+  // The blue middle of the picture, and the page away from the picture and its keyed frame.
+  const cv::Rect blue(mark.x + w / 5, mark.y + h / 4, w * 3 / 5, h / 2);
+  const cv::Rect untouched(0, 0, 800 - w - 8, 600);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const cv::Mat after = cv::imread(pages[i].string());
+    ASSERT_EQ(after.size(), sources[i].size()) << i;
+    const cv::Scalar inside = cv::mean(after(blue + cv::Point(4, 4) - cv::Size(8, 8)));
+    EXPECT_GT(inside[0], 230) << i;
+    EXPECT_LT(inside[2], 25) << i;
+    cv::Mat difference;
+    cv::absdiff(after(untouched), sources[i](untouched), difference);
+    EXPECT_LT(cv::mean(difference)[0], 2.0) << "JPEG noise only beside the picture, page " << i;
+    cv::absdiff(after(cv::Rect(mark.x, mark.y, w, h / 8)), sources[i](cv::Rect(mark.x, mark.y, w, h / 8)), difference);
+    EXPECT_LT(cv::mean(difference)[0], 4.0) << "the white frame shows the page, page " << i;
+  }
+}
+
+TEST_F(WatermarkWindow, ACancelledEditorKeepsTheWatermarkShownBefore) {
+  MakePages(ManyPages(2));
+  Open(window, QStringLiteral("水印"));
+  Click(Pm(), QStringLiteral("Watermark2_1"));
+  const WatermarkSettings before = g_batchWatermark;
+  editorResult = 2;
+  DriveEditor([](dui::CPaintManagerUI& pm) {
+    Click(pm, QStringLiteral("Watermark_Pic2"));
+    Type(pm, QStringLiteral("Edit_WatermarkText"), QStringLiteral("草稿"));
+    Click(pm, QStringLiteral("WatermarkCancelButton"));
+  });
+  Click(Pm(), QStringLiteral("Watermark7_1"));
+  ASSERT_EQ(editorsShown, 1);
+  EXPECT_EQ(g_editWatermark.text, u"草稿");
+  EXPECT_EQ(g_batchWatermark.kind, before.kind);
+  EXPECT_EQ(g_batchWatermark.text, before.text);
+  EXPECT_EQ(g_batchWatermark.textAngle, 45);
+  EXPECT_TRUE(dui::FindControlAs<dui::COptionUI>(Pm(), u"Watermark7_1")->IsSelected());
+  EXPECT_FALSE(dui::FindControlAs<dui::COptionUI>(Pm(), u"Watermark2_1")->IsSelected());
+}
+
+TEST_F(WatermarkWindow, APresetAfterTheEditorIsStraightTextWithTheEditorsSize) {
+  picture = MakeFramedPicture(output.path() / "mark.jpg");
+  MakePages(ManyPages(2));
+  Open(window, QStringLiteral("水印"));
+  DriveEditor([](dui::CPaintManagerUI& pm) {
+    Type(pm, QStringLiteral("Edit_FontSize"), QStringLiteral("60"));
+    Click(pm, QStringLiteral("Watermark_SelectPic"));
+    Click(pm, QStringLiteral("Watermark_Pic2"));
+    Click(pm, QStringLiteral("WatermarkOKButton"));
+  });
+  Click(Pm(), QStringLiteral("Watermark7_1"));
+  ASSERT_EQ(g_batchWatermark.kind, kWatermarkPicture);
+  const int edited_size = g_batchWatermark.fontSize;
+  EXPECT_GT(edited_size, 0);
+  Click(Pm(), QStringLiteral("Watermark3_1"));
+  EXPECT_EQ(g_batchWatermark.kind, kWatermarkText);
+  EXPECT_EQ(g_batchWatermark.picturePath, u"");
+  EXPECT_EQ(g_batchWatermark.fontName, u"黑体");
+  EXPECT_EQ(g_batchWatermark.textAngle, 0);
+  EXPECT_EQ(g_batchWatermark.fontSize, edited_size);
+  EXPECT_EQ(window.Navigator().Preview()->GetWatermarkSettings().kind, kWatermarkText);
+}
+
+// The options' pictures by interface language; the seventh keeps the skin's in every language.
+TEST_F(WatermarkWindow, PresetPicturesFollowTheLanguage) {
+  MakePages(ManyPages(1));
+  const std::u16string language = g_strLanguageCode;
+  const struct {
+    const char16_t* code;
+    QString suffix;
+  } cases[] = {{u"zho", QString()},
+               {u"eng", QStringLiteral("_EN")},
+               {u"zho_nan", QStringLiteral("_TW")},
+               {u"rus", QStringLiteral("_EN")}};
+  for (const auto& c : cases) {
+    g_strLanguageCode = c.code;
+    ObservedWindow<CWatermarkWindow> shown(QStringLiteral("WatermarkDialog.xml"), &list, MakeHooks());
+    Open(shown, QStringLiteral("水印"));
+    for (int preset = 1; preset <= kWatermarkEditorPreset; ++preset) {
+      const auto* option =
+          dui::FindControlAs<dui::COptionUI>(shown.GetPaintManager(), QStringLiteral("Watermark%1_1").arg(preset));
+      const QString suffix = preset == kWatermarkEditorPreset ? QString() : c.suffix;
+      for (const auto& [image, state] : {std::pair{option->GetNormalImage(), QStringLiteral("NotSelect")},
+                                         std::pair{option->GetSelectedImage(), QStringLiteral("Select")}}) {
+        const QString file = QStringLiteral("Watermark%1%2%3.png").arg(state).arg(preset).arg(suffix);
+        EXPECT_EQ(image, QStringLiteral("file='../%1' source='0,0,128,150' dest='0,0,128,150'").arg(file))
+            << QString::fromStdU16String(c.code).toStdString() << " " << preset;
+        EXPECT_TRUE(QFile::exists(startup_test::ProgramFolder() + QStringLiteral("skin/") + file))
+            << file.toStdString();
+      }
+    }
+    startup_test::SaveScreenshot(shown.GetPaintManager(),
+                                 QStringLiteral("watermark_presets_%1").arg(QString::fromStdU16String(c.code)),
+                                 QStringLiteral("batch"));
+    shown.Close(2);
+    ASSERT_TRUE(WaitUntil([&] { return shown.GetHWND() == nullptr; }));
+  }
+  g_strLanguageCode = language;
 }
 
 }  // namespace

@@ -114,6 +114,7 @@ class COptionUI : public CButtonUI {
   void PaintStatusImage(QPainter& painter) override;
   void PaintText(QPainter& painter) override;
   void PaintBorder(QPainter& painter) override;
+  QString GetSelectedImage() const;
   void SetSelectedImage(const QString& image);
   void SetSelectedTextColor(DWORD color);
   void SetSelectedBkColor(DWORD color);
