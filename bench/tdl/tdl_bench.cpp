@@ -15,22 +15,22 @@
 
 namespace {
 
-constexpr int width = 3264;
-constexpr int height = 2448;
+constexpr int kWidth = 3264;
+constexpr int kHeight = 2448;
 
 // A page photo stand-in with detail in it, so the frame compresses like a real one.
 std::string page_jpeg() {
-  std::vector<unsigned char> rgb(size_t(width) * height * 3);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      unsigned char* pixel = &rgb[(size_t(y) * width + x) * 3];
+  std::vector<unsigned char> rgb(size_t(kWidth) * kHeight * 3);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      unsigned char* pixel = &rgb[(size_t(y) * kWidth + x) * 3];
       bool ink = (y / 24) % 2 == 0 && (x * 7 + y * 3) % 11 < 4;
       pixel[0] = pixel[1] = pixel[2] = ink ? 40 : static_cast<unsigned char>(230 + (x ^ y) % 20);
     }
   tjhandle encoder = tjInitCompress();
   unsigned char* jpeg = nullptr;
   unsigned long length = 0;
-  tjCompress2(encoder, rgb.data(), width, 0, height, TJPF_RGB, &jpeg, &length, TJSAMP_420, 90, 0);
+  tjCompress2(encoder, rgb.data(), kWidth, 0, kHeight, TJPF_RGB, &jpeg, &length, TJSAMP_420, 90, 0);
   std::string bytes(reinterpret_cast<const char*>(jpeg), length);
   tjFree(jpeg);
   tjDestroy(encoder);
@@ -61,7 +61,7 @@ void BM_DeliveryThroughCallback(benchmark::State& state) {
   CTDL* handle = TDL_Create();
   TDL_Startup(handle, nullptr);
   Counter counter;
-  TDL_FORMAT format{0, width, height, 0};
+  TDL_FORMAT format{0, kWidth, kHeight, 0};
   if (TDL_OpenDeviceEx(handle, nullptr, 0, u"VID_2E1A&PID_5C01", &format, count_frame, nullptr, &counter) != 0 ||
       TDL_StartPreview(handle) != 0) {
     state.SkipWithError("the virtual camera did not open");
@@ -92,11 +92,11 @@ BENCHMARK(BM_DeliveryThroughCallback)->Unit(benchmark::kMillisecond)->MeasurePro
 // What the caller spends on each of those frames: one decode to BGR.
 void BM_CallerDecode(benchmark::State& state) {
   std::string frame = page_jpeg();
-  std::vector<unsigned char> bgr(size_t(width) * height * 3);
+  std::vector<unsigned char> bgr(size_t(kWidth) * kHeight * 3);
   tjhandle decoder = tjInitDecompress();
   for (auto _ : state) {
     tjDecompress2(decoder, reinterpret_cast<const unsigned char*>(frame.data()), (unsigned long)frame.size(),
-                  bgr.data(), width, 0, height, TJPF_BGR, TJFLAG_FASTDCT);
+                  bgr.data(), kWidth, 0, kHeight, TJPF_BGR, TJFLAG_FASTDCT);
     benchmark::DoNotOptimize(bgr.data());
   }
   tjDestroy(decoder);

@@ -12,11 +12,11 @@
 
 namespace til_bench {
 
-constexpr int width = 4608;
-constexpr int height = 3456;
+constexpr int kWidth = 4608;
+constexpr int kHeight = 3456;
 
 // A picture with detail, so no step can take a shortcut on uniform data.
-inline cv::Mat frame(int type, int columns = width, int rows = height) {
+inline cv::Mat frame(int type, int columns = kWidth, int rows = kHeight) {
   cv::Mat picture(rows, columns, type);
   cv::randu(picture, cv::Scalar::all(0), cv::Scalar::all(256));
   return picture;

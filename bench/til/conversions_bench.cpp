@@ -12,7 +12,7 @@ using ShapeA = int (*)(TIL_HANDLE, int, int, const unsigned char*, unsigned char
 
 void til_convert(benchmark::State& state, ShapeA convert, int type) {
   const cv::Mat source = frame(type);
-  run_til(state, [&](unsigned char** out) { return convert(handle(), width, height, source.data, out); });
+  run_til(state, [&](unsigned char** out) { return convert(handle(), kWidth, kHeight, source.data, out); });
 }
 
 void opencv_convert(benchmark::State& state, int code, int type) {
@@ -26,8 +26,9 @@ void opencv_convert(benchmark::State& state, int code, int type) {
 
 void til_rgba_to_rgb(benchmark::State& state) {
   const cv::Mat source = frame(CV_8UC4);
-  run_til(state,
-          [&](unsigned char** out) { return TIL_RGBA_To_RGB(handle(), width, height, width * 4, source.data, out); });
+  run_til(state, [&](unsigned char** out) {
+    return TIL_RGBA_To_RGB(handle(), kWidth, kHeight, kWidth * 4, source.data, out);
+  });
 }
 
 void til_bgra_to_argb(benchmark::State& state) { til_convert(state, TIL_BGRA_To_ARGB, CV_8UC4); }
@@ -44,8 +45,9 @@ void opencv_bgra_to_argb(benchmark::State& state) {
 
 void til_graya_to_gray(benchmark::State& state) {
   const cv::Mat source = frame(CV_8UC2);
-  run_til(state,
-          [&](unsigned char** out) { return TIL_GRAYA_To_GRAY(handle(), width, height, width * 2, source.data, out); });
+  run_til(state, [&](unsigned char** out) {
+    return TIL_GRAYA_To_GRAY(handle(), kWidth, kHeight, kWidth * 2, source.data, out);
+  });
 }
 
 void opencv_graya_to_gray(benchmark::State& state) {
@@ -59,8 +61,9 @@ void opencv_graya_to_gray(benchmark::State& state) {
 
 void til_yuy2_to_bgr(benchmark::State& state) {
   const cv::Mat source = frame(CV_8UC2);
-  run_til(state,
-          [&](unsigned char** out) { return TIL_YUY2_To_DIB(handle(), width, height, source.data, TIL_DIB_BGR, out); });
+  run_til(state, [&](unsigned char** out) {
+    return TIL_YUY2_To_DIB(handle(), kWidth, kHeight, source.data, TIL_DIB_BGR, out);
+  });
 }
 
 // The recorder converts full-HD frames; the camera's largest size shows the scaling.
@@ -132,8 +135,8 @@ BENCHMARK(til_graya_to_gray)->Unit(benchmark::kMillisecond);
 BENCHMARK(opencv_graya_to_gray)->Unit(benchmark::kMillisecond);
 BENCHMARK(til_yuy2_to_bgr)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(opencv_convert, YUY2_To_BGR, cv::COLOR_YUV2BGR_YUY2, CV_8UC2)->Unit(benchmark::kMillisecond);
-BENCHMARK(til_bgr_to_nv12)->Args({1920, 1080})->Args({width, height})->Unit(benchmark::kMillisecond);
-BENCHMARK(opencv_bgr_to_i420)->Args({1920, 1080})->Args({width, height})->Unit(benchmark::kMillisecond);
+BENCHMARK(til_bgr_to_nv12)->Args({1920, 1080})->Args({kWidth, kHeight})->Unit(benchmark::kMillisecond);
+BENCHMARK(opencv_bgr_to_i420)->Args({1920, 1080})->Args({kWidth, kHeight})->Unit(benchmark::kMillisecond);
 BENCHMARK(til_gray_to_bw)->Unit(benchmark::kMillisecond);
 BENCHMARK(opencv_otsu)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(til_convert, BGR_To_BW, TIL_BGR_To_BW, CV_8UC3)->Unit(benchmark::kMillisecond);

@@ -11,15 +11,16 @@ namespace {
 using ScaleExport = int (*)(TIL_HANDLE, int, int, const unsigned char*, int, int, unsigned char**);
 
 // Preview size of the live path, and a capture size below the full frame.
-constexpr int preview_width = 1280;
-constexpr int preview_height = 960;
+constexpr int kPreviewWidth = 1280;
+constexpr int kPreviewHeight = 960;
 
 void til_scale(benchmark::State& state, ScaleExport scale, int type) {
   const cv::Mat source = frame(type);
   const int out_width = static_cast<int>(state.range(0));
   const int out_height = static_cast<int>(state.range(1));
-  run_til(state,
-          [&](unsigned char** out) { return scale(handle(), width, height, source.data, out_width, out_height, out); });
+  run_til(state, [&](unsigned char** out) {
+    return scale(handle(), kWidth, kHeight, source.data, out_width, out_height, out);
+  });
 }
 
 void opencv_scale(benchmark::State& state, int type) {
@@ -34,23 +35,23 @@ void opencv_scale(benchmark::State& state, int type) {
 
 // The live path's digital zoom: the middle of the frame cut out and scaled back
 // up to the whole frame (divisor 4).
-constexpr int zoom_left = width / 4;
-constexpr int zoom_top = height / 4;
-constexpr int zoom_width = width / 2;
-constexpr int zoom_height = height / 2;
+constexpr int kZoomLeft = kWidth / 4;
+constexpr int kZoomTop = kHeight / 4;
+constexpr int kZoomWidth = kWidth / 2;
+constexpr int kZoomHeight = kHeight / 2;
 
 void til_zoom_scale(benchmark::State& state) {
-  const cv::Mat cut = frame(CV_8UC3)(cv::Rect(zoom_left, zoom_top, zoom_width, zoom_height)).clone();
+  const cv::Mat cut = frame(CV_8UC3)(cv::Rect(kZoomLeft, kZoomTop, kZoomWidth, kZoomHeight)).clone();
   run_til(state, [&](unsigned char** out) {
-    return TIL_RGB_AA_SCALE(handle(), zoom_width, zoom_height, cut.data, width, height, out);
+    return TIL_RGB_AA_SCALE(handle(), kZoomWidth, kZoomHeight, cut.data, kWidth, kHeight, out);
   });
 }
 
 void opencv_zoom_scale(benchmark::State& state) {
-  const cv::Mat cut = frame(CV_8UC3)(cv::Rect(zoom_left, zoom_top, zoom_width, zoom_height)).clone();
+  const cv::Mat cut = frame(CV_8UC3)(cv::Rect(kZoomLeft, kZoomTop, kZoomWidth, kZoomHeight)).clone();
   for (auto _ : state) {
     cv::Mat out;
-    cv::resize(cut, out, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+    cv::resize(cut, out, cv::Size(kWidth, kHeight), 0, 0, cv::INTER_LINEAR);
     benchmark::DoNotOptimize(out.data);
   }
 }
@@ -58,14 +59,14 @@ void opencv_zoom_scale(benchmark::State& state) {
 void til_zoom_clip(benchmark::State& state) {
   const cv::Mat source = frame(CV_8UC3);
   run_til(state, [&](unsigned char** out) {
-    return TIL_DIB_CLIP(handle(), 24, width, height, source.data, zoom_left, zoom_top, zoom_width, zoom_height, out);
+    return TIL_DIB_CLIP(handle(), 24, kWidth, kHeight, source.data, kZoomLeft, kZoomTop, kZoomWidth, kZoomHeight, out);
   });
 }
 
 void opencv_zoom_clip(benchmark::State& state) {
   const cv::Mat source = frame(CV_8UC3);
   for (auto _ : state) {
-    cv::Mat out = source(cv::Rect(zoom_left, zoom_top, zoom_width, zoom_height)).clone();
+    cv::Mat out = source(cv::Rect(kZoomLeft, kZoomTop, kZoomWidth, kZoomHeight)).clone();
     benchmark::DoNotOptimize(out.data);
   }
 }
@@ -75,7 +76,7 @@ void til_rotate(benchmark::State& state) {
   run_til(state, [&](unsigned char** out) {
     int out_width = 0;
     int out_height = 0;
-    return TIL_DIB_ROTATE(handle(), TIL_DIB_BGR, width, height, source.data, 90, &out_width, &out_height, out);
+    return TIL_DIB_ROTATE(handle(), TIL_DIB_BGR, kWidth, kHeight, source.data, 90, &out_width, &out_height, out);
   });
 }
 
@@ -89,7 +90,7 @@ void opencv_rotate(benchmark::State& state) {
 }
 
 void sizes(benchmark::internal::Benchmark* benchmark) {
-  benchmark->Args({preview_width, preview_height})->Args({3264, 2448})->Unit(benchmark::kMillisecond);
+  benchmark->Args({kPreviewWidth, kPreviewHeight})->Args({3264, 2448})->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

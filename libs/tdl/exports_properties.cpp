@@ -19,7 +19,7 @@ TDL_API int TDL_SetManualExposure(CTDL* handle, int model, int value) {
     require(is_exposure_model(model), TDL_ERROR_UNKNOWN_MODEL);
     if (is_firmware_exposure_model(model))
       return set_firmware_exposure(handle->log, open_camera(checked_handle, "SetManualExposure"), value);
-    set_manual(checked_handle, "SetManualExposure", exposure, value);
+    set_manual(checked_handle, "SetManualExposure", kExposure, value);
     return 0;
   });
 }
@@ -30,7 +30,7 @@ TDL_API int TDL_SetAutoExposure(CTDL* handle, int model) {
     require(is_exposure_model(model), TDL_ERROR_UNKNOWN_MODEL);
     if (is_firmware_exposure_model(model))
       return set_firmware_auto_exposure(handle->log, open_camera(checked_handle, "SetAutoExposure"));
-    set_automatic(checked_handle, "SetAutoExposure", exposure);
+    set_automatic(checked_handle, "SetAutoExposure", kExposure);
     return 0;
   });
 }
@@ -41,7 +41,7 @@ TDL_API int TDL_GetExposureRange(CTDL* handle, int model, int* min, int* max) {
     require(is_exposure_model(model), TDL_ERROR_UNKNOWN_MODEL);
     require(min && max, TDL_ERROR_NULL_POINTER);
     if (!is_firmware_exposure_model(model)) {
-      read_range(checked_handle, "GetExposureRange", exposure, TDL_ERROR_GET_RANGE, *min, *max);
+      read_range(checked_handle, "GetExposureRange", kExposure, TDL_ERROR_GET_RANGE, *min, *max);
       return;
     }
     *min = 0;
@@ -56,17 +56,17 @@ TDL_API int TDL_GetExposureValue(CTDL* handle, int model, int* value) {
     require(value, TDL_ERROR_NULL_POINTER);
     if (is_firmware_exposure_model(model))
       return get_firmware_exposure(handle->log, open_camera(checked_handle, "GetExposureValue"), *value);
-    read_value(checked_handle, "GetExposureValue", exposure, *value);
+    read_value(checked_handle, "GetExposureValue", kExposure, *value);
     return 0;
   });
 }
 
 TDL_API int TDL_SetAutoFocus(CTDL* handle) {
-  return guarded(handle, [&] { set_automatic(checked(handle), "SetAutoFocus", focus); });
+  return guarded(handle, [&] { set_automatic(checked(handle), "SetAutoFocus", kFocus); });
 }
 
 TDL_API int TDL_SetManualFocus(CTDL* handle, int value) {
-  return guarded(handle, [&] { set_manual(checked(handle), "SetManualFocus", focus, value); });
+  return guarded(handle, [&] { set_manual(checked(handle), "SetManualFocus", kFocus, value); });
 }
 
 TDL_API int TDL_GetFocusRange(CTDL* handle, int* min, int* max) {
@@ -75,7 +75,7 @@ TDL_API int TDL_GetFocusRange(CTDL* handle, int* min, int* max) {
     require(min && max, TDL_ERROR_NULL_POINTER);
     *min = 0;
     *max = 0;
-    read_range(checked_handle, "GetFocusRange", focus, TDL_ERROR_GET_RANGE, *min, *max);
+    read_range(checked_handle, "GetFocusRange", kFocus, TDL_ERROR_GET_RANGE, *min, *max);
   });
 }
 
@@ -83,7 +83,7 @@ TDL_API int TDL_GetFocusValue(CTDL* handle, int* value) {
   return guarded(handle, [&] {
     CTDL& checked_handle = checked(handle);
     require(value, TDL_ERROR_NULL_POINTER);
-    read_value(checked_handle, "GetFocusValue", focus, *value);
+    read_value(checked_handle, "GetFocusValue", kFocus, *value);
   });
 }
 
@@ -109,10 +109,10 @@ TDL_API int TDL_GetFocusValue(CTDL* handle, int* value) {
     return guarded(handle, [&] { set_manual(checked(handle), #Manual, property, value); }); \
   }
 
-TDL_AMPLIFIER_FUNCTIONS(GetBrightnessRange, GetBrightnessValue, SetAutoBrightness, SetManualBrightness, brightness)
-TDL_AMPLIFIER_FUNCTIONS(GetContrastRange, GetContrastValue, SetAutoContrast, SetManualContrast, contrast)
+TDL_AMPLIFIER_FUNCTIONS(GetBrightnessRange, GetBrightnessValue, SetAutoBrightness, SetManualBrightness, kBrightness)
+TDL_AMPLIFIER_FUNCTIONS(GetContrastRange, GetContrastValue, SetAutoContrast, SetManualContrast, kContrast)
 TDL_AMPLIFIER_FUNCTIONS(GetBacklightCompensationRange, GetBacklightCompensation, RestoreBacklightCompensation,
-                        SetBacklightCompensation, backlight)
+                        SetBacklightCompensation, kBacklight)
 
 TDL_API int TDL_GetGainValue(CTDL* handle, int model, int* value) {
   return guarded(handle, [&] {

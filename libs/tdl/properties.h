@@ -15,11 +15,11 @@ struct Property {
 // Generic ids 0-6 are camera control 0-6, ids 7-16 video amplifier 0-9; any other id is pan.
 Property property_of_id(int id);
 
-constexpr Property exposure{ControlGroup::camera, 4};
-constexpr Property focus{ControlGroup::camera, 6};
-constexpr Property brightness{ControlGroup::amplifier, 0};
-constexpr Property contrast{ControlGroup::amplifier, 1};
-constexpr Property backlight{ControlGroup::amplifier, 8};
+constexpr Property kExposure{ControlGroup::camera, 4};
+constexpr Property kFocus{ControlGroup::camera, 6};
+constexpr Property kBrightness{ControlGroup::amplifier, 0};
+constexpr Property kContrast{ControlGroup::amplifier, 1};
+constexpr Property kBacklight{ControlGroup::amplifier, 8};
 
 // Each raises its failure; `operation` names the export in the log lines; range_error is the code a failed
 // range read gives.

@@ -4,13 +4,13 @@
 namespace til {
 
 namespace {
-constexpr int intel_processor = 2;
+constexpr int kIntelProcessor = 2;
 }
 
 void start_up(TIL_CONTEXT& handle, int cpu_type, std::span<const std::filesystem::path> folders) {
   unload_ipp(handle.ipp);
   handle.accMode = 0;
-  if (cpu_type != intel_processor) return;
+  if (cpu_type != kIntelProcessor) return;
   if (load_ipp(handle.ipp, folders) == TIL_ERROR_NONE) handle.accMode = 1;
 }
 

@@ -21,8 +21,8 @@ struct Point {
   int x;
   int y;
 };
-constexpr int interpolation_linear = 2;
-constexpr int border_replicate = 1;
+constexpr int kInterpolationLinear = 2;
+constexpr int kBorderReplicate = 1;
 struct ResizeSpec;  // opaque, lives in a block sized by ResizeGetSize
 
 using ColorToPlanes = Status (*)(const uint8_t* src, int src_step, uint8_t* dst_y, int dst_y_step, uint8_t* dst_cb_cr,

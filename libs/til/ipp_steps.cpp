@@ -73,7 +73,7 @@ Dib ipp_resize(const IppLibrary& library, IppResize kind, const ImageView& sourc
   int spec_size = 0;
   int init_size = 0;
   require(
-      library.resize_get_size(source_size, result_size, ipp::interpolation_linear, 1, &spec_size, &init_size) == 0 &&
+      library.resize_get_size(source_size, result_size, ipp::kInterpolationLinear, 1, &spec_size, &init_size) == 0 &&
           spec_size >= 0 && init_size >= 0,
       TIL_ERROR_RESIZE_GET_SIZE);
   std::vector<uint8_t> spec_block(static_cast<size_t>(spec_size) + static_cast<size_t>(init_size));
@@ -91,7 +91,7 @@ Dib ipp_resize(const IppLibrary& library, IppResize kind, const ImageView& sourc
   std::vector<uint8_t> work(static_cast<size_t>(buffer_size));
   const ipp::Status status =
       entry.run(source.data, static_cast<int>(source.step), result.pixels.data(), stride_of(result), ipp::Point{0, 0},
-                result_size, ipp::border_replicate, nullptr, spec, work.data());
+                result_size, ipp::kBorderReplicate, nullptr, spec, work.data());
   require(status == 0, entry.run_code);
   return result;
 }

@@ -25,9 +25,9 @@ bool is_valid_size(int width, int height, int bits);
 // The most pixels a loader decodes: far above any camera frame (4608 x 3456) or page
 // rendering, far below what would exhaust memory. Files declaring more are refused from
 // their header, before anything is allocated.
-inline constexpr int64_t max_loaded_pixels = int64_t{1} << 28;
+inline constexpr int64_t kMaxLoadedPixels = int64_t{1} << 28;
 constexpr bool is_within_pixel_ceiling(int64_t width, int64_t height) {
-  return width >= 1 && height >= 1 && width <= max_loaded_pixels && height <= max_loaded_pixels / width;
+  return width >= 1 && height >= 1 && width <= kMaxLoadedPixels && height <= kMaxLoadedPixels / width;
 }
 
 // A zero-filled TUL_Alloc block, freed with TUL_Free unless released to a caller.

@@ -91,7 +91,7 @@ class IVideoPlaybackSubject {
   virtual void Stop() = 0;
 };
 
-// Account requests and the account's web window.
+// The account service and its web window; the account panel itself is the main window's.
 class IAccountSubject {
  public:
   struct UserInfo {
@@ -100,21 +100,34 @@ class IAccountSubject {
     QString photo_file;
   };
   virtual ~IAccountSubject() = default;
-  // A click on one of the account panel's own buttons; others are ignored.
-  virtual void OnAccountClick(const QString& control) = 0;
+  // [UserInfo] IsLogin "true" and a stored token.
+  virtual bool IsLoggedIn() const = 0;
+  virtual bool IsNetworkAvailable() = 0;
+  // Returns when the user-information request was answered; a good reply posts 1422.
   virtual void RequestUserInfo() = 0;
-  virtual UserInfo LastUserInfo() const = 0;
+  // The last user information's name and its photo, fetched anew.
+  virtual UserInfo FetchUserInfo() = 0;
   virtual bool IsWebWindowOpen() const = 0;
   virtual void CloseWebWindow() = 0;
-  // 1 the log-in page, 3 the personal page.
-  virtual void ShowWebWindow(int page) = 0;
+  // Runs the web window modally over owner: 1 the log-in page, 2 registration, 3 the personal page.
+  virtual void RunWebWindow(HWND owner, int page) = 0;
   virtual void RunPendingScript() = 0;
   virtual void ShowWebBack(bool show) = 0;
   virtual void WebGoBack() = 0;
   virtual void SetWebTitleFromPending() = 0;
-  virtual void UpdateUserInfoPanel() = 0;
-  // 1 when the user-information panel asked last.
-  virtual int RequestOrigin() const = 0;
+};
+
+// Formula recognition of framed regions of the shown page.
+class IFormulaSubject {
+ public:
+  virtual ~IFormulaSubject() = default;
+  // A scanner of the known models is attached.
+  virtual bool IsScannerConnected() = 0;
+  // The document the next task writes.
+  virtual std::u16string NextDocumentPath() = 0;
+  // Queues the task of the regions (picture pixels) and runs its window modally over owner.
+  virtual void RunTask(HWND owner, const std::u16string& image, const std::u16string& document,
+                       std::vector<RECT> regions) = 0;
 };
 
 // What the main window asks the user; tests answer without a box.
@@ -161,6 +174,7 @@ struct MainWindowSubjects {
   IBarcodeSubject* barcodes = nullptr;
   IVideoPlaybackSubject* video = nullptr;
   IAccountSubject* account = nullptr;
+  IFormulaSubject* formula = nullptr;
   IProgramDialogs* dialogs = nullptr;
   IToolWindows* tool_windows = nullptr;
   IAuxColourSubject* aux_colour = nullptr;

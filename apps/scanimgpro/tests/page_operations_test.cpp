@@ -40,7 +40,7 @@ int fake_spread(const char16_t* s, const char16_t* b1, const char16_t* b2, const
   seen = {"spread", {s, b1, b2, d1, d2}, p->quality};
   return fake_code;
 }
-const PageAlgorithms fakes{fake_cut, fake_rect, fake_unfold, fake_spread, nullptr, nullptr};
+const PageAlgorithms kFakes{fake_cut, fake_rect, fake_unfold, fake_spread, nullptr, nullptr};
 
 template <std::size_t N>
 void put(char16_t (&field)[N], const std::u16string& text) {
@@ -83,7 +83,7 @@ TEST(DoOpWork, PassesPathsInOrderAndQualityZeroAsEighty) {
     seen = {};
     const IMG_PROCESS_REQUEST request = request_for(c.op, c.quality);
     PageCorners corners{};
-    const OpOutcome outcome = DoOpWork(request, fakes, silent, &corners);
+    const OpOutcome outcome = DoOpWork(request, kFakes, silent, &corners);
     EXPECT_EQ(outcome.status, kStatusOk);
     EXPECT_EQ(seen.call, c.call);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(seen.paths[i], c.paths[i]) << c.call << " path " << i;
@@ -97,7 +97,7 @@ TEST(DoOpWork, ReturnsTheLibraryCodeAndTheOutline) {
   CLogger silent;
   fake_code = 4;
   PageCorners corners{};
-  const OpOutcome outcome = DoOpWork(request_for(OP_CutSinglePage, 70), fakes, silent, &corners);
+  const OpOutcome outcome = DoOpWork(request_for(OP_CutSinglePage, 70), kFakes, silent, &corners);
   fake_code = 0;
   EXPECT_EQ(outcome.status, kStatusOk);
   EXPECT_EQ(outcome.result, 4);
@@ -105,7 +105,7 @@ TEST(DoOpWork, ReturnsTheLibraryCodeAndTheOutline) {
   EXPECT_FLOAT_EQ(corners.Corners[2].x, 12.5f);
 
   seen = {};
-  EXPECT_EQ(DoOpWork(request_for(OP_CutImageByRect, 70), fakes, silent, nullptr).result, 0);
+  EXPECT_EQ(DoOpWork(request_for(OP_CutImageByRect, 70), kFakes, silent, nullptr).result, 0);
   EXPECT_EQ(seen.rect[0], 1);
   EXPECT_EQ(seen.rect[3], 4);
 }
@@ -113,8 +113,8 @@ TEST(DoOpWork, ReturnsTheLibraryCodeAndTheOutline) {
 TEST(DoOpWork, LoadModelAndUnknownOperationsCallNothing) {
   CLogger silent;
   seen = {};
-  EXPECT_EQ(DoOpWork(request_for(OP_LOAD_MODEL4PO, 0), fakes, silent, nullptr).status, kStatusOk);
-  const OpOutcome unknown = DoOpWork(request_for(7, 0), fakes, silent, nullptr);
+  EXPECT_EQ(DoOpWork(request_for(OP_LOAD_MODEL4PO, 0), kFakes, silent, nullptr).status, kStatusOk);
+  const OpOutcome unknown = DoOpWork(request_for(7, 0), kFakes, silent, nullptr);
   EXPECT_EQ(unknown.status, kStatusBadOperation);
   EXPECT_EQ(seen.call, "");
 }

@@ -36,7 +36,7 @@ int count_release() {
   ++releases;
   return 0;
 }
-const PageAlgorithms fakes{nullptr, slow_cut, nullptr, nullptr, count_release, count_release};
+const PageAlgorithms kFakes{nullptr, slow_cut, nullptr, nullptr, count_release, count_release};
 
 ServerNames test_names(const char* what) {
   const std::string suffix = std::string(what) + "_" + std::to_string(::getpid());
@@ -70,7 +70,7 @@ IMG_PROCESS_REPLY reply_of(const std::vector<std::byte>& bytes) {
 TEST(PipeServer, ExitWaitsForRunningPagesThenReleasesTheLibrary) {
   const ServerNames names = test_names("exit");
   CLogger logger;
-  PipeServer server(names, logger, fakes);
+  PipeServer server(names, logger, kFakes);
   auto running = std::async(std::launch::async, [&] { return server.RunNamedPipe(); });
 
   auto cut = std::async(std::launch::async,
@@ -95,12 +95,12 @@ TEST(PipeServer, ExitWaitsForRunningPagesThenReleasesTheLibrary) {
 TEST(PipeServer, SecondCopyOfAnInstanceDoesNotRun) {
   const ServerNames names = test_names("twice");
   CLogger logger;
-  PipeServer first(names, logger, fakes);
+  PipeServer first(names, logger, kFakes);
   auto running = std::async(std::launch::async, [&] { return first.RunNamedPipe(); });
   const auto answer = transact(names.pipe, request_with("[OP]", OP_LOAD_MODEL4PO), kRequestSize);
   EXPECT_EQ(reply_of(answer).status, kStatusOk);
 
-  PipeServer second(names, logger, fakes);
+  PipeServer second(names, logger, kFakes);
   EXPECT_EQ(second.RunNamedPipe(), ServerEnd::another_copy_runs);
 
   cut_finished = true;

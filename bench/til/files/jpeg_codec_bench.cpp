@@ -12,24 +12,24 @@
 
 namespace {
 
-constexpr int frame_width = 4608;
-constexpr int frame_height = 3456;
-constexpr int quality = 85;
+constexpr int kFrameWidth = 4608;
+constexpr int kFrameHeight = 3456;
+constexpr int kQuality = 85;
 
 struct FrameFiles {
   test_support::TemporaryFolder folder;
-  std::vector<uint8_t> frame = bench::camera_frame(frame_width, frame_height);
+  std::vector<uint8_t> frame = bench::camera_frame(kFrameWidth, kFrameHeight);
   std::vector<uint8_t> jpeg;
 
   FrameFiles() {
     std::vector<uint8_t> ppm;
-    const std::string header = "P6\n" + std::to_string(frame_width) + " " + std::to_string(frame_height) + "\n255\n";
+    const std::string header = "P6\n" + std::to_string(kFrameWidth) + " " + std::to_string(kFrameHeight) + "\n255\n";
     ppm.assign(header.begin(), header.end());
     ppm.insert(ppm.end(), frame.begin(), frame.end());  // rows of 4608 x 3 bytes need no padding
     test_support::write_file(folder / "frame.ppm", {reinterpret_cast<const char*>(ppm.data()), ppm.size()});
     unsigned char* bytes = nullptr;
     int length = 0;
-    TIL_DIB_To_JPEG(bench::handle(), TIL_DIB_RGB, frame_width, frame_height, frame.data(), quality, 300, 300, &bytes,
+    TIL_DIB_To_JPEG(bench::handle(), TIL_DIB_RGB, kFrameWidth, kFrameHeight, frame.data(), kQuality, 300, 300, &bytes,
                     &length);
     jpeg.assign(bytes, bytes + length);
     TUL_Free(bytes);
@@ -47,7 +47,7 @@ void encode_ours(benchmark::State& state) {
   for (auto _ : state) {
     unsigned char* bytes = nullptr;
     int length = 0;
-    if (TIL_DIB_To_JPEG(bench::handle(), TIL_DIB_RGB, frame_width, frame_height, frame.data(), quality, 300, 300,
+    if (TIL_DIB_To_JPEG(bench::handle(), TIL_DIB_RGB, kFrameWidth, kFrameHeight, frame.data(), kQuality, 300, 300,
                         &bytes, &length) != 0)
       state.SkipWithError("encoding failed");
     TUL_Free(bytes);
@@ -58,7 +58,7 @@ void encode_cjpeg(benchmark::State& state) {
   const std::string ppm = (files().folder / "frame.ppm").string();
   for (auto _ : state)
     if (bench::run_program(
-            {"cjpeg", "-quality", std::to_string(quality), "-sample", "1x1", "-outfile", "/dev/null", ppm}) != 0)
+            {"cjpeg", "-quality", std::to_string(kQuality), "-sample", "1x1", "-outfile", "/dev/null", ppm}) != 0)
       state.SkipWithError("cjpeg failed");
 }
 

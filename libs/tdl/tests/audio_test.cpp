@@ -186,10 +186,10 @@ TEST(TdlVirtualMicrophone, OpensWithTheCameraAndDeliversPcm) {
 
   EXPECT_EQ(TDL_OpenDevice(device.handle, nullptr, 0, virtual_key, &format, FrameRecorder::callback,
                            u"No Such Microphone", &audio, FrameRecorder::callback, &sound),
-            5);
+            TDL_ERROR_NO_DEVICES);
   EXPECT_EQ(TDL_StartPreview(device.handle), TDL_ERROR_GENERAL);
   EXPECT_EQ(TDL_OpenDevice(device.handle, nullptr, 0, virtual_key, &format, FrameRecorder::callback, u"Virtual", &audio,
                            nullptr, &sound),
-            4);
+            TDL_ERROR_NULL_POINTER);
   ::unsetenv(microphone_variable);
 }

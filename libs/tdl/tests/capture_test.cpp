@@ -151,26 +151,26 @@ TEST(TdlCapture, OpenFailures) {
   TDL_FORMAT format{0, 800, 600, 0};
   EXPECT_EQ(
       TDL_OpenDeviceEx(device.handle, nullptr, 0, virtual_key, &format, FrameRecorder::callback, nullptr, &recorder),
-      22);
+      TDL_ERROR_SET_FORMAT);
   format = {-1, 0, 0, 0};
   EXPECT_EQ(
       TDL_OpenDeviceEx(device.handle, nullptr, 0, virtual_key, &format, FrameRecorder::callback, nullptr, &recorder),
-      6);
+      TDL_ERROR_INVALID_STREAM_FORMAT);
   EXPECT_EQ(format.format, -1);
   format = {0, 640, 480, 0};
   EXPECT_EQ(TDL_OpenDeviceEx(device.handle, nullptr, 0, u"VID_0000&PID_0000", &format, FrameRecorder::callback, nullptr,
                              &recorder),
-            5);
+            TDL_ERROR_NO_DEVICES);
   EXPECT_EQ(TDL_OpenDeviceEx(device.handle, nullptr, 0, virtual_key, &format, nullptr, nullptr, &recorder),
             TDL_ERROR_NULL_POINTER);
   EXPECT_EQ(TDL_OpenDeviceEx(device.handle, nullptr, 0, nullptr, &format, FrameRecorder::callback, nullptr, &recorder),
-            4);
+            TDL_ERROR_NULL_POINTER);
   EXPECT_EQ(TDL_OpenDeviceEx(nullptr, nullptr, 0, virtual_key, &format, FrameRecorder::callback, nullptr, &recorder),
             TDL_ERROR_INVALID_HANDLE);
   // No still pin on this camera.
   EXPECT_EQ(TDL_OpenDeviceEx(device.handle, nullptr, 0, virtual_key, &format, FrameRecorder::callback,
                              FrameRecorder::callback, &recorder),
-            16);
+            TDL_ERROR_FIND_PIN);
   // Every failed open leaves the handle closed.
   EXPECT_EQ(TDL_StartPreview(device.handle), TDL_ERROR_GENERAL);
 }
@@ -263,7 +263,7 @@ TEST(TdlCapture, DeviceLossRaisesTheEventAndLaterCallsFailCleanly) {
   EXPECT_EQ(TDL_CloseDevice(device.handle), 0);
   EXPECT_EQ(
       TDL_OpenDeviceEx(device.handle, nullptr, 0, virtual_key, &format, FrameRecorder::callback, nullptr, &recorder),
-      5);
+      TDL_ERROR_NO_DEVICES);
   win::destroy_window(window);
 }
 

@@ -11,7 +11,7 @@
 namespace tdl::v4l2 {
 namespace {
 
-const std::string class_folder = "/sys/class/video4linux";
+const std::string kClassFolder = "/sys/class/video4linux";
 constexpr size_t kInstanceLimit = 40;  // keeps the whole path inside the 127 characters a device entry holds
 
 std::string upper(std::string text) {
@@ -74,7 +74,7 @@ std::string device_path_of_non_usb(const std::string& node_name) {
 
 std::vector<CaptureNode> enumerate_capture_nodes(DeviceIo& io) {
   std::vector<std::string> names;
-  for (const std::string& name : io.list_folder(class_folder))
+  for (const std::string& name : io.list_folder(kClassFolder))
     if (name.rfind("video", 0) == 0 && name.size() > 5 && std::isdigit(static_cast<unsigned char>(name[5])))
       names.push_back(name);
   std::sort(names.begin(), names.end(), [](auto& a, auto& b) { return node_number(a) < node_number(b); });
@@ -84,7 +84,7 @@ std::vector<CaptureNode> enumerate_capture_nodes(DeviceIo& io) {
     CaptureNode node;
     node.node = "/dev/" + name;
     if (!is_capture_node(io, node.node, node.friendlyName)) continue;
-    std::string interface_folder = class_folder + "/" + name + "/device";
+    std::string interface_folder = kClassFolder + "/" + name + "/device";
     std::string usb_folder = interface_folder + "/..";
     std::string vendor = first_line(io.read_file(usb_folder + "/idVendor"));
     std::string interface_number = first_line(io.read_file(interface_folder + "/bInterfaceNumber"));
@@ -104,7 +104,7 @@ std::vector<CaptureNode> enumerate_capture_nodes(DeviceIo& io) {
       node.control_interface = usb.interface_number;
       node.button_node = button_node_of(io, interface_folder);
     }
-    if (node.friendlyName.empty()) node.friendlyName = first_line(io.read_file(class_folder + "/" + name + "/name"));
+    if (node.friendlyName.empty()) node.friendlyName = first_line(io.read_file(kClassFolder + "/" + name + "/name"));
     nodes.push_back(std::move(node));
   }
   return nodes;

@@ -30,7 +30,7 @@ struct ControlSpec {
 };
 
 // Ranges of a typical document camera; roll carries the image quality level.
-const ControlSpec control_specs[] = {
+const ControlSpec kControlSpecs[] = {
     {ControlGroup::camera, 2, {0, 3, 1, 0, kControlManual}},
     {ControlGroup::camera, 3, {100, 500, 1, 100, kControlManual}},
     {ControlGroup::camera, 4, {1, 5000, 1, 156, kControlAuto | kControlManual}},
@@ -47,7 +47,7 @@ const ControlSpec control_specs[] = {
 };
 
 const ControlSpec* spec_of(ControlGroup group, int property) {
-  for (const ControlSpec& spec : control_specs)
+  for (const ControlSpec& spec : kControlSpecs)
     if (spec.group == group && spec.property == property) return &spec;
   return nullptr;
 }

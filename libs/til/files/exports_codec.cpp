@@ -21,7 +21,7 @@ int write_bitmap_export(int file_type, TIL_HANDLE handle, int fmt, int width, in
     require(width > 0 && height > 0, TIL_ERROR_INVALID_SIZE);
     require(pixels != nullptr && path != nullptr, TIL_ERROR_NULL_POINTER);
     const bool accepted = fmt == TIL_DIB_RGB || fmt == TIL_DIB_RGBA || fmt == TIL_DIB_BGR || fmt == TIL_DIB_BGRA ||
-                          fmt == TIL_DIB_GRAY || (fmt == TIL_DIB_BW && file_type == file_type_bmp);
+                          fmt == TIL_DIB_GRAY || (fmt == TIL_DIB_BW && file_type == kFileTypeBmp);
     require(accepted, TIL_ERROR_INVALID_DIB_FORMAT);
     require(is_valid_size(width, height, bits_per_pixel(fmt)), TIL_ERROR_INVALID_SIZE);
     write_bitmap_file(file_type, fmt, width, height, pixels, utf8_path(path), dpiX, dpiY);
@@ -133,12 +133,12 @@ int TIL_JPEG_EXIF(TIL_HANDLE handle, const unsigned char* jpeg, int length, int*
 
 int TIL_DIB_To_BMP(TIL_HANDLE handle, int fmt, int width, int height, const unsigned char* pixels, const char16_t* path,
                    int dpiX, int dpiY) {
-  return write_bitmap_export(file_type_bmp, handle, fmt, width, height, pixels, path, dpiX, dpiY);
+  return write_bitmap_export(kFileTypeBmp, handle, fmt, width, height, pixels, path, dpiX, dpiY);
 }
 
 int TIL_DIB_To_PNG(TIL_HANDLE handle, int fmt, int width, int height, const unsigned char* pixels, const char16_t* path,
                    int dpiX, int dpiY) {
-  return write_bitmap_export(file_type_png, handle, fmt, width, height, pixels, path, dpiX, dpiY);
+  return write_bitmap_export(kFileTypePng, handle, fmt, width, height, pixels, path, dpiX, dpiY);
 }
 
 int TIL_IMAGE_To_DIB(TIL_HANDLE handle, const char16_t* path, int* fileType, int* fmt, int* width, int* height,

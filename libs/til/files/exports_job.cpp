@@ -20,7 +20,7 @@ TIL_PDF_JOB* TIL_Pdf_Create(TIL_HANDLE handle, TIL_LIST* images, const char16_t*
   if (job == nullptr) return nullptr;
   job->handle = handle;
   job->images = images;
-  TUL_WCSCOPY(job->pdfPath, job_path_characters, pdfPath);
+  TUL_WCSCOPY(job->pdfPath, kJobPathCharacters, pdfPath);
   job->quality = quality;
   job->callback = callback;
   job->user = user;
@@ -39,7 +39,7 @@ TIL_TIFF_JOB* TIL_Tiff_Create(TIL_HANDLE handle, TIL_LIST* images, bool append, 
   job->handle = handle;
   job->images = images;
   job->append = append ? 1 : 0;
-  TUL_WCSCOPY(job->tiffPath, job_path_characters, tiffPath);
+  TUL_WCSCOPY(job->tiffPath, kJobPathCharacters, tiffPath);
   job->quality = quality;
   job->compression = compression;
   job->callback = callback;
@@ -56,8 +56,8 @@ TIL_HPDF_JOB* TIL_HPDF_Create(TIL_HLIST* jpegs, const char16_t* pdfPath, const c
   std::unique_ptr<TIL_HPDF_JOB> job(new (std::nothrow) TIL_HPDF_JOB);
   if (job == nullptr) return nullptr;
   job->jpegs = jpegs;
-  TUL_WCSCOPY(job->pdfPath, job_path_characters, pdfPath);
-  TUL_WCSCOPY(job->password, job_password_characters, password);
+  TUL_WCSCOPY(job->pdfPath, kJobPathCharacters, pdfPath);
+  TUL_WCSCOPY(job->password, kJobPasswordCharacters, password);
   job->callback = callback;
   job->user = user;
   return start_job(std::move(job), &run_hpdf_job);
@@ -74,12 +74,12 @@ TIL_SYNTHESIS_JOB* TIL_Synthesis_Create(TIL_HANDLE handle, const char16_t* image
   std::unique_ptr<TIL_SYNTHESIS_JOB> job(new (std::nothrow) TIL_SYNTHESIS_JOB);
   if (job == nullptr) return nullptr;
   job->handle = handle;
-  TUL_WCSCOPY(job->imageA, job_path_characters, imageA);
-  TUL_WCSCOPY(job->imageB, job_path_characters, imageB);
+  TUL_WCSCOPY(job->imageA, kJobPathCharacters, imageA);
+  TUL_WCSCOPY(job->imageB, kJobPathCharacters, imageB);
   job->canvasWidth = canvasWidth;
   job->canvasHeight = canvasHeight;
   job->dpi = dpi;
-  TUL_WCSCOPY(job->outPath, job_path_characters, outPath);
+  TUL_WCSCOPY(job->outPath, kJobPathCharacters, outPath);
   job->callback = callback;
   job->user = user;
   return start_job(std::move(job), &run_synthesis_job);

@@ -184,7 +184,7 @@ int TIL_IMAGE_To_DIB_EX(TIL_HANDLE handle, const char16_t* path, int page, int d
     const int file_type = file_type_of(source);
     if (is_bmp_jpeg_or_png(file_type))
       load_bitmap_document(source, file_type, fmt, width, height, pixels);
-    else if (file_type == file_type_tiff)
+    else if (file_type == kFileTypeTiff)
       load_tiff_document(source.name(), page, fmt, width, height, pixels);
     else
       load_pdf_document(source.name(), page, dpi, fmt, width, height, pixels);

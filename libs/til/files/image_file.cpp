@@ -48,7 +48,7 @@ void set_palette(FIBITMAP* bitmap, int format) {
 }  // namespace
 
 bool is_bmp_jpeg_or_png(int file_type) {
-  return file_type == file_type_bmp || file_type == file_type_jpeg || file_type == file_type_png;
+  return file_type == kFileTypeBmp || file_type == kFileTypeJpeg || file_type == kFileTypePng;
 }
 
 int file_type_of(const SourceFile& source) { return FreeImage_GetFileType(source.name().c_str(), 0); }
@@ -62,12 +62,12 @@ uint32_t little_endian_32(const uint8_t* at) {
 
 uint16_t little_endian_16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
 
-constexpr size_t bmp_header_bytes = 34;
+constexpr size_t kBmpHeaderBytes = 34;
 
 // Bytes an uncompressed BMP needs for the rows its header declares, counted from the
 // file's start; 0 for every other file, whose compressed rows have no lower bound.
 uint64_t bmp_declared_bytes(const uint8_t* header, size_t length) {
-  if (length < bmp_header_bytes || header[0] != 'B' || header[1] != 'M') return 0;
+  if (length < kBmpHeaderBytes || header[0] != 'B' || header[1] != 'M') return 0;
   const uint32_t info_size = little_endian_32(header + 14);
   int64_t width = 0, height = 0;
   unsigned bits = 0;
@@ -92,7 +92,7 @@ uint64_t bmp_declared_bytes(const uint8_t* header, size_t length) {
 }
 
 // The start and the end of a file: a BMP's header, and where a JPEG's end marker is.
-constexpr size_t jpeg_tail_bytes = 64;
+constexpr size_t kJpegTailBytes = 64;
 struct FileEnds {
   const uint8_t* first;
   size_t first_length;
@@ -114,7 +114,7 @@ bool has_jpeg_end(const FileEnds& ends) {
 void require_loadable(FIBITMAP* header, int file_type, const FileEnds& ends, til_error code) {
   require(is_within_pixel_ceiling(FreeImage_GetWidth(header), FreeImage_GetHeight(header)), code);
   require(bmp_declared_bytes(ends.first, ends.first_length) <= ends.length, code);
-  require(file_type != file_type_jpeg || has_jpeg_end(ends), code);
+  require(file_type != kFileTypeJpeg || has_jpeg_end(ends), code);
 }
 
 // pread of up to length bytes at offset; the count read.
@@ -197,8 +197,8 @@ Bitmap load_bitmap(const SourceFile& source, int file_type, Pixels pixels) {
   Bitmap header(FreeImage_Load(type, source.name().c_str(), FIF_LOAD_NOPIXELS));
   require(header != nullptr, TIL_ERROR_LOAD_IMAGE_FILE);
   if (pixels == Pixels::skipped) return header;
-  uint8_t first[bmp_header_bytes] = {};
-  uint8_t last[jpeg_tail_bytes] = {};
+  uint8_t first[kBmpHeaderBytes] = {};
+  uint8_t last[kJpegTailBytes] = {};
   const uint64_t tail = source.size() > sizeof last ? source.size() - sizeof last : 0;
   const FileEnds ends{first, read_at(source.descriptor(), first, sizeof first, 0), last,
                       read_at(source.descriptor(), last, sizeof last, tail), source.size()};
@@ -220,7 +220,7 @@ Bitmap load_memory_bitmap(const uint8_t* data, int length, Pixels pixels, int* f
   require(header != nullptr, TIL_ERROR_MEMORY_STREAM);
   if (pixels == Pixels::skipped) return header;
   const auto size = static_cast<size_t>(length);
-  const size_t tail = std::min(size, jpeg_tail_bytes);
+  const size_t tail = std::min(size, kJpegTailBytes);
   require_loadable(header.get(), *file_type, FileEnds{data, size, data + size - tail, tail, size},
                    TIL_ERROR_MEMORY_STREAM);
   FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);

@@ -23,10 +23,10 @@ struct MemoryClose {
 };
 
 // FreeImage's numbers for the types the loaders accept.
-constexpr int file_type_bmp = FIF_BMP;
-constexpr int file_type_jpeg = FIF_JPEG;
-constexpr int file_type_png = FIF_PNG;
-constexpr int file_type_tiff = FIF_TIFF;
+constexpr int kFileTypeBmp = FIF_BMP;
+constexpr int kFileTypeJpeg = FIF_JPEG;
+constexpr int kFileTypePng = FIF_PNG;
+constexpr int kFileTypeTiff = FIF_TIFF;
 
 bool is_bmp_jpeg_or_png(int file_type);
 

@@ -11,13 +11,13 @@
 #include <memory>
 #include <thread>
 
-constexpr int job_path_characters = 1024;
-constexpr int job_password_characters = 32;
+constexpr int kJobPathCharacters = 1024;
+constexpr int kJobPasswordCharacters = 32;
 
 struct TIL_PDF_JOB {
   TIL_HANDLE handle = nullptr;
   TIL_LIST* images = nullptr;
-  char16_t pdfPath[job_path_characters] = {};
+  char16_t pdfPath[kJobPathCharacters] = {};
   int quality = 0;
   std::atomic<int32_t> cancel{1};
   std::thread thread;
@@ -29,7 +29,7 @@ struct TIL_TIFF_JOB {
   TIL_HANDLE handle = nullptr;
   TIL_LIST* images = nullptr;
   uint8_t append = 0;
-  char16_t tiffPath[job_path_characters] = {};
+  char16_t tiffPath[kJobPathCharacters] = {};
   int quality = 0;
   int compression = 0;
   std::atomic<int32_t> cancel{1};
@@ -40,8 +40,8 @@ struct TIL_TIFF_JOB {
 
 struct TIL_HPDF_JOB {
   TIL_HLIST* jpegs = nullptr;
-  char16_t pdfPath[job_path_characters] = {};
-  char16_t password[job_password_characters] = {};
+  char16_t pdfPath[kJobPathCharacters] = {};
+  char16_t password[kJobPasswordCharacters] = {};
   std::atomic<int32_t> cancel{1};
   std::thread thread;
   TIL_JOB_CALLBACK callback = nullptr;
@@ -50,12 +50,12 @@ struct TIL_HPDF_JOB {
 
 struct TIL_SYNTHESIS_JOB {
   TIL_HANDLE handle = nullptr;
-  char16_t imageA[job_path_characters] = {};
-  char16_t imageB[job_path_characters] = {};
+  char16_t imageA[kJobPathCharacters] = {};
+  char16_t imageB[kJobPathCharacters] = {};
   int canvasWidth = 0;
   int canvasHeight = 0;
   int dpi = 0;
-  char16_t outPath[job_path_characters] = {};
+  char16_t outPath[kJobPathCharacters] = {};
   std::atomic<int32_t> cancel{1};
   std::thread thread;
   TIL_SYNTHESIS_CALLBACK callback = nullptr;

@@ -74,7 +74,7 @@ void compose(const TIL_SYNTHESIS_JOB& job) {
   if (extension == "jpg" || extension == "jpeg")
     write_jpeg_file(out, canvas_format, canvas.width, canvas.height, canvas.pixels.data(), 75, job.dpi, job.dpi);
   else
-    write_bitmap_file(extension == "bmp" ? file_type_bmp : file_type_png, canvas_format, canvas.width, canvas.height,
+    write_bitmap_file(extension == "bmp" ? kFileTypeBmp : kFileTypePng, canvas_format, canvas.width, canvas.height,
                       canvas.pixels.data(), out, job.dpi, job.dpi);
 }
 

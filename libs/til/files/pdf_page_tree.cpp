@@ -16,7 +16,7 @@ struct TreeWalk {
 };
 
 bool has_short_parent_chain(fz_context* context, pdf_obj* node) {
-  for (int steps = 0; steps <= max_page_tree_depth; ++steps) {
+  for (int steps = 0; steps <= kMaxPageTreeDepth; ++steps) {
     node = pdf_dict_get(context, node, PDF_NAME(Parent));
     if (node == nullptr) return true;
   }
@@ -26,7 +26,7 @@ bool has_short_parent_chain(fz_context* context, pdf_obj* node) {
 // Runs inside MuPDF's error handling: plain data only, nothing to destroy.
 bool is_sound_subtree(const TreeWalk& walk, pdf_obj* node, int depth) {
   fz_context* context = walk.context;
-  if (depth > max_page_tree_depth) return false;
+  if (depth > kMaxPageTreeDepth) return false;
   if (pdf_is_indirect(context, node)) {
     const int number = pdf_to_num(context, node);
     // A reference to no object reads as null: nothing below it.

@@ -8,10 +8,10 @@
 namespace til {
 
 // Deeper than any sound tree: a million pages need four levels of the usual fan-out.
-inline constexpr int max_page_tree_depth = 64;
+inline constexpr int kMaxPageTreeDepth = 64;
 
 // Raises 60 when a /Kids link leads back to a node already seen, or a node's /Parent
-// chain or the tree itself is deeper than max_page_tree_depth. Every node is visited
+// chain or the tree itself is deeper than kMaxPageTreeDepth. Every node is visited
 // once, so the walk is bounded by the document's object count.
 void require_sound_page_tree(fz_context* context, pdf_document* document);
 

@@ -26,11 +26,11 @@ void add_raw_image_page(PdfWriter& writer, int format, int width, int height, co
 void add_image_file_page(PdfWriter& writer, const std::string& path, int quality) {
   const SourceFile source(path, TIL_ERROR_UNKNOWN_IMAGE_FORMAT);
   const int file_type = file_type_of(source);
-  if (file_type == file_type_jpeg) {
+  if (file_type == kFileTypeJpeg) {
     writer.add_jpeg_file(source.name());
     return;
   }
-  require(file_type == file_type_bmp || file_type == file_type_png, TIL_ERROR_UNKNOWN_IMAGE_FORMAT);
+  require(file_type == kFileTypeBmp || file_type == kFileTypePng, TIL_ERROR_UNKNOWN_IMAGE_FORMAT);
   const LoadedImage loaded = load_image_file(source.name(), Depth32::accepted);
   add_raw_image_page(writer, loaded.format, loaded.image.width, loaded.image.height, loaded.image.pixels.data(),
                      loaded.dpi_x, loaded.dpi_y, quality);

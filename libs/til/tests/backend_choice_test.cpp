@@ -15,8 +15,8 @@ using namespace til;
 
 namespace {
 
-constexpr int intel = 2;
-constexpr int amd = 1;
+constexpr int kIntel = 2;
+constexpr int kAmd = 1;
 
 std::vector<std::filesystem::path> fake_folder(const char* kind) {
   return {std::filesystem::path(FAKE_IPP_DIR) / (std::string("fake_ipp_") + kind)};
@@ -57,8 +57,8 @@ TEST(BackendChoice, AcceleratedLibrariesAreUsedOnlyOnIntelAndOnlyWhenComplete) {
     const char* folder;
     int mode;
   };
-  for (const Case& c : {Case{intel, "working", 1}, Case{amd, "working", 0}, Case{0, "working", 0},
-                        Case{intel, "incomplete", 0}, Case{intel, "absent", 0}}) {
+  for (const Case& c : {Case{kIntel, "working", 1}, Case{kAmd, "working", 0}, Case{0, "working", 0},
+                        Case{kIntel, "incomplete", 0}, Case{kIntel, "absent", 0}}) {
     StartedHandle handle(c.cpu_type, fake_folder(c.folder));
     EXPECT_EQ(handle.context.accMode, c.mode) << c.cpu_type << " " << c.folder;
     EXPECT_EQ(handle.context.ipp.is_loaded(), c.mode == 1) << c.cpu_type << " " << c.folder;
@@ -80,7 +80,7 @@ TEST(BackendChoice, LoaderReportsWhatWasMissing) {
 }
 
 TEST(BackendChoice, DispatchedStepsRunOnTheChosenBackEndOthersStayGeneric) {
-  StartedHandle handle(intel, fake_folder("working"));
+  StartedHandle handle(kIntel, fake_folder("working"));
   const TIL_CONTEXT& context = handle.context;
   EXPECT_TRUE(all_marked(rgb_to_gray(context, pixels.data(), 4, 4)));
   EXPECT_TRUE(all_marked(gray_to_24(context, pixels.data(), 4, 4)));
@@ -93,7 +93,7 @@ TEST(BackendChoice, DispatchedStepsRunOnTheChosenBackEndOthersStayGeneric) {
 }
 
 TEST(BackendChoice, AcceleratedFailuresGiveTheirStepsCodes) {
-  StartedHandle handle(intel, fake_folder("failing"));
+  StartedHandle handle(kIntel, fake_folder("failing"));
   const TIL_CONTEXT& context = handle.context;
   ASSERT_EQ(context.accMode, 1);
   const uint8_t* src = pixels.data();

@@ -16,8 +16,8 @@ namespace {
 using ShapeA = int (*)(TIL_HANDLE, int, int, const unsigned char*, unsigned char**);
 
 // Odd widths make every row carry padding.
-constexpr int width = 7;
-constexpr int height = 5;
+constexpr int kWidth = 7;
+constexpr int kHeight = 5;
 
 struct ColourCase {
   const char* name;
@@ -62,14 +62,14 @@ TEST(Conversions, ColourLayoutsMatchOpenCvOnPaddedRows) {
   };
   const Handle handle = started_handle();
   for (const ColourCase& c : cases) {
-    const auto source = random_dib(width, height, c.in_bits);
+    const auto source = random_dib(kWidth, kHeight, c.in_bits);
     unsigned char* raw = nullptr;
-    ASSERT_EQ(c.convert(handle.get(), width, height, source.data(), &raw), 0) << c.name;
+    ASSERT_EQ(c.convert(handle.get(), kWidth, kHeight, source.data(), &raw), 0) << c.name;
     const Block output{raw};
     ASSERT_NE(output, nullptr) << c.name;
-    expect_same_pixels(c.reference(view(source, width, height, c.in_bits)),
-                       view(output.get(), width, height, c.out_bits), 0, c.name);
-    EXPECT_TRUE(padding_is_zero(output.get(), width, height, c.out_bits)) << c.name;
+    expect_same_pixels(c.reference(view(source, kWidth, kHeight, c.in_bits)),
+                       view(output.get(), kWidth, kHeight, c.out_bits), 0, c.name);
+    EXPECT_TRUE(padding_is_zero(output.get(), kWidth, kHeight, c.out_bits)) << c.name;
   }
 }
 
@@ -114,20 +114,20 @@ TEST(Conversions, StridedSourcesAreReadRowByRowAtTheirStep) {
        }},
   };
   for (const Case& c : cases) {
-    const int step = width * c.in_bytes + 9;
-    std::vector<uint8_t> source = random_dib(step, height, 8);
+    const int step = kWidth * c.in_bytes + 9;
+    std::vector<uint8_t> source = random_dib(step, kHeight, 8);
     // Rows of `step` bytes, padded to a multiple of 4: wider than the pixels they hold.
     const int padded_step = static_cast<int>(stride(step, 8));
     unsigned char* raw = nullptr;
-    ASSERT_EQ(c.convert(handle.get(), width, height, padded_step, source.data(), &raw), 0) << c.name;
+    ASSERT_EQ(c.convert(handle.get(), kWidth, kHeight, padded_step, source.data(), &raw), 0) << c.name;
     const Block output{raw};
-    const cv::Mat in(height, width, CV_8UC(c.in_bytes), source.data(), static_cast<size_t>(padded_step));
-    expect_same_pixels(c.reference(in), view(output.get(), width, height, c.out_bits), 0, c.name);
-    EXPECT_TRUE(padding_is_zero(output.get(), width, height, c.out_bits)) << c.name;
+    const cv::Mat in(kHeight, kWidth, CV_8UC(c.in_bytes), source.data(), static_cast<size_t>(padded_step));
+    expect_same_pixels(c.reference(in), view(output.get(), kWidth, kHeight, c.out_bits), 0, c.name);
+    EXPECT_TRUE(padding_is_zero(output.get(), kWidth, kHeight, c.out_bits)) << c.name;
 
     raw = reinterpret_cast<unsigned char*>(&raw);
-    EXPECT_EQ(c.convert(handle.get(), width, height, 0, source.data(), &raw), 2) << c.name;
-    EXPECT_EQ(c.convert(handle.get(), width, height, width * c.in_bytes - 1, source.data(), &raw), 2) << c.name;
+    EXPECT_EQ(c.convert(handle.get(), kWidth, kHeight, 0, source.data(), &raw), 2) << c.name;
+    EXPECT_EQ(c.convert(handle.get(), kWidth, kHeight, kWidth * c.in_bytes - 1, source.data(), &raw), 2) << c.name;
     EXPECT_EQ(raw, reinterpret_cast<unsigned char*>(&raw)) << c.name;
   }
 }

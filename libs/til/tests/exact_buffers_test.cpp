@@ -11,7 +11,7 @@ using namespace til_test;
 
 namespace {
 
-const std::pair<int, int> awkward_sizes[] = {{1, 1}, {1, 7}, {3, 2}, {5, 5}, {9, 4}, {17, 3}, {33, 2}};
+const std::pair<int, int> kAwkwardSizes[] = {{1, 1}, {1, 7}, {3, 2}, {5, 5}, {9, 4}, {17, 3}, {33, 2}};
 
 // The source's own heap block, with nothing after the last byte.
 std::vector<uint8_t> exact(size_t bytes) {
@@ -43,7 +43,7 @@ TEST(ExactBuffers, ConversionsStayInsideTheirBuffers) {
                                                 {TIL_BW_To_RGB, 1},     {TIL_GRAY_To_BW, 8},   {TIL_BGR_To_BW, 24},
                                                 {TIL_RGB_To_BW, 24}};
   const Handle handle = started_handle();
-  for (const auto& [width, height] : awkward_sizes) {
+  for (const auto& [width, height] : kAwkwardSizes) {
     const std::string size = std::to_string(width) + " x " + std::to_string(height);
     for (const auto& [convert, bits] : conversions) {
       const auto source = exact_dib(width, height, bits);
@@ -81,7 +81,7 @@ TEST(ExactBuffers, GeometryStaysInsideItsBuffers) {
   const std::pair<ScaleExport, int> scales[] = {{TIL_RGB_SCALE, 24},    {TIL_RGBA_SCALE, 32},   {TIL_GRAY_SCALE, 8},
                                                 {TIL_RGB_AA_SCALE, 24}, {TIL_GRAY_AA_SCALE, 8}, {TIL_BW_SCALE, 1}};
   const Handle handle = started_handle();
-  for (const auto& [width, height] : awkward_sizes) {
+  for (const auto& [width, height] : kAwkwardSizes) {
     const std::string size = std::to_string(width) + " x " + std::to_string(height);
     for (const auto& [scale, bits] : scales) {
       const auto source = exact_dib(width, height, bits);

@@ -17,8 +17,8 @@ TEST(Handle, LifecycleAndNullHandle) {
   EXPECT_EQ(TIL_Cleanup(handle.get()), 0);
   EXPECT_EQ(TIL_GetAccMode(handle.get()), 0);
 
-  EXPECT_EQ(TIL_Startup(nullptr), 1);
-  EXPECT_EQ(TIL_Cleanup(nullptr), 1);
-  EXPECT_EQ(TIL_Delete(nullptr), 1);
+  EXPECT_EQ(TIL_Startup(nullptr), TIL_ERROR_INVALID_HANDLE);
+  EXPECT_EQ(TIL_Cleanup(nullptr), TIL_ERROR_INVALID_HANDLE);
+  EXPECT_EQ(TIL_Delete(nullptr), TIL_ERROR_INVALID_HANDLE);
   EXPECT_EQ(TIL_GetAccMode(nullptr), -1);
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int status = FAKE_IPP_STATUS;
+constexpr int kStatus = FAKE_IPP_STATUS;
 
 struct Size {
   int width;
@@ -18,10 +18,10 @@ struct Point {
 };
 
 int fill(uint8_t* dst, int dst_step, Size roi, int channels) {
-  if (status == 0)
+  if (kStatus == 0)
     for (int y = 0; y < roi.height; ++y)
       std::memset(dst + static_cast<long>(y) * dst_step, 0xA5, static_cast<size_t>(roi.width) * channels);
-  return status;
+  return kStatus;
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ FAKE_EXPORT int ippiRGBToGray_8u_C3C1R(const uint8_t*, int, uint8_t* d, int d_st
 }
 FAKE_EXPORT int ippiComputeThreshold_Otsu_8u_C1R(const uint8_t*, int, Size, uint8_t* threshold) {
   *threshold = 0x7F;
-  return status;
+  return kStatus;
 }
 FAKE_EXPORT int ippiCopy_8u_AC4C3R(const uint8_t*, int, uint8_t* d, int d_step, Size roi) {
   return fill(d, d_step, roi, 3);

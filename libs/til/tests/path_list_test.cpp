@@ -37,14 +37,14 @@ TEST(PathList, AddsCopiesCountsClearsAndRefills) {
 
 TEST(PathList, RefusesNullListAndPath) {
   int count = 7;
-  EXPECT_EQ(TIL_List_Count(nullptr, &count), 1);
+  EXPECT_EQ(TIL_List_Count(nullptr, &count), TIL_ERROR_INVALID_HANDLE);
   EXPECT_EQ(count, 0);
-  EXPECT_EQ(TIL_List_Add(nullptr, u"/tmp/a.jpg"), 1);
-  EXPECT_EQ(TIL_List_Clear(nullptr), 1);
-  EXPECT_EQ(TIL_List_Delete(nullptr), 1);
+  EXPECT_EQ(TIL_List_Add(nullptr, u"/tmp/a.jpg"), TIL_ERROR_INVALID_HANDLE);
+  EXPECT_EQ(TIL_List_Clear(nullptr), TIL_ERROR_INVALID_HANDLE);
+  EXPECT_EQ(TIL_List_Delete(nullptr), TIL_ERROR_INVALID_HANDLE);
 
   const List list{TIL_HList_Create()};
-  EXPECT_EQ(TIL_List_Add(list.get(), nullptr), 4);
-  EXPECT_EQ(TIL_List_Count(list.get(), nullptr), 4);
+  EXPECT_EQ(TIL_List_Add(list.get(), nullptr), TIL_ERROR_NULL_POINTER);
+  EXPECT_EQ(TIL_List_Count(list.get(), nullptr), TIL_ERROR_NULL_POINTER);
   EXPECT_EQ(count_of(list.get()), 0);
 }

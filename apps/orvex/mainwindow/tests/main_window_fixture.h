@@ -63,24 +63,45 @@ class RecordingVideo : public IVideoPlaybackSubject {
 
 class RecordingAccount : public IAccountSubject {
  public:
-  void OnAccountClick(const QString& control) override { clicks.push_back(control); }
+  bool IsLoggedIn() const override { return logged_in; }
+  bool IsNetworkAvailable() override { return network; }
   void RequestUserInfo() override { ++requests; }
-  UserInfo LastUserInfo() const override { return info; }
+  UserInfo FetchUserInfo() override {
+    ++fetches;
+    return info;
+  }
   bool IsWebWindowOpen() const override { return web_open; }
   void CloseWebWindow() override { web_open = false; }
-  void ShowWebWindow(int page) override { pages.push_back(page); }
+  void RunWebWindow(HWND, int page) override { pages.push_back(page); }
   void RunPendingScript() override {}
   void ShowWebBack(bool) override {}
   void WebGoBack() override {}
   void SetWebTitleFromPending() override {}
-  void UpdateUserInfoPanel() override {}
-  int RequestOrigin() const override { return 0; }
 
-  std::vector<QString> clicks;
+  bool logged_in = false;
+  bool network = true;
   UserInfo info;
   bool web_open = false;
   int requests = 0;
+  int fetches = 0;
   std::vector<int> pages;
+};
+
+// Records the formula tasks asked for.
+class RecordingFormula : public IFormulaSubject {
+ public:
+  bool IsScannerConnected() override { return scanner; }
+  std::u16string NextDocumentPath() override { return u"/tmp/formula/公式识别1.docx"; }
+  void RunTask(HWND, const std::u16string& image, const std::u16string& document, std::vector<RECT> regions) override {
+    images.push_back(image);
+    documents.push_back(document);
+    tasks.push_back(std::move(regions));
+  }
+
+  bool scanner = true;
+  std::vector<std::u16string> images;
+  std::vector<std::u16string> documents;
+  std::vector<std::vector<RECT>> tasks;
 };
 
 // Records the scan and video windows asked for and hands back a scripted scan.
@@ -263,6 +284,7 @@ class MainWindowTest : public ::testing::Test {
   RecordingPrompts prompts_;
   RecordingVideo video_;
   RecordingAccount account_;
+  RecordingFormula formula_;
   RecordingScanWindows scans_;
   RecordingDialogs dialogs_;
   RecordingToolWindows tools_;

@@ -20,7 +20,7 @@ bool pages_are_small(const char16_t* path) {
     uint32_t width = 0, height = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
-    small = small && int64_t{width} * height <= fuzz::most_pixels && ++pages <= 8;
+    small = small && int64_t{width} * height <= fuzz::kMostPixels && ++pages <= 8;
   } while (small && TIFFReadDirectory(tiff));
   TIFFClose(tiff);
   return small;

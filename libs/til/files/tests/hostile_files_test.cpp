@@ -22,8 +22,8 @@ using test_support::tiff_header;
 
 namespace {
 
-constexpr long memory_limit_mb = 768;
-constexpr std::chrono::seconds time_limit{20};
+constexpr long kMemoryLimitMb = 768;
+constexpr std::chrono::seconds kTimeLimit{20};
 
 std::string page_object(int parent, const std::string& box) {
   return "<< /Type /Page /Parent " + std::to_string(parent) + " 0 R /MediaBox [" + box + "] >>";
@@ -35,7 +35,7 @@ class HostileFiles : public FilesTest {
   // past the memory limit or did not return in time.
   template <class Call>
   int bounded(Call&& call) {
-    const BoundedRun run = test_support::run_bounded(call, memory_limit_mb, time_limit);
+    const BoundedRun run = test_support::run_bounded(call, kMemoryLimitMb, kTimeLimit);
     EXPECT_EQ(run.end, BoundedRun::End::exited) << "peak " << run.peak_mb << " MiB";
     return run.code;
   }
