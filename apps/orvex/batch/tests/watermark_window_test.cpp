@@ -14,6 +14,7 @@
 #include "batch_window_test_base.h"
 #include "foundation/fonts_enumerator.h"
 #include "foundation/program_globals.h"
+#include "foundation/translate_xml.h"
 
 namespace batch_test {
 namespace {
@@ -154,11 +155,16 @@ TEST_F(WatermarkWindow, StraightTextChangesOnlyItsBoxOnManyPages) {
   ExpectChangedOnlyAround(pages, sources, box, margin, 15);
 }
 
-TEST_F(WatermarkWindow, TheEditorsPictureIsBurnedInItsPlaceOnEveryPage) {
+// The picture placed in the editor on the first page, burned at the preview's box on pages of that
+// size and by its fractions of the page on a smaller page, where that box would reach past it.
+TEST_F(WatermarkWindow, TheEditorsPictureIsBurnedInItsPlaceOrAtItsFractions) {
   picture = MakeFramedPicture(output.path() / "mark.jpg");
-  const std::vector<std::filesystem::path> pages = MakePages(ManyPages(3), 95, 800, 600);
+  std::vector<std::filesystem::path> files = MakePages(ManyPages(3), 95, 800, 600);
+  files.push_back(pages.path() / "small.jpg");
+  MakePage(files.back(), PageKind::kColour, 400, 300);
+  FillPageList(list, files, 95);
   std::vector<cv::Mat> sources;
-  for (const auto& page : pages) sources.push_back(cv::imread(page.string()));
+  for (const auto& page : files) sources.push_back(cv::imread(page.string()));
   Open(window, QStringLiteral("水印"));
   DriveEditor([](dui::CPaintManagerUI& pm) {
     EXPECT_EQ(g_editWatermark.fontName, u"黑体") << "the editor starts from the presets' common fields";
@@ -178,30 +184,34 @@ TEST_F(WatermarkWindow, TheEditorsPictureIsBurnedInItsPlaceOnEveryPage) {
   EXPECT_EQ(preview->GetWatermarkSettings().picturePath, picture.u16string());
   const WatermarkPlacement box = preview->m_placement;
   EXPECT_EQ(box.width, preview->GetScaledImage().cols / 2) << "the same page in a panel of the same size";
-  EXPECT_NEAR(window.GetRelativePlacement().width, 0.5, 0.01);
-  EXPECT_NEAR(window.GetRelativePlacement().height, 0.5 * 100 / 200 * 800 / 600, 0.01);
+  const WatermarkFractions fractions = window.GetRelativePlacement();
+  EXPECT_NEAR(fractions.width, 0.5, 0.01);
+  EXPECT_NEAR(fractions.height, 0.5 * 100 / 200 * 800 / 600, 0.01);
   startup_test::SaveScreenshot(Pm(), QStringLiteral("watermark_custom_picture"), QStringLiteral("batch"));
 
   Click(Pm(), QStringLiteral("WatermarkOK"));
   ASSERT_TRUE(WaitUntil([&] { return window.closed != -1; }, 60000));
   EXPECT_EQ(window.closed, 1);
   const float scale = preview->GetScale();
-  const int w = static_cast<int>(box.width / scale);
-  const int h = static_cast<int>(box.height / scale);
-  const cv::Rect mark(800 - w, 600 - h, w, h);
-  // The blue middle of the picture, and the page away from the picture and its keyed frame.
-  const cv::Rect blue(mark.x + w / 5, mark.y + h / 4, w * 3 / 5, h / 2);
-  const cv::Rect untouched(0, 0, 800 - w - 8, 600);
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    const cv::Mat after = cv::imread(pages[i].string());
+  const cv::Size large(static_cast<int>(box.width / scale), static_cast<int>(box.height / scale));
+  const cv::Size small(static_cast<int>(400 * fractions.width), static_cast<int>(300 * fractions.height));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const cv::Mat after = cv::imread(files[i].string());
     ASSERT_EQ(after.size(), sources[i].size()) << i;
-    const cv::Scalar inside = cv::mean(after(blue + cv::Point(4, 4) - cv::Size(8, 8)));
+    const cv::Size size = after.cols == 800 ? large : small;
+    const cv::Rect mark(after.cols - size.width, after.rows - size.height, size.width, size.height);
+    // The blue middle of the picture, and the page away from the picture and its keyed frame.
+    const cv::Rect blue(mark.x + size.width / 5 + 4, mark.y + size.height / 4 + 4, size.width * 3 / 5 - 8,
+                        size.height / 2 - 8);
+    const cv::Scalar inside = cv::mean(after(blue));
     EXPECT_GT(inside[0], 230) << i;
     EXPECT_LT(inside[2], 25) << i;
+    const cv::Rect untouched(0, 0, mark.x - 8, after.rows);
     cv::Mat difference;
     cv::absdiff(after(untouched), sources[i](untouched), difference);
     EXPECT_LT(cv::mean(difference)[0], 2.0) << "JPEG noise only beside the picture, page " << i;
-    cv::absdiff(after(cv::Rect(mark.x, mark.y, w, h / 8)), sources[i](cv::Rect(mark.x, mark.y, w, h / 8)), difference);
+    const cv::Rect frame(mark.x, mark.y, mark.width, mark.height / 8);
+    cv::absdiff(after(frame), sources[i](frame), difference);
     EXPECT_LT(cv::mean(difference)[0], 4.0) << "the white frame shows the page, page " << i;
   }
 }
@@ -345,8 +355,11 @@ TEST_F(WatermarkWindow, PresetPicturesFollowTheLanguage) {
                {u"eng", QStringLiteral("_EN")},
                {u"zho_nan", QStringLiteral("_TW")},
                {u"rus", QStringLiteral("_EN")}};
+  const auto english = CTranslateXml::GetInstance()->ReadTranslateMap(
+      (startup_test::ProgramFolder() + QStringLiteral("skin/Language/translate_eng.xml")).toStdU16String());
   for (const auto& c : cases) {
     g_strLanguageCode = c.code;
+    dui::CPaintManagerUI::SetTranslateMap(c.code == std::u16string_view(u"eng") ? english.get() : nullptr);
     ObservedWindow<CWatermarkWindow> shown(QStringLiteral("WatermarkDialog.xml"), &list, MakeHooks());
     Open(shown, QStringLiteral("水印"));
     for (int preset = 1; preset <= kWatermarkEditorPreset; ++preset) {
@@ -369,6 +382,7 @@ TEST_F(WatermarkWindow, PresetPicturesFollowTheLanguage) {
     ASSERT_TRUE(WaitUntil([&] { return shown.GetHWND() == nullptr; }));
   }
   g_strLanguageCode = language;
+  dui::CPaintManagerUI::SetTranslateMap(nullptr);
 }
 
 }  // namespace

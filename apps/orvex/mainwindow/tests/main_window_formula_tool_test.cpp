@@ -8,6 +8,7 @@
 #include "imageviews/multiple_rect_control.h"
 #include "main_window_fixture.h"
 #include "program_messages.h"
+#include "window_test_support.h"
 
 namespace main_window_test {
 namespace {
@@ -94,6 +95,8 @@ TEST_F(MainWindowTest, FormulaToolFramesRegionsAndStartsRecognitionWhenSignedIn)
   EXPECT_EQ(prompts_.questions, std::vector<QString>{kNoRegion});
   for (int i = 0; i < 10; ++i) DrawRegion(*regions, POINT{10 + 30 * i, 10}, POINT{30 + 30 * i, 40});
   EXPECT_EQ(regions->GetRectCount(), 9);
+  Pump(100);
+  startup_test::SaveScreenshot(window, QStringLiteral("formula_tool"), QStringLiteral("mainwindow"));
 
   // Not signed in: nothing starts, silently.
   g_conctrlIni.SetString(u"UserInfo", u"IsLogin", u"false");
