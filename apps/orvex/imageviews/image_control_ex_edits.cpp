@@ -308,7 +308,15 @@ void ImageControlEx::SaveAs() {
 void ImageControlEx::BackupImage(int tag) {
   try {
     const cv::Mat* image = m_working.GetImage();
-    m_backup = image != nullptr ? image->clone() : cv::Mat();
+    const cv::Mat* base = m_base.GetImage();
+    // Unchanged since loading, the picture is its base, which is only ever replaced, never
+    // changed in place: the backup shares it rather than copying a whole page.
+    if (image != nullptr && base != nullptr && m_modified == 0 && base->size == image->size &&
+        base->type() == image->type()) {
+      m_backup = *base;
+    } else {
+      m_backup = image != nullptr ? image->clone() : cv::Mat();
+    }
     m_backupTag = tag;
   } catch (...) {
     m_backup.release();
