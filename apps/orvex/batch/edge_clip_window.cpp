@@ -151,10 +151,11 @@ void CBatchEdgeClipping::ShowBookPage(const BookPage& pair) {
   const int height = m_left.panel->GetFixedHeight();
   bool both = true;
   for (auto [side, path] : {std::pair{&m_left, &pair.leftPath}, std::pair{&m_right, &pair.rightPath}}) {
-    m_bLaidOut[side->right ? 1 : 0] = false;
     side->preview->SetImageFile(*path, width, height, 0);
     const SIZE size = side->preview->GetImageSize();
     side->baseline = RECT{0, 0, size.cx, size.cy};
+    // A page without a picture lays nothing out and is not waited for.
+    m_bLaidOut[side->right ? 1 : 0] = size.cx <= 0 || size.cy <= 0;
     both = both && !path->empty() && size.cx > 0;
   }
   for (ClipSide* side : {&m_left, &m_right}) {
@@ -206,6 +207,10 @@ void CBatchEdgeClipping::ChangePair(int pair) {
   ShowPageNumber(pair + 1, static_cast<int>(m_pairs.size()));
   LayoutPreviews();
   UpdateSizeInfo();
+  if (Ready()) {
+    SetNavigationEnabled(true);
+    m_bNavigationBusy = false;
+  }
 }
 
 void CBatchEdgeClipping::Navigate(const QString& name) {
@@ -232,14 +237,17 @@ void CBatchEdgeClipping::GoToTypedPair() {
 // Message 1399: a preview has shown its page of the current pair.
 void CBatchEdgeClipping::OnPreviewShown(ClipSide& side) {
   __cutData& data = PairData(side);
-  data.previewPos = side.band->GetPos();
+  // The displayed image: the band stands over it now, unless the mouse left margins on the preview.
+  data.previewPos = side.preview->GetPos();
   m_bLaidOut[side.right ? 1 : 0] = true;
   ShowPageNumber(m_nCurrent + 1, static_cast<int>(m_pairs.size()));
   OnPreviewLaidOut(side);
   side.baseline = MarginsToRect(ImageRect(side), Margins(side));
   UpdateSizeInfo();
-  SetNavigationEnabled(true);
-  m_bNavigationBusy = false;
+  if (Ready()) {
+    SetNavigationEnabled(true);
+    m_bNavigationBusy = false;
+  }
 }
 
 // Notifications and messages.

@@ -173,22 +173,25 @@ bool CBatchEdgeClipping::IsChecked(const char16_t* name) const {
 
 // The size labels.
 
+// What the cut will make of the side's page: its frame or its margins, an uncut spine side or
+// uncut top and bottom keeping the page's extent there.
 RECT CBatchEdgeClipping::PredictedCut(const ClipSide& side) {
   const RECT image = ImageRect(side);
-  const SIZE size{image.right, image.bottom};
   const __cutData& data = PairData(side);
-  RECT cut = data.adjusted != 0 ? ControlRectToImageRect(side.band->GetPos(), data.previewPos, size)
-                                : MarginsToRect(image, Margins(side));
-  if (IsChecked(u"ClearOutOfChoiceMiddle") || !IsChecked(u"chkMiddleCut")) {
-    // The spine side is kept: only the outer edge narrows the page.
-    const std::u16string outer = Margins(side).front().text;
-    const RECT kept = MarginsToRect(
-        image, side.right ? RightMarginFields(outer, u"0", u"0", u"0") : LeftMarginFields(outer, u"0", u"0", u"0"));
-    cut.left = kept.left;
-    cut.right = kept.right;
+  RECT cut = data.adjusted != 0
+                 ? ControlRectToImageRect(side.band->GetPos(), data.previewPos, {image.right, image.bottom})
+                 : MarginsToRect(image, Margins(side));
+  cut = IntersectRects(cut, image);
+  if (IsEmpty(cut)) return cut;
+  if (!(IsChecked(u"chkMiddleCut") && IsChecked(u"CutOutOfChoiceMiddle"))) {
+    if (side.right) {
+      cut.left = image.left;
+    } else {
+      cut.right = image.right;
+    }
   }
-  if (IsChecked(u"ClearOutOfChoiceVer") || !IsChecked(u"chkVerCut")) {
-    cut.top = 0;
+  if (!(IsChecked(u"chkVerCut") && IsChecked(u"CutOutOfChoiceVer"))) {
+    cut.top = image.top;
     cut.bottom = image.bottom;
   }
   return cut;
@@ -197,8 +200,6 @@ RECT CBatchEdgeClipping::PredictedCut(const ClipSide& side) {
 void CBatchEdgeClipping::UpdateSizeInfo() {
   if (m_pairs.empty() || m_left.preview == nullptr) return;
   const BookPage& pair = m_pairs[static_cast<std::size_t>(m_nCurrent)];
-  const bool predicted =
-      IsChecked(u"chkHorOutSide") || IsChecked(u"CutOutOfChoiceMiddle") || IsChecked(u"CutOutOfChoiceVer");
   for (const auto& [side, path, name, source, result] :
        {std::tuple{&m_left, &pair.leftPath, u"labFileNameLeft", u"Label_InfoSrcLeftTemp", u"Label_InfoDesLeftTemp"},
         std::tuple{&m_right, &pair.rightPath, u"labFileNameRight", u"Label_InfoSrcRightTemp",
@@ -210,7 +211,7 @@ void CBatchEdgeClipping::UpdateSizeInfo() {
     }
     if (dui::CControlUI* label = m_pm.FindControl(QString::fromUtf16(source))) label->SetText(sourceText);
     if (dui::CControlUI* label = m_pm.FindControl(QString::fromUtf16(result))) {
-      label->SetText(predicted ? QString::fromStdU16String(CutSizeText(PredictedCut(*side))) : sourceText);
+      label->SetText(QString::fromStdU16String(CutSizeText(PredictedCut(*side))));
     }
   }
 }

@@ -24,14 +24,15 @@ constexpr QRgb kAccent = 0xFFFFA302;
 
 struct PresetSet {
   const char* suffix;  // "" for the skin's own pictures
+  const char* region;  // the glyph forms: the face of the collection whose name ends so
   std::array<const char*, kPresets> texts;
 };
 
 // The preset texts as the window shows them in each set's language.
 const std::array<PresetSet, 3> kSets = {{
-    {"", {"仅供参考", "机密文件", "内部资料", "样本", "复印无效", "副本"}},
-    {"_EN", {"For reference only", "Confidential", "Internal", "Sample", "Copies invalid", "Copy"}},
-    {"_TW", {"僅供參考", "機密文件", "內部資料", "樣本", "複印無效", "副本"}},
+    {"", " SC", {"仅供参考", "机密文件", "内部资料", "样本", "复印无效", "副本"}},
+    {"_EN", " SC", {"For reference only", "Confidential", "Internal", "Sample", "Copies invalid", "Copy"}},
+    {"_TW", " TC", {"僅供參考", "機密文件", "內部資料", "樣本", "複印無效", "副本"}},
 }};
 
 const QRectF kPage(22.5, 16.5, 83, 112);
@@ -85,6 +86,13 @@ void DrawOwnMark(QPainter& painter, bool selected) {
   painter.drawLine(centre - QPointF(0, 9), centre + QPointF(0, 9));
 }
 
+QString FamilyOf(const QStringList& families, const char* region) {
+  for (const QString& family : families) {
+    if (family.endsWith(QLatin1String(region))) return family;
+  }
+  return families.front();
+}
+
 bool Save(const QImage& image, const QDir& folder, const QString& name) {
   const QString path = folder.filePath(name);
   if (image.save(path, "PNG")) return true;
@@ -125,7 +133,8 @@ int main(int argc, char** argv) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
         DrawCard(painter, selected);
-        DrawMark(painter, families.front(), QString::fromUtf8(set.texts[static_cast<std::size_t>(preset)]),
+        DrawMark(painter, FamilyOf(families, set.region),
+                 QString::fromUtf8(set.texts[static_cast<std::size_t>(preset)]),
                  kAngles[static_cast<std::size_t>(preset)], selected);
         painter.end();
         written =

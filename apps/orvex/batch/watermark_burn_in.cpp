@@ -44,9 +44,9 @@ cv::Rect picture_region(const __Process_Date& item, int W, int H) {
           truncated(H * item.relative.height)};
 }
 
-std::optional<cv::Mat> burn_picture(const cv::Mat& page, const cv::Mat& picture, const __Process_Date& item) {
+bool burn_picture(cv::Mat& page, const cv::Mat& picture, const __Process_Date& item) {
   const cv::Rect region = picture_region(item, page.cols, page.rows);
-  if (region.width < 1 || region.height < 1) return std::nullopt;
+  if (region.width < 1 || region.height < 1) return false;
   cv::Mat mark;
   cv::resize(picture, mark, region.size());
   cv::Point origin = region.tl();
@@ -57,23 +57,20 @@ std::optional<cv::Mat> burn_picture(const cv::Mat& page, const cv::Mat& picture,
   }
   // Only the part of the box on the page is drawn.
   const cv::Rect on_page = cv::Rect(origin, mark.size()) & cv::Rect(0, 0, page.cols, page.rows);
-  if (on_page.empty()) return std::nullopt;
-  cv::Mat result = page.clone();
-  cv::Mat background = result(on_page);
+  if (on_page.empty()) return false;
+  cv::Mat background = page(on_page);
   cv::Mat keyed = mark(on_page - origin).clone();
   cv::Mat white;
   cv::inRange(keyed, cv::Scalar::all(kWhiteKey + 1), cv::Scalar::all(255), white);
   background.copyTo(keyed, white);
   const double a = item.watermark.transparency / 100.0;
-  cv::Mat blend;
-  cv::addWeighted(background, a, keyed, 1.0 - a, 0.0, blend);
-  blend.copyTo(background);
-  return result;
+  cv::addWeighted(background, a, keyed, 1.0 - a, 0.0, background);
+  return true;
 }
 
-std::optional<cv::Mat> burn_text(const cv::Mat& page, const WatermarkSettings& watermark) {
+bool burn_text(cv::Mat& page, const WatermarkSettings& watermark) {
   const int units = WatermarkTextUnits(watermark.text);
-  if (units == 0) return std::nullopt;
+  if (units == 0) return false;
   const int W = page.cols;
   const int H = page.rows;
   const int S = WatermarkFontSize(watermark, W);
@@ -85,11 +82,10 @@ std::optional<cv::Mat> burn_text(const cv::Mat& page, const WatermarkSettings& w
   const cv::Scalar colour = bgr_of(watermark.textColor);
   const bool known = alignment_known(watermark.alignHor) && alignment_known(watermark.alignVer);
   if (watermark.textAngle < 1) {
-    cv::Mat result = page.clone();
     const cv::Point origin = known ? HorizontalTextPoint(W, H, tw, th, watermark.alignHor, watermark.alignVer)
                                    : cv::Point(W / 2 - tw / 2, H / 2 - th / 2);
-    PutTextToMat(result, text, origin, colour, S, face, false, false, opacity);
-    return result;
+    PutTextToMat(page, text, origin, colour, S, face, false, false, opacity);
+    return true;
   }
   cv::Mat turned;
   RotateMatByAngle(page, turned, -watermark.textAngle, true);
@@ -98,7 +94,8 @@ std::optional<cv::Mat> burn_text(const cv::Mat& page, const WatermarkSettings& w
   PutTextToMat(turned, text, origin, colour, S, face, false, false, opacity);
   cv::Mat back;
   RotateMatByAngle(turned, back, watermark.textAngle, false);
-  return back(cv::Rect((D - W) / 2, (D - H) / 2, W, H)).clone();
+  page = back(cv::Rect((D - W) / 2, (D - H) / 2, W, H));
+  return true;
 }
 
 }  // namespace
@@ -124,9 +121,15 @@ int WatermarkFontSize(const WatermarkSettings& watermark, int width) {
   return units == 0 ? 1 : std::max(1, truncated(width * 1.5 / units));
 }
 
-std::optional<cv::Mat> BurnWatermark(const cv::Mat& page, const cv::Mat& picture, const __Process_Date& item) {
+bool BurnWatermarkInto(cv::Mat& page, const cv::Mat& picture, const __Process_Date& item) {
   if (item.watermark.kind == kWatermarkText) return burn_text(page, item.watermark);
   return burn_picture(page, picture, item);
+}
+
+std::optional<cv::Mat> BurnWatermark(const cv::Mat& page, const cv::Mat& picture, const __Process_Date& item) {
+  cv::Mat marked = page.clone();
+  if (!BurnWatermarkInto(marked, picture, item)) return std::nullopt;
+  return marked;
 }
 
 void BatchWaterMarkCallBack(__Process_Date* item, const std::atomic<bool>& stop) {
@@ -142,21 +145,21 @@ void BatchWaterMarkCallBack(__Process_Date* item, const std::atomic<bool>& stop)
                         page_path.c_str());
       return;
     }
-    const cv::Mat page = cv::imread(page_path.string(), cv::IMREAD_COLOR);
+    cv::Mat page = cv::imread(page_path.string(), cv::IMREAD_COLOR);
     if (page.empty()) return;
     cv::Mat picture;
     if (item->watermark.kind != kWatermarkText) {
       picture = cv::imread(std::filesystem::path(item->watermark.picturePath).string(), cv::IMREAD_COLOR);
       if (picture.empty()) return;
     }
-    const std::optional<cv::Mat> marked = BurnWatermark(page, picture, *item);
-    if (marked) {
+    // The decoded page is this call's own: it is drawn on where it lies.
+    if (BurnWatermarkInto(page, picture, *item)) {
       int dpi = 0;
       if (!GetMyExifInfo(page_path, &dpi)) {
         g_logger.LogError("[%s--%d]GetMyExifInfo Failed", "CWatermarkWindow::BatchWaterMarkCallBack", __LINE__);
         dpi = 0;
       }
-      if (!WriteJpegReplacing(page_path, *marked, kDefaultJpegWriteQuality, dpi)) return;
+      if (!WriteJpegReplacing(page_path, page, kDefaultJpegWriteQuality, dpi)) return;
     }
     item->outcome = __Process_Date::kDone;
   } catch (const std::exception& error) {

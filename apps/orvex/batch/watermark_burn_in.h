@@ -49,9 +49,11 @@ __Process_Date MakeWatermarkItem(const std::u16string& pagePath, int pageIndex, 
 // The page size a text of the item's watermark is drawn at on a page width pixels wide.
 int WatermarkFontSize(const WatermarkSettings& watermark, int width);
 
-// The page with the item's watermark, or nothing when it would leave the page as it is (an empty
-// text, a picture box with no part on the page). picture is the decoded picture of a picture
-// watermark (not empty).
+// Draws the item's watermark on page (a turned text leaves page a view of a larger canvas);
+// false, with page as it was, when it would leave the page as it is (an empty text, a picture box
+// with no part on the page). picture is the decoded picture of a picture watermark (not empty).
+bool BurnWatermarkInto(cv::Mat& page, const cv::Mat& picture, const __Process_Date& item);
+// The page with the item's watermark on a copy, or nothing where BurnWatermarkInto draws nothing.
 std::optional<cv::Mat> BurnWatermark(const cv::Mat& page, const cv::Mat& picture, const __Process_Date& item);
 
 // The pool's step: the page rewritten in place through a temporary name with its resolution.

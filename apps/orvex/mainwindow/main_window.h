@@ -105,6 +105,13 @@ class MainWindow : public dui::WindowImplBase,
   int ShowTrayNotice(const QString& text, const QString& title, int timeoutMs);
   void ShowCopyTip();
 
+  // The account panel of the formula pane and the account's web window.
+  void RefreshLoginState();
+  void OnUserAccountClick(const QString& name);
+  // 1 when a web window is already open, else 0.
+  int ShowFormulaWebWindow(int page);
+  void UpdateUserInfoPanel();
+
   // Import: the chooser, the busy window, the import thread.
   void ImportFiles(std::vector<std::u16string> files);
 
@@ -347,6 +354,7 @@ class MainWindow : public dui::WindowImplBase,
   // Clicks and the other notifications.
   void OnClick(dui::TNotifyUI& msg) override;
   void OnClickClosingSteps(const QString& name);
+  void ShowUserInfoPanel(const IAccountSubject::UserInfo& info);
   static const ClickRow kClickRows[];
   void ShowBusyWindow(const RECT& area);
   void OnNotification(dui::TNotifyUI& msg);

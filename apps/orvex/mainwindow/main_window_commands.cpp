@@ -227,14 +227,12 @@ void MainWindow::OnHelpClick() {
   if (m_subjects.dialogs) m_subjects.dialogs->ShowHelp(GetHWND());
 }
 
-void MainWindow::OnLoginClick() {
-  if (m_subjects.account) m_subjects.account->ShowWebWindow(1);
-}
+void MainWindow::OnLoginClick() { ShowFormulaWebWindow(1); }
 
 void MainWindow::OnUserInfoClick() {
   if (!m_subjects.account) return;
   m_subjects.account->RequestUserInfo();
-  m_subjects.account->ShowWebWindow(3);
+  ShowFormulaWebWindow(3);
 }
 
 void MainWindow::OnTaskButtonClick() {

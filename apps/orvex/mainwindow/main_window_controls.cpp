@@ -151,7 +151,7 @@ void MainWindow::OnClick(dui::TNotifyUI& msg) {
 }
 
 void MainWindow::OnClickClosingSteps(const QString& name) {
-  if (m_subjects.account) m_subjects.account->OnAccountClick(name);
+  OnUserAccountClick(name);
   if (name == u"videoPlaybtnPlay") {
     PlayVideo();
   } else if (name == u"videoPlaybtnStop") {

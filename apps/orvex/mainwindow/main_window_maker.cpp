@@ -2,6 +2,7 @@
 #include "main_window_maker.h"
 
 #include "main_window.h"
+#include "main_window_account_subject.h"
 #include "main_window_aux_colour.h"
 #include "main_window_program_subjects.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 class MainWindowStart : public IMainWindowStart {
  public:
-  MainWindowStart() {
+  explicit MainWindowStart(IFormulaWebWindows* web) : m_account(web) {
     m_toolWindows.SetOwner(&m_window);
     m_dialogs.SetHosts(&m_window, &m_window);
     m_auxColour.SetWindow(&m_window);
@@ -29,6 +30,7 @@ class MainWindowStart : public IMainWindowStart {
     subjects.scan_window = &m_scanWindows;
     subjects.task_window = &m_taskWindow;
     subjects.video = &m_playback;
+    subjects.account = &m_account;
     subjects.dialogs = &m_dialogs;
     subjects.tool_windows = &m_toolWindows;
     subjects.aux_colour = &m_auxColour;
@@ -38,6 +40,7 @@ class MainWindowStart : public IMainWindowStart {
   ProgramScanWindows m_scanWindows;
   ProgramTaskWindow m_taskWindow;
   GrabberPlayback m_playback;
+  ProgramAccount m_account;
   ProgramDialogs m_dialogs;
   ProgramToolWindows m_toolWindows;
   ProgramAuxColour m_auxColour;
@@ -46,4 +49,6 @@ class MainWindowStart : public IMainWindowStart {
 
 }  // namespace
 
-std::unique_ptr<IMainWindowStart> MakeMainWindow() { return std::make_unique<MainWindowStart>(); }
+std::unique_ptr<IMainWindowStart> MakeMainWindow(IFormulaWebWindows* web) {
+  return std::make_unique<MainWindowStart>(web);
+}

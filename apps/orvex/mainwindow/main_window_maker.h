@@ -3,5 +3,8 @@
 
 #include <main_window_start.h>
 
-// The main window in the interface language chosen at start-up.
-std::unique_ptr<IMainWindowStart> MakeMainWindow();
+class IFormulaWebWindows;
+
+// The main window in the interface language chosen at start-up; web opens the account pages
+// (none: they do not open).
+std::unique_ptr<IMainWindowStart> MakeMainWindow(IFormulaWebWindows* web);

@@ -455,9 +455,7 @@ void MainWindow::OnLoginFinished(WPARAM, LPARAM) {
   dui::PostMessage(GetHWND(), kMsgRequestUserInfo);
 }
 
-void MainWindow::OnOpenLoginPage(WPARAM, LPARAM) {
-  if (m_subjects.account) m_subjects.account->ShowWebWindow(1);
-}
+void MainWindow::OnOpenLoginPage(WPARAM, LPARAM) { ShowFormulaWebWindow(1); }
 
 void MainWindow::OnNoNetwork(WPARAM, LPARAM) {
   AskUser(QStringLiteral("网络异常，请确保网络正常运行后再试！"), 0, false);
@@ -472,7 +470,8 @@ void MainWindow::OnShowUserInfo(WPARAM, LPARAM) {
   SetVisible(u"btnUserInfo", true);
   auto* button = dynamic_cast<dui::CButtonUI*>(Find(u"btnUserInfo"));
   if (!button || !m_subjects.account) return;
-  const IAccountSubject::UserInfo info = m_subjects.account->LastUserInfo();
+  const IAccountSubject::UserInfo info = m_subjects.account->FetchUserInfo();
+  m_pm.RemoveAllImages();
   const QString image = info.photo_file.isEmpty()
                             ? QStringLiteral("file='../user_login.png' source='0,0,44,40' dest='0,0,44,40'")
                             : QStringLiteral("file='%1' dest='5,5,34,34'").arg(info.photo_file);
@@ -480,7 +479,7 @@ void MainWindow::OnShowUserInfo(WPARAM, LPARAM) {
   button->SetHotImage(image);
   button->SetPushedImage(image);
   button->SetText(info.name);
-  if (m_subjects.account->RequestOrigin() == 1) m_subjects.account->UpdateUserInfoPanel();
+  if (g_nAccountRequestOrigin == 1) ShowUserInfoPanel(info);
 }
 
 void MainWindow::OnShowWebBack(WPARAM, LPARAM) {
@@ -495,9 +494,7 @@ void MainWindow::OnWebGoBack(WPARAM, LPARAM) {
   if (m_subjects.account && m_subjects.account->IsWebWindowOpen()) m_subjects.account->WebGoBack();
 }
 
-void MainWindow::OnRefreshUserPanel(WPARAM, LPARAM) {
-  if (m_subjects.account) m_subjects.account->UpdateUserInfoPanel();
-}
+void MainWindow::OnRefreshUserPanel(WPARAM, LPARAM) { UpdateUserInfoPanel(); }
 
 void MainWindow::OnSetWebTitle(WPARAM, LPARAM) {
   if (m_subjects.account && m_subjects.account->IsWebWindowOpen()) m_subjects.account->SetWebTitleFromPending();
@@ -512,6 +509,4 @@ void MainWindow::OnShowLoginButton(WPARAM, LPARAM) {
   SetVisible(u"btnUserInfo", false);
 }
 
-void MainWindow::OnOpenPersonalPage(WPARAM, LPARAM) {
-  if (m_subjects.account) m_subjects.account->ShowWebWindow(3);
-}
+void MainWindow::OnOpenPersonalPage(WPARAM, LPARAM) { ShowFormulaWebWindow(3); }

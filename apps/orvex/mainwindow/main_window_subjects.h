@@ -91,7 +91,7 @@ class IVideoPlaybackSubject {
   virtual void Stop() = 0;
 };
 
-// Account requests and the account's web window.
+// The account service and its web window; the account panel itself is the main window's.
 class IAccountSubject {
  public:
   struct UserInfo {
@@ -100,21 +100,21 @@ class IAccountSubject {
     QString photo_file;
   };
   virtual ~IAccountSubject() = default;
-  // A click on one of the account panel's own buttons; others are ignored.
-  virtual void OnAccountClick(const QString& control) = 0;
+  // [UserInfo] IsLogin "true" and a stored token.
+  virtual bool IsLoggedIn() const = 0;
+  virtual bool IsNetworkAvailable() = 0;
+  // Returns when the user-information request was answered; a good reply posts 1422.
   virtual void RequestUserInfo() = 0;
-  virtual UserInfo LastUserInfo() const = 0;
+  // The last user information's name and its photo, fetched anew.
+  virtual UserInfo FetchUserInfo() = 0;
   virtual bool IsWebWindowOpen() const = 0;
   virtual void CloseWebWindow() = 0;
-  // 1 the log-in page, 3 the personal page.
-  virtual void ShowWebWindow(int page) = 0;
+  // Runs the web window modally over owner: 1 the log-in page, 2 registration, 3 the personal page.
+  virtual void RunWebWindow(HWND owner, int page) = 0;
   virtual void RunPendingScript() = 0;
   virtual void ShowWebBack(bool show) = 0;
   virtual void WebGoBack() = 0;
   virtual void SetWebTitleFromPending() = 0;
-  virtual void UpdateUserInfoPanel() = 0;
-  // 1 when the user-information panel asked last.
-  virtual int RequestOrigin() const = 0;
 };
 
 // What the main window asks the user; tests answer without a box.

@@ -4,6 +4,9 @@
 #include "batch/watermark_burn_in.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -167,7 +170,8 @@ TEST(WatermarkBurnIn, PictureIsPlacedKeyedAndBlended) {
     int position;
     cv::Point origin;
   };
-  for (const Case& c : {Case{0, {0, 0}}, Case{4, {170, 130}}, Case{8, {340, 260}}, Case{5, {340, 130}},
+  for (const Case& c : {Case{0, {0, 0}}, Case{1, {170, 0}}, Case{2, {340, 0}}, Case{3, {0, 130}}, Case{4, {170, 130}},
+                        Case{5, {340, 130}}, Case{6, {0, 260}}, Case{7, {170, 260}}, Case{8, {340, 260}},
                         Case{9, {20, 10}}, Case{-3, {20, 10}}}) {
     const std::optional<cv::Mat> marked =
         BurnWatermark(page, picture, PictureItem(c.position, {0, 30, 20, 10, 5}, 0.5f, {}));
@@ -225,12 +229,18 @@ TEST(WatermarkBurnIn, PageFileIsRewrittenWithItsResolutionOrLeftAlone) {
   EXPECT_EQ(empty.outcome, __Process_Date::kDone);
   EXPECT_EQ(Md5(page), before) << "an empty text leaves the file as it was";
 
-  __Process_Date missingPicture = PictureItem(0, {0, 30, 20, 0, 0}, 1.0f, {});
-  missingPicture.pagePath = page.u16string();
-  missingPicture.watermark.picturePath = (folder.path() / "none.jpg").u16string();
-  BatchWaterMarkCallBack(&missingPicture, running);
-  EXPECT_EQ(missingPicture.outcome, __Process_Date::kFailed);
-  EXPECT_EQ(Md5(page), before);
+  // Pictures that cannot be read: missing, empty, text under a picture's name, a folder.
+  std::ofstream(folder.path() / "empty.jpg").close();
+  std::ofstream(folder.path() / "text.jpg") << "not a picture";
+  std::filesystem::create_directory(folder.path() / "folder.jpg");
+  for (const char* name : {"none.jpg", "empty.jpg", "text.jpg", "folder.jpg"}) {
+    __Process_Date badPicture = PictureItem(0, {0, 30, 20, 0, 0}, 1.0f, {});
+    badPicture.pagePath = page.u16string();
+    badPicture.watermark.picturePath = (folder.path() / name).u16string();
+    BatchWaterMarkCallBack(&badPicture, running);
+    EXPECT_EQ(badPicture.outcome, __Process_Date::kFailed) << name;
+    EXPECT_EQ(Md5(page), before) << name;
+  }
 
   __Process_Date text = TextItem(u"Ab", 40, 1, 1, 0);
   text.pagePath = page.u16string();
@@ -245,7 +255,7 @@ TEST(WatermarkBurnIn, PageFileIsRewrittenWithItsResolutionOrLeftAlone) {
   int dpi = 0;
   ASSERT_TRUE(GetMyExifInfo(page, &dpi));
   EXPECT_EQ(dpi, 240);
-  EXPECT_EQ(StrayFiles(folder.path(), {"page.jpg"}), std::vector<std::string>{});
+  EXPECT_EQ(StrayFiles(folder.path(), {"page.jpg", "empty.jpg", "text.jpg", "folder.jpg"}), std::vector<std::string>{});
 
   const std::filesystem::path notJpeg = folder.path() / "fake.jpg";
   MakePage(notJpeg, PageKind::kNotJpeg);

@@ -9,6 +9,7 @@
 
 #include "batch/watermark_set_window.h"
 #include "batch_window_test_base.h"
+#include "foundation/fonts_enumerator.h"
 #include "foundation/program_globals.h"
 
 namespace batch_test {
@@ -25,6 +26,10 @@ class WatermarkWindow : public BatchWindowTest {
     BatchToolHooks made = MakeHooks();
     made.choosePicture = [this](std::u16string& path) {
       path = picture.u16string();
+      return true;
+    };
+    made.chooseColour = [](DWORD& colour) {
+      colour = 0x000000FF;
       return true;
     };
     return made;
@@ -188,6 +193,63 @@ TEST_F(WatermarkWindow, TheEditorsPictureIsBurnedInItsPlaceOnEveryPage) {
     EXPECT_LT(cv::mean(difference)[0], 2.0) << "JPEG noise only beside the picture, page " << i;
     cv::absdiff(after(cv::Rect(mark.x, mark.y, w, h / 8)), sources[i](cv::Rect(mark.x, mark.y, w, h / 8)), difference);
     EXPECT_LT(cv::mean(difference)[0], 4.0) << "the white frame shows the page, page " << i;
+  }
+}
+
+TEST_F(WatermarkWindow, TheEditorsTextComesBackWholeAndIsBurnedWhereItIsAligned) {
+  if (g_fontsEnumerator.GetFontCount() == 0) {
+    g_fontsEnumerator.Enumerate();
+    g_fontsEnumerator.SortFonts();
+  }
+  const std::vector<std::filesystem::path> pages = MakePages(ManyPages(2), 95, 800, 600);
+  std::vector<cv::Mat> sources;
+  for (const auto& page : pages) sources.push_back(cv::imread(page.string()));
+  Open(window, QStringLiteral("水印"));
+  DriveEditor([](dui::CPaintManagerUI& pm) {
+    Type(pm, QStringLiteral("Edit_WatermarkText"), QStringLiteral("草稿"));
+    Click(pm, QStringLiteral("Button_color"));
+    dui::FindControlAs<dui::CComboUI>(pm, u"Combo_Text_Format")->SelectItem(0);
+    dui::FindControlAs<dui::CComboUI>(pm, u"Combo_Text_AlignHor")->SelectItem(2);
+    dui::FindControlAs<dui::CComboUI>(pm, u"Combo_Text_AlignVer")->SelectItem(0);
+    auto* faces = dui::FindControlAs<dui::CComboUI>(pm, u"Combo_FontName");
+    faces->SelectItem(faces->GetCount() - 1);
+    Type(pm, QStringLiteral("Edit_Trans"), QStringLiteral("40"));
+    Type(pm, QStringLiteral("Edit_FontSize"), QStringLiteral("30"));
+    EXPECT_GT(g_editWatermark.fontSize, 30) << "a size shown on a reduced page is larger on the page";
+    Click(pm, QStringLiteral("WatermarkOKButton"));
+  });
+  Click(Pm(), QStringLiteral("Watermark7_1"));
+  ASSERT_EQ(editorsShown, 1);
+  const WatermarkSettings& kept = g_batchWatermark;
+  EXPECT_EQ(kept.kind, kWatermarkText);
+  EXPECT_EQ(kept.text, u"草稿");
+  EXPECT_EQ(kept.textColor, 0x000000FF);
+  EXPECT_EQ(kept.textAngle, 0);
+  EXPECT_EQ(kept.alignHor, 2);
+  EXPECT_EQ(kept.alignVer, 0);
+  EXPECT_EQ(kept.transparency, 40);
+  EXPECT_NE(kept.fontName, u"黑体");
+  EXPECT_EQ(kept.fontName, g_editWatermark.fontName);
+  EXPECT_EQ(window.Navigator().Preview()->GetWatermarkSettings().text, u"草稿");
+  EXPECT_TRUE(dui::FindControlAs<dui::COptionUI>(Pm(), u"Watermark7_1")->IsSelected());
+  startup_test::SaveScreenshot(Pm(), QStringLiteral("watermark_custom_text"), QStringLiteral("batch"));
+
+  Click(Pm(), QStringLiteral("WatermarkOK"));
+  ASSERT_TRUE(WaitUntil([&] { return window.closed != -1; }, 60000));
+  EXPECT_EQ(window.closed, 1);
+  // Top right: x = 0.95 W - tw, y = 2.5 % of the size.
+  const int S = kept.fontSize;
+  const int tw = WatermarkTextUnits(kept.text) * S / 2;
+  const cv::Rect box(static_cast<int>(800 * 0.95 - tw), static_cast<int>(S * 0.025), tw, S);
+  const cv::Rect margin(box.x - 16, 0, 800 - box.x + 16, box.height + 24);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const cv::Mat after = cv::imread(pages[i].string());
+    cv::Mat difference;
+    cv::absdiff(after, sources[i], difference);
+    cv::Mat outside = difference.clone();
+    outside(margin).setTo(cv::Scalar::all(0));
+    EXPECT_LT(cv::mean(outside)[0], 2.0) << "JPEG noise only away from the text, page " << i;
+    EXPECT_GT(cv::norm(difference(box), cv::NORM_INF), 60) << "the text is drawn in the top right, page " << i;
   }
 }
 

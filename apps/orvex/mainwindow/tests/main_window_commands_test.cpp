@@ -155,12 +155,6 @@ TEST_F(MainWindowTest, DialogsOfOtherAreasAndTheAccountButtons) {
   Click(window, u"btnUserInfo");
   EXPECT_EQ(account_.pages, (std::vector<int>{1, 3}));
   EXPECT_EQ(account_.requests, 1);
-  // Every click that does not end with its handler is offered to the account panel; the scan
-  // button's is not.
-  Click(window, u"preview1");
-  EXPECT_EQ(account_.clicks, (std::vector<QString>{QStringLiteral("SignUpload"), QStringLiteral("SignUpload"),
-                                                   QStringLiteral("SettingBtn1"), QStringLiteral("btnHelp"),
-                                                   QStringLiteral("btnLogin"), QStringLiteral("btnUserInfo")}));
 }
 
 TEST_F(MainWindowTest, TaskButtonsShowTheTaskWindowCentred) {

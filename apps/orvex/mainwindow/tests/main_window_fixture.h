@@ -63,23 +63,27 @@ class RecordingVideo : public IVideoPlaybackSubject {
 
 class RecordingAccount : public IAccountSubject {
  public:
-  void OnAccountClick(const QString& control) override { clicks.push_back(control); }
+  bool IsLoggedIn() const override { return logged_in; }
+  bool IsNetworkAvailable() override { return network; }
   void RequestUserInfo() override { ++requests; }
-  UserInfo LastUserInfo() const override { return info; }
+  UserInfo FetchUserInfo() override {
+    ++fetches;
+    return info;
+  }
   bool IsWebWindowOpen() const override { return web_open; }
   void CloseWebWindow() override { web_open = false; }
-  void ShowWebWindow(int page) override { pages.push_back(page); }
+  void RunWebWindow(HWND, int page) override { pages.push_back(page); }
   void RunPendingScript() override {}
   void ShowWebBack(bool) override {}
   void WebGoBack() override {}
   void SetWebTitleFromPending() override {}
-  void UpdateUserInfoPanel() override {}
-  int RequestOrigin() const override { return 0; }
 
-  std::vector<QString> clicks;
+  bool logged_in = false;
+  bool network = true;
   UserInfo info;
   bool web_open = false;
   int requests = 0;
+  int fetches = 0;
   std::vector<int> pages;
 };
 
