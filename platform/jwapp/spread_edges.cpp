@@ -2,7 +2,9 @@
 #include "spread_edges.h"
 
 #include "curve.h"
+#include "day_log.h"
 #include "edge_refine.h"
+#include "frame_cut.h"
 #include "paper_mask.h"
 
 #include <opencv2/imgproc.hpp>
@@ -21,20 +23,38 @@ constexpr int kControlPoints = 12;
 
 // Share of the picture's border that a region covers: a book lies inside the frame with
 // bed around it, a region that has leaked into a light bed pattern runs along the border.
+// A book too large for the frame leaves it at the top or the bottom: one unbroken run along
+// that side is no leak and is not counted.
 double border_share(const cv::Mat& region) {
-  int covered = cv::countNonZero(region.row(0)) + cv::countNonZero(region.row(region.rows - 1)) +
-                cv::countNonZero(region.col(0)) + cv::countNonZero(region.col(region.cols - 1));
-  return double(covered) / (2.0 * (region.rows + region.cols));
+  const cv::Mat sides[4] = {region.row(0), region.row(region.rows - 1), region.col(0).t(),
+                            region.col(region.cols - 1).t()};
+  int covered[4], total = 0;
+  for (int i = 0; i < 4; ++i) total += covered[i] = cv::countNonZero(sides[i]);
+  for (int i = 0; i < 2; ++i) {
+    int runs = 0;
+    for (int x = 0; x < sides[i].cols; ++x)
+      runs += sides[i].at<uchar>(0, x) && (x == 0 || !sides[i].at<uchar>(0, x - 1));
+    if (runs == 1 && covered[i] >= covered[1 - i]) {
+      total -= covered[i];
+      break;
+    }
+  }
+  return double(total) / (2.0 * (region.rows + region.cols));
 }
 
 // The book: the largest paper region that stays clear of the picture border, with the
-// gutter's dark valley bridged and the hands that hold it open taken away.
-cv::Mat book_mask(const cv::Mat& small) {
+// gutter's dark valley bridged and the hands that hold it open taken away. votes counts
+// per pixel the paper cues that see paper there, out of cues.
+cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues) {
   cv::Mat best;
   double best_score = 0;
   const cv::Mat hands = hand_mask(small);
-  for (cv::Mat mask : paper_masks(small)) {
-    mask &= ~hands;
+  const std::vector<cv::Mat> masks = paper_masks(small);
+  votes = cv::Mat::zeros(small.size(), CV_8U);
+  for (const cv::Mat& mask : masks) cv::add(votes, cv::Scalar(1), votes, mask);
+  cues = int(masks.size());
+  for (const cv::Mat& paper : masks) {
+    cv::Mat mask = paper & ~hands;
     cv::morphologyEx(mask, mask, cv::MORPH_CLOSE,
                      cv::getStructuringElement(cv::MORPH_RECT, {std::max(3, small.cols / 30), 3}));
     std::vector<std::vector<cv::Point>> contours;
@@ -168,11 +188,32 @@ std::optional<cv::Point2f> valley_in_band(const cv::Mat& gray, const cv::Mat& ma
   return cv::Point2f(float(centre - reach + best + offset), float(y0 + y1) / 2);
 }
 
-// The gutter as a line from its top to its bottom end: the fold's valley followed band by
-// band down the book, so that a book lying askew is split along its own fold; each end is
-// where that line meets the dip of the page edges.
-std::pair<cv::Point2f, cv::Point2f> gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& mask,
-                                                const Profile& profile, int column, double scale) {
+// The points that agree on one line: of the lines through two of them, the one most others
+// lie near. A letter or a bed pattern caught in a band, or print reaching the page's side
+// where the mask is broken, gives stray points that a least-squares fit would follow.
+std::vector<cv::Point2f> agreeing_points(const std::vector<cv::Point2f>& points, float distance) {
+  std::vector<cv::Point2f> best;
+  // Lines through a few dozen of the points are enough to find the one most agree on.
+  const std::size_t step = std::max<std::size_t>(1, points.size() / 40);
+  for (std::size_t i = 0; i < points.size(); i += step)
+    for (std::size_t j = i + step; j < points.size(); j += step) {
+      const cv::Point2f direction = points[j] - points[i];
+      const float length = std::hypot(direction.x, direction.y);
+      if (length < 1e-3f) continue;
+      std::vector<cv::Point2f> near;
+      for (const cv::Point2f& p : points) {
+        const cv::Point2f d = p - points[i];
+        if (std::abs(d.x * direction.y - d.y * direction.x) / length <= distance) near.push_back(p);
+      }
+      if (near.size() > best.size()) best = std::move(near);
+    }
+  return best;
+}
+
+// The gutter as a line (working pixels): the fold's valley followed band by band down the
+// book, so that a book lying askew is split along its own fold.
+Line gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& mask, const Profile& profile, int column,
+                 double scale) {
   cv::Mat gray;
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
   const float top = median_around(profile.top, column, 2), bottom = median_around(profile.bottom, column, 2);
@@ -185,8 +226,15 @@ std::pair<cv::Point2f, cv::Point2f> gutter_line(const cv::Mat& picture, const cv
     float y1 = top + (bottom - top) * (0.1f + 0.8f * (band + 1) / kBands);
     if (auto p = valley_in_band(gray, mask, middle, reach, int(y0), int(y1))) valley.push_back(*p);
   }
-  auto fold = valley.size() >= 4 ? fit_line_robust(valley, 1.5f) : std::nullopt;
-  if (!fold || std::abs(fold->direction.y) < 0.9f) return {{float(column), top}, {float(column), bottom}};
+  // The fold is taken where at least half the bands agree on it; else the book's middle.
+  valley = agreeing_points(valley, 1.5f);
+  std::optional<Line> fold;
+  if (valley.size() >= kBands / 2) {
+    cv::Vec4f fitted;
+    cv::fitLine(valley, fitted, cv::DIST_L2, 0, 0.01, 0.01);
+    fold = Line{{fitted[2], fitted[3]}, {fitted[0], fitted[1]}};
+  }
+  if (!fold || std::abs(fold->direction.y) < 0.9f) return Line{{float(column), top}, {0, 1}};
   // Each band again on the full picture, a few working pixels either side of the line.
   const float band = (bottom - top) * 0.8f / kBands;
   std::vector<cv::Point2f> fine;
@@ -209,16 +257,22 @@ std::pair<cv::Point2f, cv::Point2f> gutter_line(const cv::Mat& picture, const cv
   }
   if (fine.size() >= 4)
     if (auto refined = fit_line_robust(fine, 0.75f); refined && std::abs(refined->direction.y) >= 0.9f) fold = refined;
-  auto end_on = [&](const std::vector<float>& edge, float y) {
+  return *fold;
+}
+
+// The gutter's ends: where its line meets the dip of the top and the bottom page edge.
+std::pair<cv::Point2f, cv::Point2f> gutter_ends(const Line& fold, const Profile& profile) {
+  auto end_on = [&](const std::vector<float>& edge) {
+    float y = fold.point.y;
     for (int round = 0; round < 4; ++round) {
-      int x = std::clamp(int(std::lround(x_on_line(*fold, y))), 0, int(edge.size()) - 1);
+      int x = std::clamp(int(std::lround(x_on_line(fold, y))), 0, int(edge.size()) - 1);
       float found = median_around(edge, x, 1);
       if (found < 0) break;
       y = found;
     }
-    return cv::Point2f(x_on_line(*fold, y), y);
+    return cv::Point2f(x_on_line(fold, y), y);
   };
-  return {end_on(profile.top, top), end_on(profile.bottom, bottom)};
+  return {end_on(profile.top), end_on(profile.bottom)};
 }
 
 // One outer edge: the book's first (or last) columns row by row, fitted as a line.
@@ -244,7 +298,25 @@ std::optional<Line> outer_edge(const cv::Mat& mask, const Profile& profile, bool
     }
     if (x >= 0) points.emplace_back(float(x), float(y));
   }
-  return fit_line_robust(points, 3.0f);
+  return fit_line_robust(agreeing_points(points, 3.0f), 3.0f);
+}
+
+// An outer edge moved onto the strongest step of the full picture down its seen length: the
+// mask at the working resolution runs a few pixels inside the paper on a bed close to it in
+// colour.
+Line refine_outer_edge(const cv::Mat& picture, const Line& edge, const Profile& profile, double scale) {
+  const float top = median_around(profile.top, (profile.first + profile.last) / 2, 5);
+  const float bottom = median_around(profile.bottom, (profile.first + profile.last) / 2, 5);
+  constexpr int kPoints = 40;
+  std::vector<cv::Point2f> found;  // picture pixels
+  for (int i = 0; i <= kPoints; ++i) {
+    const float y = top + (bottom - top) * (0.1f + 0.8f * i / kPoints);
+    const cv::Point2f p(float(x_on_line(edge, y) / scale), float(y / scale));
+    if (auto step = strongest_step(picture, p, {1, 0}, float(4 / scale))) found.push_back(*step);
+  }
+  auto refined = found.size() > kPoints / 2 ? fit_line_robust(agreeing_points(found, 2.f), 2.f) : std::nullopt;
+  if (!refined || std::abs(refined->direction.y) < 0.9f) return edge;
+  return Line{refined->point * float(scale), refined->direction};
 }
 
 // y = c0 + c1 t + c2 t^2 + c3 t^3 over t in [0, 1], fitted by least squares; points
@@ -281,18 +353,25 @@ std::vector<double> robust_cubic(const std::vector<cv::Point2d>& samples) {
           coefficients.at<double>(3)};
 }
 
-// Control points of one edge between two columns: the edge is sampled densely, each
-// sample moved onto the strongest step of the full picture, and a smooth curve fitted
-// through them; the ends are the corner and the gutter point.
-void fill_curve(EdgeCurve& curve, const cv::Mat& picture, const std::vector<float>& edge, float x0, float x1,
-                cv::Point2f start, cv::Point2f end, double scale, bool top) {
+// Control points of one edge between its ends (working pixels, from span): the edge is
+// sampled densely, each sample moved onto the strongest step of the full picture, and a
+// smooth curve fitted through them. Where the edge runs along the frame the page goes on
+// beyond it, and the samples follow the opposite edge mirrored instead.
+void fill_curve(EdgeCurve& curve, const cv::Mat& picture, const std::vector<float>& edge, const MirroredEdge& span,
+                double scale, bool top) {
   curve = EdgeCurve{};
   constexpr int kSamples = 64;
+  const int rows = int(std::lround(picture.rows * scale));
+  const cv::Point2f start = span.from * float(1 / scale), end = span.to * float(1 / scale);
   std::vector<cv::Point2d> samples;  // (share of the way, y in picture pixels)
   for (int i = 1; i < kSamples - 1; ++i) {
-    float x = x0 + (x1 - x0) * i / (kSamples - 1);
+    float x = span.from.x + (span.to.x - span.from.x) * i / (kSamples - 1);
     float y = median_around(edge, int(std::lround(x)), 2);
     if (y < 0) continue;
+    if (at_frame(y, rows)) {
+      if (auto beyond = mirrored_y(span, x)) samples.emplace_back(double(i) / (kSamples - 1), *beyond / scale);
+      continue;
+    }
     cv::Point2f p(float(x / scale), float(y / scale));
     if (auto refined = strongest_step(picture, p, {0, top ? 1.f : -1.f}, float(2.5 / scale))) p = *refined;
     samples.emplace_back(double(i) / (kSamples - 1), p.y);
@@ -334,17 +413,32 @@ void derive_curve(EdgeCurve& curve) {
   for (std::size_t i = 0; i < points.size(); ++i) curve.CurvePts[i] = {points[i].x, points[i].y};
 }
 
+// The book's region between its top and bottom edge, column by column.
+cv::Mat profile_region(const Profile& profile, cv::Size size) {
+  cv::Mat region = cv::Mat::zeros(size, CV_8U);
+  for (int x = profile.first; x <= profile.last; ++x)
+    if (profile.top[x] >= 0) region.col(x).rowRange(int(profile.top[x]), int(profile.bottom[x]) + 1).setTo(255);
+  return region;
+}
+
 std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture) {
   double scale = 1;
   cv::Mat small = working_copy(picture, kWorkingSide, scale);
-  cv::Mat mask = book_mask(small);
+  cv::Mat votes;
+  int cues = 0;
+  cv::Mat mask = book_mask(small, votes, cues);
   if (mask.empty()) return std::nullopt;
   Profile profile = column_profile(mask);
   if (profile.last - profile.first < small.cols / 5) return std::nullopt;
+  // The gutter is found on the pages as seen: an edge taken to the frame has no dip.
+  const Line fold = gutter_line(picture, small, mask, profile, find_gutter(small, mask, profile), scale);
+  reach_frame(profile.top, votes, cues / 2 + 1, true);
+  reach_frame(profile.bottom, votes, cues / 2 + 1, false);
   auto left = outer_edge(mask, profile, true), right = outer_edge(mask, profile, false);
   if (!left || !right) return std::nullopt;
-  const int gutter = find_gutter(small, mask, profile);
-  const auto [fold_top, fold_bottom] = gutter_line(picture, small, mask, profile, gutter, scale);
+  left = refine_outer_edge(picture, *left, profile, scale);
+  right = refine_outer_edge(picture, *right, profile, scale);
+  auto [fold_top, fold_bottom] = gutter_ends(fold, profile);
   const float middle_row = (fold_top.y + fold_bottom.y) / 2;
   // A corner: where the outer edge meets the page edge, read a few columns inside the book
   // where the mask is reliable. On a book lying askew the column first reached meets the
@@ -357,25 +451,37 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture) {
       if (next < 0 || std::abs(next - y) < 0.5f) break;
       y = next;
     }
-    return cv::Point2f(float(x_on_line(line, y) / scale), float(y / scale));
+    // The page edge on the full picture, where the mask may again run short of the paper.
+    const cv::Point2f inside(x_on_line(line, y) + (is_left ? 6 : -6), y);
+    if (!at_frame(y, small.rows))
+      if (auto step = strongest_step(picture, inside * float(1 / scale), {0, 1}, float(4 / scale)))
+        y = float(step->y * scale);
+    return cv::Point2f(x_on_line(line, y), y);
   };
-  cv::Point2f left_top = corner(*left, profile.top, true), left_bottom = corner(*left, profile.bottom, true);
-  cv::Point2f right_top = corner(*right, profile.top, false), right_bottom = corner(*right, profile.bottom, false);
-  const cv::Point2f gutter_top = fold_top * float(1 / scale), gutter_bottom = fold_bottom * float(1 / scale);
+  Quad outer{corner(*left, profile.top, true), corner(*right, profile.top, false),
+             corner(*right, profile.bottom, false), corner(*left, profile.bottom, true)};
+  if (int extrapolated =
+          extrapolate_cut_corners(outer, ink_inside(small, profile_region(profile, small.size())), small.rows))
+    log_line("book leaves the frame: " + std::to_string(extrapolated) + " outer corner(s) extrapolated");
+  fold_top = gutter_end_beyond_frame(fold, fold_top, outer[0], outer[1], small.rows);
+  fold_bottom = gutter_end_beyond_frame(fold, fold_bottom, outer[3], outer[2], small.rows);
   PageEdgeSet edges{};
-  edges.LeftLine[0] = {left_top.x, left_top.y};
-  edges.LeftLine[1] = {left_bottom.x, left_bottom.y};
-  edges.MiddleLine[0] = {gutter_top.x, gutter_top.y};
-  edges.MiddleLine[1] = {gutter_bottom.x, gutter_bottom.y};
-  edges.RightLine[0] = {right_top.x, right_top.y};
-  edges.RightLine[1] = {right_bottom.x, right_bottom.y};
-  fill_curve(edges.LT, picture, profile.top, float(left_top.x * scale), fold_top.x, left_top, gutter_top, scale, true);
-  fill_curve(edges.LB, picture, profile.bottom, float(left_bottom.x * scale), fold_bottom.x, left_bottom, gutter_bottom,
+  auto to_picture = [&](cv::Point2f p) { return JW_Point2f{float(p.x / scale), float(p.y / scale)}; };
+  edges.LeftLine[0] = to_picture(outer[0]);
+  edges.LeftLine[1] = to_picture(outer[3]);
+  edges.MiddleLine[0] = to_picture(fold_top);
+  edges.MiddleLine[1] = to_picture(fold_bottom);
+  edges.RightLine[0] = to_picture(outer[1]);
+  edges.RightLine[1] = to_picture(outer[2]);
+  const float centre_row = small.rows / 2.f;
+  fill_curve(edges.LT, picture, profile.top, {outer[0], fold_top, outer[3], fold_bottom, &profile.bottom, centre_row},
+             scale, true);
+  fill_curve(edges.LB, picture, profile.bottom, {outer[3], fold_bottom, outer[0], fold_top, &profile.top, centre_row},
              scale, false);
-  fill_curve(edges.RT, picture, profile.top, fold_top.x, float(right_top.x * scale), gutter_top, right_top, scale,
-             true);
-  fill_curve(edges.RB, picture, profile.bottom, fold_bottom.x, float(right_bottom.x * scale), gutter_bottom,
-             right_bottom, scale, false);
+  fill_curve(edges.RT, picture, profile.top, {fold_top, outer[1], fold_bottom, outer[2], &profile.bottom, centre_row},
+             scale, true);
+  fill_curve(edges.RB, picture, profile.bottom, {fold_bottom, outer[2], fold_top, outer[1], &profile.top, centre_row},
+             scale, false);
   if (!is_sound_spread(edges)) return std::nullopt;
   return edges;
 }

@@ -41,6 +41,25 @@ std::vector<cv::Point2f> resample_by_x(std::vector<cv::Point2f> points) {
   return out;
 }
 
+// The part of a page that lay beyond the picture's frame is blank paper in the output, not
+// the frame's last row drawn out: the median colour of the page seen, which is paper.
+void fill_beyond_frame(cv::Mat& page, const cv::Mat& map_x, const cv::Mat& map_y, cv::Size picture) {
+  const cv::Mat beyond = (map_x < -1) | (map_y < -1) | (map_x > picture.width) | (map_y > picture.height);
+  if (cv::countNonZero(beyond) == 0) return;
+  std::vector<uchar> channels[3];
+  for (int y = 0; y < page.rows; y += 3)
+    for (int x = 0; x < page.cols; x += 3)
+      if (!beyond.at<uchar>(y, x))
+        for (int c = 0; c < 3; ++c) channels[c].push_back(page.at<cv::Vec3b>(y, x)[c]);
+  if (channels[0].empty()) return;
+  cv::Scalar paper;
+  for (int c = 0; c < 3; ++c) {
+    std::nth_element(channels[c].begin(), channels[c].begin() + channels[c].size() / 2, channels[c].end());
+    paper[c] = channels[c][channels[c].size() / 2];
+  }
+  page.setTo(paper, beyond);
+}
+
 // One page between its top and bottom edge. The page is modelled as a cylinder whose
 // rulings join the top and bottom edge at the same share of the way along; where the
 // page is raised it looks taller, which gives its height above the bed and so the true
@@ -106,6 +125,7 @@ cv::Mat flatten_page(const cv::Mat& picture, const EdgeCurve& top_curve, const E
   cv::warpAffine(small_y, map_y, to_full, cv::Size(width, rows), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
   cv::Mat page;
   cv::remap(picture, page, map_x, map_y, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  fill_beyond_frame(page, map_x, map_y, picture.size());
   return page;
 }
 

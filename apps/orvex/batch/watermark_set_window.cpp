@@ -48,19 +48,26 @@ void SetComboTextColour(dui::CComboUI* combo, DWORD colour) {
 }  // namespace
 
 CWatermarkSetWindow::CWatermarkSetWindow(QString skinFile, IBatchToolOwner* owner, BatchToolHooks hooks)
-    : CBatchDialog(std::move(skinFile), owner, std::move(hooks), Completion::kWorkerMessage),
-      m_navigator(m_pm, QStringLiteral("WatermarkSet_")) {
-  if (!Hooks().choosePicture) {
-    Hooks().choosePicture = [this](std::u16string& path) {
-      SetMainKeyboardHook(false);
-      const QString chosen = QFileDialog::getOpenFileName(GetWidget(), TranslateText(QStringLiteral("选择图片文件")),
-                                                          QString(), QStringLiteral("jpg文件(*.jpg)"));
-      SetMainKeyboardHook(true);
+    : CBatchDialog(std::move(skinFile), owner, WithOwnChoosers(std::move(hooks), this), Completion::kWorkerMessage),
+      m_navigator(m_pm, QStringLiteral("WatermarkSet_")) {}
+
+BatchToolHooks CWatermarkSetWindow::WithOwnChoosers(BatchToolHooks hooks, CWatermarkSetWindow* self) {
+  // The colour dialog starts at black.
+  if (!hooks.chooseColour)
+    hooks.chooseColour = [self](DWORD& colour) { return self->ChooseColourFromDialog(0, colour); };
+  if (!hooks.choosePicture) {
+    hooks.choosePicture = [self](std::u16string& path) {
+      self->SetMainKeyboardHook(false);
+      const QString chosen =
+          QFileDialog::getOpenFileName(self->GetWidget(), TranslateText(QStringLiteral("选择图片文件")), QString(),
+                                       QStringLiteral("jpg文件(*.jpg)"));
+      self->SetMainKeyboardHook(true);
       if (chosen.isEmpty()) return false;
       path = chosen.toStdU16String();
       return true;
     };
   }
+  return hooks;
 }
 
 QString CWatermarkSetWindow::GetWindowClassName() const { return QStringLiteral("UIWatermarkSetDialog"); }

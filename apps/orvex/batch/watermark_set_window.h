@@ -40,6 +40,8 @@ class CWatermarkSetWindow : public CBatchDialog, public IPreviewOwner {
   void EnableInput(bool) override {}
 
  private:
+  // The editor's own colour and picture dialogs where the opener gives none.
+  static BatchToolHooks WithOwnChoosers(BatchToolHooks hooks, CWatermarkSetWindow* self);
   void FillFontList();
   void ChoosePicture();
   void ChooseColour();

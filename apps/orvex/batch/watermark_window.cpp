@@ -43,7 +43,9 @@ QString PresetImage(const QString& state, int preset, const QString& set) {
 }  // namespace
 
 CWatermarkWindow::CWatermarkWindow(QString skinFile, IBatchToolOwner* owner, BatchToolHooks hooks)
-    : CPoolBatchDialog(std::move(skinFile), owner, std::move(hooks)), m_navigator(m_pm, QStringLiteral("Watermark_")) {
+    : CPoolBatchDialog(std::move(skinFile), owner, hooks),
+      m_navigator(m_pm, QStringLiteral("Watermark_")),
+      m_editorHooks(std::move(hooks)) {
   m_runEditor = [](CWatermarkSetWindow& editor, HWND parent) {
     if (editor.Create(parent, QStringLiteral("水印"), kBatchDialogStyle, kBatchDialogExStyle) == nullptr) return 2u;
     editor.CenterWindow();
@@ -121,7 +123,7 @@ void CWatermarkWindow::ShowPreviewPage() {
 
 void CWatermarkWindow::OpenEditor() {
   ImageControlEx2* preview = m_navigator.Preview();
-  auto editor = std::make_unique<CWatermarkSetWindow>(QStringLiteral("WatermarkSetDialog.xml"), Owner(), Hooks());
+  auto editor = std::make_unique<CWatermarkSetWindow>(QStringLiteral("WatermarkSetDialog.xml"), Owner(), m_editorHooks);
   editor->SetSettings(g_batchWatermark);
   editor->SetImagePath(m_navigator.CurrentFile());
   const UINT result = m_runEditor(*editor, GetHWND());

@@ -63,6 +63,8 @@ class CWatermarkWindow : public CPoolBatchDialog, public IPreviewOwner {
   std::vector<int> m_indexes;
   WatermarkFractions m_relative{1.0f, 1.0f, 1.0f, 1.0f};
   WatermarkEditorRunner m_runEditor;
+  // The choosers as the opener gave them, for the editor to fill with its own.
+  BatchToolHooks m_editorHooks;
   int m_nDone = 0;
   bool m_bPagesChanged = false;
   std::vector<std::shared_ptr<__Process_Date>> m_items;

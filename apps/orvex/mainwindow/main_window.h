@@ -112,6 +112,11 @@ class MainWindow : public dui::WindowImplBase,
   int ShowFormulaWebWindow(int page);
   void UpdateUserInfoPanel();
 
+  // The formula tool.
+  void OnFormulaToolSelected();
+  void OnFormulaSaveClick();
+  void OnFormulaCancelClick();
+
   // Import: the chooser, the busy window, the import thread.
   void ImportFiles(std::vector<std::u16string> files);
 
@@ -355,6 +360,9 @@ class MainWindow : public dui::WindowImplBase,
   void OnClick(dui::TNotifyUI& msg) override;
   void OnClickClosingSteps(const QString& name);
   void ShowUserInfoPanel(const IAccountSubject::UserInfo& info);
+  // The formula tool's checks: false after telling the user.
+  bool IsFormulaScannerMissing();
+  bool IsNetworkAvailable();
   static const ClickRow kClickRows[];
   void ShowBusyWindow(const RECT& area);
   void OnNotification(dui::TNotifyUI& msg);

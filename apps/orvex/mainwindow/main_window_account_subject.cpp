@@ -1,12 +1,15 @@
 // The main window's account calls passed to the OCR area's account service and its web window.
 #include "main_window_account_subject.h"
 
+#include <program_globals.h>
 #include <system_functions.h>
 
 #include "ocr/account_session.h"
 #include "ocr/formula_net_request.h"
+#include "ocr/formula_task_window.h"
 #include "ocr/formula_web_bridge.h"
 #include "ocr/formula_web_windows.h"
+#include "scanning/camera_firmware.h"
 
 bool ProgramAccount::IsLoggedIn() const { return IsAccountLoggedIn(); }
 
@@ -43,4 +46,13 @@ void ProgramAccount::WebGoBack() {
 
 void ProgramAccount::SetWebTitleFromPending() {
   if (m_web) m_web->SetTitle(g_strWebTitle);
+}
+
+bool ProgramFormula::IsScannerConnected() { return IsDeviceConnected(g_vecDeviceParam) != 0; }
+
+std::u16string ProgramFormula::NextDocumentPath() { return NextFormulaDocumentPath(); }
+
+void ProgramFormula::RunTask(HWND owner, const std::u16string& image, const std::u16string& document,
+                             std::vector<RECT> regions) {
+  ShowFormulaTaskWindow(owner, image, document, std::move(regions));
 }

@@ -1,5 +1,5 @@
-// The account subject of the program's main window: the OCR area's account service and the web
-// window of the account pages, when the program has one.
+// The account and formula subjects of the program's main window: the OCR area's account service,
+// the web window of the account pages when the program has one, and the formula task window.
 #pragma once
 
 #include "main_window_subjects.h"
@@ -24,4 +24,12 @@ class ProgramAccount : public IAccountSubject {
 
  private:
   IFormulaWebWindows* m_web;
+};
+
+class ProgramFormula : public IFormulaSubject {
+ public:
+  bool IsScannerConnected() override;
+  std::u16string NextDocumentPath() override;
+  void RunTask(HWND owner, const std::u16string& image, const std::u16string& document,
+               std::vector<RECT> regions) override;
 };

@@ -64,6 +64,8 @@ const MainWindow::ClickRow MainWindow::kClickRows[] = {
     {u"ParameterSaveBtn", &MainWindow::OnAdjustSaveClick, false},
     {u"NoiseManualSaveBtn", &MainWindow::OnAdjustSaveClick, false},
     {u"ParameterReset", &MainWindow::OnAdjustResetClick, false},
+    {u"FormulaSaveBtn", &MainWindow::OnFormulaSaveClick, false},
+    {u"FormulaCancelBtn", &MainWindow::OnFormulaCancelClick, false},
     {u"tool_copy", &MainWindow::OnCopyClick, false},
     {u"t_save", &MainWindow::OnSaveClick, false},
     {u"tool_saveas", &MainWindow::OnSaveAsClick, false},

@@ -81,6 +81,8 @@ void MainWindow::OnFirstSelectChanged(const QString& name) {
     SendMessage(IsSelected(u"btnBarcode") ? kMsgShowBarcodes : kMsgCloseBarcodeWindow);
   } else if (name == u"optMovePt") {
     KeepMovePointWithBookClip();
+  } else if (name == u"t2_Formula") {
+    OnFormulaToolSelected();
   } else if (EdgePartOfOption(name.toStdU16String())) {
     OnEdgePartSelected(name);
   } else if (name == u"VideoToolBar_Width") {

@@ -31,6 +31,7 @@ class MainWindowStart : public IMainWindowStart {
     subjects.task_window = &m_taskWindow;
     subjects.video = &m_playback;
     subjects.account = &m_account;
+    subjects.formula = &m_formula;
     subjects.dialogs = &m_dialogs;
     subjects.tool_windows = &m_toolWindows;
     subjects.aux_colour = &m_auxColour;
@@ -41,6 +42,7 @@ class MainWindowStart : public IMainWindowStart {
   ProgramTaskWindow m_taskWindow;
   GrabberPlayback m_playback;
   ProgramAccount m_account;
+  ProgramFormula m_formula;
   ProgramDialogs m_dialogs;
   ProgramToolWindows m_toolWindows;
   ProgramAuxColour m_auxColour;

@@ -84,4 +84,11 @@ int ColourSaveMode(QStringView option) {
   return 0;
 }
 
+float FormulaRegionScale(int viewWidth, int viewHeight, int imageWidth, int imageHeight) {
+  if (imageWidth <= 0 || imageHeight <= 0) return 0.0f;
+  const float across = static_cast<float>(viewWidth) / static_cast<float>(imageWidth);
+  const float down = static_cast<float>(viewHeight) / static_cast<float>(imageHeight);
+  return down > across ? across : down;
+}
+
 }  // namespace main_window_pages

@@ -46,4 +46,8 @@ int IntensityForButton(int button, int colourKind, int current);
 // The save-dialog process mode of a colour option name; 0 for a name that is none.
 int ColourSaveMode(QStringView option);
 
+// The scale from picture pixels to the view of the formula regions: the smaller of the view's
+// width and height ratios to the picture's; 0 for a picture without size.
+float FormulaRegionScale(int viewWidth, int viewHeight, int imageWidth, int imageHeight);
+
 }  // namespace main_window_pages

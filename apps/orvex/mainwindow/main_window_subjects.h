@@ -117,6 +117,19 @@ class IAccountSubject {
   virtual void SetWebTitleFromPending() = 0;
 };
 
+// Formula recognition of framed regions of the shown page.
+class IFormulaSubject {
+ public:
+  virtual ~IFormulaSubject() = default;
+  // A scanner of the known models is attached.
+  virtual bool IsScannerConnected() = 0;
+  // The document the next task writes.
+  virtual std::u16string NextDocumentPath() = 0;
+  // Queues the task of the regions (picture pixels) and runs its window modally over owner.
+  virtual void RunTask(HWND owner, const std::u16string& image, const std::u16string& document,
+                       std::vector<RECT> regions) = 0;
+};
+
 // What the main window asks the user; tests answer without a box.
 class IUserPrompts {
  public:
@@ -161,6 +174,7 @@ struct MainWindowSubjects {
   IBarcodeSubject* barcodes = nullptr;
   IVideoPlaybackSubject* video = nullptr;
   IAccountSubject* account = nullptr;
+  IFormulaSubject* formula = nullptr;
   IProgramDialogs* dialogs = nullptr;
   IToolWindows* tool_windows = nullptr;
   IAuxColourSubject* aux_colour = nullptr;

@@ -91,8 +91,10 @@ cv::Rect region_in(const cv::Mat& image, const RECT& rect) {
 fs::path write_region(const cv::Mat& image, const cv::Rect& region) {
   const std::optional<GUID> guid = win::new_guid();
   if (!guid || region.empty()) return {};
-  const fs::path file =
-      fs::path(win::utf16_to_utf8(g_appPaths.tempFolder)) / ("{" + win::guid_to_text(*guid) + "}.jpg");
+  std::string name = "{";
+  name += win::guid_to_text(*guid);
+  name += "}.jpg";
+  const fs::path file = fs::path(win::utf16_to_utf8(g_appPaths.tempFolder)) / name;
   std::error_code error;
   fs::remove(file, error);
   try {

@@ -8,6 +8,7 @@
 
 #include <win/native_surface.h>
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPointer>
@@ -218,6 +219,14 @@ bool ShowWindow(HWND hWnd, bool show) {
   if (!widget) return false;
   widget->setVisible(show);
   return true;
+}
+
+CWindowWnd* FindShownWindow(const QString& className) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* host = dynamic_cast<WindowHost*>(widget);
+    if (host && host->isVisible() && host->objectName() == className && host->Window()) return host->Window();
+  }
+  return nullptr;
 }
 
 RECT CWindowWnd::GetWindowRect() const {

@@ -75,6 +75,20 @@ TEST(WindowMessages, ASendToAWindowThatCloses) {
   QTest::qWait(10);
 }
 
+TEST(WindowMessages, OnlyAShownWindowIsFoundByItsClassName) {
+  auto window = std::make_unique<SkinWindow>(QString::fromLatin1(kSimple));
+  EXPECT_EQ(FindShownWindow(QStringLiteral("SkinWindow")), nullptr);
+  ASSERT_TRUE(window->Open());
+  EXPECT_EQ(FindShownWindow(QStringLiteral("SkinWindow")), window.get());
+  EXPECT_EQ(FindShownWindow(QStringLiteral("OtherWindow")), nullptr);
+  window->ShowWindow(false);
+  EXPECT_EQ(FindShownWindow(QStringLiteral("SkinWindow")), nullptr);
+  window->ShowWindow(true);
+  window->Close();
+  window.reset();
+  EXPECT_EQ(FindShownWindow(QStringLiteral("SkinWindow")), nullptr);
+}
+
 class ModalWindow : public SkinWindow {
  public:
   using SkinWindow::SkinWindow;

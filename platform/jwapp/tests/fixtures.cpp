@@ -129,9 +129,13 @@ void place_book(Spread& spread, const cv::Mat& bed, const SpreadStyle& style, do
   cv::Mat placed = bed.clone();
   cv::warpPerspective(spread.picture, placed, cv::Mat(move), placed.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
   spread.picture = placed;
-  std::vector<cv::Point2f> ends(spread.gutter.begin(), spread.gutter.end());
-  cv::perspectiveTransform(ends, ends, cv::Mat(move));
-  std::copy(ends.begin(), ends.end(), spread.gutter.begin());
+  auto move_points = [&](auto& points) {
+    std::vector<cv::Point2f> moved(points.begin(), points.end());
+    cv::perspectiveTransform(moved, moved, cv::Mat(move));
+    std::copy(moved.begin(), moved.end(), points.begin());
+  };
+  move_points(spread.gutter);
+  move_points(spread.corners);
 }
 
 }  // namespace
@@ -335,6 +339,11 @@ Spread render_spread(const SpreadStyle& style, std::mt19937& random) {
   spread.gutter = {cv::Point2f(float(cx), float(cy - page_height / 2)),
                    cv::Point2f(float(cx), float(cy + page_height / 2))};
   spread.page_width = float(page_w * scale);
+  spread.page_height = float(page_height);
+  // The outer edges lie flat on the bed, seen at the bed's scale.
+  const float outer = float(image_x[n]), half = float(page_height / 2);
+  spread.corners = {cv::Point2f(float(cx) - outer, float(cy) - half), cv::Point2f(float(cx) + outer, float(cy) - half),
+                    cv::Point2f(float(cx) + outer, float(cy) + half), cv::Point2f(float(cx) - outer, float(cy) + half)};
   place_book(spread, bed, style, page_height);
   if (style.uneven_light) add_light(spread.picture, random);
   spread.gutter_x = (spread.gutter[0].x + spread.gutter[1].x) / 2;

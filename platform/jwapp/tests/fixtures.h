@@ -75,9 +75,10 @@ struct SpreadStyle {
 struct Spread {
   cv::Mat picture;
   Page left, right;
-  float gutter_x;                     // gutter in the picture at mid height
-  std::array<cv::Point2f, 2> gutter;  // its top and bottom end in the picture
-  float page_width;                   // of one flat page in picture pixels
+  float gutter_x;                      // gutter in the picture at mid height
+  std::array<cv::Point2f, 2> gutter;   // its top and bottom end in the picture
+  std::array<cv::Point2f, 4> corners;  // outer corners of the book, clockwise from top-left; may lie off the frame
+  float page_width, page_height;       // of one flat page in picture pixels
 };
 
 Spread render_spread(const SpreadStyle& style, std::mt19937& random);

@@ -30,6 +30,24 @@ double split_error(const PageEdgeSet& edges, const Spread& spread) {
   return worst / spread.page_width;
 }
 
+struct CornerErrors {
+  double seen = 0, extrapolated = 0;  // the worst of each kind, as a share of the page diagonal
+};
+
+// Found outer corners against the true ones; a true corner off the frame had to be extrapolated.
+CornerErrors corner_errors(const PageEdgeSet& edges, const Spread& spread) {
+  const JW_Point2f found[4] = {edges.LeftLine[0], edges.RightLine[0], edges.RightLine[1], edges.LeftLine[1]};
+  const double diagonal = std::hypot(spread.page_width, spread.page_height);
+  const cv::Rect2f frame(0, 0, float(spread.picture.cols), float(spread.picture.rows));
+  CornerErrors errors;
+  for (int i = 0; i < 4; ++i) {
+    const cv::Point2f truth = spread.corners[i];
+    const double error = std::hypot(found[i].x - truth.x, found[i].y - truth.y) / diagonal;
+    double& worst = frame.contains(truth) ? errors.seen : errors.extrapolated;
+    worst = std::max(worst, error);
+  }
+  return errors;
+}
 
 }  // namespace
 
@@ -61,12 +79,18 @@ TEST_P(HardSpread, SplitFollowsTheGutterAndTwinPagesComeOutAlike) {
   ASSERT_FALSE(result.left.empty());
   ASSERT_FALSE(result.right.empty());
   double error = split_error(result.edges, spread);
+  const CornerErrors corners = corner_errors(result.edges, spread);
   std::printf(
-      "lean %.1f deg, turn %.0f deg, cut %.2f/%.2f: split off the gutter by %.2f %% of the page width, "
-      "pages %dx%d and %dx%d\n",
-      style.lean_degrees, style.turn_degrees, style.cut_top, style.cut_bottom, 100 * error, result.left.cols,
-      result.left.rows, result.right.cols, result.right.rows);
+      "lean %.1f deg, turn %.0f deg, cut %.2f/%.2f: split off the gutter by %.2f %% of the page width, corners off "
+      "by %.2f %% (seen) and %.2f %% (extrapolated) of the page diagonal, pages %dx%d and %dx%d of %.0f rows\n",
+      style.lean_degrees, style.turn_degrees, style.cut_top, style.cut_bottom, 100 * error, 100 * corners.seen,
+      100 * corners.extrapolated, result.left.cols, result.left.rows, result.right.cols, result.right.rows,
+      spread.page_height);
   EXPECT_LE(error, 0.005);
+  EXPECT_LE(corners.seen, 0.005);
+  EXPECT_LE(corners.extrapolated, 0.02);
+  // A page cut by the frame comes out whole, its lost strip blank: as tall as its twin seen whole.
+  EXPECT_NEAR(result.left.rows, spread.page_height, 0.04 * spread.page_height);
   EXPECT_EQ(result.left.rows, result.right.rows);
   double left_aspect = double(result.left.cols) / result.left.rows;
   double right_aspect = double(result.right.cols) / result.right.rows;
@@ -84,7 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
                     HardSpreadCase{5, 0, 0, 66, Bed::gray, true}, HardSpreadCase{-3, 0, 0, 67, Bed::checker},
                     HardSpreadCase{-5, 0, 0, 68}, HardSpreadCase{0, 0.02, 0, 71}, HardSpreadCase{0, 0.05, 0, 72},
                     HardSpreadCase{0, 0, 0.03, 73}, HardSpreadCase{0, 0, 0.05, 74}, HardSpreadCase{3, 0.04, 0, 75},
-                    HardSpreadCase{4, 0, 0.02, 78}, HardSpreadCase{0, 0, 0, 81, Bed::dark, false, 12},
+                    HardSpreadCase{4, 0, 0.02, 78}, HardSpreadCase{-2, 0.05, 0, 76, Bed::wood},
+                    HardSpreadCase{0, 0, 0.04, 77, Bed::light, true}, HardSpreadCase{2, 0, 0.05, 79, Bed::checker},
+                    HardSpreadCase{0, 0, 0.03, 80, Bed::wood}, HardSpreadCase{0, 0, 0, 81, Bed::dark, false, 12},
                     HardSpreadCase{2, 0, 0, 82, Bed::wood, false, -15},
                     HardSpreadCase{0, 0.03, 0, 83, Bed::gray, true, 10}));
 

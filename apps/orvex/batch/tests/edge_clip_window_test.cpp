@@ -114,7 +114,8 @@ class EdgeClipWindow : public BatchWindowTest {
 
 TEST_F(EdgeClipWindow, ThePairsOfTheTickedPagesMeetAtTheSpine) {
   // aR before aL still puts aL on the left; bL finds no partner.
-  MakeBook({"aR.jpg", "bL.jpg", "aL.jpg"});
+  // Book pages stand upright.
+  MakeBook({"aR.jpg", "bL.jpg", "aL.jpg"}, 900, 1300);
   OpenReady();
   ASSERT_EQ(window.Pairs().size(), 1u);
   EXPECT_EQ(window.Pairs()[0].left, 2);
@@ -123,15 +124,16 @@ TEST_F(EdgeClipWindow, ThePairsOfTheTickedPagesMeetAtTheSpine) {
   EXPECT_EQ(Text(Pm(), QStringLiteral("labFileNameRight")), QStringLiteral("aR"));
   EXPECT_EQ(Text(Pm(), QStringLiteral("txt_info")), QStringLiteral("（1/1）"));
   EXPECT_EQ(Text(Pm(), QStringLiteral("ProCut_Picid")), QStringLiteral("1"));
-  EXPECT_EQ(Text(Pm(), QStringLiteral("Label_InfoSrcLeftTemp")), QStringLiteral("1200*800"));
-  EXPECT_EQ(Text(Pm(), QStringLiteral("Label_InfoDesRightTemp")), QStringLiteral("1200*800"));
+  EXPECT_EQ(Text(Pm(), QStringLiteral("Label_InfoSrcLeftTemp")), QStringLiteral("900*1300"));
+  EXPECT_EQ(Text(Pm(), QStringLiteral("Label_InfoDesRightTemp")), QStringLiteral("900*1300"));
   // The pages share one reduction and touch at the spine, both centred in height.
-  EXPECT_FLOAT_EQ(window.DisplayScale(), std::min(440.0f / kWidth, 480.0f / kHeight));
+  EXPECT_FLOAT_EQ(window.DisplayScale(), std::min(440.0f / 900, 480.0f / 1300));
   const RECT left = window.Side(false).preview->GetPos();
   const RECT right = window.Side(true).preview->GetPos();
   EXPECT_EQ(left.right, right.left);
   EXPECT_EQ(left.top, right.top);
-  EXPECT_NEAR(left.right - left.left, kWidth * window.DisplayScale(), 2);
+  EXPECT_NEAR(left.right - left.left, 900 * window.DisplayScale(), 2);
+  EXPECT_EQ(left.right, window.Side(false).panel->GetPos().right);
   // The frames stand over the whole pages: nothing is cut yet.
   ExpectRect(BandPos(false), left, "left frame");
   ExpectRect(BandPos(true), right, "right frame");

@@ -3,7 +3,10 @@
 // inside its box.
 #include "batch/watermark_window.h"
 
+#include <QApplication>
+#include <QColorDialog>
 #include <QFile>
+#include <QTimer>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -52,6 +55,22 @@ class WatermarkWindow : public BatchWindowTest {
   ObservedWindow<CWatermarkWindow> window{QStringLiteral("WatermarkDialog.xml"), &list, EditorHooks()};
 };
 
+
+// Each page the size of its source, changed beyond JPEG noise only inside margin, and by more
+// than least somewhere in box.
+void ExpectChangedOnlyAround(const std::vector<std::filesystem::path>& pages, const std::vector<cv::Mat>& sources,
+                             const cv::Rect& box, const cv::Rect& margin, double least) {
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const cv::Mat after = cv::imread(pages[i].string());
+    ASSERT_EQ(after.size(), sources[i].size()) << i;
+    cv::Mat difference;
+    cv::absdiff(after, sources[i], difference);
+    cv::Mat outside = difference.clone();
+    outside(margin).setTo(cv::Scalar::all(0));
+    EXPECT_LT(cv::mean(outside)[0], 2.0) << "JPEG noise only outside the mark, page " << i;
+    EXPECT_GT(cv::norm(difference(box), cv::NORM_INF), least) << "the mark is drawn inside its box, page " << i;
+  }
+}
 
 TEST_F(WatermarkWindow, PresetsSetTheWatermarkAndPagesWrap) {
   MakePages(ManyPages(5));
@@ -132,23 +151,19 @@ TEST_F(WatermarkWindow, StraightTextChangesOnlyItsBoxOnManyPages) {
   const cv::Rect page(0, 0, 400, 300);
   const cv::Rect box = cv::Rect(400 / 2 - tw / 2, 300 / 2 - S / 2, tw, S) & page;
   const cv::Rect margin = cv::Rect(box.x - 16, box.y - 16, box.width + 32, box.height + 32) & page;
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    const cv::Mat after = cv::imread(pages[i].string());
-    ASSERT_EQ(after.size(), sources[i].size()) << i;
-    cv::Mat difference;
-    cv::absdiff(after, sources[i], difference);
-    cv::Mat outside = difference.clone();
-    outside(margin).setTo(cv::Scalar::all(0));
-    EXPECT_LT(cv::mean(outside)[0], 2.0) << "JPEG noise only outside the text, page " << i;
-    EXPECT_GT(cv::norm(difference(box), cv::NORM_INF), 15) << "the text is drawn inside its box, page " << i;
-  }
+  ExpectChangedOnlyAround(pages, sources, box, margin, 15);
 }
 
-TEST_F(WatermarkWindow, TheEditorsPictureIsBurnedInItsPlaceOnEveryPage) {
+// The picture placed in the editor on the first page, burned at the preview's box on pages of that
+// size and by its fractions of the page on a smaller page, where that box would reach past it.
+TEST_F(WatermarkWindow, TheEditorsPictureIsBurnedInItsPlaceOrAtItsFractions) {
   picture = MakeFramedPicture(output.path() / "mark.jpg");
-  const std::vector<std::filesystem::path> pages = MakePages(ManyPages(3), 95, 800, 600);
+  std::vector<std::filesystem::path> files = MakePages(ManyPages(3), 95, 800, 600);
+  files.push_back(pages.path() / "small.jpg");
+  MakePage(files.back(), PageKind::kColour, 400, 300);
+  FillPageList(list, files, 95);
   std::vector<cv::Mat> sources;
-  for (const auto& page : pages) sources.push_back(cv::imread(page.string()));
+  for (const auto& page : files) sources.push_back(cv::imread(page.string()));
   Open(window, QStringLiteral("水印"));
   DriveEditor([](dui::CPaintManagerUI& pm) {
     EXPECT_EQ(g_editWatermark.fontName, u"黑体") << "the editor starts from the presets' common fields";
@@ -168,30 +183,34 @@ TEST_F(WatermarkWindow, TheEditorsPictureIsBurnedInItsPlaceOnEveryPage) {
   EXPECT_EQ(preview->GetWatermarkSettings().picturePath, picture.u16string());
   const WatermarkPlacement box = preview->m_placement;
   EXPECT_EQ(box.width, preview->GetScaledImage().cols / 2) << "the same page in a panel of the same size";
-  EXPECT_NEAR(window.GetRelativePlacement().width, 0.5, 0.01);
-  EXPECT_NEAR(window.GetRelativePlacement().height, 0.5 * 100 / 200 * 800 / 600, 0.01);
+  const WatermarkFractions fractions = window.GetRelativePlacement();
+  EXPECT_NEAR(fractions.width, 0.5, 0.01);
+  EXPECT_NEAR(fractions.height, 0.5 * 100 / 200 * 800 / 600, 0.01);
   startup_test::SaveScreenshot(Pm(), QStringLiteral("watermark_custom_picture"), QStringLiteral("batch"));
 
   Click(Pm(), QStringLiteral("WatermarkOK"));
   ASSERT_TRUE(WaitUntil([&] { return window.closed != -1; }, 60000));
   EXPECT_EQ(window.closed, 1);
   const float scale = preview->GetScale();
-  const int w = static_cast<int>(box.width / scale);
-  const int h = static_cast<int>(box.height / scale);
-  const cv::Rect mark(800 - w, 600 - h, w, h);
-  // The blue middle of the picture, and the page away from the picture and its keyed frame.
-  const cv::Rect blue(mark.x + w / 5, mark.y + h / 4, w * 3 / 5, h / 2);
-  const cv::Rect untouched(0, 0, 800 - w - 8, 600);
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    const cv::Mat after = cv::imread(pages[i].string());
+  const cv::Size large(static_cast<int>(box.width / scale), static_cast<int>(box.height / scale));
+  const cv::Size small(static_cast<int>(400 * fractions.width), static_cast<int>(300 * fractions.height));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const cv::Mat after = cv::imread(files[i].string());
     ASSERT_EQ(after.size(), sources[i].size()) << i;
-    const cv::Scalar inside = cv::mean(after(blue + cv::Point(4, 4) - cv::Size(8, 8)));
+    const cv::Size size = after.cols == 800 ? large : small;
+    const cv::Rect mark(after.cols - size.width, after.rows - size.height, size.width, size.height);
+    // The blue middle of the picture, and the page away from the picture and its keyed frame.
+    const cv::Rect blue(mark.x + size.width / 5 + 4, mark.y + size.height / 4 + 4, size.width * 3 / 5 - 8,
+                        size.height / 2 - 8);
+    const cv::Scalar inside = cv::mean(after(blue));
     EXPECT_GT(inside[0], 230) << i;
     EXPECT_LT(inside[2], 25) << i;
+    const cv::Rect untouched(0, 0, mark.x - 8, after.rows);
     cv::Mat difference;
     cv::absdiff(after(untouched), sources[i](untouched), difference);
     EXPECT_LT(cv::mean(difference)[0], 2.0) << "JPEG noise only beside the picture, page " << i;
-    cv::absdiff(after(cv::Rect(mark.x, mark.y, w, h / 8)), sources[i](cv::Rect(mark.x, mark.y, w, h / 8)), difference);
+    const cv::Rect frame(mark.x, mark.y, mark.width, mark.height / 8);
+    cv::absdiff(after(frame), sources[i](frame), difference);
     EXPECT_LT(cv::mean(difference)[0], 4.0) << "the white frame shows the page, page " << i;
   }
 }
@@ -242,15 +261,42 @@ TEST_F(WatermarkWindow, TheEditorsTextComesBackWholeAndIsBurnedWhereItIsAligned)
   const int tw = WatermarkTextUnits(kept.text) * S / 2;
   const cv::Rect box(static_cast<int>(800 * 0.95 - tw), static_cast<int>(S * 0.025), tw, S);
   const cv::Rect margin(box.x - 16, 0, 800 - box.x + 16, box.height + 24);
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    const cv::Mat after = cv::imread(pages[i].string());
-    cv::Mat difference;
-    cv::absdiff(after, sources[i], difference);
-    cv::Mat outside = difference.clone();
-    outside(margin).setTo(cv::Scalar::all(0));
-    EXPECT_LT(cv::mean(outside)[0], 2.0) << "JPEG noise only away from the text, page " << i;
-    EXPECT_GT(cv::norm(difference(box), cv::NORM_INF), 60) << "the text is drawn in the top right, page " << i;
-  }
+  ExpectChangedOnlyAround(pages, sources, box, margin, 60);
+}
+
+// Without a chooser of the opener's, the editor's colour dialog is its own: over the editor,
+// starting at black.
+TEST_F(WatermarkWindow, TheEditorsColourDialogStartsAtBlackOverTheEditor) {
+  MakePages(ManyPages(1));
+  ObservedWindow<CWatermarkWindow> plain(QStringLiteral("WatermarkDialog.xml"), &list, MakeHooks());
+  Open(plain, QStringLiteral("水印"));
+  QColor initial;
+  QWidget* parent = nullptr;
+  QWidget* editorWidget = nullptr;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())) {
+      initial = dialog->currentColor();
+      parent = dialog->parentWidget();
+      dialog->reject();
+    }
+  });
+  watcher.start(20);
+  plain.SetEditorRunner([&](CWatermarkSetWindow& editor, HWND owner) {
+    EXPECT_NE(editor.Create(owner, QStringLiteral("水印"), kModelessStyle, 256), nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return editor.Preview() != nullptr; }));
+    editorWidget = editor.GetWidget();
+    Click(editor.GetPaintManager(), QStringLiteral("Button_color"));
+    Click(editor.GetPaintManager(), QStringLiteral("WatermarkCancelButton"));
+    EXPECT_TRUE(WaitUntil([&] { return editor.GetHWND() == nullptr; }));
+    return 2u;
+  });
+  Click(plain.GetPaintManager(), QStringLiteral("Watermark7_1"));
+  EXPECT_EQ(initial, QColor(Qt::black));
+  EXPECT_NE(editorWidget, nullptr);
+  EXPECT_EQ(parent, editorWidget);
+  plain.Close(2);
+  ASSERT_TRUE(WaitUntil([&] { return plain.GetHWND() == nullptr; }));
 }
 
 TEST_F(WatermarkWindow, ACancelledEditorKeepsTheWatermarkShownBefore) {

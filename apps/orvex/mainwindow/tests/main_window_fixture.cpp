@@ -92,6 +92,7 @@ TestMainWindow& MainWindowTest::Open(std::u16string language) {
   subjects.prompts = &prompts_;
   subjects.video = &video_;
   subjects.account = &account_;
+  subjects.formula = &formula_;
   subjects.task_window = &tasks_;
   subjects.scan_window = &scans_;
   subjects.dialogs = &dialogs_;

@@ -87,6 +87,23 @@ class RecordingAccount : public IAccountSubject {
   std::vector<int> pages;
 };
 
+// Records the formula tasks asked for.
+class RecordingFormula : public IFormulaSubject {
+ public:
+  bool IsScannerConnected() override { return scanner; }
+  std::u16string NextDocumentPath() override { return u"/tmp/formula/公式识别1.docx"; }
+  void RunTask(HWND, const std::u16string& image, const std::u16string& document, std::vector<RECT> regions) override {
+    images.push_back(image);
+    documents.push_back(document);
+    tasks.push_back(std::move(regions));
+  }
+
+  bool scanner = true;
+  std::vector<std::u16string> images;
+  std::vector<std::u16string> documents;
+  std::vector<std::vector<RECT>> tasks;
+};
+
 // Records the scan and video windows asked for and hands back a scripted scan.
 class RecordingScanWindows : public IScanWindowSubject {
  public:
@@ -267,6 +284,7 @@ class MainWindowTest : public ::testing::Test {
   RecordingPrompts prompts_;
   RecordingVideo video_;
   RecordingAccount account_;
+  RecordingFormula formula_;
   RecordingScanWindows scans_;
   RecordingDialogs dialogs_;
   RecordingToolWindows tools_;

@@ -60,6 +60,21 @@ TEST(MainWindowPageRules, IntensityByButtonAndColourKindAndTheColourSaveModes) {
   }
 }
 
+TEST(MainWindowPageRules, FormulaRegionsScaleByTheSmallerRatio) {
+  struct Case {
+    int view_width, view_height, image_width, image_height;
+    float scale;
+  } cases[] = {{600, 450, 1600, 1200, 0.375f},
+               {600, 300, 1600, 1200, 0.25f},
+               {300, 600, 1600, 1200, 0.1875f},
+               {600, 450, 0, 1200, 0.0f},
+               {600, 450, 1600, 0, 0.0f}};
+  for (const Case& c : cases) {
+    EXPECT_FLOAT_EQ(FormulaRegionScale(c.view_width, c.view_height, c.image_width, c.image_height), c.scale)
+        << c.view_width << "x" << c.view_height << " of " << c.image_width << "x" << c.image_height;
+  }
+}
+
 TEST(MainWindowPageRules, AdjustmentTextsAndViewValues) {
   struct Case {
     int level;

@@ -37,9 +37,11 @@ class AccountSessionTest : public FormulaServiceFixture {
   static void SetUpTestSuite() {
     SetUpService("account-session");
     plain_ = new http::test::TestServer(*certificates_, "");
-    fs::create_directories(server_->folder() / "files");
-    std::ofstream(server_->folder() / "files" / "red.png", std::ios::binary) << png_of_colour(Qt::red);
-    std::ofstream(server_->folder() / "files" / "blue.png", std::ios::binary) << png_of_colour(Qt::blue);
+    for (const http::test::TestServer* server : {server_, plain_}) {
+      fs::create_directories(server->folder() / "files");
+      std::ofstream(server->folder() / "files" / "red.png", std::ios::binary) << png_of_colour(Qt::red);
+      std::ofstream(server->folder() / "files" / "blue.png", std::ios::binary) << png_of_colour(Qt::blue);
+    }
     std::ofstream(server_->folder() / "files" / "page.txt") << "not a picture";
   }
   static void TearDownTestSuite() {

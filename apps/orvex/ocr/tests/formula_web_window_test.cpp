@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -25,7 +26,9 @@
 #include "foundation/program_messages.h"
 #include "foundation/startup.h"
 #include "ocr/formula_web_bridge.h"
+#include "ocr/formula_net_request.h"
 #include "ocr/formula_web_window.h"
+#include "ocr/formula_web_windows.h"
 
 namespace {
 
@@ -152,6 +155,23 @@ TEST_F(FormulaWebWindowTest, PageOfAnotherOriginGetsNothing) {
   EXPECT_EQ(WebHistoryDepth, 2);
   EXPECT_EQ(title(), QStringLiteral("waiting"));
   EXPECT_EQ(std::count(posted_.begin(), posted_.end(), kMsgShowWebBack), 1);
+}
+
+TEST_F(FormulaWebWindowTest, OpenerRunsOneModalWindowUntilItIsClosed) {
+  const std::unique_ptr<IFormulaWebWindows> windows = MakeFormulaWebWindows();
+  ASSERT_NE(windows, nullptr);
+  EXPECT_FALSE(windows->IsOpen());
+  bool open_while_running = false;
+  // Inside the modal run: a second window is refused at once, then the first is closed.
+  QTimer::singleShot(500, [&] {
+    open_while_running = windows->IsOpen();
+    windows->Run(nullptr, 3);
+    windows->Close();
+  });
+  windows->Run(nullptr, 1);
+  EXPECT_TRUE(open_while_running);
+  EXPECT_FALSE(windows->IsOpen());
+  EXPECT_EQ(NetRequestKind, 1);
 }
 
 }  // namespace

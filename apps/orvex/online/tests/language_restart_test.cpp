@@ -5,6 +5,7 @@
 #include <test_support/program_home.h>
 #include <test_support/temporary_folder.h>
 #include <test_support/virtual_camera_folder.h>
+#include <test_support/wait.h>
 #include <win/named_lock.h>
 #include <win/process.h>
 
@@ -16,22 +17,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
-#include <thread>
 
 namespace fs = std::filesystem;
 using test_support::read_file;
 
 namespace {
 
-// Waits until the condition holds; false after about 60 seconds.
-template <typename Condition>
-bool WaitFor(Condition condition) {
-  for (int i = 0; i < 1200; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
+// Conditions of the program are polled until they hold; false after the time-out.
+bool WaitFor(const std::function<bool()>& condition) {
+  return test_support::wait_until(condition, std::chrono::minutes(1));
 }
 
 std::size_t Count(const std::string& text, const std::string& part) {

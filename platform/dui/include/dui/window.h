@@ -40,6 +40,11 @@ RECT GetWindowRect(HWND hWnd);
 bool SetWindowPos(HWND hWnd, int x, int y, int cx, int cy);
 bool ShowWindow(HWND hWnd, bool show);
 
+class CWindowWnd;
+// The shown top-level window of the library with this class name (GetWindowClassName), as
+// Windows' FindWindow finds one by class; null when none is shown.
+CWindowWnd* FindShownWindow(const QString& className);
+
 class CWindowWnd {
  public:
   CWindowWnd();

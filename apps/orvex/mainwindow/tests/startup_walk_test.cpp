@@ -1,0 +1,191 @@
+// The program as a newcomer starts it on the X display, in a fresh home with the virtual camera:
+// the built program reaches its main window; the start-up walked with the program's own windows
+// through "Scan", a capture and closing the scan window leaves the page in the list; the
+// purchase-channel survey comes before the splash only for a device sold abroad that has not
+// answered it.
+#include <test_support/command_output.h>
+#include <test_support/display.h>
+#include <test_support/files.h>
+#include <test_support/program_home.h>
+#include <test_support/temporary_folder.h>
+#include <test_support/virtual_camera_folder.h>
+#include <test_support/wait.h>
+#include <win/process.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using test_support::command_output;
+using test_support::read_file;
+using test_support::write_file;
+
+namespace {
+
+// Conditions of the program are polled until they hold; false after the time-out.
+bool WaitFor(const std::function<bool()>& condition) {
+  return test_support::wait_until(condition, std::chrono::minutes(2));
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Where the class first appears in the list of shown windows; -1 when it does not.
+long PlaceOf(const std::vector<std::string>& windows, const std::string& name) {
+  const auto at = std::find(windows.begin(), windows.end(), name);
+  return at == windows.end() ? -1 : at - windows.begin();
+}
+
+class StartupWalk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test_support::has_display()) GTEST_SKIP() << "needs an X11 display";
+    m_home = std::make_unique<test_support::ProgramHome>(m_root.path());
+    // The program's own windows on the X display, as a user sees them.
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    fs::create_directories(m_root / "markers");
+    setenv("ORVEX_PROBE_FOLDER", (m_root / "markers").c_str(), 1);
+  }
+  void TearDown() override {
+    if (m_program.is_running()) m_program.terminate();
+  }
+
+  static fs::path ProgramFolder() { return std::getenv("ORVEX_PROGRAM_DIR"); }
+  static fs::path DemoCamera() { return fs::path(std::getenv("ORVEX_SOURCE_DIR")) / "libs/tdl/virtual/demo"; }
+  std::string Log() const { return read_file(m_home->todays_log()); }
+  std::string Marker(const char* name) const { return read_file(m_root / "markers" / name); }
+
+  // The settings a first start writes, with the survey's flag as given and the network left
+  // alone, so that no test asks a real service.
+  void WriteFirstSettings(int updateTrainning) const {
+    std::string settings = read_file(ProgramFolder() / "config.ini");
+    for (const auto& [line, value] :
+         {std::pair<std::string, std::string>{"AllowNetwork = 1", "AllowNetwork = 0"},
+          {"UpdateTrainning = 0", "UpdateTrainning = " + std::to_string(updateTrainning)}}) {
+      const auto at = settings.find(line);
+      ASSERT_NE(at, std::string::npos) << line;
+      settings.replace(at, line.size(), value);
+    }
+    fs::create_directories(m_home->info());
+    ASSERT_TRUE(write_file(m_home->info() / "config.ini", settings));
+  }
+
+  // Runs the start-up walked by the probe until it has closed the main window.
+  void Walk(const char* walk) {
+    setenv("ORVEX_PROBE_WALK", walk, 1);
+    m_program = win::Process::start(ORVEX_WALK_PROBE, {});
+    ASSERT_TRUE(m_program.is_started()) << m_program.error();
+    const std::optional<int> exitCode = m_program.wait(240000);
+    ASSERT_TRUE(exitCode.has_value()) << "still running; windows shown:\n" << Marker("windows") << Log();
+    EXPECT_EQ(Marker("stuck"), "") << "windows shown:\n" << Marker("windows") << Log();
+    EXPECT_EQ(*exitCode, 0) << Log();
+  }
+
+  test_support::TemporaryFolder m_root;
+  std::unique_ptr<test_support::ProgramHome> m_home;
+  win::Process m_program;
+};
+
+TEST_F(StartupWalk, TheBuiltProgramShowsItsMainWindowOnTheDisplay) {
+  setenv("ORVEX_VIRTUAL_CAMERA", DemoCamera().c_str(), 1);
+  WriteFirstSettings(0);
+  m_program = win::Process::start(ProgramFolder() / "TavoOrvex", {});
+  ASSERT_TRUE(m_program.is_started()) << m_program.error();
+  // The main window logs its folders and then the image server's start as it sets itself up; the
+  // splash has gone by then.
+  ASSERT_TRUE(WaitFor([&] { return Log().find("Pipe of [TavoScanImgPro_ORVEX01.exe]") != std::string::npos; }))
+      << Log();
+  const std::string search =
+      "xdotool search --onlyvisible --pid " + std::to_string(m_program.id()) + " --name '^Tavo Orvex$' 2>/dev/null";
+  // The splash's window goes once the main window is up: then one window has the title.
+  std::string window;
+  ASSERT_TRUE(WaitFor([&] {
+    window = command_output(search);
+    return !window.empty() && window.find('\n') == std::string::npos;
+  })) << command_output(search);
+  // The skin's smallest size at least.
+  std::istringstream geometry(command_output("xdotool getwindowgeometry --shell " + window));
+  std::map<std::string, int> values;
+  for (std::string line; std::getline(geometry, line);) {
+    if (const auto equals = line.find('='); equals != std::string::npos)
+      values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+  }
+  EXPECT_GE(values["WIDTH"], 960);
+  EXPECT_GE(values["HEIGHT"], 600);
+  // What the display shows of it, once it has painted more than its black background.
+  fs::create_directories("screenshots/walk");
+  const std::string shot = "screenshots/walk/built_program_main_window.png";
+  EXPECT_TRUE(WaitFor([&] {
+    return std::system(("import -window " + window + " " + shot).c_str()) == 0 &&
+           std::atoi(command_output("identify -format '%k' " + shot).c_str()) > 16;
+  })) << "the window stays unpainted";
+  EXPECT_TRUE(m_program.is_running());
+}
+
+TEST_F(StartupWalk, ScanACaptureAndCloseLeaveThePageInTheList) {
+  setenv("ORVEX_VIRTUAL_CAMERA", DemoCamera().c_str(), 1);
+  WriteFirstSettings(0);
+  Walk("scan");
+  const std::vector<std::string> windows = Lines(Marker("windows"));
+  EXPECT_LT(PlaceOf(windows, "SetupWindowLibary"), PlaceOf(windows, "MainWindow")) << Marker("windows");
+  EXPECT_LT(PlaceOf(windows, "MainWindow"), PlaceOf(windows, "ScanPreviewWindow")) << Marker("windows");
+  EXPECT_EQ(PlaceOf(windows, "CPurchaseChannel"), -1) << "the demo camera is sold at home";
+  const std::vector<std::string> listed = Lines(Marker("listed"));
+  ASSERT_EQ(listed.size(), 1u);
+  const fs::path page = listed.front();
+  EXPECT_TRUE(fs::is_regular_file(page)) << page;
+  EXPECT_EQ(page.extension(), ".jpg");
+  EXPECT_EQ(page.string().rfind((m_root / "home").string(), 0), 0u) << "in the fresh home: " << page;
+  EXPECT_NE(command_output("identify -format '%wx%h' '" + page.string() + "'"), "") << page;
+}
+
+TEST_F(StartupWalk, TheSurveyComesBeforeTheSplashOnlyForANewDeviceSoldAbroad) {
+  struct Case {
+    const char* serial;
+    int updateTrainning;
+    bool survey;
+  } cases[] = {{"KWVCAM0000000001", 0, true}, {"KWVCAM0000000001", 1, false}, {"VC00000000000001", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.serial) + " answered " + std::to_string(c.updateTrainning));
+    const test_support::TemporaryFolder root;
+    m_home = std::make_unique<test_support::ProgramHome>(root.path());
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    fs::remove_all(m_root / "markers");
+    fs::create_directories(m_root / "markers");
+    std::string script = read_file(DemoCamera() / "camera.txt");
+    const auto serial = script.find("\nserial ");
+    ASSERT_NE(serial, std::string::npos);
+    script.replace(serial + 8, script.find('\n', serial + 1) - serial - 8, c.serial);
+    const test_support::VirtualCameraFolder camera(script);
+    WriteFirstSettings(c.updateTrainning);
+    Walk("survey");
+    const std::vector<std::string> windows = Lines(Marker("windows"));
+    EXPECT_LT(PlaceOf(windows, "SetupWindowLibary"), PlaceOf(windows, "MainWindow")) << Marker("windows");
+    const std::string settings = read_file(m_home->info() / "config.ini");
+    if (c.survey) {
+      EXPECT_NE(PlaceOf(windows, "CPurchaseChannel"), -1) << Marker("windows");
+      EXPECT_LT(PlaceOf(windows, "CPurchaseChannel"), PlaceOf(windows, "EMailInput")) << Marker("windows");
+      EXPECT_LT(PlaceOf(windows, "EMailInput"), PlaceOf(windows, "SetupWindowLibary")) << Marker("windows");
+      EXPECT_NE(settings.find("PurchaseChannel = 1"), std::string::npos) << settings;
+      EXPECT_NE(settings.find("UpdateTrainning = 1"), std::string::npos) << settings;
+    } else {
+      EXPECT_EQ(PlaceOf(windows, "CPurchaseChannel"), -1) << Marker("windows");
+      EXPECT_NE(settings.find("UpdateTrainning = " + std::to_string(c.updateTrainning)), std::string::npos);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "frame_cut.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace jwapp {
+namespace {
+
+cv::Point2f unit(cv::Point2f v) {
+  const float length = std::hypot(v.x, v.y);
+  return length > 1e-6f ? v * (1 / length) : cv::Point2f(0, 0);
+}
+
+float y_on_chord(cv::Point2f a, cv::Point2f b, float x) {
+  return std::abs(b.x - a.x) < 1e-3f ? a.y : a.y + (x - a.x) * (b.y - a.y) / (b.x - a.x);
+}
+
+// Rows of print along the outer edge, from the seen corner towards the cut one: the first
+// and the last row of text in the flat outer part of the page (a tenth to half the page
+// width in from the edge); the page reaches as far past the last row as the first row lies
+// from the seen corner.
+std::optional<float> height_from_text(const cv::Mat& ink, cv::Point2f seen, cv::Point2f along, cv::Point2f across,
+                                      float reach, float page_width) {
+  const int from = int(0.1f * page_width), to = int(0.5f * page_width);
+  const int needed = std::max(2, (to - from) / 30);
+  int first = -1, last = -1;
+  for (int a = 0; a <= int(reach); ++a) {
+    int count = 0;
+    for (int b = from; b <= to; ++b) {
+      const cv::Point p(seen + along * float(a) + across * float(b));
+      if (p.x >= 0 && p.y >= 0 && p.x < ink.cols && p.y < ink.rows && ink.at<uchar>(p)) ++count;
+    }
+    if (count < needed) continue;
+    if (first < 0) first = a;
+    last = a;
+  }
+  if (first < 0) return std::nullopt;
+  return float(last + first);
+}
+
+}  // namespace
+
+bool at_frame(float y, int rows) { return y <= 1 || y >= rows - 2; }
+
+void reach_frame(std::vector<float>& edge, const cv::Mat& votes, int needed, bool top) {
+  for (int x = 0; x < int(edge.size()); ++x) {
+    if (edge[x] < 0 || at_frame(edge[x], votes.rows)) continue;
+    const int y0 = top ? 0 : int(edge[x]) + 1, y1 = top ? int(edge[x]) : votes.rows;
+    if (y1 - y0 > votes.rows / 4) continue;
+    int paper = 0;
+    for (int y = y0; y < y1; ++y) paper += votes.at<uchar>(y, x) >= needed;
+    if (paper >= 0.7 * (y1 - y0)) edge[x] = top ? 0.f : float(votes.rows - 1);
+  }
+}
+
+int extrapolate_cut_corners(Quad& corners, const cv::Mat& ink, int rows) {
+  // Index pairs (top, bottom) of the left and the right outer edge.
+  const int sides[2][2] = {{0, 3}, {1, 2}};
+  auto missing = [&](int i) { return at_frame(corners[i].y, rows); };
+  std::optional<float> twin_height[2];
+  for (int s = 0; s < 2; ++s)
+    if (!missing(sides[s][0]) && !missing(sides[s][1]))
+      twin_height[1 - s] = float(cv::norm(corners[sides[s][0]] - corners[sides[s][1]]));
+  const float page_width = std::abs((corners[1].x + corners[2].x) - (corners[0].x + corners[3].x)) / 4;
+  int extrapolated = 0;
+  for (int s = 0; s < 2; ++s) {
+    const int top = sides[s][0], bottom = sides[s][1];
+    if (missing(top) == missing(bottom)) continue;
+    const int seen = missing(top) ? bottom : top, cut = missing(top) ? top : bottom;
+    const cv::Point2f along = unit(corners[cut] - corners[seen]);
+    cv::Point2f across(-along.y, along.x);
+    if ((across.x > 0) != (s == 0)) across = -across;
+    const float reach = float(cv::norm(corners[cut] - corners[seen]));
+    std::optional<float> height = twin_height[s];
+    if (!height) height = height_from_text(ink, corners[seen], along, across, reach, page_width);
+    if (!height) continue;
+    corners[cut] = corners[seen] + along * std::max(*height, reach);
+    ++extrapolated;
+  }
+  return extrapolated;
+}
+
+cv::Point2f gutter_end_beyond_frame(const Line& gutter, cv::Point2f end, cv::Point2f corner_a, cv::Point2f corner_b,
+                                    int rows) {
+  if (!at_frame(end.y, rows)) return end;
+  const cv::Point2f beyond = intersect(gutter, Line{corner_a, unit(corner_b - corner_a)}).value_or(end);
+  // Only ever further out: corners left on the frame give no better end.
+  return std::abs(beyond.y - rows / 2.f) > std::abs(end.y - rows / 2.f) ? beyond : end;
+}
+
+std::optional<float> mirrored_y(const MirroredEdge& edge, float x) {
+  const int column = int(std::lround(x));
+  if (column < 0 || column >= int(edge.opposite->size())) return std::nullopt;
+  const float opposite = (*edge.opposite)[column];
+  if (opposite < 0) return std::nullopt;
+  const float chord = y_on_chord(edge.from, edge.to, x);
+  const float opposite_chord = y_on_chord(edge.opposite_from, edge.opposite_to, x);
+  if (std::abs(opposite_chord - edge.centre_row) < 1) return std::nullopt;
+  const float ratio = std::clamp((chord - edge.centre_row) / (opposite_chord - edge.centre_row), -3.f, 3.f);
+  return chord + (opposite - opposite_chord) * ratio;
+}
+
+cv::Mat ink_inside(const cv::Mat& small, const cv::Mat& book) {
+  cv::Mat gray, ink, inside;
+  cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
+  cv::adaptiveThreshold(gray, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 15, 12);
+  // The book's own border against the bed is no print.
+  cv::erode(book, inside, cv::getStructuringElement(cv::MORPH_RECT, {7, 7}), {-1, -1}, 1, cv::BORDER_REPLICATE);
+  return ink & inside;
+}
+
+}  // namespace jwapp

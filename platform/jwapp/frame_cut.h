@@ -1,0 +1,49 @@
+// Books cut off by the frame: page edges traced to the border and the corners beyond it
+// extrapolated, all at the working resolution.
+#pragma once
+
+#include "edge_refine.h"
+#include "quad.h"
+
+#include <opencv2/core.hpp>
+
+#include <optional>
+#include <vector>
+
+namespace jwapp {
+
+// A page edge read at the first or last row of the picture runs on beyond it.
+bool at_frame(float y, int rows);
+
+// Where the paper goes on from a book's top (or bottom) edge to the picture border in most
+// paper cues, the edge is the border: the mask alone stops at a text line or a shadow there.
+// edge holds one y per column (-1 where the book is absent); votes counts the cues per pixel.
+void reach_frame(std::vector<float>& edge, const cv::Mat& votes, int needed, bool top);
+
+// The outer corners (clockwise from the top-left) where some lie on the frame: each missing
+// one is put along its outer edge at the page height, taken from the twin page when that
+// shows both its corners, else from the text block, whose margin at the seen end is assumed
+// again at the cut end. ink marks print inside the book. Returns how many were extrapolated.
+int extrapolate_cut_corners(Quad& corners, const cv::Mat& ink, int rows);
+
+// Where the gutter line leaves the frame, its end on the line through the two outer corners
+// of that side, when that lies beyond the frame.
+cv::Point2f gutter_end_beyond_frame(const Line& gutter, cv::Point2f end, cv::Point2f corner_a, cv::Point2f corner_b,
+                                    int rows);
+
+// An edge out of the frame, as a camera looking down on a curled page sees it: its chord
+// bent by the opposite edge's departure from that edge's chord, scaled by their distances
+// from the picture's centre row.
+struct MirroredEdge {
+  cv::Point2f from, to;                    // ends of the missing edge
+  cv::Point2f opposite_from, opposite_to;  // ends of the opposite edge of the page
+  const std::vector<float>* opposite;      // the opposite edge, one y per column
+  float centre_row;
+};
+
+std::optional<float> mirrored_y(const MirroredEdge& edge, float x);
+
+// Print of a small BGR picture inside the book mask: dark marks against the paper around them.
+cv::Mat ink_inside(const cv::Mat& small, const cv::Mat& book);
+
+}  // namespace jwapp
