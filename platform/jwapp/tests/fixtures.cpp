@@ -33,6 +33,8 @@ cv::Ptr<cv::freetype::FreeType2> font() {
   return face;
 }
 
+}  // namespace
+
 cv::Mat bed_picture(cv::Size size, Bed bed, std::mt19937& random) {
   cv::Mat out(size, CV_8UC3);
   std::uniform_int_distribution<int> shade(-8, 8);
@@ -56,6 +58,8 @@ cv::Mat bed_picture(cv::Size size, Bed bed, std::mt19937& random) {
   }
   return out;
 }
+
+namespace {
 
 void add_light(cv::Mat& picture, std::mt19937& random) {
   std::uniform_real_distribution<double> where(0, 1);

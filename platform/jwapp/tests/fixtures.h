@@ -37,6 +37,8 @@ enum class Bed {
   light
 };
 
+cv::Mat bed_picture(cv::Size size, Bed bed, std::mt19937& random);
+
 struct SceneStyle {
   cv::Size frame{1600, 1200};
   Bed bed = Bed::dark;

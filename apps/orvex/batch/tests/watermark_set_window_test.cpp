@@ -11,6 +11,7 @@
 #include "batch/watermark_burn_in.h"
 #include "batch_window_test_base.h"
 #include "foundation/fonts_enumerator.h"
+#include "foundation/translate_xml.h"
 
 namespace batch_test {
 namespace {
@@ -127,6 +128,17 @@ TEST_F(WatermarkEditor, OpensAPictureRecordInTextModeWithThePresetFace) {
   EXPECT_EQ(g_editWatermark.fontSize, 77) << "opening shows the fitting size without storing it";
   EXPECT_EQ(editor.Preview()->GetWatermarkSettings().text, u"机密");
   startup_test::SaveScreenshot(Pm(), QStringLiteral("watermark_editor_text"), QStringLiteral("batch"));
+}
+
+TEST_F(WatermarkEditor, EnglishInterfaceTranslatesTheEditor) {
+  const auto map = CTranslateXml::GetInstance()->ReadTranslateMap(
+      (startup_test::ProgramFolder() + QStringLiteral("skin/Language/translate_eng.xml")).toStdU16String());
+  dui::CPaintManagerUI::SetTranslateMap(map.get());
+  OpenOn(g_batchWatermark);
+  EXPECT_EQ(Text(Pm(), QStringLiteral("TxtLabel7")), QStringLiteral("Transparency"));
+  EXPECT_EQ(Text(Pm(), QStringLiteral("Watermark_Pic2")), QStringLiteral("Picture watermark"));
+  startup_test::SaveScreenshot(Pm(), QStringLiteral("watermark_editor_eng"), QStringLiteral("batch"));
+  dui::CPaintManagerUI::SetTranslateMap(nullptr);
 }
 
 // One input into the editor in text or picture mode, from transparency 50 and font size 77 at

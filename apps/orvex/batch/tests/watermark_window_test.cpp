@@ -14,6 +14,7 @@
 #include "batch_window_test_base.h"
 #include "foundation/fonts_enumerator.h"
 #include "foundation/program_globals.h"
+#include "foundation/translate_xml.h"
 
 namespace batch_test {
 namespace {
@@ -354,8 +355,11 @@ TEST_F(WatermarkWindow, PresetPicturesFollowTheLanguage) {
                {u"eng", QStringLiteral("_EN")},
                {u"zho_nan", QStringLiteral("_TW")},
                {u"rus", QStringLiteral("_EN")}};
+  const auto english = CTranslateXml::GetInstance()->ReadTranslateMap(
+      (startup_test::ProgramFolder() + QStringLiteral("skin/Language/translate_eng.xml")).toStdU16String());
   for (const auto& c : cases) {
     g_strLanguageCode = c.code;
+    dui::CPaintManagerUI::SetTranslateMap(c.code == std::u16string_view(u"eng") ? english.get() : nullptr);
     ObservedWindow<CWatermarkWindow> shown(QStringLiteral("WatermarkDialog.xml"), &list, MakeHooks());
     Open(shown, QStringLiteral("水印"));
     for (int preset = 1; preset <= kWatermarkEditorPreset; ++preset) {
@@ -378,6 +382,7 @@ TEST_F(WatermarkWindow, PresetPicturesFollowTheLanguage) {
     ASSERT_TRUE(WaitUntil([&] { return shown.GetHWND() == nullptr; }));
   }
   g_strLanguageCode = language;
+  dui::CPaintManagerUI::SetTranslateMap(nullptr);
 }
 
 }  // namespace
