@@ -40,11 +40,19 @@ std::vector<cv::Point2f> resample_by_x(std::vector<cv::Point2f> points) {
   return out;
 }
 
+// Whether a pixel map reaches beyond the picture; the small maps tell, as the full ones are
+// interpolated between their samples.
+bool leaves_frame(const cv::Mat& small_x, const cv::Mat& small_y, cv::Size picture) {
+  double x_low = 0, x_high = 0, y_low = 0, y_high = 0;
+  cv::minMaxLoc(small_x, &x_low, &x_high);
+  cv::minMaxLoc(small_y, &y_low, &y_high);
+  return x_low < -1 || y_low < -1 || x_high > picture.width || y_high > picture.height;
+}
+
 // The part of a page that lay beyond the picture's frame is blank paper in the output, not
 // the frame's last row drawn out: the median colour of the page seen, which is paper.
 void fill_beyond_frame(cv::Mat& page, const cv::Mat& map_x, const cv::Mat& map_y, cv::Size picture) {
   const cv::Mat beyond = (map_x < -1) | (map_y < -1) | (map_x > picture.width) | (map_y > picture.height);
-  if (cv::countNonZero(beyond) == 0) return;
   std::vector<uchar> channels[3];
   for (int y = 0; y < page.rows; y += 3)
     for (int x = 0; x < page.cols; x += 3)
@@ -124,7 +132,7 @@ cv::Mat flatten_page(const cv::Mat& picture, const EdgeCurve& top_curve, const E
   cv::warpAffine(small_y, map_y, to_full, cv::Size(width, rows), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
   cv::Mat page;
   cv::remap(picture, page, map_x, map_y, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-  fill_beyond_frame(page, map_x, map_y, picture.size());
+  if (leaves_frame(small_x, small_y, picture.size())) fill_beyond_frame(page, map_x, map_y, picture.size());
   return page;
 }
 
