@@ -154,6 +154,10 @@ int PageSelection::SelectTreeNode(int index, int value, CMyDuiListviewUI* list) 
     const int to = std::min(index, last);
     for (int i = std::min(from, to); i <= std::max(from, to) && i <= last; ++i) SetChecked(i, true);
   }
+  // Checks changed through the nodes' fold state send no change of the list, so the count and
+  // the select-all option follow here.
+  UpdateSelectionButtons();
+  UpdateSelectedCount();
   m_hooks.showPage(index, value, list);
   // Skins whose display buttons do not stay pressed have no selection to clear.
   if (auto* upDown = dynamic_cast<dui::COptionUI*>(m_skin.FindControl(QStringLiteral("t4_ud")));

@@ -1,7 +1,9 @@
 // A newcomer's first work with pictures of their own: "Add file" through the program's file
 // chooser with the names typed, the busy window while they come in, the thumbnail look with
-// each tile showing its page. Markers: "busy" the texts the busy window showed, "listed" the
-// page files in the list's order, "tiles" each tile's page and whether its marker was seen.
+// each tile showing its page, selection by click, control-click and shift-click, a quarter turn
+// saved. Markers: "busy" the texts the busy window showed, "listed" the
+// page files in the list's order, "tiles" each tile's page and whether its marker was seen,
+// "counts" the selection count after each click and "rotated" the turned page's file.
 #include "controls/file_list.h"
 #include "main_window.h"
 #include "newcomer_walk_pictures.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QImage>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QStringList>
 
@@ -84,6 +87,43 @@ std::vector<std::string> TileFindings(bool& all) {
   return findings;
 }
 
+// Clicks the middle of the list's tile on the display as the mouse does, with the modifier key
+// ("ctrl", "shift") held down until ReleaseKey: the list asks the display for the keys held when
+// it takes the click, later than this returns.
+void ClickTile(int index, const std::string& key) {
+  MainWindow* window = ShownMainWindow();
+  const RECT area = window->GetFileList()->GetItemAt(index)->GetPos();
+  const QPoint at =
+      window->GetWidget()->mapToGlobal(QPoint((area.left + area.right) / 2, (area.top + area.bottom) / 2));
+  const std::string press = key.empty() ? "" : " keydown " + key;
+  const std::string command =
+      "xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + press + " click 1";
+  if (std::system(command.c_str()) != 0) AppendMarker("stuck", command);
+}
+
+void ReleaseKey(const std::string& key) {
+  const std::string command = "xdotool keyup " + key;
+  if (std::system(command.c_str()) != 0) AppendMarker("stuck", command);
+}
+
+// The selection count beside the list, noted with what was done.
+void NoteCount(const std::string& click) {
+  AppendMarker("counts", click + " " + Control(ShownMainWindow(), u"SelectNum")->GetText().toStdString());
+}
+
+std::u16string ShownFile() {
+  MainWindow* window = ShownMainWindow();
+  const int current = window->GetCurrentPage();
+  return current >= 0 ? window->GetPageFiles()[static_cast<std::size_t>(current)] : std::u16string();
+}
+
+bool CurrentPageIs(int index) {
+  MainWindow* window = ShownMainWindow();
+  return window && window->GetCurrentPage() == index;
+}
+
+std::u16string g_rotatedFile;
+
 }  // namespace
 
 std::vector<Step> NewcomerWalk() {
@@ -128,6 +168,42 @@ std::vector<Step> NewcomerWalk() {
          Screenshot("MainWindow", "newcomer_thumbnails");
          bool all = false;
          for (const std::string& finding : TileFindings(all)) AppendMarker("tiles", finding);
+         ClickTile(1, "");
        }},
+      {"a click on the second tile", [] { return CurrentPageIs(1); },
+       [] {
+         NoteCount("click");
+         ClickTile(3, "ctrl");
+       }},
+      {"a control-click on the fourth tile", [] { return CurrentPageIs(3); },
+       [] {
+         ReleaseKey("ctrl");
+         NoteCount("ctrl-click");
+         ClickTile(0, "shift");
+       }},
+      {"a shift-click on the first tile", [] { return CurrentPageIs(0); },
+       [] {
+         ReleaseKey("shift");
+         NoteCount("shift-click");
+         Screenshot("MainWindow", "newcomer_selection");
+         Press("MainWindow", u"t2_Rotate");
+       }},
+      {"the turning tools", [] { return Usable(ShownMainWindow(), u"RotateR90"); },
+       [] {
+         g_rotatedFile = ShownFile();
+         AppendMarker("rotated", win::utf16_to_utf8(g_rotatedFile));
+         Press("MainWindow", u"RotateR90");
+       }},
+      {"the turned page to save", [] { return Usable(ShownMainWindow(), u"RotateSaveBtn"); },
+       [] {
+         Screenshot("MainWindow", "newcomer_turned");
+         Press("MainWindow", u"RotateSaveBtn");
+       }},
+      {"the turned page saved",
+       [] {
+         return QImageReader(QString::fromStdU16String(g_rotatedFile)).size() ==
+                QSize(kWalkPictureHeight, kWalkPictureWidth);
+       },
+       [] { Screenshot("MainWindow", "newcomer_turned_saved"); }},
   };
 }

@@ -204,6 +204,7 @@ TEST_F(Selection, ClicksWithControlToggleAndWithShiftCheckARangeEitherWay) {
     EXPECT_EQ(selection_->SelectTreeNode(c.clicked, 0, list()), 0);
     list()->SetVisibleFolderBtn(true);
     EXPECT_EQ(Checked(), c.checked) << c.current << " " << c.clicked;
+    EXPECT_EQ(Count(), QStringLiteral("%1/7").arg(c.checked.size())) << c.current << " " << c.clicked;
     EXPECT_EQ(shown_, std::vector<int>{c.clicked});
     EXPECT_FALSE(dui::FindControlAs<dui::COptionUI>(host_.GetPaintManager(), u"t4_ud")->IsSelected());
   }
@@ -211,8 +212,10 @@ TEST_F(Selection, ClicksWithControlToggleAndWithShiftCheckARangeEitherWay) {
   keys_ = {dui::VK_CONTROL};
   selection_->SelectTreeNode(6, 0, list());
   EXPECT_EQ(Checked(), std::vector<int>{6});
+  EXPECT_EQ(Count(), QStringLiteral("1/7"));
   selection_->SelectTreeNode(6, 0, list());
   EXPECT_EQ(Checked(), std::vector<int>{});
+  EXPECT_EQ(Count(), QStringLiteral("0/7"));
 }
 
 TEST_F(Selection, AnUnusablePageFileIsReportedInTheInterfaceLanguage) {

@@ -3,7 +3,8 @@
 // through "Scan", a capture and closing the scan window leaves the page in the list; the
 // purchase-channel survey comes before the splash only for a device sold abroad that has not
 // answered it; a newcomer's import of their own pictures through the file chooser ends with
-// every page in the list and a tile showing each.
+// every page in the list and a tile showing each, the selection count following clicks with and
+// without keys held, and a quarter turn saved.
 #include "newcomer_walk_pictures.h"
 
 #include <test_support/command_output.h>
@@ -212,11 +213,16 @@ void MakeWalkPictures(const fs::path& folder) {
   }
 }
 
-TEST_F(StartupWalk, ANewcomerImportsPicturesThroughTheChooserAndSeesEachInItsTile) {
+TEST_F(StartupWalk, ANewcomerImportsPicturesSeesTheirTilesSelectsAndTurnsAPage) {
   setenv("ORVEX_VIRTUAL_CAMERA", DemoCamera().c_str(), 1);
   WriteFirstSettings(0);
   const fs::path pictures = m_root / "pictures";
   MakeWalkPictures(pictures);
+  for (const WalkPicture& picture : kWalkPictures) {
+    if (picture.bytes > 0) {
+      EXPECT_EQ(fs::file_size(pictures / picture.name), picture.bytes) << picture.name;
+    }
+  }
   setenv("ORVEX_PROBE_PICTURES", pictures.c_str(), 1);
   Walk("newcomer");
 
@@ -232,7 +238,6 @@ TEST_F(StartupWalk, ANewcomerImportsPicturesThroughTheChooserAndSeesEachInItsTil
   std::vector<std::string> listed = Lines(Marker("listed"));
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, expected);
-  EXPECT_EQ(fs::file_size(pictures / "page4_at_limit.jpg"), 10'485'760u);
 
   // The busy window came; any count it showed was out of the pictures taken.
   EXPECT_NE(PlaceOf(Lines(Marker("windows")), "UISkinPickerDialog"), -1) << Marker("windows");
@@ -249,6 +254,31 @@ TEST_F(StartupWalk, ANewcomerImportsPicturesThroughTheChooserAndSeesEachInItsTil
   std::vector<std::string> shown = Lines(Marker("tiles"));
   std::sort(shown.begin(), shown.end());
   EXPECT_EQ(shown, tiles);
+
+  // A click shows a page; control-click checks the clicked one; shift-click checks from the shown
+  // page to the clicked one.
+  EXPECT_EQ(Lines(Marker("counts")), (std::vector<std::string>{"click 0/5", "ctrl-click 1/5", "shift-click 4/5"}));
+
+  // A quarter turn to the right, saved: width and height swapped, the density kept, the marker
+  // in the top-right corner.
+  const std::vector<std::string> rotated = Lines(Marker("rotated"));
+  ASSERT_EQ(rotated.size(), 1u) << Marker("stuck");
+  const WalkPicture* turned = nullptr;
+  for (const WalkPicture& picture : kWalkPictures) {
+    if (fs::path(rotated.front()).filename() == picture.name) turned = &picture;
+  }
+  ASSERT_NE(turned, nullptr) << rotated.front();
+  const std::string& saved = rotated.front();
+  EXPECT_EQ(command_output("identify -format '%w %h %x %U' '" + saved + "'"),
+            std::to_string(kWalkPictureHeight) + " " + std::to_string(kWalkPictureWidth) + " 300 PixelsPerInch");
+  const int markerX = kWalkPictureHeight - 1 - (kWalkMarkerTop + kWalkMarkerBottom) / 2;
+  const int markerY = (kWalkMarkerLeft + kWalkMarkerRight) / 2;
+  EXPECT_EQ(command_output("convert '" + saved + "' -format '%[fx:int(255*p{" + std::to_string(markerX) + "," +
+                           std::to_string(markerY) + "}.r/64)] %[fx:int(255*p{" + std::to_string(markerX) + "," +
+                           std::to_string(markerY) + "}.g/64)] %[fx:int(255*p{" + std::to_string(markerX) + "," +
+                           std::to_string(markerY) + "}.b/64)]' info:"),
+            std::to_string(turned->red / 64) + " " + std::to_string(turned->green / 64) + " " +
+                std::to_string(turned->blue / 64));
 }
 
 }  // namespace
