@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QStringList>
 
 #include <cstdlib>
@@ -87,18 +88,22 @@ std::vector<std::string> TileFindings(bool& all) {
   return findings;
 }
 
-// Clicks the middle of the list's tile on the display as the mouse does, with the modifier key
-// ("ctrl", "shift") held down until ReleaseKey: the list asks the display for the keys held when
-// it takes the click, later than this returns.
+// Clicks the middle of the list's tile as the mouse does, with the modifier key ("ctrl",
+// "shift") held down on the display until ReleaseKey: the list asks the display for the keys held
+// when it takes the click. The click goes to the window itself, so that other windows on a shared
+// display cannot take it.
 void ClickTile(int index, const std::string& key) {
+  if (!key.empty() && std::system(("xdotool keydown " + key).c_str()) != 0) AppendMarker("stuck", "keydown " + key);
   MainWindow* window = ShownMainWindow();
   const RECT area = window->GetFileList()->GetItemAt(index)->GetPos();
-  const QPoint at =
-      window->GetWidget()->mapToGlobal(QPoint((area.left + area.right) / 2, (area.top + area.bottom) / 2));
-  const std::string press = key.empty() ? "" : " keydown " + key;
-  const std::string command =
-      "xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + press + " click 1";
-  if (std::system(command.c_str()) != 0) AppendMarker("stuck", command);
+  QWidget* widget = window->GetWidget();
+  const QPointF at((area.left + area.right) / 2, (area.top + area.bottom) / 2);
+  QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &release);
 }
 
 void ReleaseKey(const std::string& key) {
