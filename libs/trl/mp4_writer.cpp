@@ -21,7 +21,9 @@ namespace {
 constexpr AVRational video_time_base = {1, 90000};
 
 // Samples wait for the header until both tracks have shown up. A recording whose second track is this
-// late (or never comes) starts its file with the one track it has rather than hold more in memory.
+// late (or never comes) starts its file with the one track it has rather than hold more in memory;
+// only the byte limit holds for a video track whose frames are still inside its encoder, which may
+// keep several frames before its first sample comes out, on a busy machine for many seconds.
 constexpr int64_t pending_limit_ms = 10000;
 constexpr std::size_t pending_limit_bytes = 32 << 20;
 
@@ -58,7 +60,7 @@ Mp4Writer::~Mp4Writer() { close(); }
 int Mp4Writer::create(const char* utf8_path, int fps) {
   close();
   fps_ = fps;
-  header_written_ = has_video_ = has_audio_ = false;
+  header_written_ = has_video_ = has_audio_ = video_expected_ = false;
   sps_.clear();
   pps_.clear();
   audio_config_.clear();
@@ -153,7 +155,9 @@ int Mp4Writer::write_packet(AVPacket* packet, bool is_video) {
     pending_bytes_ += std::size_t(packet->size);
     const int64_t span_ms =
         is_video ? packet->pts * 1000 / video_time_base.den : (packet->pts + packet->duration) * 1000 / sample_rate_;
-    if ((has_video_ && has_audio_) || span_ms >= pending_limit_ms || pending_bytes_ >= pending_limit_bytes) {
+    const bool video_coming = video_expected_ && !has_video_;
+    if ((has_video_ && has_audio_) || (span_ms >= pending_limit_ms && !video_coming) ||
+        pending_bytes_ >= pending_limit_bytes) {
       return start_file();
     }
     return TRL_ERROR_NONE;

@@ -35,6 +35,8 @@ class Mp4Writer {
                   std::span<const std::span<const uint8_t>> payloads);
   // One AAC block; pts and duration count samples, the encoder's priming shows as a negative pts.
   int write_audio(const AudioTrackFormat& format, std::span<const uint8_t> block, int64_t pts, int64_t duration);
+  // Frames have gone into the video encoder: its track is coming, however late its first sample.
+  void expect_video() { video_expected_ = true; }
   // Finishes the file and renames it into place; a file without any sample is removed. False on failure.
   bool close();
 
@@ -63,6 +65,7 @@ class Mp4Writer {
   int height_ = 0;
   int64_t first_video_ms_ = 0;
   bool has_video_ = false;
+  bool video_expected_ = false;
 
   std::vector<uint8_t> audio_config_;
   int sample_rate_ = 0;

@@ -14,14 +14,20 @@ bool PacketThread::start(std::function<void()> body) {
   return true;
 }
 
-bool PacketThread::post(void* packet) { return stopped_.load() == 0 && queue_->post(packet); }
+bool PacketThread::post(void* packet) {
+  const std::lock_guard lock(posting_);
+  return stopped_.load() == 0 && queue_->post(packet);
+}
 
 bool PacketThread::next(void*& packet) { return queue_->get(packet) && packet != nullptr; }
 
 bool PacketThread::stop() {
-  int expected = 0;
-  if (!stopped_.compare_exchange_strong(expected, 1)) return false;
-  queue_->post(nullptr);
+  {
+    const std::lock_guard lock(posting_);
+    int expected = 0;
+    if (!stopped_.compare_exchange_strong(expected, 1)) return false;
+    queue_->post(nullptr);
+  }
   thread_.join();
   queue_.reset();
   return true;

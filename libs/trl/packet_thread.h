@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <win/packet_queue.h>
@@ -30,6 +31,9 @@ class PacketThread {
 
  private:
   std::atomic<int> stopped_{1};
+  // Held by a post and by the start of a stop, so no packet lands behind the end marker or in a
+  // queue the stop has freed.
+  std::mutex posting_;
   std::unique_ptr<win::PacketQueue> queue_;
   std::thread thread_;
 };

@@ -31,6 +31,7 @@ void on_encoded_frame(int width, int height, bool key_frame, int64_t timestamp_m
 void on_encoded_audio(const EncodedAudio& audio, void* user) {
   auto& recorder = *static_cast<trl_recorder*>(user);
   std::lock_guard guard(recorder.lock);
+  if (recorder.video.has_taken_frame()) recorder.mp4.expect_video();
   if (recorder.mp4.write_audio({audio.config, audio.sample_rate, audio.channels}, audio.block, audio.pts,
                                audio.duration) == TRL_ERROR_NONE) {
     recorder.bytes_written += int64_t(audio.block.size());

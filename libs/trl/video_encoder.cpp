@@ -34,6 +34,7 @@ int VideoEncoder::start(TIL_HANDLE til, const TRL_RATE& rate, const TRL_VIDEO& v
   width_ = video.width;
   height_ = video.height;
   ready_.store(1);
+  taken_.store(false);
   conversion_failure_reported_ = false;
   encoder_ = x264_encoder_open(&settings_);
   if (encoder_ == nullptr) return TRL_ERROR_VIDEO_ENCODER_OPEN;
@@ -73,6 +74,7 @@ int VideoEncoder::queue(const TGL_TEXT* text, const VideoFrame& frame) {
     return TRL_ERROR_POST_PACKET;
   }
   packet.release();
+  taken_.store(true);
   return TRL_ERROR_NONE;
 }
 

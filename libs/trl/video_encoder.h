@@ -41,6 +41,8 @@ class VideoEncoder {
   void stop();
   // No frame waiting or being encoded: the next one offered will be taken.
   bool is_ready() const { return ready_.load() == 1; }
+  // A frame was taken since the start, whether or not its sample came out yet.
+  bool has_taken_frame() const { return taken_.load(); }
 
  private:
   struct Packet;
@@ -63,6 +65,7 @@ class VideoEncoder {
   // Set on the video thread; reset by start while no thread runs.
   bool conversion_failure_reported_ = false;
   std::atomic<int> ready_{1};
+  std::atomic<bool> taken_{false};
   PacketThread thread_;
 };
 

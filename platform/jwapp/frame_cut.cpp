@@ -44,14 +44,28 @@ std::optional<float> height_from_text(const cv::Mat& ink, cv::Point2f seen, cv::
 
 bool at_frame(float y, int rows) { return y <= 1 || y >= rows - 2; }
 
-void reach_frame(std::vector<float>& edge, const cv::Mat& votes, int needed, bool top) {
+void reach_frame(std::vector<float>& edge, const cv::Mat& votes, int needed, const cv::Mat& gray, bool top) {
+  auto median_of = [](std::vector<uchar>& values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+  };
   for (int x = 0; x < int(edge.size()); ++x) {
     if (edge[x] < 0 || at_frame(edge[x], votes.rows)) continue;
     const int y0 = top ? 0 : int(edge[x]) + 1, y1 = top ? int(edge[x]) : votes.rows;
     if (y1 - y0 > votes.rows / 4) continue;
     int paper = 0;
-    for (int y = y0; y < y1; ++y) paper += votes.at<uchar>(y, x) >= needed;
-    if (paper >= 0.7 * (y1 - y0)) edge[x] = top ? 0.f : float(votes.rows - 1);
+    std::vector<uchar> beyond, inside;
+    for (int y = y0; y < y1; ++y) {
+      paper += votes.at<uchar>(y, x) >= needed;
+      beyond.push_back(gray.at<uchar>(y, x));
+    }
+    // As light as the paper just inside the edge: a light bed passes the cues but not this.
+    for (int k = 1; k <= y1 - y0; ++k) {
+      const int y = top ? y1 + k : y0 - k;
+      if (y >= 0 && y < gray.rows) inside.push_back(gray.at<uchar>(y, x));
+    }
+    if (paper < 0.7 * (y1 - y0) || inside.empty() || median_of(beyond) < 0.9 * median_of(inside)) continue;
+    edge[x] = top ? 0.f : float(votes.rows - 1);
   }
 }
 

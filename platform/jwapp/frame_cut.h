@@ -15,10 +15,11 @@ namespace jwapp {
 // A page edge read at the first or last row of the picture runs on beyond it.
 bool at_frame(float y, int rows);
 
-// Where the paper goes on from a book's top (or bottom) edge to the picture border in most
-// paper cues, the edge is the border: the mask alone stops at a text line or a shadow there.
-// edge holds one y per column (-1 where the book is absent); votes counts the cues per pixel.
-void reach_frame(std::vector<float>& edge, const cv::Mat& votes, int needed, bool top);
+// Where the paper goes on from a book's top (or bottom) edge to the picture border, in most
+// paper cues and as light as the paper inside, the edge is the border: the mask alone stops
+// at a text line or a shadow there. edge holds one y per column (-1 where the book is
+// absent); votes counts the cues per pixel; gray is the small picture.
+void reach_frame(std::vector<float>& edge, const cv::Mat& votes, int needed, const cv::Mat& gray, bool top);
 
 // The outer corners (clockwise from the top-left) where some lie on the frame: each missing
 // one is put along its outer edge at the page height, taken from the twin page when that

@@ -431,8 +431,10 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture) {
   if (profile.last - profile.first < small.cols / 5) return std::nullopt;
   // The gutter is found on the pages as seen: an edge taken to the frame has no dip.
   const Line fold = gutter_line(picture, small, mask, profile, find_gutter(small, mask, profile), scale);
-  reach_frame(profile.top, votes, cues / 2 + 1, true);
-  reach_frame(profile.bottom, votes, cues / 2 + 1, false);
+  cv::Mat gray;
+  cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
+  reach_frame(profile.top, votes, cues / 2 + 1, gray, true);
+  reach_frame(profile.bottom, votes, cues / 2 + 1, gray, false);
   auto left = outer_edge(mask, profile, true), right = outer_edge(mask, profile, false);
   if (!left || !right) return std::nullopt;
   left = refine_outer_edge(picture, *left, profile, scale);

@@ -4,6 +4,7 @@
 #include "failure.h"
 #include "spread_edges.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -14,7 +15,6 @@ namespace {
 
 // Samples along the page used to build the surface; the pixel maps are interpolated.
 constexpr int kSamples = 512;
-constexpr int kMapStep = 4;
 
 std::vector<cv::Point2f> curve_points(const EdgeCurve& curve) {
   std::vector<cv::Point2f> points;
@@ -42,9 +42,7 @@ std::vector<cv::Point2f> resample_by_x(std::vector<cv::Point2f> points) {
 
 // The part of a page that lay beyond the picture's frame is blank paper in the output, not
 // the frame's last row drawn out: the median colour of the page seen, which is paper.
-void fill_beyond_frame(cv::Mat& page, const cv::Mat& map_x, const cv::Mat& map_y, cv::Size picture) {
-  const cv::Mat beyond = (map_x < -1) | (map_y < -1) | (map_x > picture.width) | (map_y > picture.height);
-  if (cv::countNonZero(beyond) == 0) return;
+void fill_beyond_frame(cv::Mat& page, const cv::Mat& beyond) {
   std::vector<uchar> channels[3];
   for (int y = 0; y < page.rows; y += 3)
     for (int x = 0; x < page.cols; x += 3)
@@ -97,34 +95,47 @@ cv::Mat flatten_page(const cv::Mat& picture, const EdgeCurve& top_curve, const E
     throw Failure(JW_ERR_GEOMETRY, "page edges give an implausible page size");
   const int width = std::max(8, int(std::lround(along.back())));
   const int rows = std::max(8, int(std::lround(flat_height)));
-  const int map_w = width / kMapStep + 2, map_h = rows / kMapStep + 2;
-  cv::Mat small_x(map_h, map_w, CV_32F), small_y(map_h, map_w, CV_32F);
+  // Where each output column meets the top and the bottom edge; the output runs left to
+  // right, which on the left page is from the outer edge.
+  std::vector<cv::Point2f> upper(width), lower(width);
   std::size_t k = 0;
-  for (int j = 0; j < map_w; ++j) {
-    double s = std::min(double(j * kMapStep), along.back());
+  for (int step = 0; step < width; ++step) {
+    const int column = gutter_on_right ? step : width - 1 - step;
+    const double s = std::min(double(gutter_on_right ? column : width - column), along.back());
     while (k + 2 < along.size() && along[k + 1] < s) ++k;
     double t = along[k + 1] > along[k] ? std::clamp((s - along[k]) / (along[k + 1] - along[k]), 0.0, 1.0) : 0.0;
-    cv::Point2f a = top[k] + (top[k + 1] - top[k]) * float(t);
-    cv::Point2f b = bottom[k] + (bottom[k + 1] - bottom[k]) * float(t);
-    // The output runs left to right; on the left page that is from the outer edge.
-    int column = gutter_on_right ? j : map_w - 1 - j;
-    for (int i = 0; i < map_h; ++i) {
-      float v = std::min(1.f, float(i * kMapStep) / rows);
-      cv::Point2f p = a + (b - a) * v;
-      small_x.at<float>(i, column) = p.x;
-      small_y.at<float>(i, column) = p.y;
-    }
+    upper[column] = top[k] + (top[k + 1] - top[k]) * float(t);
+    lower[column] = bottom[k] + (bottom[k + 1] - bottom[k]) * float(t);
   }
-  cv::Mat map_x, map_y;
-  // The small maps hold samples at multiples of kMapStep; scaling them by kMapStep with
-  // corner alignment puts each sample back on its pixel.
-  cv::Mat to_full = (cv::Mat_<double>(2, 3) << kMapStep, 0, 0, 0, kMapStep, 0);
-  if (!gutter_on_right) to_full.at<double>(0, 2) = width - (map_w - 1) * kMapStep;
-  cv::warpAffine(small_x, map_x, to_full, cv::Size(width, rows), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-  cv::warpAffine(small_y, map_y, to_full, cv::Size(width, rows), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-  cv::Mat page;
-  cv::remap(picture, page, map_x, map_y, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-  fill_beyond_frame(page, map_x, map_y, picture.size());
+  const cv::Rect2f frame(-1, -1, float(picture.cols + 2), float(picture.rows + 2));
+  const bool leaves_frame =
+      std::any_of(upper.begin(), upper.end(), [&](cv::Point2f p) { return !frame.contains(p); }) ||
+      std::any_of(lower.begin(), lower.end(), [&](cv::Point2f p) { return !frame.contains(p); });
+  // Pixel maps are made and used a band of rows at a time: full-page maps would cost more
+  // to fill and fault in than the remap itself.
+  cv::Mat page(rows, width, picture.type()), beyond;
+  if (leaves_frame) beyond = cv::Mat::zeros(rows, width, CV_8U);
+  constexpr int kBand = 64;
+  cv::parallel_for_(cv::Range(0, (rows + kBand - 1) / kBand), [&](const cv::Range& bands) {
+    for (int band = bands.start; band < bands.end; ++band) {
+      const int y0 = band * kBand, y1 = std::min(rows, y0 + kBand);
+      cv::Mat map_x(y1 - y0, width, CV_32F), map_y(y1 - y0, width, CV_32F);
+      for (int y = y0; y < y1; ++y) {
+        const float v = float(y) / rows;
+        float* xs = map_x.ptr<float>(y - y0);
+        float* ys = map_y.ptr<float>(y - y0);
+        for (int x = 0; x < width; ++x) {
+          xs[x] = upper[x].x + (lower[x].x - upper[x].x) * v;
+          ys[x] = upper[x].y + (lower[x].y - upper[x].y) * v;
+        }
+      }
+      cv::Mat out = page.rowRange(y0, y1);
+      cv::remap(picture, out, map_x, map_y, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+      if (leaves_frame)
+        beyond.rowRange(y0, y1) = (map_x < -1) | (map_y < -1) | (map_x > picture.cols) | (map_y > picture.rows);
+    }
+  });
+  if (leaves_frame) fill_beyond_frame(page, beyond);
   return page;
 }
 

@@ -21,7 +21,8 @@ cv::Mat ClippedPage(const cv::Mat& image, const RECT& cut, bool rightPage, const
   const int height = cut.bottom - cut.top;
   if (width <= 0 || height <= 0) return cv::Mat(1, 1, image.type(), white);
   const cv::Rect source(cut.left, cut.top, width, height);
-  if (settings.spineCut && settings.edgeCut) return image(source).clone();
+  // A view: the encoder reads the rows in place, a copy would only cost time.
+  if (settings.spineCut && settings.edgeCut) return image(source);
   int canvasWidth = width;
   int x = 0;
   if (!settings.spineCut) {

@@ -82,7 +82,8 @@ bool CvvImage::Load(const std::filesystem::path& path, int desiredColor) {
     CopyOf(reloaded, desiredColor);
     return true;
   }
-  CopyOf(decoded->pixels, desiredColor);
+  // A fresh decode: held as it is when it has the desired colour.
+  Hold(decoded->pixels, desiredColor, true);
   return true;
 }
 
@@ -127,14 +128,18 @@ bool CvvImage::Save(const std::filesystem::path& path, const int* params) {
   }
 }
 
-void CvvImage::CopyOf(const cv::Mat& image, int desiredColor) {
+void CvvImage::CopyOf(const cv::Mat& image, int desiredColor) { Hold(image, desiredColor, false); }
+
+void CvvImage::Hold(const cv::Mat& image, int desiredColor, bool takeOver) {
   if (image.empty() || image.dims != 2) return;
   // The source may be this holder's own image: convert before replacing it.
-  cv::Mat copy = converted(image, channels_for(desiredColor, image.channels()));
-  if (copy.empty() || static_cast<unsigned>(copy.cols) >= kMaxSide || static_cast<unsigned>(copy.rows) >= kMaxSide) {
+  const int channels = channels_for(desiredColor, image.channels());
+  cv::Mat held =
+      takeOver && image.depth() == CV_8U && image.channels() == channels ? image : converted(image, channels);
+  if (held.empty() || static_cast<unsigned>(held.cols) >= kMaxSide || static_cast<unsigned>(held.rows) >= kMaxSide) {
     return;
   }
-  image_ = std::move(copy);
+  image_ = std::move(held);
 }
 
 void CvvImage::CopyOf(const CvvImage& image, int desiredColor) {

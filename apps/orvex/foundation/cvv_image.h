@@ -48,6 +48,10 @@ class CvvImage {
   int loadedChannels = 0;
 
  private:
+  // Holds the image in the desired colour: converted, or (takeOver) the image itself when it
+  // has that colour already, else a copy.
+  void Hold(const cv::Mat& image, int desiredColor, bool takeOver);
+
   cv::Mat image_;
   int origin_ = 0;
 };

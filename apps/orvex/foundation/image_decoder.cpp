@@ -1,6 +1,8 @@
 // Decoding through FreeImage into OpenCV images.
 #include "image_decoder.h"
 
+#include "jpeg_reading.h"
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -48,9 +50,33 @@ int dpi_from_dots_per_metre(unsigned dots_per_metre) {
   return static_cast<int>(std::lround(dots_per_metre / 39.37));
 }
 
+// A grey or colour JPEG decoded straight into the image, with FreeImage's own JPEG settings
+// (the fast transform, plain upsampling), so the pixels are those FreeImage gives, without its
+// bottom-up copy. Nothing for other files, CMYK ones, and any the decoder warns about, which
+// FreeImage decodes as far as it can.
+std::optional<DecodedImage> decode_jpeg(const std::filesystem::path& path) {
+  const std::vector<unsigned char> jpeg = ReadJpegFile(path);
+  TurboDecoder decoder;
+  int width = 0, height = 0, subsampling = 0, colourspace = 0;
+  if (jpeg.empty() || decoder.handle == nullptr ||
+      tjDecompressHeader3(decoder.handle, jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colourspace) != 0) {
+    return std::nullopt;
+  }
+  const bool grey = colourspace == TJCS_GRAY;
+  if (!grey && colourspace != TJCS_YCbCr && colourspace != TJCS_RGB) return std::nullopt;
+  DecodedImage decoded{cv::Mat(height, width, grey ? CV_8UC1 : CV_8UC3), grey ? 1 : 3};
+  if (tjDecompress2(decoder.handle, jpeg.data(), jpeg.size(), decoded.pixels.data, width,
+                    static_cast<int>(decoded.pixels.step), height, grey ? TJPF_GRAY : TJPF_BGR,
+                    TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE | TJFLAG_STOPONWARNING) != 0) {
+    return std::nullopt;
+  }
+  return decoded;
+}
+
 }  // namespace
 
 std::optional<DecodedImage> DecodeImageFile(const std::filesystem::path& path) {
+  if (auto jpeg = decode_jpeg(path)) return jpeg;
   Bitmap bitmap = to_plain_bitmap(load(path, 0));
   if (!bitmap) return std::nullopt;
   const int width = static_cast<int>(FreeImage_GetWidth(bitmap.get()));

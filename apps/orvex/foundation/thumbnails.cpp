@@ -9,31 +9,13 @@
 #include <opencv2/imgproc.hpp>
 
 #include "image_files.h"
+#include "jpeg_reading.h"
 #include "logger.h"
 #include "replacing_write.h"
 
 namespace {
 
 inline constexpr HRESULT kNoThumbnail = static_cast<HRESULT>(0x80004005u);
-
-struct TurboHandle {
-  tjhandle handle = tjInitDecompress();
-  ~TurboHandle() {
-    if (handle != nullptr) tjDestroy(handle);
-  }
-};
-
-// The whole file when it starts as a JPEG does, else nothing.
-std::vector<unsigned char> read_jpeg_file(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  const std::streamoff size = file.tellg();
-  if (!file || size < 2) return {};
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
-  file.seekg(0);
-  if (!file.read(reinterpret_cast<char*>(bytes.data()), 2) || bytes[0] != 0xFF || bytes[1] != 0xD8) return {};
-  if (!file.read(reinterpret_cast<char*>(bytes.data()) + 2, size - 2)) return {};
-  return bytes;
-}
 
 // The smallest of the decoder's reductions (1/8, 1/4, 1/2) whose picture still covers the box.
 tjscalingfactor covering_reduction(int width, int height, SIZE box) {
@@ -45,7 +27,7 @@ tjscalingfactor covering_reduction(int width, int height, SIZE box) {
 }
 
 cv::Mat decode_reduced_jpeg(const std::vector<unsigned char>& jpeg, SIZE box) {
-  TurboHandle decoder;
+  TurboDecoder decoder;
   int width = 0, height = 0, subsampling = 0, colourspace = 0;
   if (decoder.handle == nullptr || jpeg.empty() ||
       tjDecompressHeader3(decoder.handle, jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colourspace) != 0) {
@@ -100,7 +82,7 @@ HRESULT GetShellThumbnail(const std::filesystem::path& path, QImage* bitmap, con
   const SIZE box = requested != nullptr ? *requested : SIZE{kShellThumbnailSize, kShellThumbnailSize};
   if (box.cx < 1 || box.cy < 1) return E_INVALIDARG;
   try {
-    const cv::Mat picture = decode_reduced_jpeg(read_jpeg_file(path), box);
+    const cv::Mat picture = decode_reduced_jpeg(ReadJpegFile(path), box);
     if (picture.empty()) return kNoThumbnail;
     const cv::Mat fitted = fit_into(picture, box);
     QImage image(fitted.cols, fitted.rows, QImage::Format_BGR888);

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -91,9 +90,13 @@ void ImageControlEx::SetCurveMode(bool on) {
   m_panEnabled = on ? 0 : 1;
   m_mode = on ? kModeBrush : kModePan;
   if (!m_selectionFile.empty() && std::filesystem::exists(path_of(m_selectionFile))) return;
-  std::ifstream shown(path_of(m_imageFile), std::ios::binary);
-  if (!shown) return;
-  const std::vector<uchar> bytes{std::istreambuf_iterator<char>(shown), std::istreambuf_iterator<char>()};
+  std::ifstream shown(path_of(m_imageFile), std::ios::binary | std::ios::ate);
+  const std::streamoff size = shown.tellg();
+  if (!shown || size < 0) return;
+  // Read in one piece: a page file is megabytes.
+  std::vector<uchar> bytes(static_cast<std::size_t>(size));
+  shown.seekg(0);
+  if (!shown.read(reinterpret_cast<char*>(bytes.data()), size)) return;
   m_selectionFile = write_own_temp_file(bytes);
 }
 
@@ -227,8 +230,9 @@ void ImageControlEx::RotationImage(int rotation, const QString& kind) {
         const cv::Mat result = to_mat(turned);
         cvReleaseImage(&turned);
         if (!result.empty()) {
-          m_working.CopyOf(result);
+          // The base is a copy, since the working picture is changed in place later.
           m_base.CopyOf(result);
+          take_into(m_working, result);
         }
       } else if (kind == u"LR" || kind == u"TB") {
         cv::flip(*image, *image, kind == u"LR" ? 1 : 0);
@@ -308,7 +312,15 @@ void ImageControlEx::SaveAs() {
 void ImageControlEx::BackupImage(int tag) {
   try {
     const cv::Mat* image = m_working.GetImage();
-    m_backup = image != nullptr ? image->clone() : cv::Mat();
+    const cv::Mat* base = m_base.GetImage();
+    // Unchanged since loading, the picture is its base, which is only ever replaced, never
+    // changed in place: the backup shares it rather than copying a whole page.
+    if (image != nullptr && base != nullptr && m_modified == 0 && base->size == image->size &&
+        base->type() == image->type()) {
+      m_backup = *base;
+    } else {
+      m_backup = image != nullptr ? image->clone() : cv::Mat();
+    }
     m_backupTag = tag;
   } catch (...) {
     m_backup.release();

@@ -247,6 +247,9 @@ void ImageControlEx::PaintBrushMarks(QPainter& painter) {
 void ImageControlEx::OnButtonUp(dui::TEventUI& event) {
   if (event.Type != dui::UIEVENT_BUTTONUP) return;
   const POINT point = event.ptMouse;
+  // A release that ends moving or resizing the frame lifts nothing: the frame already carries its
+  // selection, and lifting again at the new place would replace it with what lies there.
+  const bool frame_part_released = m_heldPart != kBandHitNone;
   m_dragging = 0;
   m_pressPoint = point;
   m_pressRect = m_paintedRect;
@@ -267,7 +270,7 @@ void ImageControlEx::OnButtonUp(dui::TEventUI& event) {
       InvalidateDrawObject();
     }
     m_drawState = 0;
-  } else if (m_drawState == 7 && m_mode == kModeFrameSelect && m_armed != 0) {
+  } else if (m_drawState == 7 && m_mode == kModeFrameSelect && m_armed != 0 && !frame_part_released) {
     g_lastGrabResult = GrabSelection();
     report_failed_grab(g_lastGrabResult);
     m_armed = 0;

@@ -27,7 +27,13 @@ void run(const std::string& command) {
   if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) throw std::runtime_error("failed: " + command);
 }
 
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+// Appended piece by piece: GCC 12's optimiser warns falsely about "'" + string.
+std::string quoted(const std::filesystem::path& path) {
+  std::string text = "'";
+  text += path.string();
+  text += '\'';
+  return text;
+}
 
 void make_authority(const std::filesystem::path& folder, const std::string& name) {
   run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=Orvex Test " + name + "' -keyout " +

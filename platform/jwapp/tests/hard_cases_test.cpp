@@ -114,6 +114,28 @@ INSTANTIATE_TEST_SUITE_P(
                     HardSpreadCase{2, 0, 0, 82, Bed::wood, false, -15},
                     HardSpreadCase{0, 0.03, 0, 83, Bed::gray, true, 10}));
 
+// A book leaving the frame is said so in the day log, and only then.
+TEST(FrameCut, TheLogSaysWhenCornersAreExtrapolated) {
+  struct Case {
+    double cut_top, cut_bottom;
+    bool extrapolated;
+  };
+  for (const Case& one : {Case{0.04, 0, true}, Case{0, 0.03, true}, Case{0, 0, false}}) {
+    TempFolder folder;
+    const std::string logs = (folder.path() / "log").string() + "/";
+    ASSERT_EQ(JW_AppInitialize(logs.c_str(), "model/"), JW_OK);
+    SpreadStyle style;
+    style.cut_top = one.cut_top;
+    style.cut_bottom = one.cut_bottom;
+    std::mt19937 random(91);
+    const SplitSpread result = split_spread(render_spread(style, random).picture, folder);
+    EXPECT_EQ(result.code, JW_OK);
+    EXPECT_EQ(JW_AppRelease(), JW_OK);
+    const std::string text = day_log_text(folder.path() / "log");
+    EXPECT_EQ(text.find("extrapolated") != std::string::npos, one.extrapolated) << text;
+  }
+}
+
 // Steep photographs: whatever the corners found, the cut page is never larger than the
 // page's span in the picture allows after undoing a tilt of the page.
 TEST(SteepPhotos, CutPageStaysWithinTheSourceSpan) {

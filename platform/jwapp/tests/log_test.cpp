@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
-#include <fstream>
-
 using namespace jwapp_test;
 
 TEST(DayLog, InitialiseWritesTheDatedLogWithFailuresAndFinishedOperations) {
@@ -21,14 +18,8 @@ TEST(DayLog, InitialiseWritesTheDatedLogWithFailuresAndFinishedOperations) {
   save(folder.file("page.jpg"), cv::Mat(64, 64, CV_8UC3, cv::Scalar(200, 200, 200)));
   std::u16string page = wide(folder.file("page.jpg"));
   EXPECT_EQ(JW_ColorConvert(page.c_str(), out.c_str(), &param), JW_OK);
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::string name = std::to_string(local.tm_year + 1900) + "-" + std::to_string(local.tm_mon + 1) + "-" +
-                     std::to_string(local.tm_mday) + "_JWApp.log";
-  std::ifstream log(folder.path() / "QJ_log" / name);
-  ASSERT_TRUE(log.good()) << name;
-  std::string text((std::istreambuf_iterator<char>(log)), {});
+  std::string text = day_log_text(folder.path() / "QJ_log");
+  ASSERT_FALSE(text.empty());
   EXPECT_NE(text.find("JW_AppInitialize"), std::string::npos);
   EXPECT_NE(text.find("JW_ColorConvert failed"), std::string::npos);
   EXPECT_NE(text.find("JW_ColorConvert done in"), std::string::npos);

@@ -4,6 +4,8 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <atomic>
+#include <ctime>
+#include <fstream>
 #include <unistd.h>
 
 namespace jwapp_test {
@@ -42,6 +44,16 @@ int file_count(const std::filesystem::path& folder) {
   int count = 0;
   for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder)) ++count;
   return count;
+}
+
+std::string day_log_text(const std::filesystem::path& log_folder) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::string name = std::to_string(local.tm_year + 1900) + "-" + std::to_string(local.tm_mon + 1) + "-" +
+                     std::to_string(local.tm_mday) + "_JWApp.log";
+  std::ifstream log(log_folder / name);
+  return {std::istreambuf_iterator<char>(log), {}};
 }
 
 cv::Mat cut_whole(const cv::Mat& shot, const IMG_PROCESS_PARAM& param) {

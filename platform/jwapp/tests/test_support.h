@@ -42,6 +42,10 @@ struct SplitSpread {
 // Edges found on a spread's picture and the spread split into its two flattened pages.
 SplitSpread split_spread(const cv::Mat& picture, const TempFolder& folder);
 
+// The text of today's day log "<year>-<month>-<day>_JWApp.log" in a log folder; empty when
+// there is none.
+std::string day_log_text(const std::filesystem::path& log_folder);
+
 // The processed target of cutting the whole of the shot, passed as a PNG file.
 cv::Mat cut_whole(const cv::Mat& shot, const IMG_PROCESS_PARAM& param);
 

@@ -83,6 +83,34 @@ TEST_F(EdgeClipCut, CutSidesLoseTheirMarginsAndUncutOnesKeepThePageSize) {
   }
 }
 
+// A page cut on every side holds the pixels of its cut rectangle, not of a rectangle as large
+// elsewhere on the page.
+TEST_F(EdgeClipCut, APageCutOnEverySideHoldsThePixelsOfItsRectangle) {
+  struct Case {
+    const char* name;
+    bool rightPage;
+    cv::Rect kept;
+  };
+  const Case cases[] = {
+      {"keptL.jpg", false, cv::Rect(200, 50, 2700, 1900)},
+      {"keptR.jpg", true, cv::Rect(100, 50, 2700, 1900)},
+  };
+  EmptyCutDecision decision = Decision();
+  for (const Case& c : cases) {
+    const auto file = Page(c.name);
+    const cv::Mat source = cv::imread(file.string(), cv::IMREAD_COLOR);
+    const __cutDatas pair;
+    ASSERT_EQ(CutEdgePicture(file.u16string(), c.rightPage ? pair.right : pair.left, Margins(true, true), decision),
+              PageOutcome::kDone);
+    const cv::Mat cut = cv::imread(file.string(), cv::IMREAD_COLOR);
+    ASSERT_EQ(cut.size(), c.kept.size()) << c.name;
+    cv::Mat difference;
+    cv::absdiff(cut, source(c.kept), difference);
+    const cv::Scalar mean = cv::mean(difference);
+    EXPECT_LT(std::max({mean[0], mean[1], mean[2]}), 3) << c.name;
+  }
+}
+
 TEST_F(EdgeClipCut, WholePageMarginsLeaveFilesByteForByte) {
   const auto file = Page("wholeL.jpg", PageKind::kExifFirst);
   const std::string before = Md5(file);

@@ -105,6 +105,24 @@ TEST_F(EditTest, AGrabWhitensTheWholeRegionAndADropOverTheCornerSqueezesItIn) {
   EXPECT_EQ(temp_files(), 0u);
 }
 
+// The pointer resting over the view in between (a hover) must not make the end of the move lift
+// whatever lies at the new place instead.
+TEST_F(EditTest, AMovedSelectionIsDroppedWhereTheFrameWasMovedTo) {
+  for (const bool rested : {false, true}) {
+    view->SetImageFile(win::utf8_to_utf16(file.string()));
+    paint();
+    grab();
+    send(dui::UIEVENT_MOUSEMOVE, POINT{400, 150}, 0);
+    if (rested) send(dui::UIEVENT_MOUSEHOVER, POINT{400, 150}, 0);
+    drag(POINT{400, 150}, POINT{300, 150});  // the frame 50 page pixels to the left
+    EXPECT_TRUE(view_test::same(band->GetPos(), RECT{200, 100, 400, 200})) << rested;
+    send(dui::UIEVENT_BUTTONDOWN, POINT{50, 500});
+    EXPECT_EQ(at(110, 60), kBlue) << rested;
+    EXPECT_EQ(at(190, 90), kRed) << "the lifted region's red half, moved; rested " << rested;
+    EXPECT_EQ(at(240, 60), kWhite) << "where the selection was lifted from; rested " << rested;
+  }
+}
+
 TEST_F(EditTest, FusionPastesAtTheFramesSizeAndClosesIt) {
   grab();
   band->SetPos(RECT{0, 0, 100, 100});

@@ -282,7 +282,7 @@ TEST_F(MainWindowTest, EnglishInterfaceTranslatesTheEmptyState) {
   dui::CPaintManagerUI::SetTranslateMap(map.get());
   TestMainWindow& window = Open(u"eng");
   EXPECT_EQ(Control(u"AddFile")->GetText(), QStringLiteral("Add files"));
-  EXPECT_EQ(Control(u"ScannerListTip")->GetText(), QStringLiteral("No camera found. Connect a camera to scan."));
+  EXPECT_EQ(Control(u"ScannerListTip")->GetText(), QStringLiteral("Connect a camera and press Scan, or add picture files."));
   EXPECT_EQ(Control(u"t2_rect")->GetText(), QStringLiteral("Frame"));
   SaveScreenshot(window, QStringLiteral("main_window_empty_eng"), QStringLiteral("mainwindow"));
   CloseWindow();
