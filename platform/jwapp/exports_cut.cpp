@@ -37,9 +37,8 @@ void require_quad_in(const Quad& quad, const cv::Mat& picture) {
 // A curled page is flattened by its text lines; so is one whose outline found is a piece of
 // the page the text shows, or no outline at all.
 bool needs_text_lines(const std::optional<Quad>& quad, const TextLinePage& curled) {
-  constexpr double kCurl = 0.01;
   auto area = [](const Quad& q) { return cv::contourArea(std::vector<cv::Point2f>(q.begin(), q.end())); };
-  return !quad || curled.curl > kCurl || area(*quad) < 0.6 * area(curled.outline);
+  return !quad || area(*quad) < 0.6 * area(curled.outline) || !lines_straight_in(*quad, curled);
 }
 
 }  // namespace

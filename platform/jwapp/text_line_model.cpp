@@ -448,17 +448,6 @@ std::vector<cv::Point2f> outline_of(const Sheet& sheet, const Extent& page) {
   return outline;
 }
 
-// Height of the sheet's bend above the chord between the page's sides, over its width.
-double curl_of(const Sheet& sheet, const Extent& page) {
-  double deepest = 0;
-  for (int i = 0; i <= 32; ++i) {
-    const double x = page.left + (page.right - page.left) * i / 32.0;
-    const double chord = sheet.bend(page.left) + (sheet.bend(page.right) - sheet.bend(page.left)) * i / 32.0;
-    deepest = std::max(deepest, std::abs(sheet.bend(x) - chord));
-  }
-  return deepest / (page.right - page.left);
-}
-
 }  // namespace
 
 std::optional<TextLinePage> flatten_by_text_lines(const cv::Mat& picture) {
@@ -513,8 +502,28 @@ std::optional<TextLinePage> flatten_by_text_lines(const cv::Mat& picture) {
   result.outline = {cv::Point2f(sheet->project(page.left, page.top)), cv::Point2f(sheet->project(page.right, page.top)),
                     cv::Point2f(sheet->project(page.right, page.bottom)),
                     cv::Point2f(sheet->project(page.left, page.bottom))};
-  result.curl = curl_of(*sheet, page);
+  result.lines = std::move(text->lines);
+  result.letter = text->letter;
   return result;
+}
+
+bool lines_straight_in(const Quad& quad, const TextLinePage& curled) {
+  const cv::Point2f square[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const cv::Mat to_square = cv::getPerspectiveTransform(quad.data(), square);
+  // One letter's height in the square, about.
+  const double letter =
+      curled.letter / std::sqrt(std::abs(cv::contourArea(std::vector<cv::Point2f>(quad.begin(), quad.end()))));
+  std::vector<double> misses;
+  for (const auto& line : curled.lines) {
+    std::vector<cv::Point2d> flat;
+    cv::perspectiveTransform(line, flat, to_square);
+    std::vector<cv::Point2f> points(flat.begin(), flat.end());
+    cv::Vec4f fitted;
+    cv::fitLine(points, fitted, cv::DIST_HUBER, 0, 0.01, 0.01);
+    for (const cv::Point2f& p : points)
+      misses.push_back(std::abs((p.x - fitted[2]) * fitted[1] - (p.y - fitted[3]) * fitted[0]) / letter);
+  }
+  return !misses.empty() && percentile(misses, 0.9) < 0.4;
 }
 
 }  // namespace jwapp

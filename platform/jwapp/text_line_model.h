@@ -8,17 +8,23 @@
 #include <opencv2/core.hpp>
 
 #include <optional>
+#include <vector>
 
 namespace jwapp {
 
 struct TextLinePage {
-  cv::Mat page;     // the flattened page
-  Quad outline;     // its corners in the picture, clockwise from the top-left
-  double curl = 0;  // largest height of the sheet above its flat plane, share of the page width
+  cv::Mat page;                                 // the flattened page
+  Quad outline;                                 // its corners in the picture, clockwise from the top-left
+  std::vector<std::vector<cv::Point2d>> lines;  // the lines of print found, in picture pixels
+  double letter = 0;                            // height of a letter in picture pixels
 };
 
 // nullopt when the picture holds no block of text lines the sheet fits, or when the page
 // found would be a piece of the paper seen or larger than the picture allows.
 std::optional<TextLinePage> flatten_by_text_lines(const cv::Mat& picture);
+
+// Whether the text lines come out straight when the quad is cut out flat: then the page is
+// flat, and its edges straighten it more exactly than its text.
+bool lines_straight_in(const Quad& quad, const TextLinePage& curled);
 
 }  // namespace jwapp
