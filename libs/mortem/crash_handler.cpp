@@ -1,3 +1,4 @@
+// Catching fatal signals and std::terminate on a stack of their own, one crash at a time, and the dump hand-off.
 #include "crash_handler.h"
 
 #include <atomic>

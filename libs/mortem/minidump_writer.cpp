@@ -1,3 +1,4 @@
+// The minidump's layout worked out in advance, then written in one pass with plain system calls.
 #include "minidump_writer.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Parsing /proc/self/maps into the dump's module list with plain system calls, no allocation.
 #include "process_maps.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// RotateBasic: an IplImage turned a quarter either way or a half, into a new image.
 #include <pixfunc/pixfunc.h>
 
 #include <opencv2/core.hpp>

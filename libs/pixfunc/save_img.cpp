@@ -1,3 +1,4 @@
+// Saving an image to a given path or one the installed save dialog asks for, checked and written safely.
 #include <pixfunc/pixfunc.h>
 
 #include <opencv2/core.hpp>

@@ -1,3 +1,4 @@
+// Tone filters on OpenCV images: contrast and brightness, text thickening, threshold, inversion, denoising.
 #include <pixfunc/pixfunc.h>
 
 #include <opencv2/imgproc.hpp>

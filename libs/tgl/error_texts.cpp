@@ -1,3 +1,4 @@
+// The texts TGL_GetErrorStr gives for the library's error codes.
 #include <tgl/tgl.h>
 
 #include <iterator>

@@ -1,3 +1,4 @@
+// The overlay font: the program's bundled face, else a simplified Chinese system face through fontconfig.
 #include "fonts.h"
 
 #include <fontconfig/fontconfig.h>

@@ -1,3 +1,4 @@
+// Memory surfaces: handles the renderers present into without X11, and the window target of any handle.
 #include <tgl/memory_surface.h>
 
 #include <algorithm>

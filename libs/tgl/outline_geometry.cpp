@@ -1,3 +1,4 @@
+// Outline corners in pixels, book cues, curved-page marks, handle bars and the text slope.
 #include "outline_geometry.h"
 
 #include <cmath>

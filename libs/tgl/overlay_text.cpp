@@ -1,3 +1,4 @@
+// Composing an overlay text record's string: its text and the time stamp in the chosen format.
 #include "overlay_text.h"
 
 #include <cstdio>

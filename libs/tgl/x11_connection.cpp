@@ -1,3 +1,4 @@
+// A renderer's own X connection: opening it with retries, trapping its X errors, window sizes.
 #include "x11_connection.h"
 
 #include <chrono>

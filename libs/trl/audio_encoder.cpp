@@ -1,3 +1,4 @@
+// The AAC encoder thread: PCM gathered into whole frames, encoded with libavcodec and handed on.
 #include "audio_encoder.h"
 
 #include <algorithm>

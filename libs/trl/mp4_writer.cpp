@@ -1,3 +1,4 @@
+// Muxing H.264 and AAC samples into an MP4 file, holding early samples until both tracks are known.
 #include "mp4_writer.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Finding NAL units by their start codes and building the avcC record from SPS and PPS.
 #include "nal_units.h"
 
 namespace trl {

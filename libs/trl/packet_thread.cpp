@@ -1,3 +1,4 @@
+// Starting, feeding and stopping an encoder thread through its packet queue.
 #include "packet_thread.h"
 
 namespace trl {

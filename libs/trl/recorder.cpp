@@ -1,3 +1,4 @@
+// Starting and stopping a recording: the encoders wired to the MP4 writer and the recorder's log.
 #include "recorder.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// The H.264 encoder thread: one frame in flight, text burned in, converted to NV12 and encoded with x264.
 #include "video_encoder.h"
 
 #include <cstdio>

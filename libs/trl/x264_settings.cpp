@@ -1,3 +1,4 @@
+// Filling x264's parameters from a recording's rate and video settings, checking them first.
 #include "x264_settings.h"
 
 namespace trl {

@@ -1,3 +1,4 @@
+// Library blocks in a sharded registry, so that foreign or twice-freed pointers are ignored.
 #include "block_heap.h"
 
 #include <array>

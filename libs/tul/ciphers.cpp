@@ -1,3 +1,4 @@
+// AES-256-CBC, RSA in pieces, Base64 and MD5 text through OpenSSL, returned in library blocks.
 #include "ciphers.h"
 
 #include <tul/tul.h>

@@ -1,3 +1,4 @@
+// The texts TUL_GetErrorStr gives for the library's error codes.
 #include <tul/tul.h>
 
 #include <iterator>

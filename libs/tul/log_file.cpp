@@ -1,3 +1,4 @@
+// The log file: one time-stamped CRLF line per call, formatted from UTF-16 and written whole.
 #include "log_file.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The processor maker code from the processor's brand string.
 #include "system_query.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Copying texts into terminated library blocks, and bounded lengths of texts.
 #include "text_blocks.h"
 
 #include <climits>

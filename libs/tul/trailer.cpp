@@ -1,3 +1,4 @@
+// Appending, checking and clearing the integrity trailer on a locked file, hashed in pieces on threads.
 #include "trailer.h"
 
 #include <tul/tul.h>

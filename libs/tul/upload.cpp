@@ -1,3 +1,4 @@
+// The upload handle's transfer: libcurl's multipart POST from the file, the reply, aborts and the callback.
 #include "upload.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The UTF-16 printf: parsing conversions and formatting texts, characters, integers and floats.
 #include "wide_format.h"
 
 #include <cstdint>

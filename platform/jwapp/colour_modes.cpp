@@ -1,3 +1,4 @@
+// The tone curves, thresholds and stamp-ink rules behind each colour mode of a cut page.
 #include "colour_modes.h"
 
 #include "paper_background.h"

@@ -1,3 +1,4 @@
+// Centripetal Catmull-Rom curves through a page edge's control points.
 #include "curve.h"
 
 #include <algorithm>

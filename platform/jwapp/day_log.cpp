@@ -1,3 +1,4 @@
+// Setting the day log's folder and appending a time-stamped line to the day's file, never throwing.
 #include "day_log.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Each side of a coarse quad searched again across its normal and fitted robustly as a line.
 #include "edge_refine.h"
 
 #include <opencv2/core/utility.hpp>

@@ -1,3 +1,4 @@
+// Corners of a book beyond the frame: edges followed to the border, the cut height read from the rows of print.
 #include "frame_cut.h"
 
 #include <opencv2/imgproc.hpp>

@@ -1,3 +1,4 @@
+// Reading source files whole with their checks, and encoding results by extension and JPEG quality.
 #include "image_files.h"
 
 #include "failure.h"

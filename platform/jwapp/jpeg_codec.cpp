@@ -1,3 +1,4 @@
+// Decoding and encoding JPEG with libjpeg-turbo, leaving Exif-turned files to the general decoder.
 #include "jpeg_codec.h"
 
 #include "failure.h"

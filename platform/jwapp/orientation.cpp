@@ -1,3 +1,4 @@
+// Finding the quarter turn that makes a page upright from its text rows and ascender balance.
 #include "orientation.h"
 
 #include "paper_mask.h"

@@ -1,3 +1,4 @@
+// Encoding an operation's output files, then writing them all under temporary names before any rename.
 #include "outputs.h"
 
 #include "failure.h"

@@ -1,3 +1,4 @@
+// Painting fingers, rounded corners, dark borders and showing bed at a cut page's margins as paper.
 #include "page_cleanup.h"
 
 #include "colour_modes.h"

@@ -1,3 +1,4 @@
+// Paper components on the bed turned into page quads, with sides refitted where fingers bite in.
 #include "page_detect.h"
 
 #include "edge_refine.h"

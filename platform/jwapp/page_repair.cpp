@@ -1,3 +1,4 @@
+// Erasing pen handwriting from a finished page and filling punch holes in its margins.
 #include "page_repair.h"
 
 #include "paper_background.h"

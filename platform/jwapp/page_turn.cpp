@@ -1,3 +1,4 @@
+// Comparing live frames for motion, a hand and changed print to report each page turn once.
 #include "page_turn.h"
 
 #include "failure.h"

@@ -1,3 +1,4 @@
+// Estimating the paper's light from its paper pixels, and flattening a page's light with it.
 #include "paper_background.h"
 
 #include "paper_mask.h"

@@ -1,3 +1,4 @@
+// Paper-or-bed masks from lightness, distance from the bed colour and closed edge outlines.
 #include "paper_mask.h"
 
 #include <opencv2/core/utility.hpp>

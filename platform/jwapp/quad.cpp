@@ -1,3 +1,4 @@
+// Ordering, checking and converting page quads, their true aspect, and the perspective cut.
 #include "quad.h"
 
 #include <opencv2/imgproc.hpp>

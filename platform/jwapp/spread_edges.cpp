@@ -1,3 +1,4 @@
+// Finding an open book's mask, its gutter, outer edges and the curved top and bottom page edges.
 #include "spread_edges.h"
 
 #include "curve.h"

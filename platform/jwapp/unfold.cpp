@@ -1,3 +1,4 @@
+// Flattening each page of a curled book between its top and bottom edge curves, as a cylinder.
 #include "unfold.h"
 
 #include "curve.h"

@@ -1,3 +1,4 @@
+// The export windows' shared run: the writer thread, the pool run, and the outcome reported to the owner.
 #include "export/export_window.h"
 
 #include <win/messages.h>

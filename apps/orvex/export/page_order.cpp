@@ -1,3 +1,4 @@
+// Where a move button takes a page, and where the selected page's preview sits in its panel.
 #include "export/page_order.h"
 
 namespace {

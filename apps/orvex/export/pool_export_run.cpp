@@ -1,3 +1,4 @@
+// Keeping track of a per-image export on the batch pool: shares done, items written, the failure text.
 #include "export/pool_export_run.h"
 
 void PoolExportRun::Begin(std::vector<std::filesystem::path> targets) {

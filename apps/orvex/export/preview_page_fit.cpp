@@ -1,3 +1,4 @@
+// Shrinking a page preview to fit its panel, keeping its proportions; a page that fits keeps its size.
 #include "export/preview_page_fit.h"
 
 #include <algorithm>

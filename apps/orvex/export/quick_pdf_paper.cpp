@@ -1,3 +1,4 @@
+// The quick PDF window's paper sizes, size label, placement, compression level and typed page number.
 #include "export/quick_pdf_paper.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#pragma once
 // CBarcodeWnd: the small window that lists the newest barcodes read from a page or the camera, one
 // row per code with a check box and a copy button; copies one code or the checked ones.
+#pragma once
 
 #include <deque>
 #include <memory>

@@ -1,6 +1,6 @@
-#pragma once
 // The crash hook: a crash leaves one minidump in the info folder and starts the error-report
 // program with its path, then the process ends with 4.
+#pragma once
 
 #include <filesystem>
 #include <string>

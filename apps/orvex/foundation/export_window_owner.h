@@ -1,6 +1,6 @@
-#pragma once
 // What the export windows need of the main window, which lives in an area above them: its handle
 // (owner of their dialogs, receiver of 1385 and 1386) and the ticked pages of its page list.
+#pragma once
 
 #include <win/types.h>
 

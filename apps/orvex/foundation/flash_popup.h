@@ -1,6 +1,6 @@
-#pragma once
 // A short text on a picture that plays its entrance effect and closes itself after a few
 // seconds (the "copied" tip, for example).
+#pragma once
 
 #include <dui/animation.h>
 #include <dui/window.h>

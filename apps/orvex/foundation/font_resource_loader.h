@@ -1,5 +1,5 @@
-#pragma once
 // The program's two private fonts (regular and bold), registered for this process only.
+#pragma once
 
 #include <QString>
 

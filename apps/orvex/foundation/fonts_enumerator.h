@@ -1,5 +1,5 @@
-#pragma once
 // The installed font families, listed once at start-up for the windows that offer a face list.
+#pragma once
 
 #include <cstdint>
 #include <string>

@@ -1,3 +1,4 @@
+// Opening the day's log file and writing its time-stamped ERROR and INFO lines under one lock.
 #include "logger.h"
 
 #include <cerrno>

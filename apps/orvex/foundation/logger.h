@@ -1,3 +1,4 @@
+// The main program's logger: one plain-text log file per day.
 #pragma once
 
 #include <cstdio>

@@ -1,6 +1,6 @@
-#pragma once
 // What the start-up needs of the main window, which is built in an area above this one: the
 // program's main hands the start-up a maker of it.
+#pragma once
 
 #include <dui/messages.h>
 

@@ -1,7 +1,7 @@
-#pragma once
 // The message boxes every window of the program reports, warns and asks through. Each runs
 // modally and returns 1 (OK), 2 (Cancel or close) or 6 ("SelAgain" without a check-box text).
 // Called on a worker thread, the box is shown by the UI thread and the worker waits for it.
+#pragma once
 
 #include <dui/messages.h>
 

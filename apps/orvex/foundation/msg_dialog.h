@@ -1,6 +1,6 @@
-#pragma once
 // The program's message box window: icon, text, OK, optional Cancel and an optional check box
 // for not asking again.
+#pragma once
 
 #include "plain_dialog.h"
 

@@ -1,6 +1,6 @@
-#pragma once
 // A plain dialog window: a window with its own paint manager, built from a skin when it is
 // created, whose frame messages go to the shared frame handlers.
+#pragma once
 
 #include <dui/dialog_builder.h>
 #include <dui/window.h>

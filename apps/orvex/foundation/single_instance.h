@@ -1,6 +1,6 @@
-#pragma once
 // One running copy per user: the first copy holds a named lock and listens on a message pipe
 // of the same name; a later copy asks it to come to the front and ends.
+#pragma once
 
 #include <win/message_pipe.h>
 #include <win/named_lock.h>

@@ -1,5 +1,5 @@
-#pragma once
 // The skin folder of a window with language-specific skins, by interface language code.
+#pragma once
 
 #include <QString>
 

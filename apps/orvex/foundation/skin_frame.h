@@ -1,6 +1,6 @@
-#pragma once
 // CSkinFrame: the popup option panel a tool-bar button opens next to itself; it reports the chosen
 // option to the window that opened it when it closes, then deletes itself.
+#pragma once
 
 #include <dui/window.h>
 

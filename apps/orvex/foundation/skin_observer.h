@@ -1,5 +1,5 @@
-#pragma once
 // The skin-change observer: a new window background spread to every registered window.
+#pragma once
 
 #include <QString>
 

@@ -1,5 +1,5 @@
-#pragma once
 // The start-mode chooser: start with scanning or with live video.
+#pragma once
 
 #include <dui/window.h>
 

@@ -1,7 +1,7 @@
-#pragma once
 // The main program's start-up, run once on the UI thread after the QApplication exists: one
 // copy only, folders, log, crash hook, settings, device files, device identity, language,
 // fonts, the splash, then the main window; returns the process exit code (0, -1 or 4).
+#pragma once
 
 #include "main_window_start.h"
 

@@ -1,6 +1,6 @@
-#pragma once
 // The start-up splash: plays its animation while a worker prepares the page algorithms, the
 // folders and the font list, stays at least three seconds and closes when the worker is done.
+#pragma once
 
 #include <dui/animation.h>
 #include <dui/window.h>

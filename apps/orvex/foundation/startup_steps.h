@@ -1,5 +1,5 @@
-#pragma once
 // Start-up steps that can stop the program, each testable on its own.
+#pragma once
 
 #include <QString>
 

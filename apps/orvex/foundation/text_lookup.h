@@ -1,5 +1,5 @@
-#pragma once
 // Text lookup and small control helpers every window uses.
+#pragma once
 
 #include <QString>
 

@@ -1,5 +1,5 @@
-#pragma once
 // A few worker threads, shared by the file list and the preview strip, that make thumbnails.
+#pragma once
 
 #include <condition_variable>
 #include <deque>

@@ -1,6 +1,6 @@
-#pragma once
 // What the live-video window and its opener need of the main window, which lives in an area above
 // the scanning windows: its handle, its video player and its page list's import thread.
+#pragma once
 
 #include <win/types.h>
 

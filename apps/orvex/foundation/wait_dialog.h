@@ -1,6 +1,6 @@
-#pragma once
 // A small modeless window its owner puts over itself during a long job; it closes when the
 // owner destroys it or the user presses its close button (code 2).
+#pragma once
 
 #include "plain_dialog.h"
 

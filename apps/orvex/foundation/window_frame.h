@@ -1,6 +1,6 @@
-#pragma once
 // The frame behaviour every frameless window of the program shares, and two small helpers
 // for lists of controls and for drawing in hundredths of a millimetre.
+#pragma once
 
 #include <dui/messages.h>
 

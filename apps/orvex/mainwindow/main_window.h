@@ -1,5 +1,5 @@
-#pragma once
 // The program's one top-level window: page list panel, page view, tool bars; built from skin2.xml.
+#pragma once
 
 #include <dui/basic_controls.h>
 #include <dui/containers.h>

@@ -1,3 +1,4 @@
+// The main window's account calls passed to the OCR area's account service and its web window.
 #include "main_window_account_subject.h"
 
 #include <program_globals.h>

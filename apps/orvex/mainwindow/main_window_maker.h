@@ -1,5 +1,5 @@
-#pragma once
 // The maker the program's main hands to the start-up: it builds the main window.
+#pragma once
 
 #include <main_window_start.h>
 

@@ -1,3 +1,4 @@
+// The main window's real subjects: the scanning windows, dialogs, tool windows, batch tools and playback.
 #include "main_window_program_subjects.h"
 
 #include <algorithm>

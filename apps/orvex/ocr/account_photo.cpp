@@ -1,3 +1,4 @@
+// Downloading the account photo over https to a side file, checked for size and picture, then moved in.
 #include "ocr/account_photo.h"
 
 #include <QImage>

@@ -1,3 +1,4 @@
+// The sign-in state, the user-information request and the panel's name and photo from its reply.
 #include "ocr/account_session.h"
 
 #include <rapidjson/stringbuffer.h>

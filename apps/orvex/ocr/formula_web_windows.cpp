@@ -1,3 +1,4 @@
+// The web window opener: one account-pages window at a time, run modally over its owner.
 #include "ocr/formula_web_windows.h"
 
 #include <dui/window.h>

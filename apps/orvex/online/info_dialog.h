@@ -1,5 +1,5 @@
-#pragma once
 // The file information window of one page: pixel size, last change time and file size.
+#pragma once
 
 #include "foundation/plain_dialog.h"
 

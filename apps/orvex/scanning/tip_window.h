@@ -1,6 +1,6 @@
-#pragma once
 // The short notice over the live-video window after a snapshot; it closes itself half a second after it
 // is shown.
+#pragma once
 
 #include "foundation/plain_dialog.h"
 

@@ -1,6 +1,6 @@
-#pragma once
 // The pen of the live-video drawing tools: settings, the codes sent to the drawing layer, and the
 // conversions between controls and pen values.
+#pragma once
 
 #include <win/types.h>
 

@@ -1,8 +1,8 @@
-#pragma once
 // CPreviewVideoControl: the control of the live-video window that hosts the process-wide video grabber.
 // It opens the camera on a 100 ms retry timer, keeps the preview, freeze and recording status,
 // reopens the camera at the recording size when a recording needs it, and forwards painting, frame
 // packets and the drawing input to the grabber.
+#pragma once
 
 #include <dui/control.h>
 #include <dui/window.h>

@@ -1,6 +1,6 @@
-#pragma once
 // CVideoDisplayWindow: the full-screen live-video window over the video grabber, with recording,
 // snapshots, freeze, the aspect choice, exposure, autofocus and drawing tools.
+#pragma once
 
 #include "video_draw_pen.h"
 

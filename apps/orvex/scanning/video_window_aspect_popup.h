@@ -1,7 +1,7 @@
-#pragma once
 // The aspect popup of the live-video window: "4to3" or "16to9" under the clicked aspect button. It
 // closes on a choice or when it loses the activation, and posts 1414 to its parent with 1 (4:3),
 // 2 (16:9) or 0 (none).
+#pragma once
 
 #include "foundation/plain_dialog.h"
 

@@ -1,6 +1,6 @@
-#pragma once
 // The camera presence test and the firmware commands the live-video window and its preview control
 // use: autofocus on "YHW" cameras, the version read at the first frame.
+#pragma once
 
 #include <string>
 

@@ -1,5 +1,5 @@
-#pragma once
 // The main window's video opener: the camera check, then the live-video window run modally.
+#pragma once
 
 #include "video_window_camera.h"
 

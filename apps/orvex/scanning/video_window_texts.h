@@ -1,5 +1,5 @@
-#pragma once
 // Texts of the live-video window: the recording progress and the names of recordings and snapshots.
+#pragma once
 
 #include <QDateTime>
 #include <QString>

@@ -1,3 +1,4 @@
+// Real crashes of every kind in child processes: one dump, one callback, the fault address, the handler rules.
 #include <gtest/gtest.h>
 #include <test_support/temporary_folder.h>
 

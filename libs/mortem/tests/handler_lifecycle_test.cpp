@@ -1,3 +1,4 @@
+// Installing and deleting the dump handler: missing arguments, one handler at a time, over-long paths.
 #include <mortem/mortem.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Quarter turns against OpenCV's own on odd sizes, their round trip, and refused modes and images.
 #include "pixfunc_images.h"
 
 #include <gtest/gtest.h>

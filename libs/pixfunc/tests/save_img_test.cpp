@@ -1,3 +1,4 @@
+// Saving images: format by extension, the save dialog, nothing chosen, failed writes and long names.
 #include "pixfunc_images.h"
 
 #include <gtest/gtest.h>

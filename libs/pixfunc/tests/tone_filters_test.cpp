@@ -1,3 +1,4 @@
+// Contrast, text thickening, black-and-white threshold, inversion and denoising on small images.
 #include "pixfunc_images.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Creating GLX contexts on a window or a pixel buffer, loading the GL entry points, checking GL support.
 #include "gl/context.h"
 
 #include <tgl/tgl.h>

@@ -1,3 +1,4 @@
+// Rasterising a text record's glyphs into an alpha texture once, and drawing lines of them from it.
 #include "gl/glyph_atlas.h"
 
 #include <tgl/tgl.h>

@@ -1,3 +1,4 @@
+// Page outlines, corner handles, book cues and page letters drawn with OpenGL lines and fills.
 #include "gl/overlay.h"
 
 #include <GL/glew.h>

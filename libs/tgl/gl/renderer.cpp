@@ -1,3 +1,4 @@
+// The OpenGL renderer's frame: the picture's projection, overlays and texts, showing it or reading it back.
 #include "gl/renderer.h"
 
 #include <tgl/tgl.h>

@@ -1,3 +1,4 @@
+// Finding cairo font faces through fontconfig for the overlay and for a LOGFONTW.
 #include "raster/faces.h"
 
 #include <cairo-ft.h>

@@ -1,3 +1,4 @@
+// Outlines of every mode, their labels and the two text lines, drawn on the raster back buffer.
 #include "raster/overlay.h"
 
 #include <win/text.h>

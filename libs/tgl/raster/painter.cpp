@@ -1,3 +1,4 @@
+// The cairo painter over a Bitmap: colours, pens, lines, outlines, fills, fonts and text.
 #include "raster/painter.h"
 
 namespace tgl {

@@ -1,3 +1,4 @@
+// Reading a picture file through FreeImage into a surface the raster renderer can draw.
 #include "raster/picture_file.h"
 
 #include <FreeImage.h>

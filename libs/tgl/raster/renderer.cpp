@@ -1,3 +1,4 @@
+// The raster renderer's frame: stretch, turn and pan the picture, draw overlays, show or copy it back.
 #include "raster/renderer.h"
 
 #include <tul/tul.h>

@@ -1,3 +1,4 @@
+// The area-averaging stretch in fixed point, with SSE2 passes and wider vectors where present.
 #include "raster/stretch.h"
 
 #include <algorithm>

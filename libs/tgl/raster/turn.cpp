@@ -1,3 +1,4 @@
+// Quarter turns in cache-sized blocks, half turns, and copies into 24-bit frame rows.
 #include "raster/turn.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The OpenGL renderer under Xvfb: start-up codes, threads, read-back, text, golden overlays, memory surfaces.
 #include <gtest/gtest.h>
 #include <test_support/display.h>
 #include <tgl/memory_surface.h>

@@ -1,3 +1,4 @@
+// The glyph atlas is rasterised once per change of the record, and its points turn clockwise on screen.
 #include <gtest/gtest.h>
 #include <test_support/display.h>
 

@@ -1,3 +1,4 @@
+// Comparing pictures with golden files within a tolerance, and saving each compared picture.
 #include "golden.h"
 
 #include <cairo.h>

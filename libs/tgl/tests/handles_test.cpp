@@ -1,3 +1,4 @@
+// Renderer handles: null handles, threads, start-up codes, bad frames and clamped zooms.
 #include <gtest/gtest.h>
 #include <tgl/memory_surface.h>
 #include <tgl/tgl.h>

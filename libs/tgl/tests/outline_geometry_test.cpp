@@ -1,3 +1,4 @@
+// Outline geometry: drawn outline counts by mode, corners, the slope, book cues and curved-page marks.
 #include <gtest/gtest.h>
 
 #include "outline_geometry.h"

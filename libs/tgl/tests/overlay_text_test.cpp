@@ -1,3 +1,4 @@
+// Overlay strings: the time stamp formats and the cut at 127 characters.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// The raster renderer's seal and item drawing, and presenting into memory windows.
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <test_support/temporary_folder.h>

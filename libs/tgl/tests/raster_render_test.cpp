@@ -1,3 +1,4 @@
+// The raster renderer against golden pictures: overlays, texts, turns, pans and both byte orders.
 #include <gtest/gtest.h>
 #include <tgl/memory_surface.h>
 #include <tgl/tgl.h>

@@ -1,3 +1,4 @@
+// The stretch's averaging, exact copies, windows and edges, and quarter and half turns.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,3 +1,4 @@
+// Text records: argument checks, zeroing, the 127-character cut, copies, the time stamp, and error texts.
 #include <gtest/gtest.h>
 #include <tgl/tgl.h>
 #include <tul/tul.h>

@@ -1,3 +1,4 @@
+// Both renderers on real X11 windows: showing frames, following resizes, and windows that go away.
 #include <gtest/gtest.h>
 #include <test_support/display.h>
 #include <tgl/memory_surface.h>

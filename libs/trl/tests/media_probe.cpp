@@ -1,3 +1,4 @@
+// Running ffprobe and ffmpeg on a recording: its streams, packet times, decode errors and audio samples.
 #include "media_probe.h"
 
 #include <cstdio>

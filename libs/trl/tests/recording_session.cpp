@@ -1,3 +1,4 @@
+// A recording driven through the exports, with frames handed to the video thread one at a time.
 #include "recording_session.h"
 
 #include <chrono>

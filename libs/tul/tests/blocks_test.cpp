@@ -1,3 +1,4 @@
+// Library blocks: zero-filled sizes, zero and negative sizes, foreign pointers and other threads.
 #include <tul/tul.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Bounded copies and appends by table of cases, and a null destination.
 #include <tul/tul.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// AES, RSA, Base64 and MD5 checked against the openssl, base64 and md5sum tools, and bad arguments.
 #include <tul/tul.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Log lines: the time prefix and CRLF, long texts, create and append, missing folders, many threads.
 #include <tul/tul.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Error texts, the processor maker, the system class and the GUID text.
 #include <tul/tul.h>
 
 #include <gtest/gtest.h>

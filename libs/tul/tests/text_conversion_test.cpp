@@ -1,3 +1,4 @@
+// Text conversions between UTF-8, UTF-16 and the narrow encoding: round trips, broken input, long texts.
 #include <tul/tul.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The integrity trailer: append, check, tamper and clear, odd paths, locks, special files, short reads.
 #include <tul/tul.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Uploads against a local server: form parts, replies, failures, URLs, proxies and deletion mid-transfer.
 #include <tul/tul.h>
 
 #include <gtest/gtest.h>

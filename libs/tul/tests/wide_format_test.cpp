@@ -1,3 +1,4 @@
+// Wide formatting: the conversions callers use, %n, bad conversions and buffer bounds.
 #include <gtest/gtest.h>
 
 #include <cstdint>

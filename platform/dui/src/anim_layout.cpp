@@ -1,3 +1,4 @@
+// The animated layout: its content fades or slides in, eased, when an effect starts, unless animation is off.
 #include <dui/animation.h>
 #include <dui/paint_manager.h>
 

@@ -1,3 +1,4 @@
+// Reading colours, numbers, rectangles, sizes, lists and alignments from skin attributes, reporting bad ones.
 #include "attributes.h"
 
 #include <dui/control.h>

@@ -1,5 +1,5 @@
-#pragma once
 // Parsing of attribute values, with errors collected while a skin is being built.
+#pragma once
 #include <dui/types.h>
 
 #include <QString>

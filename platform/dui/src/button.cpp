@@ -1,3 +1,4 @@
+// Buttons: the normal, hot, pushed, focused and disabled images and colours, and the click.
 #include <dui/basic_controls.h>
 #include <dui/paint_manager.h>
 #include <dui/render.h>

@@ -1,3 +1,4 @@
+// The combo box: its items in a drop-down popup, the selection and the closed box's painting.
 #include <dui/list.h>
 #include <dui/paint_manager.h>
 #include <dui/render.h>

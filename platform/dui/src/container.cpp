@@ -1,3 +1,4 @@
+// Containers: owning, adding and removing children, the inset and padding, scroll bars and hit tests.
 #include <dui/containers.h>
 #include <dui/paint_manager.h>
 

@@ -1,3 +1,4 @@
+// The base control: names, texts, colours, images, geometry, visibility, events and the common attributes.
 #include <dui/control.h>
 #include <dui/paint_manager.h>
 #include <dui/render.h>

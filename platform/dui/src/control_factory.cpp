@@ -1,3 +1,4 @@
+// Makes a built-in control from the class name a skin element gives.
 #include "control_factory.h"
 
 #include <dui/animation.h>

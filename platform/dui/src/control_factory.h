@@ -1,5 +1,5 @@
-#pragma once
 // The controls a skin can name without help from the window.
+#pragma once
 #include <dui/control.h>
 
 #include <QByteArray>

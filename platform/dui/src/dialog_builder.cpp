@@ -1,3 +1,4 @@
+// Reads a skin file into a control tree: the window's fonts, styles and images, then its controls.
 #include <dui/containers.h>
 #include <dui/dialog_builder.h>
 #include <dui/paint_manager.h>

@@ -1,3 +1,4 @@
+// The animated picture: frames decoded once, played on the control's timer, paused and stopped.
 #include <dui/animation.h>
 #include <dui/paint_manager.h>
 

@@ -1,3 +1,4 @@
+// Labels and wrapped text: the text style, colours, font, padding, automatic width and the tooltip.
 #include <dui/basic_controls.h>
 #include <dui/paint_manager.h>
 #include <dui/render.h>

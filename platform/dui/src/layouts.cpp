@@ -1,3 +1,4 @@
+// The column, row, page and positioned layouts and how they share the space among their children.
 #include <dui/containers.h>
 
 #include "attributes.h"

@@ -1,3 +1,4 @@
+// Lists and their items: selection, item backgrounds and states, and scrolling an item into view.
 #include <dui/list.h>
 #include <dui/paint_manager.h>
 #include <dui/render.h>

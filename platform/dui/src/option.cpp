@@ -1,3 +1,4 @@
+// Options and check boxes: the selected state, option groups and the selected images and colours.
 #include <dui/basic_controls.h>
 #include <dui/paint_manager.h>
 #include <dui/render.h>

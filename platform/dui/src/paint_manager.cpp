@@ -1,3 +1,4 @@
+// The paint manager: control names, notifications, message filters, timers, focus, fonts, images and styles.
 #include <dui/paint_manager.h>
 #include <dui/runtime.h>
 

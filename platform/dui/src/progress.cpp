@@ -1,3 +1,4 @@
+// The progress bar and the slider with its thumb, dragging and step.
 #include <dui/basic_controls.h>
 #include <dui/paint_manager.h>
 #include <dui/render.h>

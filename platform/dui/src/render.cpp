@@ -1,3 +1,4 @@
+// Drawing colours, rectangles, lines, texts and skin images (nine-slice, fade) with a QPainter.
 #include <dui/paint_manager.h>
 #include <dui/render.h>
 

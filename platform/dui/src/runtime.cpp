@@ -1,3 +1,4 @@
+// The UI thread and work run on it, the clipboard, the program's fonts and the key state.
 #include <dui/paint_manager.h>
 #include <dui/runtime.h>
 

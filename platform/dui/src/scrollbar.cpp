@@ -1,3 +1,4 @@
+// The scroll bar of a container: range, position, thumb, dragging and line steps.
 #include <dui/containers.h>
 #include <dui/paint_manager.h>
 #include <dui/render.h>

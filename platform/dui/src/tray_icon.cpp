@@ -1,3 +1,4 @@
+// The tray icon and its balloon through QSystemTrayIcon.
 #include <dui/runtime.h>
 
 #include <QPixmap>

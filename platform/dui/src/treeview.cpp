@@ -1,3 +1,4 @@
+// Tree nodes and the tree view: the fold button, folding whole branches, indents and child nodes.
 #include <dui/paint_manager.h>
 #include <dui/render.h>
 #include <dui/treeview.h>

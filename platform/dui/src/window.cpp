@@ -1,3 +1,4 @@
+// Plain windows on a Qt widget: creating, showing, modal runs, closing, placing, and render surfaces.
 #include <dui/window.h>
 
 #include <dui/runtime.h>

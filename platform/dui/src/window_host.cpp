@@ -1,3 +1,4 @@
+// The window's Qt widget: painting, mouse, wheel, key, focus and close events turned into window messages.
 #include "window_host.h"
 
 #include <utility>

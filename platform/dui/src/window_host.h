@@ -1,5 +1,5 @@
-#pragma once
 // The Qt widget behind a window: turns Qt events into window messages for its CWindowWnd.
+#pragma once
 #include <dui/messages.h>
 
 #include <QWidget>

@@ -1,3 +1,4 @@
+// The skin-built window base: building from the skin, the caption buttons, frame messages and default keys.
 #include <dui/window.h>
 
 #include <QDebug>

@@ -1,3 +1,4 @@
+// The handle-to-widget table of live windows, shared by every thread under one lock.
 #include "window_registry.h"
 
 namespace dui::detail {

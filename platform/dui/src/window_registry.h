@@ -1,5 +1,5 @@
-#pragma once
 // The Qt widget of each live window, by handle (the handles themselves are platform/win's).
+#pragma once
 #include <dui/messages.h>
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// The test program's Qt application and the skin-built window that records what its controls report.
 #include "test_support.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
-#pragma once
 // A Qt application for the test program, a skin-built window that records its notifications,
 // and helpers that drive it with synthetic input.
+#pragma once
 #include <dui/dui.h>
 
 #include <QPoint>

@@ -1,3 +1,4 @@
+// Rendering curled pages: paper profile, tilted camera, ray-traced photo, fingers, and the table of cases.
 #include "curled_page.h"
 
 #include <opencv2/core/utility.hpp>

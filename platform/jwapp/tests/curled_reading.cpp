@@ -1,3 +1,4 @@
+// Reading a curled page's photo with tesseract after each operation and scoring its character error.
 #include "curled_reading.h"
 
 #include <jwapp/jwapp.h>

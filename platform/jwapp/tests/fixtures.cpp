@@ -1,3 +1,4 @@
+// Rendering the generated pages and books: beds, perspective, light, hands, noise and JPEG loss.
 #include "fixtures.h"
 
 #include <opencv2/freetype.hpp>

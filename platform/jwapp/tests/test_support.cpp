@@ -1,3 +1,4 @@
+// The tests' temporary folders, paths as UTF-16, parameter blocks and saved JPEG pictures.
 #include "test_support.h"
 
 #include <gtest/gtest.h>

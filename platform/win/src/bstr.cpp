@@ -1,3 +1,4 @@
+// BSTR blocks: the length prefix before the text, allocation with the terminating nul, and release.
 #include <win/bstr.h>
 
 #include <cstdlib>

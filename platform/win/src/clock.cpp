@@ -1,3 +1,4 @@
+// The local wall-clock time with milliseconds, and the monotonic and system millisecond counts.
 #include <win/clock.h>
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// Manual and automatic events under one lock, so a wait on several of them sees them all at once.
 #include <win/event.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The XDG folders, the documents folder from user-dirs.dirs, the program folder and the private runtime folder.
 #include <win/folders.h>
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Random version-4 GUIDs and their text form, written and read back.
 #include <win/guid.h>
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// A thread's message and modal loops on the installed backend: dispatch, due timers, quit and the key filter.
 #include "message_core.h"
 #include "plain_loop_backend.h"
 

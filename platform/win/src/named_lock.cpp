@@ -1,3 +1,4 @@
+// Named locks as flock()ed files in the runtime folder, freed by the kernel when their holder dies.
 #include <win/named_lock.h>
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The packet queue: blocking and timed takes, and the packets left over at the close.
 #include <win/packet_queue.h>
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// The client end of a message pipe: connecting with retries and busy waits, whole-message reads and writes.
 #include <win/message_pipe.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The server end of a message pipe: the listening socket, a worker per connection, the peer check, stopping.
 #include <win/message_pipe.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Pipe names mapped to socket paths in the runtime folder, and the sockets both ends open.
 #include "pipe_socket.h"
 
 #include <cstring>

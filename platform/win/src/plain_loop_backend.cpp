@@ -1,3 +1,4 @@
+// The plain backend's loop: pump the thread's messages, then sleep until woken or the next timer is due.
 #include "plain_loop_backend.h"
 
 namespace win {

@@ -1,3 +1,4 @@
+// Starting programs with posix_spawn and an argument vector, waiting for them with a time-out, ending them.
 #include <win/process.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The processor's brand string, read once through cpuid.
 #include <win/processor.h>
 
 #include <cpuid.h>

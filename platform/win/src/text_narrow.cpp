@@ -1,3 +1,4 @@
+// Conversions through iconv: the locale's narrow encoding and named encodings to and from UTF-16.
 #include <win/text.h>
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// UTF-8 and UTF-16 encoded and decoded by hand, malformed sequences replaced by U+FFFD.
 #include <win/text.h>
 
 #include <utility>

@@ -1,3 +1,4 @@
+// Thread ids, nice values in place of thread priorities, thread names and sleeping.
 #include <win/thread.h>
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// One message queue per thread: thread messages, sent-message answers, and the close when the thread ends.
 #include <map>
 
 #include "message_core.h"

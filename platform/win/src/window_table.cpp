@@ -1,3 +1,4 @@
+// The table of live windows: handles, posting and sending to them, destroying them, and their timers.
 #include <algorithm>
 #include <shared_mutex>
 #include <unordered_map>

@@ -1,3 +1,4 @@
+// BSTR layout, GUID text round trips and randomness, and the processor brand string.
 #include <win/bstr.h>
 #include <win/guid.h>
 #include <win/processor.h>

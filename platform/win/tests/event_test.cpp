@@ -1,3 +1,4 @@
+// Events: one waiter woken per automatic set, every waiter by a manual one, and waits on several events.
 #include <win/event.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The XDG and user-dirs folders, the program folder, and the runtime folder with its fallbacks and errors.
 #include <win/folders.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The keyboard filter: keys swallowed before the window sees them, removed and put back around a dialog.
 #include <win/messages.h>
 
 #include <gtest/gtest.h>

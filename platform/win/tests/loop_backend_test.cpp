@@ -1,3 +1,4 @@
+// An installed loop backend runs every loop of its thread and is woken by posts from other threads.
 #include <win/message_backend.h>
 #include <win/messages.h>
 

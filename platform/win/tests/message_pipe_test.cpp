@@ -1,3 +1,4 @@
+// Message pipes: whole messages, limits, retries, stale sockets, silent clients and foreign peers.
 #include <win/message_pipe.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Posted messages keep each sender's order; sent messages block, answer and never deadlock.
 #include <win/messages.h>
 
 #include <gtest/gtest.h>

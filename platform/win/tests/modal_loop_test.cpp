@@ -1,3 +1,4 @@
+// Nested modal loops: their order of ending, their results, quit and destroyed windows.
 #include <win/message_backend.h>
 #include <win/messages.h>
 

@@ -1,3 +1,4 @@
+// Named locks within one process and across processes, their names and a missing runtime folder.
 #include <win/named_lock.h>
 
 #include <gtest/gtest.h>

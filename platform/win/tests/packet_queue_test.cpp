@@ -1,3 +1,4 @@
+// The packet queue under many producers, its leftovers after the close, and its timed take.
 #include <win/packet_queue.h>
 
 #include <gtest/gtest.h>

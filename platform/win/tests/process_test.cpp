@@ -1,3 +1,4 @@
+// Started programs: arguments passed unchanged, clear start errors, timed waits and termination.
 #include <win/process.h>
 
 #include <gtest/gtest.h>

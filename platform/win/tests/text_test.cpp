@@ -1,3 +1,4 @@
+// UTF-8, UTF-16 and locale conversions, with a table of malformed input and its replacements.
 #include <win/text.h>
 
 #include <gtest/gtest.h>

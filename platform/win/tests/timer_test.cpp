@@ -1,3 +1,4 @@
+// Window timers: repeating, restarting from any thread, and stopped with their window.
 #include <win/messages.h>
 
 #include <gtest/gtest.h>

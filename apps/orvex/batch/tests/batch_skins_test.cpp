@@ -13,6 +13,10 @@
 #include "batch/flip_window.h"
 #include "batch/hue_contrast_window.h"
 #include "batch_fixtures.h"
+#include "foundation/controls/shared_controls.h"
+#include "foundation/controls/slider_ex.h"
+#include "foundation/controls/ver_layout_pro_cut.h"
+#include "skin_controls.h"
 #include "window_test_support.h"
 
 namespace batch_test {
@@ -69,6 +73,52 @@ TEST(BatchSkins, EachSkinHoldsTheControlsItsWindowUses) {
       {u"imgpanel", u"txt_info", u"Modal_Picid", u"Modal_First", u"Modal_Preview", u"Modal_Nextview", u"Modal_Last",
        u"ScanCheckButton", u"MProgressLayout", u"BatchCol", u"BatchShading", u"BatchSeal", u"BatchGray", u"BatchBW",
        u"BatchAuto", u"BatchUnchanged"});
+}
+
+// The windows built on the shared frame later, by their skins alone.
+TEST(BatchSkins, LaterSkinsHoldTheControlsTheirWindowsUse) {
+  using dui::CControlUI;
+  using dui::COptionUI;
+  using startup_test::As;
+  const QString other = QStringLiteral("skin/Language_Other/");
+  const std::vector<startup_test::WindowSkin> skins = {
+      {"CProCutWindow",
+       {QStringLiteral("skin/")},
+       QStringLiteral("BatchProCut.xml"),
+       {As<COptionUI>(u"optExportCut"),         As<COptionUI>(u"CutOutOfChoice"),
+        As<COptionUI>(u"ClearOutOfChoice"),     As<CSliderExUI>(u"sldexHor"),
+        As<CSliderExUI>(u"sldexVer"),           As<dui::CContainerUI>(u"imgpanel1"),
+        As<dui::CContainerUI>(u"imgpanel2"),    As<COptionUI>(u"SinglePage"),
+        As<CVerLayoutUIProCut>(u"verlayout1"),  As<CControlUI>(u"Edit_left_up"),
+        As<CControlUI>(u"Edit_left_down"),      As<CControlUI>(u"Edit_left_left"),
+        As<CControlUI>(u"Edit_left_right"),     As<CControlUI>(u"ProCut_First"),
+        As<CControlUI>(u"ProCut_Preview"),      As<CControlUI>(u"ProCut_Nextview"),
+        As<CControlUI>(u"ProCut_Last"),         As<CControlUI>(u"ProCut_Picid"),
+        As<CControlUI>(u"Label_InfoSrc1Temp"),  As<CControlUI>(u"Label_InfoDes1Temp"),
+        As<CControlUI>(u"labFileName"),         As<CControlUI>(u"txt_info"),
+        As<CControlUI>(u"Label_progress"),      As<CControlUI>(u"MProgressTemp"),
+        As<dui::CProgressUI>(u"MProgressCtrl"), As<dui::CLabelUI>(u"Status")}},
+      {"CStandardWindow",
+       {other},
+       QStringLiteral("StandardDialog.xml"),
+       {As<dui::CComboUI>(u"Combo_Mate"), As<dui::CComboUI>(u"Combo_PageStyle"), As<dui::CComboUI>(u"Combo_Papertype"),
+        As<dui::CComboUI>(u"Combo_align_hor"), As<dui::CComboUI>(u"Combo_align_ver"), As<CControlUI>(u"Combo_DPI"),
+        As<CControlUI>(u"Label_progress1"), As<CControlUI>(u"Label_progress2"), As<CControlUI>(u"PaperSize"),
+        As<CControlUI>(u"Button_color"), As<CControlUI>(u"Edit_width"), As<CControlUI>(u"Edit_height"),
+        As<dui::CLabelUI>(u"Status")}},
+      {"CRenameWindow",
+       {other},
+       QStringLiteral("RenameDialog.xml"),
+       {As<CControlUI>(u"Rename_pic_lable"), As<CControlUI>(u"Rename_Name"), As<CControlUI>(u"Rename_Digit"),
+        As<CControlUI>(u"Rename_Start"), As<CControlUI>(u"Rename_Step"), As<dui::CProgressUI>(u"MProgressCtrl"),
+        As<dui::CLabelUI>(u"Status")}},
+      {"CPopProCutDialog",
+       {other, QStringLiteral("skin/Language_RUS/"), QStringLiteral("skin/Language_JPN/"),
+        QStringLiteral("skin/Language_ZHO/")},
+       QStringLiteral("popDlgProCut.xml"),
+       {As<CControlUI>(u"verBatchEdgeClipping"), As<CControlUI>(u"verBatcProCut")}},
+  };
+  startup_test::ExpectSkinsHoldTheirControls(skins, CreateSharedControl);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// Starting and stopping the test's own CUPS scheduler, and the folder where cups-pdf puts what it prints.
 #include "private_cupsd.h"
 
 #include <pwd.h>

@@ -1,3 +1,4 @@
+// The day's log: time-stamped lines, nothing before opening, message limits, appending, many threads.
 #include "foundation/logger.h"
 
 #include <gtest/gtest.h>

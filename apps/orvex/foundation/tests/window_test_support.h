@@ -1,5 +1,5 @@
-#pragma once
 // The Qt application of the start-up tests, the program folder for skins, and screenshots.
+#pragma once
 
 #include <dui/window.h>
 

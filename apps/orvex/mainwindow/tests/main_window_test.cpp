@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "controls/file_list.h"
 #include "main_window_fixture.h"
 #include "translate_xml.h"
 #include "window_test_support.h"
@@ -240,6 +241,10 @@ TEST_F(MainWindowTest, EveryLanguageSkinHasTheControlsTheCodeUses) {
     EXPECT_NE(dui::FindControlAs<dui::CContainerUI>(pm, u"pic_list"), nullptr);
     EXPECT_NE(dui::FindControlAs<dui::CLabelUI>(pm, u"MainVersion"), nullptr);
     EXPECT_NE(dui::FindControlAs<dui::CSliderUI>(pm, u"sliderPlay"), nullptr);
+    EXPECT_NE(dui::FindControlAs<dui::CVerticalLayoutUI>(pm, u"imgpanel"), nullptr);
+    EXPECT_NE(dui::FindControlAs<CMyDuiListviewUI>(pm, u"pic_list"), nullptr);
+    EXPECT_NE(dui::FindControlAs<dui::CLabelUI>(pm, u"SelectNum"), nullptr);
+    EXPECT_NE(dui::FindControlAs<dui::COptionUI>(pm, u"t4_ud"), nullptr);
     for (const char16_t* name : {u"t2_arrow", u"t2_rect", u"t2_cut", u"t2_Rotate", u"t2_Parameter", u"t2_NoiseManual",
                                  u"btnBarcode", u"OptCurve", u"VideoToolBar_Width", u"RotateL90", u"RotateUser"}) {
       EXPECT_NE(dui::FindControlAs<dui::COptionUI>(pm, name), nullptr);
@@ -282,7 +287,8 @@ TEST_F(MainWindowTest, EnglishInterfaceTranslatesTheEmptyState) {
   dui::CPaintManagerUI::SetTranslateMap(map.get());
   TestMainWindow& window = Open(u"eng");
   EXPECT_EQ(Control(u"AddFile")->GetText(), QStringLiteral("Add files"));
-  EXPECT_EQ(Control(u"ScannerListTip")->GetText(), QStringLiteral("Connect a camera and press Scan, or add picture files."));
+  EXPECT_EQ(Control(u"ScannerListTip")->GetText(),
+            QStringLiteral("Connect a camera and press Scan, or add picture files."));
   EXPECT_EQ(Control(u"t2_rect")->GetText(), QStringLiteral("Frame"));
   SaveScreenshot(window, QStringLiteral("main_window_empty_eng"), QStringLiteral("mainwindow"));
   CloseWindow();

@@ -1,7 +1,8 @@
 // The main program's own start-up and windows, walked by a script as a newcomer walks them: the
 // walk "scan" presses "Scan" in the main window, takes a capture in the scan window, closes it
 // and waits for the page in the list; the walk "survey" answers the purchase-channel survey
-// (a channel, then skipping the e-mail) if it comes. Every walk ends by closing the main window.
+// (a channel, then skipping the e-mail) if it comes; the walk "newcomer" is a newcomer's first
+// work with imported pictures. Every walk ends by closing the main window.
 //
 // Controls are pressed through the window library (what a click on them does), never by
 // position. Files in ORVEX_PROBE_FOLDER: "windows" lists the class of every top-level window as
@@ -10,6 +11,7 @@
 #include "main_window.h"
 #include "program_main.h"
 #include "scanning/scan_window.h"
+#include "walk_probe_support.h"
 
 #include <dui/basic_controls.h>
 #include <dui/window.h>
@@ -33,12 +35,6 @@
 
 namespace {
 
-std::filesystem::path MarkerFolder() { return std::getenv("ORVEX_PROBE_FOLDER"); }
-
-void AppendMarker(const char* file, const std::string& line) {
-  std::ofstream(MarkerFolder() / file, std::ios::app) << line << '\n';
-}
-
 // Notes the class of every top-level window the first time it is shown.
 class WindowJournal : public QObject {
  protected:
@@ -55,51 +51,6 @@ class WindowJournal : public QObject {
 
  private:
   QSet<QObject*> m_seen;
-};
-
-dui::WindowImplBase* Shown(const char* className) {
-  return dynamic_cast<dui::WindowImplBase*>(dui::FindShownWindow(QString::fromLatin1(className)));
-}
-
-dui::CControlUI* Control(dui::WindowImplBase* window, const char16_t* name) {
-  return window ? window->GetPaintManager().FindControl(QString::fromUtf16(name)) : nullptr;
-}
-
-bool Usable(dui::WindowImplBase* window, const char16_t* name) {
-  dui::CControlUI* control = Control(window, name);
-  return control && control->IsVisible() && control->IsEnabled();
-}
-
-// Presses the control as a click does. Later: the handler may run a modal window, whose loop
-// must not run inside the step that pressed it.
-void Press(const char* className, const char16_t* name) {
-  const QString window = QString::fromLatin1(className);
-  const QString control = QString::fromUtf16(name);
-  QTimer::singleShot(0, [window, control] {
-    if (auto* shown = dynamic_cast<dui::WindowImplBase*>(dui::FindShownWindow(window)))
-      if (dui::CControlUI* target = shown->GetPaintManager().FindControl(control)) target->Activate();
-  });
-}
-
-void Screenshot(const char* className, const char* name) {
-  if (dui::WindowImplBase* window = Shown(className)) {
-    QDir().mkpath(QStringLiteral("screenshots/walk"));
-    window->GetPaintManager().RenderToImage().save(QStringLiteral("screenshots/walk/%1.png").arg(QLatin1String(name)));
-  }
-}
-
-MainWindow* ShownMainWindow() { return dynamic_cast<MainWindow*>(dui::FindShownWindow(QStringLiteral("MainWindow"))); }
-
-bool MainWindowReady() {
-  MainWindow* window = ShownMainWindow();
-  return window && window->IsKeyboardReady() == 1;
-}
-
-// One step: it waits until ready() holds, then acts.
-struct Step {
-  const char* name;
-  std::function<bool()> ready;
-  std::function<void()> act;
 };
 
 std::vector<Step> ScanWalk() {
@@ -211,7 +162,8 @@ void StartWalk() {
   journal->setParent(qApp);
   qApp->installEventFilter(journal);
   const char* walk = std::getenv("ORVEX_PROBE_WALK");
-  auto* walker = new Walk(walk && std::string(walk) == "survey" ? SurveyWalk() : ScanWalk());
+  const std::string name = walk ? walk : "";
+  auto* walker = new Walk(name == "survey" ? SurveyWalk() : name == "newcomer" ? NewcomerWalk() : ScanWalk());
   walker->setParent(qApp);
 }
 

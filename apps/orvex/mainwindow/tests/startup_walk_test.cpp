@@ -2,7 +2,10 @@
 // the built program reaches its main window; the start-up walked with the program's own windows
 // through "Scan", a capture and closing the scan window leaves the page in the list; the
 // purchase-channel survey comes before the splash only for a device sold abroad that has not
-// answered it.
+// answered it; a newcomer's import of their own pictures through the file chooser ends with
+// every page in the list and a tile showing each.
+#include "newcomer_walk_pictures.h"
+
 #include <test_support/command_output.h>
 #include <test_support/display.h>
 #include <test_support/files.h>
@@ -186,6 +189,66 @@ TEST_F(StartupWalk, TheSurveyComesBeforeTheSplashOnlyForANewDeviceSoldAbroad) {
       EXPECT_NE(settings.find("UpdateTrainning = " + std::to_string(c.updateTrainning)), std::string::npos);
     }
   }
+}
+
+// The pictures of the walk in a folder of their own, each with its marker, filled out with bytes
+// past the picture's end where a size is asked for.
+void MakeWalkPictures(const fs::path& folder) {
+  fs::create_directories(folder);
+  for (const WalkPicture& picture : kWalkPictures) {
+    const fs::path path = folder / picture.name;
+    const std::string colour = "rgb(" + std::to_string(picture.red) + "," + std::to_string(picture.green) + "," +
+                               std::to_string(picture.blue) + ")";
+    const std::string command =
+        "convert -size " + std::to_string(kWalkPictureWidth) + "x" + std::to_string(kWalkPictureHeight) +
+        " xc:white -fill '" + colour + "' -draw 'rectangle " + std::to_string(kWalkMarkerLeft) + "," +
+        std::to_string(kWalkMarkerTop) + " " + std::to_string(kWalkMarkerRight) + "," +
+        std::to_string(kWalkMarkerBottom) + "' -units PixelsPerInch -density 300 jpeg:'" + path.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    if (picture.bytes > 0) {
+      ASSERT_LT(fs::file_size(path), picture.bytes);
+      fs::resize_file(path, picture.bytes);
+    }
+  }
+}
+
+TEST_F(StartupWalk, ANewcomerImportsPicturesThroughTheChooserAndSeesEachInItsTile) {
+  setenv("ORVEX_VIRTUAL_CAMERA", DemoCamera().c_str(), 1);
+  WriteFirstSettings(0);
+  const fs::path pictures = m_root / "pictures";
+  MakeWalkPictures(pictures);
+  setenv("ORVEX_PROBE_PICTURES", pictures.c_str(), 1);
+  Walk("newcomer");
+
+  // The list holds the importable pictures (in the list's own order); the one past the limit is
+  // left out with its log line.
+  std::vector<std::string> expected;
+  for (const WalkPicture& picture : kWalkPictures) {
+    if (picture.importable) expected.push_back((pictures / picture.name).string());
+    const bool logged = Log().find("The Jpg FileSize Is More Than 10M, FileName:" +
+                                   (pictures / picture.name).string()) != std::string::npos;
+    EXPECT_EQ(logged, !picture.importable) << picture.name << "\n" << Log();
+  }
+  std::vector<std::string> listed = Lines(Marker("listed"));
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(fs::file_size(pictures / "page4_at_limit.jpg"), 10'485'760u);
+
+  // The busy window came; any count it showed was out of the pictures taken.
+  EXPECT_NE(PlaceOf(Lines(Marker("windows")), "UISkinPickerDialog"), -1) << Marker("windows");
+  for (const std::string& text : Lines(Marker("busy"))) {
+    if (text.find('/') != std::string::npos) {
+      EXPECT_EQ(text.substr(text.find('/')), "/5") << text;
+    }
+  }
+
+  std::vector<std::string> tiles;
+  for (const WalkPicture& picture : kWalkPictures) {
+    if (picture.importable) tiles.push_back(std::string(picture.name) + " marker");
+  }
+  std::vector<std::string> shown = Lines(Marker("tiles"));
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, tiles);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-#pragma once
 // The live-video window on the virtual camera and microphone: a main window stand-in that records
 // imports, camera commands with a scripted firmware, the window opened without a modal loop, and
 // screenshots grabbed from the X server.
+#pragma once
 
 #include "scanning/video_preview_control.h"
 #include "scanning/video_window.h"

@@ -1,7 +1,7 @@
-#pragma once
 // Screenshots from an X display that other test programs share: whether another program's window lies
 // over a top-level window, and turns between the programs that take screenshots. Kept apart from the
 // fixture: Xlib's macros clash with Qt and gtest.
+#pragma once
 
 #include <set>
 

@@ -1,5 +1,5 @@
-#pragma once
 // Animated pictures and the animated layout.
+#pragma once
 #include <dui/containers.h>
 
 #include <memory>

@@ -1,5 +1,5 @@
-#pragma once
 // Text, buttons, options, check boxes, progress bars and sliders.
+#pragma once
 #include <dui/control.h>
 
 namespace dui {

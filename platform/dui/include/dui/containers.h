@@ -1,5 +1,5 @@
-#pragma once
 // Containers and layouts: children laid out in a column, a row, as pages, or by position.
+#pragma once
 #include <dui/control.h>
 
 #include <vector>

@@ -1,5 +1,5 @@
-#pragma once
 // The base of every control: geometry, state, attributes, events and painting.
+#pragma once
 #include <dui/types.h>
 
 #include <QString>

@@ -1,5 +1,5 @@
-#pragma once
 // Builds a control tree from a skin file (format described in platform/dui/skin-format.md).
+#pragma once
 #include <dui/control.h>
 
 namespace dui {

@@ -1,5 +1,5 @@
-#pragma once
 // Everything a window of the suite needs from the window library.
+#pragma once
 #include <dui/animation.h>
 #include <dui/basic_controls.h>
 #include <dui/containers.h>

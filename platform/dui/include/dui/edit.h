@@ -1,5 +1,5 @@
-#pragma once
 // A one-line text field: a native line edit placed over the control's rectangle.
+#pragma once
 #include <dui/native_field.h>
 
 #include <QLineEdit>

@@ -1,5 +1,5 @@
-#pragma once
 // Typed control look-up: the window code's one way from a skin name to a control of a known class.
+#pragma once
 #include <dui/control.h>
 #include <dui/paint_manager.h>
 

@@ -1,5 +1,5 @@
-#pragma once
 // Lists of selectable items, and the drop-down combo box built on the same items.
+#pragma once
 #include <dui/basic_controls.h>
 #include <dui/containers.h>
 

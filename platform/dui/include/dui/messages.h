@@ -1,6 +1,6 @@
-#pragma once
 // Window handles, message numbers and the functions that deliver messages to windows.
 // Delivery is platform/win's message layer; the window library runs it on Qt's event loop.
+#pragma once
 #include <dui/types.h>
 
 #include <win/messages.h>

@@ -1,6 +1,6 @@
-#pragma once
 // The frame the edits share: a native Qt field placed over the control's rectangle that follows
 // the control's place, state and focus, in the suite's colours.
+#pragma once
 #include <dui/basic_controls.h>
 
 #include <QPointer>

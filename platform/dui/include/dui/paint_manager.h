@@ -1,5 +1,5 @@
-#pragma once
 // One per window: owns the control tree, routes window messages to controls, sends notifications.
+#pragma once
 #include <dui/control.h>
 #include <dui/messages.h>
 

@@ -1,5 +1,5 @@
-#pragma once
 // Drawing helpers for controls (a QPainter stands in for the device context).
+#pragma once
 #include <dui/control.h>
 
 #include <QString>

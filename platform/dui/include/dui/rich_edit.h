@@ -1,5 +1,5 @@
-#pragma once
 // A multi-line plain-text field: a native text editor placed over the control's rectangle.
+#pragma once
 #include <dui/native_field.h>
 
 #include <QPlainTextEdit>

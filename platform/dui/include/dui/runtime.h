@@ -1,5 +1,5 @@
-#pragma once
 // Runtime services for windows: the UI thread, clipboard, fonts, keys and the tray icon.
+#pragma once
 #include <dui/messages.h>
 
 #include <QImage>

@@ -1,5 +1,5 @@
-#pragma once
 // A list whose items form a tree: each node has a fold button, a check box and a text button.
+#pragma once
 #include <dui/list.h>
 
 namespace dui {

@@ -1,5 +1,5 @@
-#pragma once
 // Plain window-library values: geometry, message parameters, event and notification records.
+#pragma once
 #include <win/types.h>
 
 #include <QString>

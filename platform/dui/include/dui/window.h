@@ -1,5 +1,5 @@
-#pragma once
 // Windows: a plain window with its own message handler, and the skin-built window base.
+#pragma once
 #include <dui/dialog_builder.h>
 #include <dui/messages.h>
 #include <dui/paint_manager.h>

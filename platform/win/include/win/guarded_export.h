@@ -1,6 +1,6 @@
-#pragma once
 // How errors travel inside a library: a step throws a Failure with the export's code and a
 // text; the exported function runs its body through guarded_export and returns the code.
+#pragma once
 #include <exception>
 #include <new>
 #include <string>

@@ -1,6 +1,6 @@
-#pragma once
 // Files written under a temporary name beside their final name and renamed into place, alone or
 // as a group, so that a failed write never destroys an existing file nor leaves a half-written one.
+#pragma once
 #include <cstddef>
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
-#pragma once
 // Runs part of a test in a child process under a resident-memory and time limit, so a
 // loader that would exhaust the machine or never return fails the test instead. The
 // limit is watched from outside on the child's resident memory, not set on its address
 // space: sanitizer builds reserve terabytes of address space up front.
+#pragma once
 #include <chrono>
 #include <csignal>
 #include <cstdio>

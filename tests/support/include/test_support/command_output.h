@@ -1,6 +1,6 @@
-#pragma once
 // What a shell command of a test prints: for tools such as xdotool and ImageMagick, whose
 // arguments the test builds itself.
+#pragma once
 #include <string>
 
 namespace test_support {

@@ -1,6 +1,6 @@
-#pragma once
 // Small files written byte by byte to attack loaders: headers that declare more than the
 // file holds, palettes, page trees. Each is the least that shows its fault.
+#pragma once
 #include <algorithm>
 #include <array>
 #include <cstdint>

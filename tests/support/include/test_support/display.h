@@ -1,5 +1,5 @@
-#pragma once
 // Whether window and OpenGL tests have an X11 display (scripts/test runs them under Xvfb).
+#pragma once
 
 namespace test_support {
 

@@ -1,5 +1,5 @@
-#pragma once
 // A full disk in miniature: writes past a size fail with EFBIG while the object lives.
+#pragma once
 #include <cstdint>
 
 namespace test_support {

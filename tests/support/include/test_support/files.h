@@ -1,5 +1,5 @@
-#pragma once
 // Whole files in and out, a folder's names, and paths as the libraries' UTF-16 arguments.
+#pragma once
 #include <filesystem>
 #include <string>
 #include <string_view>

@@ -1,5 +1,5 @@
-#pragma once
 // Form bodies ("a=1&b=x+y") read back as a standard form decoder reads them.
+#pragma once
 #include <map>
 #include <string>
 #include <utility>

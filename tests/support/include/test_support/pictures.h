@@ -1,5 +1,5 @@
-#pragma once
 // Generated pictures in the libraries' raw layout: rows padded to four bytes.
+#pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>

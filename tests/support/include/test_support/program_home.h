@@ -1,7 +1,7 @@
-#pragma once
 // A private home for running the main program in a test: HOME and the runtime folder under a
 // folder of the test, no XDG data or config override, Qt offscreen; and where the program keeps
 // its info folder and today's log there.
+#pragma once
 #include <filesystem>
 
 namespace test_support {

@@ -1,5 +1,5 @@
-#pragma once
 // A fresh folder for one test, removed with everything in it afterwards.
+#pragma once
 #include <filesystem>
 #include <string_view>
 

@@ -1,5 +1,5 @@
-#pragma once
 // A virtual camera made for one test: its own folder, script and pages, named in the environment.
+#pragma once
 #include <filesystem>
 #include <string>
 

@@ -1,5 +1,5 @@
-#pragma once
 // Waiting for another process: a condition polled until it holds, never a fixed sleep.
+#pragma once
 #include <chrono>
 #include <functional>
 

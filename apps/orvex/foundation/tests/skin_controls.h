@@ -1,0 +1,45 @@
+// The areas' skin tests: each window's skin built hidden, and every control its code looks up
+// found through the same typed look-up, so a renamed control or a changed class fails here.
+#pragma once
+
+#include <dui/find_control.h>
+
+#include <QString>
+#include <QStringView>
+#include <functional>
+#include <typeinfo>
+#include <vector>
+
+namespace startup_test {
+
+// One control the code looks up: its name and the look-up with the class the code takes it as.
+struct LookedUpControl {
+  const char16_t* name;
+  const std::type_info* kind;
+  bool (*found)(const dui::CPaintManagerUI& manager, QStringView name);
+};
+
+template <class T>
+LookedUpControl As(const char16_t* name) {
+  return {name, &typeid(T), [](const dui::CPaintManagerUI& manager, QStringView control) {
+            return dui::FindControlAs<T>(manager, control) != nullptr;
+          }};
+}
+
+// A window's skin: the folders it is read from (one per language where it has several) and the
+// controls its code looks up.
+struct WindowSkin {
+  const char* window;
+  std::vector<QString> folders;
+  QString file;
+  std::vector<LookedUpControl> controls;
+};
+
+// Makes the controls of classes the window library does not know, as the window does; null for
+// a class it does not know either.
+using SkinControlMaker = std::function<dui::CControlUI*(const QString& className)>;
+
+// Builds every folder's copy of each skin with maker and expects each listed control in it.
+void ExpectSkinsHoldTheirControls(const std::vector<WindowSkin>& skins, const SkinControlMaker& maker = {});
+
+}  // namespace startup_test
