@@ -97,12 +97,18 @@ int extrapolate_cut_corners(Quad& corners, const cv::Mat& ink, int rows) {
   return extrapolated;
 }
 
-cv::Point2f gutter_end_beyond_frame(const Line& gutter, cv::Point2f end, cv::Point2f corner_a, cv::Point2f corner_b,
-                                    int rows) {
-  if (!at_frame(end.y, rows)) return end;
-  const cv::Point2f beyond = intersect(gutter, Line{corner_a, unit(corner_b - corner_a)}).value_or(end);
+cv::Point2f gutter_end_beyond_frame(const Line& gutter, const GutterSide& cut, const GutterSide& seen, int rows) {
+  if (!at_frame(cut.end.y, rows)) return cut.end;
+  const auto on_chord = intersect(gutter, Line{cut.corner_a, unit(cut.corner_b - cut.corner_a)});
+  if (!on_chord) return cut.end;
+  cv::Point2f beyond = *on_chord;
+  // The fold's end lies off the outer corners' chord by as much on the cut side as on the
+  // seen one, mirrored: the chord alone tilts the page's last lines.
+  const float seen_chord = y_on_chord(seen.corner_a, seen.corner_b, seen.end.x);
+  if (!at_frame(seen.end.y, rows) && std::abs(gutter.direction.y) > 0.5f)
+    beyond -= gutter.direction * ((seen.end.y - seen_chord) / gutter.direction.y);
   // Only ever further out: corners left on the frame give no better end.
-  return std::abs(beyond.y - rows / 2.f) > std::abs(end.y - rows / 2.f) ? beyond : end;
+  return std::abs(beyond.y - rows / 2.f) > std::abs(cut.end.y - rows / 2.f) ? beyond : cut.end;
 }
 
 std::optional<float> mirrored_y(const MirroredEdge& edge, float x) {

@@ -27,10 +27,15 @@ void reach_frame(std::vector<float>& edge, const cv::Mat& votes, int needed, con
 // again at the cut end. ink marks print inside the book. Returns how many were extrapolated.
 int extrapolate_cut_corners(Quad& corners, const cv::Mat& ink, int rows);
 
-// Where the gutter line leaves the frame, its end on the line through the two outer corners
-// of that side, when that lies beyond the frame.
-cv::Point2f gutter_end_beyond_frame(const Line& gutter, cv::Point2f end, cv::Point2f corner_a, cv::Point2f corner_b,
-                                    int rows);
+// One end of the gutter with the outer corners of the same side (top or bottom).
+struct GutterSide {
+  cv::Point2f end, corner_a, corner_b;
+};
+
+// Where the gutter line leaves the frame, its end beyond the frame: on the line through the
+// two outer corners of that side, moved off it as far as the seen side's end lies off its
+// corners' line, mirrored.
+cv::Point2f gutter_end_beyond_frame(const Line& gutter, const GutterSide& cut, const GutterSide& seen, int rows);
 
 // An edge out of the frame, as a camera looking down on a curled page sees it: its chord
 // bent by the opposite edge's departure from that edge's chord, scaled by their distances

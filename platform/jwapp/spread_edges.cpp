@@ -465,8 +465,9 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture) {
   if (int extrapolated =
           extrapolate_cut_corners(outer, ink_inside(small, profile_region(profile, small.size())), small.rows))
     log_line("book leaves the frame: " + std::to_string(extrapolated) + " outer corner(s) extrapolated");
-  fold_top = gutter_end_beyond_frame(fold, fold_top, outer[0], outer[1], small.rows);
-  fold_bottom = gutter_end_beyond_frame(fold, fold_bottom, outer[3], outer[2], small.rows);
+  const GutterSide top_side{fold_top, outer[0], outer[1]}, bottom_side{fold_bottom, outer[3], outer[2]};
+  fold_top = gutter_end_beyond_frame(fold, top_side, bottom_side, small.rows);
+  fold_bottom = gutter_end_beyond_frame(fold, bottom_side, top_side, small.rows);
   PageEdgeSet edges{};
   auto to_picture = [&](cv::Point2f p) { return JW_Point2f{float(p.x / scale), float(p.y / scale)}; };
   edges.LeftLine[0] = to_picture(outer[0]);

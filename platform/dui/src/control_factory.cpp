@@ -7,7 +7,7 @@
 #include <dui/rich_edit.h>
 #include <dui/treeview.h>
 
-#include <QHash>
+#include <QLatin1StringView>
 
 namespace dui {
 
@@ -19,32 +19,38 @@ CControlUI* Make() {
 }  // namespace
 
 CControlUI* CreateBuiltInControl(const QString& tag) {
-  static const QHash<QString, CControlUI* (*)()> kFactories = {
-      {QStringLiteral("Control"), &Make<CControlUI>},
-      {QStringLiteral("Container"), &Make<CContainerUI>},
-      {QStringLiteral("VerticalLayout"), &Make<CVerticalLayoutUI>},
-      {QStringLiteral("HorizontalLayout"), &Make<CHorizontalLayoutUI>},
-      {QStringLiteral("TabLayout"), &Make<CTabLayoutUI>},
-      {QStringLiteral("Label"), &Make<CLabelUI>},
-      {QStringLiteral("Text"), &Make<CTextUI>},
-      {QStringLiteral("Button"), &Make<CButtonUI>},
-      {QStringLiteral("Option"), &Make<COptionUI>},
-      {QStringLiteral("CheckBox"), &Make<CCheckBoxUI>},
-      {QStringLiteral("Edit"), &Make<CEditUI>},
-      {QStringLiteral("RichEdit"), &Make<CRichEditUI>},
-      {QStringLiteral("Progress"), &Make<CProgressUI>},
-      {QStringLiteral("Slider"), &Make<CSliderUI>},
-      {QStringLiteral("Combo"), &Make<CComboUI>},
-      {QStringLiteral("List"), &Make<CListUI>},
-      {QStringLiteral("ListLabelElement"), &Make<CListLabelElementUI>},
-      {QStringLiteral("ListContainerElement"), &Make<CListContainerElementUI>},
-      {QStringLiteral("TreeView"), &Make<CTreeViewUI>},
-      {QStringLiteral("TreeNode"), &Make<CTreeNodeUI>},
-      {QStringLiteral("GifAnim"), &Make<CGifAnimUI>},
-      {QStringLiteral("AnimLayout"), &Make<CAnimLayoutUI>},
+  // A skin names few distinct tags; a scan that compares lengths first beats hashing every tag.
+  struct Factory {
+    QLatin1StringView tag;
+    CControlUI* (*make)();
   };
-  const auto factory = kFactories.value(tag, nullptr);
-  return factory ? factory() : nullptr;
+  static constexpr Factory kFactories[] = {
+      {QLatin1StringView("Control"), &Make<CControlUI>},
+      {QLatin1StringView("Container"), &Make<CContainerUI>},
+      {QLatin1StringView("VerticalLayout"), &Make<CVerticalLayoutUI>},
+      {QLatin1StringView("HorizontalLayout"), &Make<CHorizontalLayoutUI>},
+      {QLatin1StringView("TabLayout"), &Make<CTabLayoutUI>},
+      {QLatin1StringView("Label"), &Make<CLabelUI>},
+      {QLatin1StringView("Text"), &Make<CTextUI>},
+      {QLatin1StringView("Button"), &Make<CButtonUI>},
+      {QLatin1StringView("Option"), &Make<COptionUI>},
+      {QLatin1StringView("CheckBox"), &Make<CCheckBoxUI>},
+      {QLatin1StringView("Edit"), &Make<CEditUI>},
+      {QLatin1StringView("RichEdit"), &Make<CRichEditUI>},
+      {QLatin1StringView("Progress"), &Make<CProgressUI>},
+      {QLatin1StringView("Slider"), &Make<CSliderUI>},
+      {QLatin1StringView("Combo"), &Make<CComboUI>},
+      {QLatin1StringView("List"), &Make<CListUI>},
+      {QLatin1StringView("ListLabelElement"), &Make<CListLabelElementUI>},
+      {QLatin1StringView("ListContainerElement"), &Make<CListContainerElementUI>},
+      {QLatin1StringView("TreeView"), &Make<CTreeViewUI>},
+      {QLatin1StringView("TreeNode"), &Make<CTreeNodeUI>},
+      {QLatin1StringView("GifAnim"), &Make<CGifAnimUI>},
+      {QLatin1StringView("AnimLayout"), &Make<CAnimLayoutUI>},
+  };
+  for (const Factory& factory : kFactories)
+    if (factory.tag.size() == tag.size() && factory.tag == tag) return factory.make();
+  return nullptr;
 }
 
 }  // namespace dui

@@ -16,8 +16,15 @@ namespace dui {
 
 namespace {
 
+using namespace Qt::StringLiterals;
+
+const QString kStyle = u"style"_s;
+const QString kName = u"name"_s;
+
 // Attributes whose text the translation map replaces.
-bool IsTranslatedAttribute(QStringView name) { return name == u"text" || name == u"tooltip" || name == u"prompttext"; }
+bool IsTranslatedAttribute(QStringView name) {
+  return name == u"text"_s || name == u"tooltip"_s || name == u"prompttext"_s;
+}
 
 class SkinParser {
  public:
@@ -27,6 +34,8 @@ class SkinParser {
   CControlUI* Parse(const QByteArray& text, const QString& source, CControlUI* parent, int depth = 0) {
     m_source = source;
     QXmlStreamReader reader(text);
+    // Skins use no XML namespaces; resolving them costs a lookup per element and attribute.
+    reader.setNamespaceProcessing(false);
     CControlUI* root = nullptr;
     while (!reader.atEnd() && m_error.isEmpty()) {
       if (reader.readNext() != QXmlStreamReader::StartElement) continue;
@@ -95,12 +104,14 @@ class SkinParser {
         attr::ReportUnknown(name);
       }
     }
-    ReportScope(scope, reader.lineNumber(), QStringLiteral("<Window>"));
+    ReportScope(scope, reader.lineNumber(), [] { return QStringLiteral("<Window>"); });
   }
 
-  void ReportScope(attr::ErrorScope& scope, qint64 line, const QString& where) {
+  // `where` names the element; it is only formatted when there is an error to report.
+  template <typename Where>
+  void ReportScope(attr::ErrorScope& scope, qint64 line, const Where& where) {
     const QStringList errors = scope.Take();
-    if (!errors.isEmpty()) Fail(line, where + QStringLiteral(": ") + errors.join(QStringLiteral("; ")));
+    if (!errors.isEmpty()) Fail(line, where() + QStringLiteral(": ") + errors.join(QStringLiteral("; ")));
   }
 
   // Reads the children of the current element; at window level the definitions and one root control.
@@ -144,7 +155,7 @@ class SkinParser {
     } else {
       return false;
     }
-    ReportScope(scope, line, QStringLiteral("<%1>").arg(tag));
+    ReportScope(scope, line, [tag] { return QStringLiteral("<%1>").arg(tag); });
     reader.skipCurrentElement();
     return true;
   }
@@ -208,20 +219,21 @@ class SkinParser {
     }
     // The named style first, so that the control's own attributes override it.
     const QXmlStreamAttributes attributes = reader.attributes();
-    if (attributes.hasAttribute(QLatin1String("style")))
-      control->SetAttribute(QStringLiteral("style"), attributes.value(QLatin1String("style")).toString());
-    QString controlName;
+    for (const QXmlStreamAttribute& a : attributes)
+      if (a.name() == kStyle) control->SetAttribute(kStyle, a.value().toString());
+    QStringView controlName;
     for (const QXmlStreamAttribute& a : attributes) {
-      const QString name = a.name().toString();
-      if (name == u"style") continue;
-      QString value = a.value().toString();
-      if (name == u"name") controlName = value;
-      if (IsTranslatedAttribute(name)) value = CPaintManagerUI::TranslateText(value);
-      control->SetAttribute(name, value);
+      const QStringView name = a.name();
+      if (name == kStyle) continue;
+      if (name == kName) controlName = a.value();
+      const QString value = a.value().toString();
+      control->SetAttribute(name.toString(),
+                            IsTranslatedAttribute(name) ? CPaintManagerUI::TranslateText(value) : value);
     }
-    const QString where = controlName.isEmpty() ? QStringLiteral("<%1>").arg(tag)
-                                                : QStringLiteral("<%1 name=\"%2\">").arg(tag, controlName);
-    ReportScope(scope, line, where);
+    ReportScope(scope, line, [&] {
+      return controlName.isEmpty() ? QStringLiteral("<%1>").arg(tag)
+                                   : QStringLiteral("<%1 name=\"%2\">").arg(tag, controlName);
+    });
   }
 
   IDialogBuilderCallback* m_callback;

@@ -402,12 +402,20 @@ double character_error_rate(const std::string& truth, const std::string& recogni
   return a.empty() ? 1.0 : double(row[b.size()]) / a.size();
 }
 
-std::vector<double> rule_bends(const cv::Mat& page) {
+namespace {
+
+struct RuleFit {
+  int top;
+  double bend, tilt;
+};
+
+// Each blue rule spanning at least half the page, top to bottom, with a line fitted along it.
+std::vector<RuleFit> rule_fits(const cv::Mat& page) {
   cv::Mat blue;
   cv::inRange(page, cv::Scalar(120, 0, 0), cv::Scalar(255, 140, 110), blue);
   cv::Mat labels, stats, centroids;
   const int count = cv::connectedComponentsWithStats(blue, labels, stats, centroids);
-  std::vector<std::pair<int, double>> bends;
+  std::vector<RuleFit> fits;
   for (int label = 1; label < count; ++label) {
     if (stats.at<int>(label, cv::CC_STAT_WIDTH) < page.cols / 2) continue;
     std::vector<cv::Point2f> trace;
@@ -428,11 +436,23 @@ std::vector<double> rule_bends(const cv::Mat& page) {
       const double d = std::abs((p.x - line[2]) * line[1] - (p.y - line[3]) * line[0]);
       worst = std::max(worst, d / page.rows);
     }
-    bends.emplace_back(y0, worst);
+    fits.push_back({y0, worst, double(line[1] / line[0])});
   }
-  std::sort(bends.begin(), bends.end());
+  std::sort(fits.begin(), fits.end(), [](const RuleFit& a, const RuleFit& b) { return a.top < b.top; });
+  return fits;
+}
+
+}  // namespace
+
+std::vector<double> rule_bends(const cv::Mat& page) {
   std::vector<double> result;
-  for (const auto& bend : bends) result.push_back(bend.second);
+  for (const RuleFit& fit : rule_fits(page)) result.push_back(fit.bend);
+  return result;
+}
+
+std::vector<double> rule_tilts(const cv::Mat& page) {
+  std::vector<double> result;
+  for (const RuleFit& fit : rule_fits(page)) result.push_back(fit.tilt);
   return result;
 }
 

@@ -89,6 +89,9 @@ Spread render_spread(const SpreadStyle& style, std::mt19937& random);
 // the top rule down; rules are traced column by column through their blue pixels.
 std::vector<double> rule_bends(const cv::Mat& page);
 
+// Slope (rows per column) of each blue ruled line, from the top rule down.
+std::vector<double> rule_tilts(const cv::Mat& page);
+
 // Writes and compresses like a camera would.
 cv::Mat jpeg_round_trip(const cv::Mat& picture, int quality);
 

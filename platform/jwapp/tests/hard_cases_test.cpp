@@ -114,6 +114,35 @@ INSTANTIATE_TEST_SUITE_P(
                     HardSpreadCase{2, 0, 0, 82, Bed::wood, false, -15},
                     HardSpreadCase{0, 0.03, 0, 83, Bed::gray, true, 10}));
 
+// A page cut off by the frame comes out with its ruled lines level down to the last one: a
+// fold end misplaced beyond the frame tilts the lines nearest the cut.
+TEST(FrameCut, RulesOfACutPageStayLevel) {
+  struct Case {
+    double lean_degrees, cut_top, cut_bottom;
+    unsigned seed;
+  };
+  for (const Case& one : {Case{2, 0, 0.04, 141}, Case{2, 0, 0.04, 143}, Case{-2, 0.05, 0, 76}, Case{0, 0.05, 0, 72},
+                          Case{4, 0, 0.02, 78}}) {
+    TempFolder folder;
+    SpreadStyle style;
+    style.lean_degrees = one.lean_degrees;
+    style.cut_top = one.cut_top;
+    style.cut_bottom = one.cut_bottom;
+    std::mt19937 random(one.seed);
+    const SplitSpread result = split_spread(render_spread(style, random).picture, folder);
+    ASSERT_EQ(result.code, JW_OK);
+    for (const bool left : {true, false}) {
+      const std::vector<double> tilts = rule_tilts(left ? result.left : result.right);
+      ASSERT_GE(tilts.size(), 10u);
+      double worst = 0;
+      for (double tilt : tilts) worst = std::max(worst, std::abs(tilt));
+      std::printf("lean %.0f deg, cut %.2f/%.2f, seed %u, %s page: rules tilted by up to %.2f %%\n", one.lean_degrees,
+                  one.cut_top, one.cut_bottom, one.seed, left ? "left" : "right", 100 * worst);
+      EXPECT_LE(worst, 0.015);
+    }
+  }
+}
+
 // A book leaving the frame is said so in the day log, and only then.
 TEST(FrameCut, TheLogSaysWhenCornersAreExtrapolated) {
   struct Case {

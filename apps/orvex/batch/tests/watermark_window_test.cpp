@@ -21,6 +21,9 @@ namespace {
 
 using startup_test::WaitUntil;
 
+// The editor is built and closed on posted messages, which a loaded machine can hold back for seconds.
+constexpr int kEditorWaitMs = 60000;
+
 class WatermarkWindow : public BatchWindowTest {
  protected:
   dui::CPaintManagerUI& Pm() { return window.GetPaintManager(); }
@@ -42,9 +45,9 @@ class WatermarkWindow : public BatchWindowTest {
   void DriveEditor(std::function<void(dui::CPaintManagerUI&)> steps) {
     window.SetEditorRunner([this, steps = std::move(steps)](CWatermarkSetWindow& editor, HWND parent) {
       EXPECT_NE(editor.Create(parent, QStringLiteral("水印"), kModelessStyle, 256), nullptr);
-      EXPECT_TRUE(WaitUntil([&] { return editor.Preview() != nullptr; }));
+      EXPECT_TRUE(WaitUntil([&] { return editor.Preview() != nullptr; }, kEditorWaitMs));
       steps(editor.GetPaintManager());
-      EXPECT_TRUE(WaitUntil([&] { return editor.GetHWND() == nullptr; }));
+      EXPECT_TRUE(WaitUntil([&] { return editor.GetHWND() == nullptr; }, kEditorWaitMs));
       ++editorsShown;
       return editorResult;
     });
@@ -285,11 +288,11 @@ TEST_F(WatermarkWindow, TheEditorsColourDialogStartsAtBlackOverTheEditor) {
   watcher.start(20);
   plain.SetEditorRunner([&](CWatermarkSetWindow& editor, HWND owner) {
     EXPECT_NE(editor.Create(owner, QStringLiteral("水印"), kModelessStyle, 256), nullptr);
-    EXPECT_TRUE(WaitUntil([&] { return editor.Preview() != nullptr; }));
+    EXPECT_TRUE(WaitUntil([&] { return editor.Preview() != nullptr; }, kEditorWaitMs));
     editorWidget = editor.GetWidget();
     Click(editor.GetPaintManager(), QStringLiteral("Button_color"));
     Click(editor.GetPaintManager(), QStringLiteral("WatermarkCancelButton"));
-    EXPECT_TRUE(WaitUntil([&] { return editor.GetHWND() == nullptr; }));
+    EXPECT_TRUE(WaitUntil([&] { return editor.GetHWND() == nullptr; }, kEditorWaitMs));
     return 2u;
   });
   Click(plain.GetPaintManager(), QStringLiteral("Watermark7_1"));
