@@ -8,6 +8,9 @@
 #include "outputs.h"
 #include "page_detect.h"
 #include "quad.h"
+#include "text_line_model.h"
+
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <utility>
@@ -31,6 +34,13 @@ void require_quad_in(const Quad& quad, const cv::Mat& picture) {
   if (!is_usable_quad(quad)) throw Failure(JW_ERR_GEOMETRY, "corners do not form a page");
 }
 
+// A curled page is flattened by its text lines; so is one whose outline found is a piece of
+// the page the text shows, or no outline at all.
+bool needs_text_lines(const std::optional<Quad>& quad, const TextLinePage& curled) {
+  auto area = [](const Quad& q) { return cv::contourArea(std::vector<cv::Point2f>(q.begin(), q.end())); };
+  return !quad || area(*quad) < 0.6 * area(curled.outline) || !lines_straight_in(*quad, curled);
+}
+
 }  // namespace
 
 extern "C" int JW_CutSinglePageWithBase(const char16_t* source, const char16_t* base, const char16_t* target,
@@ -41,8 +51,15 @@ extern "C" int JW_CutSinglePageWithBase(const char16_t* source, const char16_t* 
     if (corners == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing corner block");
     cv::Mat picture = read_image(utf8_path(source));
     auto quad = find_page(picture);
-    if (!quad) throw Failure(JW_ERR_NOT_FOUND, "no page in " + utf8_path(source));
-    cv::Mat page = cut_quad(picture, *quad);
+    cv::Mat page;
+    if (auto curled = flatten_by_text_lines(picture); curled && needs_text_lines(quad, *curled)) {
+      page = curled->page;
+      quad = curled->outline;
+    } else if (quad) {
+      page = cut_quad(picture, *quad);
+    } else {
+      throw Failure(JW_ERR_NOT_FOUND, "no page in " + utf8_path(source));
+    }
     write_page(base, target, page, *param, std::move(picture));
     *corners = corners_from_quad(*quad);
     return int(JW_OK);

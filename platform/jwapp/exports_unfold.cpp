@@ -8,6 +8,7 @@
 #include "outputs.h"
 #include "page_cleanup.h"
 #include "spread_edges.h"
+#include "text_line_model.h"
 #include "unfold.h"
 
 #include <cmath>
@@ -50,8 +51,15 @@ int unfold_whole(const char16_t* source, const char16_t* base, const char16_t* t
   require_param(param);
   std::string path = utf8_path(source);
   cv::Mat picture = read_image(path);
-  PageEdgeSet edges = given ? *given : detected_edges(picture, path);
-  cv::Mat flat = join_pages(flatten_spread(picture, edges));
+  auto edges = given ? std::optional<PageEdgeSet>(*given) : find_spread_edges(picture);
+  if (!edges) {
+    // No book: a single page, whose text lines give its surface.
+    auto page = flatten_by_text_lines(picture);
+    if (!page) throw Failure(JW_ERR_NOT_FOUND, "no book spread or page of text in " + path);
+    write_base_and_finished(utf8_path(base), utf8_path(target), page->page, *param, std::move(picture));
+    return int(JW_OK);
+  }
+  cv::Mat flat = join_pages(flatten_spread(picture, *edges));
   write_base_and_finished(utf8_path(base), utf8_path(target), flat, *param, std::move(picture));
   return int(JW_OK);
 }

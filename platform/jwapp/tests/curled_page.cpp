@@ -112,17 +112,24 @@ Camera place_camera(const CurledPageStyle& style, const Profile& profile, cv::Si
     const cv::Rect2f box = cv::boundingRect(page_outline(camera, profile, page));
     distance *= box.height / (style.page_fill * style.frame.height);
   }
-  // The page centred, then moved until each chosen side leaves the frame or touches it.
-  const cv::Rect2f box = cv::boundingRect(page_outline(camera, profile, page));
-  cv::Point2d shift(style.frame.width / 2.0 - (box.x + box.width / 2),
-                    style.frame.height / 2.0 - (box.y + box.height / 2));
-  for (int side : style.sides_out) {
-    if (side == 0) shift.x = -box.x - style.out_share * box.width - 0.5;
-    if (side == 1) shift.y = -box.y - style.out_share * box.height - 0.5;
-    if (side == 2) shift.x = style.frame.width - (box.x + box.width) + style.out_share * box.width + 0.5;
-    if (side == 3) shift.y = style.frame.height - (box.y + box.height) + style.out_share * box.height + 0.5;
+  // The camera turned until the page is centred, or until each chosen side leaves the frame or
+  // touches it; a few rounds settle the turn, which moves a page not quite rigidly.
+  for (int round = 0; round < 6; ++round) {
+    const cv::Rect2f box = cv::boundingRect(page_outline(camera, profile, page));
+    cv::Point2d shift(style.frame.width / 2.0 - (box.x + box.width / 2),
+                      style.frame.height / 2.0 - (box.y + box.height / 2));
+    for (int side : style.sides_out) {
+      if (side == 0) shift.x = -box.x - style.out_share * box.width - 0.5;
+      if (side == 1) shift.y = -box.y - style.out_share * box.height - 0.5;
+      if (side == 2) shift.x = style.frame.width - (box.x + box.width) + style.out_share * box.width + 0.5;
+      if (side == 3) shift.y = style.frame.height - (box.y + box.height) + style.out_share * box.height + 0.5;
+    }
+    // Turning the camera left moves what it sees right.
+    camera.forward = cv::normalize(camera.forward - camera.right * (shift.x / camera.focal) -
+                                   camera.down * (shift.y / camera.focal));
+    camera.down = cv::normalize(camera.down - camera.forward * camera.down.dot(camera.forward));
+    camera.right = camera.forward.cross(camera.down);
   }
-  camera.principal += shift;
   return camera;
 }
 

@@ -1,0 +1,529 @@
+#include "text_line_model.h"
+
+#include "paper_mask.h"
+
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numeric>
+
+namespace jwapp {
+namespace {
+
+constexpr int kWorkingSide = 2400;
+constexpr int kMinimumLines = 6;
+
+// One line of print, as ink centres from left to right in picture pixels.
+using TextLine = std::vector<cv::Point2d>;
+
+struct PrintedText {
+  std::vector<TextLine> lines;
+  cv::Mat paper;  // the paper holding them, at the working scale
+  double scale = 1;
+  double paper_area = 0;  // in picture pixels
+  double letter = 0;      // height of a letter in picture pixels
+};
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+// Direction of a line near one of its ends: a straight fit through its last few points
+// there (level when there are too few to tell).
+double slope_at(const TextLine& line, bool at_end) {
+  constexpr std::size_t kReach = 6;
+  if (line.size() < 3) return 0;
+  const std::size_t n = std::min(kReach, line.size()), first = at_end ? line.size() - n : 0;
+  double mx = 0, my = 0;
+  for (std::size_t i = first; i < first + n; ++i) mx += line[i].x, my += line[i].y;
+  mx /= double(n), my /= double(n);
+  double sxx = 0, sxy = 0;
+  for (std::size_t i = first; i < first + n; ++i)
+    sxx += (line[i].x - mx) * (line[i].x - mx), sxy += (line[i].x - mx) * (line[i].y - my);
+  return sxx > 1e-9 ? sxy / sxx : 0;
+}
+
+// Pieces of one line broken at a wide gap, or where the line bends, joined again: a piece
+// continues the line when both, carried on along their own directions, meet in the gap.
+std::vector<TextLine> join_pieces(std::vector<TextLine> pieces, double letter) {
+  std::sort(pieces.begin(), pieces.end(),
+            [](const TextLine& a, const TextLine& b) { return a.front().x < b.front().x; });
+  std::vector<TextLine> lines;
+  for (TextLine& piece : pieces) {
+    TextLine* best = nullptr;
+    double best_miss = 0.6 * letter;
+    const double piece_slope = slope_at(piece, false);
+    for (TextLine& line : lines) {
+      const cv::Point2d end = line.back(), start = piece.front();
+      const double gap = start.x - end.x;
+      if (gap < -0.5 * letter || gap > 4 * letter) continue;
+      const double miss = std::abs(end.y + slope_at(line, true) * gap / 2 - (start.y - piece_slope * gap / 2));
+      if (miss < best_miss) best_miss = miss, best = &line;
+    }
+    if (best)
+      best->insert(best->end(), piece.begin(), piece.end());
+    else
+      lines.push_back(std::move(piece));
+  }
+  std::erase_if(lines, [&](const TextLine& line) { return line.back().x - line.front().x < 8 * letter; });
+  return lines;
+}
+
+// Paper is what stays bright once print is closed over; the region holding the most
+// letters is the page.
+cv::Mat paper_regions(const cv::Mat& gray, int letter) {
+  cv::Mat background, bright;
+  cv::morphologyEx(gray, background, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {letter, letter}));
+  cv::GaussianBlur(background, background, {0, 0}, letter / 3.0);
+  cv::threshold(background, bright, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+  return bright;
+}
+
+std::optional<PrintedText> find_printed_text(const cv::Mat& picture) {
+  PrintedText text;
+  const cv::Mat small = working_copy(picture, kWorkingSide, text.scale);
+  cv::Mat gray;
+  cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
+  const int letter = std::max(9, small.cols / 60) | 1;
+  cv::Mat paper_labels;
+  const int regions = cv::connectedComponents(paper_regions(gray, letter), paper_labels, 8, CV_32S);
+  cv::Mat ink, labels, stats, centroids;
+  cv::adaptiveThreshold(gray, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 2 * letter + 1, 15);
+  const int count = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+  // Letters: small and not solid. Paper turned away from the light may look no brighter than
+  // the bed, so letters off the bright paper count too as long as their line reaches it.
+  std::vector<int> letters_on(regions, 0);
+  std::vector<char> is_letter(count, 0);
+  std::vector<double> heights;
+  for (int i = 1; i < count; ++i) {
+    const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+    const int area = stats.at<int>(i, cv::CC_STAT_AREA);
+    if (h < 4 || h > 4 * letter || w > 6 * h || area < 8 || area > 0.85 * w * h) continue;
+    const int region = paper_labels.at<int>(int(centroids.at<double>(i, 1)), int(centroids.at<double>(i, 0)));
+    is_letter[i] = 1;
+    if (region == 0) continue;
+    ++letters_on[region];
+    heights.push_back(h);
+  }
+  const int page = int(std::max_element(letters_on.begin(), letters_on.end()) - letters_on.begin());
+  if (page == 0 || letters_on[page] < 40) return std::nullopt;
+  text.paper = fill_holes(paper_labels == page);
+  text.paper_area = cv::countNonZero(text.paper) / (text.scale * text.scale);
+  const double height = median(heights);
+  // Each letter becomes a thin bar through its centre, so that the ascenders and descenders of
+  // neighbouring lines cannot join them.
+  cv::Mat print = cv::Mat::zeros(small.size(), CV_8U);
+  const int bar = std::max(1, int(height / 4));
+  for (int i = 1; i < count; ++i) {
+    const int h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+    if (!is_letter[i] || h < 0.4 * height || h > 2.5 * height) continue;
+    const int y = int(std::lround(centroids.at<double>(i, 1)));
+    cv::rectangle(print,
+                  cv::Rect(stats.at<int>(i, cv::CC_STAT_LEFT), y - bar / 2, stats.at<int>(i, cv::CC_STAT_WIDTH), bar),
+                  255, cv::FILLED);
+  }
+  // Words of one line run together when each letter is smeared sideways.
+  cv::Mat smeared, line_labels, line_stats, line_centres;
+  cv::dilate(print, smeared, cv::getStructuringElement(cv::MORPH_RECT, {int(2 * height) | 1, int(height / 4) | 1}));
+  const int line_count = cv::connectedComponentsWithStats(smeared, line_labels, line_stats, line_centres, 8, CV_32S);
+  const int bin = std::max(2, int(height));
+  std::vector<TextLine> pieces;
+  for (int i = 1; i < line_count; ++i) {
+    const int x0 = line_stats.at<int>(i, cv::CC_STAT_LEFT), w = line_stats.at<int>(i, cv::CC_STAT_WIDTH);
+    const int y0 = line_stats.at<int>(i, cv::CC_STAT_TOP), h = line_stats.at<int>(i, cv::CC_STAT_HEIGHT);
+    if (w < 3 * height || h > 3 * height + w / 4) continue;
+    TextLine line;
+    for (int bx = x0; bx < x0 + w; bx += bin) {
+      double sum_x = 0, sum_y = 0;
+      int n = 0;
+      for (int y = y0; y < y0 + h; ++y)
+        for (int x = bx; x < std::min(x0 + w, bx + bin); ++x)
+          if (print.at<uchar>(y, x) && line_labels.at<int>(y, x) == i) sum_x += x, sum_y += y, ++n;
+      if (n > 0) line.emplace_back(sum_x / n / text.scale, sum_y / n / text.scale);
+    }
+    if (line.size() >= 2) pieces.push_back(std::move(line));
+  }
+  text.letter = height / text.scale;
+  text.lines = join_pieces(std::move(pieces), text.letter);
+  std::erase_if(text.lines, [&](const TextLine& line) {
+    const auto on = std::count_if(line.begin(), line.end(), [&](cv::Point2d p) {
+      return text.paper.at<uchar>(std::clamp(int(p.y * text.scale), 0, text.paper.rows - 1),
+                                  std::clamp(int(p.x * text.scale), 0, text.paper.cols - 1)) != 0;
+    });
+    return 2 * std::size_t(on) < line.size();
+  });
+  if (int(text.lines.size()) < kMinimumLines) return std::nullopt;
+  return text;
+}
+
+// The camera: focal length and centre in picture pixels; the text's half width in sheet units.
+struct View {
+  double focal;
+  cv::Point2d centre;
+  double reach;
+};
+
+// The sheet: a plane seen by the camera, bent along its x axis as z = g(x); one unit is
+// about the camera's distance from it.
+constexpr int kBendTerms = 4;  // powers 2 to 5 of x over the text's half width
+// Rotation (3), shift across the view (2), bend, and the focal length's logarithm against
+// the assumed one: phone cameras differ.
+constexpr int kParameters = 6 + kBendTerms;
+
+struct Sheet {
+  cv::Matx33d rotation;
+  cv::Vec3d shift;
+  std::array<double, kBendTerms> bend_terms;
+  double focal;
+  cv::Point2d principal;
+  double reach;  // half the text's width on the sheet, about: the bend is a polynomial over it
+
+  Sheet(const std::vector<double>& p, const View& view)
+      : shift(p[3], p[4], 1),
+        focal(view.focal * std::exp(p[5 + kBendTerms])),
+        principal(view.centre),
+        reach(view.reach) {
+    std::copy(p.begin() + 5, p.begin() + 5 + kBendTerms, bend_terms.begin());
+    // Turned about the axis (p0, p1, p2) by its length in radians.
+    const cv::Vec3d axis(p[0], p[1], p[2]);
+    const double angle = cv::norm(axis);
+    const cv::Vec3d k = angle > 1e-12 ? axis / angle : cv::Vec3d(0, 0, 1);
+    const cv::Matx33d cross(0, -k[2], k[1], k[2], 0, -k[0], -k[1], k[0], 0);
+    rotation = cv::Matx33d::eye() + cross * std::sin(angle) + cross * cross * (1 - std::cos(angle));
+  }
+  double bend(double x) const {
+    const double u = x / reach;
+    double sum = 0, power = u * u;
+    for (double term : bend_terms) sum += term * power, power *= u;
+    return sum;
+  }
+  double bend_slope(double x) const {
+    const double u = x / reach;
+    double sum = 0, power = u / reach;  // d/dx u^k = k u^(k-1) / reach
+    for (int k = 0; k < kBendTerms; ++k) sum += bend_terms[k] * (k + 2) * power, power *= u;
+    return sum;
+  }
+
+  cv::Vec3d in_camera(double x, double y) const { return rotation * cv::Vec3d(x, y, bend(x)) + shift; }
+  cv::Point2d project(double x, double y) const {
+    const cv::Vec3d p = in_camera(x, y);
+    return principal + cv::Point2d(p[0], p[1]) * (focal / p[2]);
+  }
+  // Where the ray through a picture point meets the sheet.
+  std::optional<cv::Point2d> on_sheet(cv::Point2d image) const {
+    const cv::Matx33d back = rotation.t();
+    const cv::Vec3d origin = back * (-shift);
+    const cv::Vec3d ray = back * cv::Vec3d((image.x - principal.x) / focal, (image.y - principal.y) / focal, 1);
+    if (std::abs(ray[2]) < 1e-9) return std::nullopt;
+    double t = -origin[2] / ray[2];
+    for (int i = 0; i < 12; ++i) {
+      const double x = origin[0] + t * ray[0];
+      const double miss = origin[2] + t * ray[2] - bend(x), slope = ray[2] - bend_slope(x) * ray[0];
+      if (std::abs(slope) < 1e-12) return std::nullopt;
+      t -= miss / slope;
+    }
+    if (!(t > 0) || !std::isfinite(t)) return std::nullopt;
+    return cv::Point2d(origin[0] + t * ray[0], origin[1] + t * ray[1]);
+  }
+};
+
+struct Fit {
+  std::vector<double> residuals;  // in letter heights: the points' first, then margin and spacing
+  std::size_t point_count = 0;
+  double spacing = 0;  // of the lines on the sheet
+  std::vector<double> line_y, line_start, line_end;
+};
+
+// How far the lines are from level, from one left margin and from even spacing.
+std::optional<Fit> measure(const Sheet& sheet, const std::vector<TextLine>& lines, double letter) {
+  Fit fit;
+  std::vector<std::vector<cv::Point2d>> flat(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (const cv::Point2d& p : lines[i]) {
+      auto q = sheet.on_sheet(p);
+      if (!q) return std::nullopt;
+      flat[i].push_back(*q);
+    }
+    double sum = 0;
+    for (const auto& q : flat[i]) sum += q.y;
+    fit.line_y.push_back(sum / double(flat[i].size()));
+    fit.line_start.push_back(flat[i].front().x);
+    fit.line_end.push_back(flat[i].back().x);
+  }
+  std::vector<double> sorted = fit.line_y, gaps;
+  std::sort(sorted.begin(), sorted.end());
+  for (std::size_t i = 1; i < sorted.size(); ++i) gaps.push_back(sorted[i] - sorted[i - 1]);
+  // Lines broken at a wide gap share their y; the spacing is that of distinct lines.
+  std::erase_if(gaps, [&](double g) { return g < 0.3 * median(gaps); });
+  fit.spacing = median(gaps);
+  if (!(fit.spacing > 1e-6)) return std::nullopt;
+  // Measured in the picture, in letter heights: how far each point lies from where its line
+  // would show if it were level, started on the margin and kept the spacing. (Measured on the
+  // sheet instead, a sheet seen edge-on would shrink every error.)
+  auto push = [&](cv::Point2d miss, double weight) {
+    fit.residuals.push_back(weight * miss.x / letter);
+    fit.residuals.push_back(weight * miss.y / letter);
+  };
+  std::size_t points = 0;
+  for (std::size_t i = 0; i < flat.size(); ++i)
+    for (std::size_t j = 0; j < flat[i].size(); ++j, ++points)
+      push(sheet.project(flat[i][j].x, fit.line_y[i]) - lines[i][j], 1);
+  fit.point_count = 2 * points;
+  // The margin and the spacing are one number per line against many points along each line:
+  // they weigh as much as a line's points.
+  const double weight = std::sqrt(double(points) / double(lines.size()));
+  const double margin = median(fit.line_start);
+  std::vector<std::size_t> order(flat.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return fit.line_y[a] < fit.line_y[b]; });
+  for (std::size_t i = 0; i < flat.size(); ++i) push(sheet.project(margin, fit.line_y[i]) - lines[i].front(), weight);
+  // Lines are evenly spaced: each lies a whole number of spacings below the one above it (a
+  // missing line leaves two; pieces of one line, none).
+  for (std::size_t k = 1; k < order.size(); ++k) {
+    const std::size_t above = order[k - 1], here = order[k];
+    const double gap = fit.line_y[here] - fit.line_y[above];
+    const double even = fit.line_y[above] + fit.spacing * std::round(gap / fit.spacing);
+    const double x = flat[here][flat[here].size() / 2].x;
+    push(sheet.project(x, even) - sheet.project(x, fit.line_y[here]), weight);
+  }
+  return fit;
+}
+
+struct SheetFit {
+  std::vector<double> parameters;
+  double cost;
+};
+
+// A sheet facing the camera no more than about 70 degrees off and lying in its view.
+bool plausible(const std::vector<double>& p) {
+  return std::hypot(p[0], p[1]) < 1.2 && std::abs(p[3]) < 1 && std::abs(p[4]) < 1;
+}
+
+// Damped Gauss-Newton with Huber weights, so that a line broken off the margin or a stray
+// blob counts for little.
+SheetFit fit_sheet(std::vector<double> p, const std::vector<TextLine>& lines, double letter, const View& view) {
+  constexpr double kHuber = 0.3, kStep = 1e-6;
+  const std::vector<double> start = p;
+  auto cost_of = [&](const std::vector<double>& params, std::vector<double>* residuals) {
+    auto fit = plausible(params) ? measure(Sheet(params, view), lines, letter) : std::nullopt;
+    if (!fit) return std::numeric_limits<double>::infinity();
+    // Sliding a flat sheet within its own plane changes nothing seen: the shift stays where
+    // it started unless the bend needs it, and the bend stays small unless the lines need it.
+    fit->residuals.push_back((params[3] - start[3]) / 0.05);
+    fit->residuals.push_back((params[4] - start[4]) / 0.05);
+    for (int k = 5; k < 5 + kBendTerms; ++k) fit->residuals.push_back(params[k] / 0.3);
+    fit->residuals.push_back(params[5 + kBendTerms] / 0.1);
+    double cost = 0;
+    for (double r : fit->residuals) cost += std::abs(r) <= kHuber ? r * r : kHuber * (2 * std::abs(r) - kHuber);
+    if (residuals) *residuals = std::move(fit->residuals);
+    return cost;
+  };
+  std::vector<double> residuals;
+  double cost = cost_of(p, &residuals), damping = 1e-3;
+  for (int round = 0; round < 60 && std::isfinite(cost); ++round) {
+    const int n = int(residuals.size());
+    cv::Mat jacobian(n, kParameters, CV_64F), r(n, 1, CV_64F), w(n, 1, CV_64F);
+    for (int i = 0; i < n; ++i) {
+      r.at<double>(i) = residuals[i];
+      w.at<double>(i) = std::abs(residuals[i]) <= kHuber ? 1.0 : kHuber / std::abs(residuals[i]);
+    }
+    bool usable = true;
+    for (int k = 0; k < kParameters && usable; ++k) {
+      std::vector<double> moved = p, moved_residuals;
+      moved[k] += kStep;
+      usable = std::isfinite(cost_of(moved, &moved_residuals)) && int(moved_residuals.size()) == n;
+      for (int i = 0; usable && i < n; ++i) jacobian.at<double>(i, k) = (moved_residuals[i] - residuals[i]) / kStep;
+    }
+    if (!usable) break;
+    cv::Mat weighted = jacobian.clone();
+    for (int i = 0; i < n; ++i) weighted.row(i) *= w.at<double>(i);
+    const cv::Mat normal = jacobian.t() * weighted, gradient = weighted.t() * r;
+    bool improved = false;
+    while (damping < 1e6 && !improved) {
+      cv::Mat damped = normal.clone(), step;
+      for (int k = 0; k < kParameters; ++k) damped.at<double>(k, k) += damping * (normal.at<double>(k, k) + 1e-9);
+      cv::solve(damped, -gradient, step, cv::DECOMP_CHOLESKY);
+      std::vector<double> next = p, next_residuals;
+      for (int k = 0; k < kParameters; ++k) next[k] += step.at<double>(k);
+      const double next_cost = cost_of(next, &next_residuals);
+      if (next_cost < cost) {
+        improved = cost - next_cost > 1e-9 * cost;
+        p = next, cost = next_cost, residuals = std::move(next_residuals);
+        damping = std::max(1e-7, damping / 4);
+        if (!improved) return {p, cost};
+        break;
+      }
+      damping *= 4;
+    }
+    if (!improved) break;
+  }
+  return {p, cost};
+}
+
+double percentile(std::vector<double> values, double share) {
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, std::size_t(share * double(values.size())))];
+}
+
+// The best sheet for the lines, started flat and facing the camera, turned like the lines and
+// centred on them; the camera may lean from any side, so each start leans the sheet one way.
+std::optional<Sheet> fit_best_sheet(const PrintedText& text, cv::Size picture) {
+  const double focal = std::max(picture.width, picture.height);
+  const cv::Point2d centre(picture.width / 2.0, picture.height / 2.0);
+  std::vector<double> angles, lengths;
+  cv::Point2d middle(0, 0);
+  int points = 0;
+  for (const TextLine& line : text.lines) {
+    angles.push_back(std::atan2(line.back().y - line.front().y, line.back().x - line.front().x));
+    lengths.push_back(cv::norm(line.back() - line.front()));
+    for (const auto& p : line) middle += p, ++points;
+  }
+  middle *= 1.0 / points;
+  const View view{focal, centre, std::max(0.05, percentile(lengths, 0.9) / (2 * focal))};
+  SheetFit best{{}, std::numeric_limits<double>::infinity()};
+  for (const cv::Point2d lean :
+       {cv::Point2d(0, 0), cv::Point2d(0.45, 0), cv::Point2d(-0.45, 0), cv::Point2d(0, 0.45), cv::Point2d(0, -0.45)}) {
+    const std::vector<double> start{
+        lean.x, lean.y, median(angles), (middle.x - centre.x) / focal, (middle.y - centre.y) / focal, 0, 0, 0, 0, 0};
+    SheetFit fit = fit_sheet(start, text.lines, text.letter, view);
+    if (fit.cost < best.cost) best = std::move(fit);
+  }
+  if (!std::isfinite(best.cost)) return std::nullopt;
+  return Sheet(best.parameters, view);
+}
+
+// The page on the sheet: the text block, grown over the paper around it as far as the
+// picture shows it.
+struct Extent {
+  double left, right, top, bottom;
+};
+
+Extent page_extent(const Sheet& sheet, const Fit& fit, const PrintedText& text) {
+  const double spacing = fit.spacing;
+  Extent page{median(fit.line_start), percentile(fit.line_end, 0.95),
+              *std::min_element(fit.line_y.begin(), fit.line_y.end()) - 0.6 * spacing,
+              *std::max_element(fit.line_y.begin(), fit.line_y.end()) + 0.6 * spacing};
+  auto on_paper = [&](double x, double y) {
+    const cv::Point2d p = sheet.project(x, y) * text.scale;
+    const int u = int(std::lround(p.x)), v = int(std::lround(p.y));
+    return u >= 0 && v >= 0 && u < text.paper.cols && v < text.paper.rows && text.paper.at<uchar>(v, u);
+  };
+  auto reach = [&](cv::Point2d from, cv::Point2d along, cv::Point2d out, double limit) {
+    std::vector<double> reaches;
+    for (int k = 1; k < 8; ++k) {
+      const cv::Point2d base = from + along * (k / 8.0);
+      double r = 0;
+      while (r < limit && on_paper(base.x + out.x * (r + spacing / 4), base.y + out.y * (r + spacing / 4)))
+        r += spacing / 4;
+      reaches.push_back(r);
+    }
+    return median(reaches);
+  };
+  const double width = page.right - page.left, height = page.bottom - page.top;
+  const double grow_left = reach({page.left, page.top}, {0, height}, {-1, 0}, 0.4 * width);
+  const double grow_right = reach({page.right, page.top}, {0, height}, {1, 0}, 0.4 * width);
+  const double grow_top = reach({page.left, page.top}, {width, 0}, {0, -1}, 0.4 * height);
+  const double grow_bottom = reach({page.left, page.bottom}, {width, 0}, {0, 1}, 0.4 * height);
+  return {page.left - grow_left, page.right + grow_right, page.top - grow_top, page.bottom + grow_bottom};
+}
+
+std::vector<cv::Point2f> outline_of(const Sheet& sheet, const Extent& page) {
+  std::vector<cv::Point2f> outline;
+  constexpr int kPerSide = 32;
+  const double w = page.right - page.left, h = page.bottom - page.top;
+  for (int side = 0; side < 4; ++side)
+    for (int k = 0; k < kPerSide; ++k) {
+      const double a = double(k) / kPerSide;
+      const cv::Point2d p = side == 0   ? cv::Point2d(page.left + a * w, page.top)
+                            : side == 1 ? cv::Point2d(page.right, page.top + a * h)
+                            : side == 2 ? cv::Point2d(page.right - a * w, page.bottom)
+                                        : cv::Point2d(page.left, page.bottom - a * h);
+      outline.emplace_back(sheet.project(p.x, p.y));
+    }
+  return outline;
+}
+
+}  // namespace
+
+std::optional<TextLinePage> flatten_by_text_lines(const cv::Mat& picture) {
+  auto text = find_printed_text(picture);
+  if (!text) return std::nullopt;
+  auto sheet = fit_best_sheet(*text, picture.size());
+  if (!sheet) return std::nullopt;
+  auto fit = measure(*sheet, text->lines, text->letter);
+  if (!fit) return std::nullopt;
+  std::vector<double> line_residuals(fit->residuals.begin(), fit->residuals.begin() + long(fit->point_count));
+  for (double& r : line_residuals) r = std::abs(r);
+  if (percentile(line_residuals, 0.9) > 0.6 ||
+      !(percentile(fit->line_end, 0.95) - median(fit->line_start) > 4 * fit->spacing))
+    return std::nullopt;
+  const Extent page = page_extent(*sheet, *fit, *text);
+  // Paper length along the bend, and the picture's scale at the page's middle.
+  constexpr int kSteps = 512;
+  std::vector<double> length(kSteps + 1, 0.0);
+  for (int i = 1; i <= kSteps; ++i) {
+    const double x = page.left + (page.right - page.left) * (i - 0.5) / kSteps;
+    length[i] = length[i - 1] + (page.right - page.left) / kSteps * std::hypot(1.0, sheet->bend_slope(x));
+  }
+  const double pixels_per_unit =
+      sheet->focal / sheet->in_camera((page.left + page.right) / 2, (page.top + page.bottom) / 2)[2];
+  const double flat_width = length.back() * pixels_per_unit, flat_height = (page.bottom - page.top) * pixels_per_unit;
+  // Never a piece of the paper seen, never larger than the paper's span in the picture allows.
+  const std::vector<cv::Point2f> outline = outline_of(*sheet, page);
+  const cv::Rect span = cv::boundingRect(outline) & cv::Rect(0, 0, picture.cols, picture.rows);
+  const double longest = std::max(span.width, span.height);
+  if (!(flat_width >= 64 && flat_height >= 64 && std::max(flat_width, flat_height) <= 1.5 * longest))
+    return std::nullopt;
+  if (cv::contourArea(outline) < 0.6 * text->paper_area) return std::nullopt;
+  const int cols = int(std::lround(flat_width)), rows = int(std::lround(flat_height));
+  std::vector<double> column_x(cols);
+  for (int j = 0, k = 0; j < cols; ++j) {
+    const double s = std::min(length.back(), j / pixels_per_unit);
+    while (k + 1 < kSteps && length[k + 1] < s) ++k;
+    const double share = (s - length[k]) / std::max(1e-12, length[k + 1] - length[k]);
+    column_x[j] = page.left + (page.right - page.left) * (k + std::clamp(share, 0.0, 1.0)) / kSteps;
+  }
+  cv::Mat map_x(rows, cols, CV_32F), map_y(rows, cols, CV_32F);
+  cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
+    for (int i = range.start; i < range.end; ++i)
+      for (int j = 0; j < cols; ++j) {
+        const cv::Point2d p = sheet->project(column_x[j], page.top + i / pixels_per_unit);
+        map_x.at<float>(i, j) = float(p.x);
+        map_y.at<float>(i, j) = float(p.y);
+      }
+  });
+  TextLinePage result;
+  cv::remap(picture, result.page, map_x, map_y, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  result.outline = {cv::Point2f(sheet->project(page.left, page.top)), cv::Point2f(sheet->project(page.right, page.top)),
+                    cv::Point2f(sheet->project(page.right, page.bottom)),
+                    cv::Point2f(sheet->project(page.left, page.bottom))};
+  result.lines = std::move(text->lines);
+  result.letter = text->letter;
+  return result;
+}
+
+bool lines_straight_in(const Quad& quad, const TextLinePage& curled) {
+  const cv::Point2f square[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const cv::Mat to_square = cv::getPerspectiveTransform(quad.data(), square);
+  // One letter's height in the square, about.
+  const double letter =
+      curled.letter / std::sqrt(std::abs(cv::contourArea(std::vector<cv::Point2f>(quad.begin(), quad.end()))));
+  std::vector<double> misses;
+  for (const auto& line : curled.lines) {
+    std::vector<cv::Point2d> flat;
+    cv::perspectiveTransform(line, flat, to_square);
+    std::vector<cv::Point2f> points(flat.begin(), flat.end());
+    cv::Vec4f fitted;
+    cv::fitLine(points, fitted, cv::DIST_HUBER, 0, 0.01, 0.01);
+    for (const cv::Point2f& p : points)
+      misses.push_back(std::abs((p.x - fitted[2]) * fitted[1] - (p.y - fitted[3]) * fitted[0]) / letter);
+  }
+  return !misses.empty() && percentile(misses, 0.9) < 0.4;
+}
+
+}  // namespace jwapp
