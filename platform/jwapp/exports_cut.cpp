@@ -52,7 +52,9 @@ extern "C" int JW_CutSinglePageWithBase(const char16_t* source, const char16_t* 
     cv::Mat picture = read_image(utf8_path(source));
     auto quad = find_page(picture);
     cv::Mat page;
-    if (auto curled = flatten_by_text_lines(picture); curled && needs_text_lines(quad, *curled)) {
+    if (quad && edges_suffice(picture, *quad)) {
+      page = cut_quad(picture, *quad);
+    } else if (auto curled = flatten_by_text_lines(picture); curled && needs_text_lines(quad, *curled)) {
       page = curled->page;
       quad = curled->outline;
     } else if (quad) {

@@ -507,14 +507,16 @@ std::optional<TextLinePage> flatten_by_text_lines(const cv::Mat& picture) {
   return result;
 }
 
-bool lines_straight_in(const Quad& quad, const TextLinePage& curled) {
+namespace {
+
+bool straight_in(const Quad& quad, const std::vector<TextLine>& lines, double letter_height) {
   const cv::Point2f square[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   const cv::Mat to_square = cv::getPerspectiveTransform(quad.data(), square);
   // One letter's height in the square, about.
   const double letter =
-      curled.letter / std::sqrt(std::abs(cv::contourArea(std::vector<cv::Point2f>(quad.begin(), quad.end()))));
+      letter_height / std::sqrt(std::abs(cv::contourArea(std::vector<cv::Point2f>(quad.begin(), quad.end()))));
   std::vector<double> misses;
-  for (const auto& line : curled.lines) {
+  for (const auto& line : lines) {
     std::vector<cv::Point2d> flat;
     cv::perspectiveTransform(line, flat, to_square);
     std::vector<cv::Point2f> points(flat.begin(), flat.end());
@@ -524,6 +526,19 @@ bool lines_straight_in(const Quad& quad, const TextLinePage& curled) {
       misses.push_back(std::abs((p.x - fitted[2]) * fitted[1] - (p.y - fitted[3]) * fitted[0]) / letter);
   }
   return !misses.empty() && percentile(misses, 0.9) < 0.4;
+}
+
+}  // namespace
+
+bool lines_straight_in(const Quad& quad, const TextLinePage& curled) {
+  return straight_in(quad, curled.lines, curled.letter);
+}
+
+bool edges_suffice(const cv::Mat& picture, const Quad& quad) {
+  const auto text = find_printed_text(picture);
+  if (!text) return true;
+  const double area = std::abs(cv::contourArea(std::vector<cv::Point2f>(quad.begin(), quad.end())));
+  return area >= 0.6 * text->paper_area && straight_in(quad, text->lines, text->letter);
 }
 
 }  // namespace jwapp

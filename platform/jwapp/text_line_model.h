@@ -27,4 +27,9 @@ std::optional<TextLinePage> flatten_by_text_lines(const cv::Mat& picture);
 // flat, and its edges straighten it more exactly than its text.
 bool lines_straight_in(const Quad& quad, const TextLinePage& curled);
 
+// Whether an outline found by the page's edges can be cut as it is, without the costly sheet
+// fit: the picture holds no text lines, or they come out straight in it and it is no piece of
+// the paper holding them.
+bool edges_suffice(const cv::Mat& picture, const Quad& quad);
+
 }  // namespace jwapp
