@@ -110,7 +110,8 @@ void expect_sound_dump(const fs::path& dump_path, int signal_number, bool is_sta
 
   // The instruction pointer is in a mapped module, the child among them, and the stack
   // memory starts just below the stack pointer (after an overflow, the pointer is in the
-  // guard gap below the stack).
+  // guard gap below the stack, or at its lowest byte when the faulting push or call had not
+  // yet moved it).
   EXPECT_TRUE(dump.holds(dump.context.rip)) << std::hex << dump.context.rip;
   bool has_child = false;
   for (const ReadModule& module : dump.modules) {
@@ -122,7 +123,7 @@ void expect_sound_dump(const fs::path& dump_path, int signal_number, bool is_sta
   EXPECT_EQ(stack.start_of_memory_range, dump.threads[0].stack.start_of_memory_range);
   EXPECT_GT(stack.memory.data_size, 0u);
   if (is_stack_overflow) {
-    EXPECT_GT(stack.start_of_memory_range, dump.context.rsp);
+    EXPECT_GE(stack.start_of_memory_range, dump.context.rsp);
   } else {
     EXPECT_LE(stack.start_of_memory_range, dump.context.rsp);
     EXPECT_GT(stack.start_of_memory_range + stack.memory.data_size, dump.context.rsp);
