@@ -7,6 +7,7 @@
 #include "controls/file_list.h"
 #include "main_window.h"
 #include "newcomer_walk_pictures.h"
+#include "plain_dialog.h"
 #include "walk_probe_support.h"
 
 #include <dui/basic_controls.h>
@@ -14,11 +15,13 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdlib>
 #include <algorithm>
@@ -128,6 +131,30 @@ bool CurrentPageIs(int index) {
 }
 
 std::u16string g_rotatedFile;
+std::u16string g_deletedFile;
+
+// The delete window is a plain dialog, not one of the window library's skin windows.
+CPlainDialog* ShownDeleteWindow() {
+  return dynamic_cast<CPlainDialog*>(dui::FindShownWindow(QStringLiteral("UISkinPickerDialog")));
+}
+
+bool Usable(dui::CPaintManagerUI& manager, const char16_t* name) {
+  dui::CControlUI* control = manager.FindControl(QString::fromUtf16(name));
+  return control && control->IsVisible() && control->IsEnabled();
+}
+
+// Each tile holds the list look's and the thumbnail look's delete button; the shown one is pressed.
+void PressShownDelete() {
+  QTimer::singleShot(0, [] {
+    MainWindow* window = ShownMainWindow();
+    if (!window || window->GetCurrentPage() < 0) return;
+    dui::CControlUI* tile = window->GetFileList()->GetItemAt(window->GetCurrentPage());
+    if (!tile) return;
+    dui::CControlUI* button = tile->FindControlIf(
+        [](dui::CControlUI* control) { return control->GetName() == u"TreeNode_Delete" && control->IsVisible(); });
+    if (button) button->Activate();
+  });
+}
 
 }  // namespace
 
@@ -209,6 +236,38 @@ std::vector<Step> NewcomerWalk() {
          return QImageReader(QString::fromStdU16String(g_rotatedFile)).size() ==
                 QSize(kWalkPictureHeight, kWalkPictureWidth);
        },
-       [] { Screenshot("MainWindow", "newcomer_turned_saved"); }},
+       [] {
+         Screenshot("MainWindow", "newcomer_turned_saved");
+         ClickTile(2, "");
+       }},
+      {"the third page shown", [] { return CurrentPageIs(2); },
+       [] {
+         g_deletedFile = ShownFile();
+         PressShownDelete();
+       }},
+      {"the delete window",
+       [] {
+         CPlainDialog* dialog = ShownDeleteWindow();
+         return dialog && Usable(dialog->GetPaintManager(), u"btnRemoveToTrash");
+       },
+       [] {
+         ShownDeleteWindow()->GetPaintManager().RenderToImage().save(
+             QStringLiteral("screenshots/walk/newcomer_delete_window.png"));
+         QTimer::singleShot(0, [] {
+           if (CPlainDialog* dialog = ShownDeleteWindow())
+             if (dui::CControlUI* button = dialog->GetPaintManager().FindControl(QStringLiteral("btnRemoveToTrash")))
+               button->Activate();
+         });
+       }},
+      {"the page deleted",
+       [] {
+         MainWindow* window = ShownMainWindow();
+         return window && !ShownDeleteWindow() && window->GetFileListCount() == 4 &&
+                !QFileInfo::exists(QString::fromStdU16String(g_deletedFile));
+       },
+       [] {
+         Screenshot("MainWindow", "newcomer_deleted");
+         AppendMarker("deleted", win::utf16_to_utf8(g_deletedFile));
+       }},
   };
 }

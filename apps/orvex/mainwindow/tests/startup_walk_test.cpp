@@ -213,7 +213,7 @@ void MakeWalkPictures(const fs::path& folder) {
   }
 }
 
-TEST_F(StartupWalk, ANewcomerImportsPicturesSeesTheirTilesSelectsAndTurnsAPage) {
+TEST_F(StartupWalk, ANewcomerImportsPicturesSeesTheirTilesSelectsTurnsAndDeletesAPage) {
   setenv("ORVEX_VIRTUAL_CAMERA", DemoCamera().c_str(), 1);
   WriteFirstSettings(0);
   const fs::path pictures = m_root / "pictures";
@@ -279,6 +279,17 @@ TEST_F(StartupWalk, ANewcomerImportsPicturesSeesTheirTilesSelectsAndTurnsAPage) 
                            std::to_string(markerY) + "}.b/64)]' info:"),
             std::to_string(turned->red / 64) + " " + std::to_string(turned->green / 64) + " " +
                 std::to_string(turned->blue / 64));
+
+  // The third page deleted through its tile's button into the Trash: gone from its folder, in
+  // the Trash with its original path.
+  const std::vector<std::string> deleted = Lines(Marker("deleted"));
+  ASSERT_EQ(deleted.size(), 1u) << Marker("stuck");
+  const fs::path gone(deleted.front());
+  EXPECT_FALSE(fs::exists(gone));
+  const fs::path trash = m_root.path() / "home" / ".local" / "share" / "Trash";
+  EXPECT_TRUE(fs::exists(trash / "files" / gone.filename()));
+  EXPECT_NE(read_file(trash / "info" / (gone.filename().string() + ".trashinfo")).find("Path=" + gone.string()),
+            std::string::npos);
 }
 
 }  // namespace
