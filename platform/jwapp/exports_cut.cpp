@@ -10,8 +10,6 @@
 #include "quad.h"
 #include "text_line_model.h"
 
-#include <opencv2/imgproc.hpp>
-
 #include <algorithm>
 #include <utility>
 
@@ -34,13 +32,6 @@ void require_quad_in(const Quad& quad, const cv::Mat& picture) {
   if (!is_usable_quad(quad)) throw Failure(JW_ERR_GEOMETRY, "corners do not form a page");
 }
 
-// A curled page is flattened by its text lines; so is one whose outline found is a piece of
-// the page the text shows, or no outline at all.
-bool needs_text_lines(const std::optional<Quad>& quad, const TextLinePage& curled) {
-  auto area = [](const Quad& q) { return cv::contourArea(std::vector<cv::Point2f>(q.begin(), q.end())); };
-  return !quad || area(*quad) < 0.6 * area(curled.outline) || !lines_straight_in(*quad, curled);
-}
-
 }  // namespace
 
 extern "C" int JW_CutSinglePageWithBase(const char16_t* source, const char16_t* base, const char16_t* target,
@@ -52,9 +43,7 @@ extern "C" int JW_CutSinglePageWithBase(const char16_t* source, const char16_t* 
     cv::Mat picture = read_image(utf8_path(source));
     auto quad = find_page(picture);
     cv::Mat page;
-    if (quad && edges_suffice(picture, *quad)) {
-      page = cut_quad(picture, *quad);
-    } else if (auto curled = flatten_by_text_lines(picture); curled && needs_text_lines(quad, *curled)) {
+    if (auto curled = flatten_where_edges_fail(picture, quad)) {
       page = curled->page;
       quad = curled->outline;
     } else if (quad) {

@@ -448,21 +448,21 @@ std::vector<cv::Point2f> outline_of(const Sheet& sheet, const Extent& page) {
   return outline;
 }
 
-}  // namespace
+double quad_area(const Quad& quad) {
+  return std::abs(cv::contourArea(std::vector<cv::Point2f>(quad.begin(), quad.end())));
+}
 
-std::optional<TextLinePage> flatten_by_text_lines(const cv::Mat& picture) {
-  auto text = find_printed_text(picture);
-  if (!text) return std::nullopt;
-  auto sheet = fit_best_sheet(*text, picture.size());
+std::optional<TextLinePage> flatten_text(const cv::Mat& picture, const PrintedText& text) {
+  auto sheet = fit_best_sheet(text, picture.size());
   if (!sheet) return std::nullopt;
-  auto fit = measure(*sheet, text->lines, text->letter);
+  auto fit = measure(*sheet, text.lines, text.letter);
   if (!fit) return std::nullopt;
   std::vector<double> line_residuals(fit->residuals.begin(), fit->residuals.begin() + long(fit->point_count));
   for (double& r : line_residuals) r = std::abs(r);
   if (percentile(line_residuals, 0.9) > 0.6 ||
       !(percentile(fit->line_end, 0.95) - median(fit->line_start) > 4 * fit->spacing))
     return std::nullopt;
-  const Extent page = page_extent(*sheet, *fit, *text);
+  const Extent page = page_extent(*sheet, *fit, text);
   // Paper length along the bend, and the picture's scale at the page's middle.
   constexpr int kSteps = 512;
   std::vector<double> length(kSteps + 1, 0.0);
@@ -479,7 +479,7 @@ std::optional<TextLinePage> flatten_by_text_lines(const cv::Mat& picture) {
   const double longest = std::max(span.width, span.height);
   if (!(flat_width >= 64 && flat_height >= 64 && std::max(flat_width, flat_height) <= 1.5 * longest))
     return std::nullopt;
-  if (cv::contourArea(outline) < 0.6 * text->paper_area) return std::nullopt;
+  if (cv::contourArea(outline) < 0.6 * text.paper_area) return std::nullopt;
   const int cols = int(std::lround(flat_width)), rows = int(std::lround(flat_height));
   std::vector<double> column_x(cols);
   for (int j = 0, k = 0; j < cols; ++j) {
@@ -502,19 +502,14 @@ std::optional<TextLinePage> flatten_by_text_lines(const cv::Mat& picture) {
   result.outline = {cv::Point2f(sheet->project(page.left, page.top)), cv::Point2f(sheet->project(page.right, page.top)),
                     cv::Point2f(sheet->project(page.right, page.bottom)),
                     cv::Point2f(sheet->project(page.left, page.bottom))};
-  result.lines = std::move(text->lines);
-  result.letter = text->letter;
   return result;
 }
-
-namespace {
 
 bool straight_in(const Quad& quad, const std::vector<TextLine>& lines, double letter_height) {
   const cv::Point2f square[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   const cv::Mat to_square = cv::getPerspectiveTransform(quad.data(), square);
   // One letter's height in the square, about.
-  const double letter =
-      letter_height / std::sqrt(std::abs(cv::contourArea(std::vector<cv::Point2f>(quad.begin(), quad.end()))));
+  const double letter = letter_height / std::sqrt(quad_area(quad));
   std::vector<double> misses;
   for (const auto& line : lines) {
     std::vector<cv::Point2d> flat;
@@ -530,15 +525,20 @@ bool straight_in(const Quad& quad, const std::vector<TextLine>& lines, double le
 
 }  // namespace
 
-bool lines_straight_in(const Quad& quad, const TextLinePage& curled) {
-  return straight_in(quad, curled.lines, curled.letter);
+std::optional<TextLinePage> flatten_by_text_lines(const cv::Mat& picture) {
+  const auto text = find_printed_text(picture);
+  return text ? flatten_text(picture, *text) : std::nullopt;
 }
 
-bool edges_suffice(const cv::Mat& picture, const Quad& quad) {
+std::optional<TextLinePage> flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad) {
   const auto text = find_printed_text(picture);
-  if (!text) return true;
-  const double area = std::abs(cv::contourArea(std::vector<cv::Point2f>(quad.begin(), quad.end())));
-  return area >= 0.6 * text->paper_area && straight_in(quad, text->lines, text->letter);
+  if (!text) return std::nullopt;
+  // The costly sheet fit only when the edges may not suffice.
+  const bool straight = quad && straight_in(*quad, text->lines, text->letter);
+  if (straight && quad_area(*quad) >= 0.6 * text->paper_area) return std::nullopt;
+  auto curled = flatten_text(picture, *text);
+  if (curled && straight && quad_area(*quad) >= 0.6 * quad_area(curled->outline)) return std::nullopt;
+  return curled;
 }
 
 }  // namespace jwapp

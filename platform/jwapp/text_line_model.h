@@ -8,28 +8,21 @@
 #include <opencv2/core.hpp>
 
 #include <optional>
-#include <vector>
 
 namespace jwapp {
 
 struct TextLinePage {
-  cv::Mat page;                                 // the flattened page
-  Quad outline;                                 // its corners in the picture, clockwise from the top-left
-  std::vector<std::vector<cv::Point2d>> lines;  // the lines of print found, in picture pixels
-  double letter = 0;                            // height of a letter in picture pixels
+  cv::Mat page;  // the flattened page
+  Quad outline;  // its corners in the picture, clockwise from the top-left
 };
 
 // nullopt when the picture holds no block of text lines the sheet fits, or when the page
 // found would be a piece of the paper seen or larger than the picture allows.
 std::optional<TextLinePage> flatten_by_text_lines(const cv::Mat& picture);
 
-// Whether the text lines come out straight when the quad is cut out flat: then the page is
-// flat, and its edges straighten it more exactly than its text.
-bool lines_straight_in(const Quad& quad, const TextLinePage& curled);
-
-// Whether an outline found by the page's edges can be cut as it is, without the costly sheet
-// fit: the picture holds no text lines, or they come out straight in it and it is no piece of
-// the paper holding them.
-bool edges_suffice(const cv::Mat& picture, const Quad& quad);
+// For a page whose outline was (or was not) found by its edges: the page flattened by its text
+// lines when the edges do not suffice (no outline, a piece of the paper holding the text, or
+// text lines that bend in the outline); nullopt when the edges suffice or the text gives no page.
+std::optional<TextLinePage> flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad);
 
 }  // namespace jwapp
