@@ -69,6 +69,10 @@ TEST_F(DeleteWindow, ASinglePageDeleteOnlyAsks) {
     EXPECT_EQ(Text(single.GetPaintManager(), QStringLiteral("MProgress")), QStringLiteral("0/1"));
     if (std::string(c.button) == "btnRemoveToTrash") {
       startup_test::SaveScreenshot(single.GetPaintManager(), QStringLiteral("delete_single"), QStringLiteral("batch"));
+      const auto right = [&](const char* name) {
+        return single.GetPaintManager().FindControl(QString::fromLatin1(name))->GetPos().right;
+      };
+      EXPECT_EQ(right("MProgress"), right("MProgressCtrl")) << "the count stays under the bar's end without a status";
     }
     Click(single.GetPaintManager(), QString::fromLatin1(c.button));
     ASSERT_TRUE(WaitUntil([&] { return single.closed != -1; }, 2000)) << c.button;

@@ -121,6 +121,7 @@ TEST_F(StandardWindow, StartWaitsForAFitModeAndPagesGetThePaperSize) {
   EXPECT_EQ(window.closed, 1);
   EXPECT_TRUE(asked.empty());
   EXPECT_EQ(Text(Pm(), QStringLiteral("Label_progress2")), Text(Pm(), QStringLiteral("Label_progress1")) + "9/9");
+  EXPECT_FALSE(Visible(Pm(), QStringLiteral("Label_progress1"))) << "the count already starts with the prefix";
   for (std::size_t i = 0; i < files.size(); ++i) {
     EXPECT_EQ(Shell("identify -units PixelsPerInch -format '%w %h %x' " + Quoted(files[i])), "2480 3507 300");
     const auto record = g_vecImageUnits.copy(i);

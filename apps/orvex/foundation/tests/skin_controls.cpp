@@ -3,6 +3,8 @@
 
 #include "window_test_support.h"
 
+#include <dui/containers.h>
+#include <dui/paint_manager.h>
 #include <dui/window.h>
 
 #include <cxxabi.h>
@@ -42,11 +44,43 @@ std::string ClassName(const std::type_info& kind) {
   return status == 0 && readable ? readable.get() : kind.name();
 }
 
+std::string Describe(const dui::CControlUI& control) {
+  const RECT& r = control.GetPos();
+  const QString name = control.GetName().isEmpty() ? control.GetText() : control.GetName();
+  return control.GetClass().toStdString() + " \"" + name.toStdString() + "\" (" + std::to_string(r.left) + "," +
+         std::to_string(r.top) + "," + std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+// Every shown control lies inside its parent, unless the parent scrolls.
+void ExpectChildrenInside(const dui::CControlUI& control, const std::string& where) {
+  const auto* container = dynamic_cast<const dui::CContainerUI*>(&control);
+  if (container == nullptr) return;
+  const bool scrolls = container->GetVerticalScrollBar() != nullptr;
+  for (int i = 0; i < container->GetCount(); ++i) {
+    const dui::CControlUI* child = container->GetItemAt(i);
+    if (!child->IsOwnVisible()) continue;
+    const RECT& r = child->GetPos();
+    if (r.right <= r.left || r.bottom <= r.top) continue;
+    if (!scrolls) {
+      EXPECT_TRUE(Inside(r, control.GetPos()))
+          << where << ": " << Describe(*child) << " lies outside " << Describe(control);
+    }
+    ExpectChildrenInside(*child, where);
+  }
+}
+
 void ExpectSkinHolds(const WindowSkin& skin, const QString& folder, const SkinControlMaker& maker) {
   const std::string where = std::string(skin.window) + " (" + (folder + skin.file).toStdString() + ")";
   SkinHost host(folder, skin.file, maker);
   ASSERT_NE(host.Create(nullptr, skin.file, kHiddenPopup, 0), nullptr)
       << where << ": " << host.GetSkinError().toStdString();
+  host.GetPaintManager().RenderToImage();  // lays the skin out at its own size
+  ExpectChildrenInside(*host.GetPaintManager().GetRoot(), where);
   for (const LookedUpControl& control : skin.controls) {
     EXPECT_TRUE(control.found(host.GetPaintManager(), control.name))
         << where << " lacks " << QString::fromUtf16(control.name).toStdString() << " as " << ClassName(*control.kind);

@@ -1,5 +1,6 @@
 // The areas' skin tests: each window's skin built hidden, and every control its code looks up
-// found through the same typed look-up, so a renamed control or a changed class fails here.
+// found through the same typed look-up, so a renamed control or a changed class fails here; at the
+// skin's own size every shown control lies inside its parent, so nothing is cut off or spills over.
 #pragma once
 
 #include <dui/find_control.h>
@@ -39,7 +40,8 @@ struct WindowSkin {
 // a class it does not know either.
 using SkinControlMaker = std::function<dui::CControlUI*(const QString& className)>;
 
-// Builds every folder's copy of each skin with maker and expects each listed control in it.
+// Builds every folder's copy of each skin with maker, expects each listed control in it and
+// every shown control inside its parent (unless that parent scrolls).
 void ExpectSkinsHoldTheirControls(const std::vector<WindowSkin>& skins, const SkinControlMaker& maker = {});
 
 }  // namespace startup_test
