@@ -91,13 +91,15 @@ std::vector<std::string> TileFindings(bool& all) {
   MainWindow* window = ShownMainWindow();
   CMyDuiListviewUI* list = window ? window->GetFileList() : nullptr;
   if (!list) return {};
-  const QImage image = window->GetPaintManager().RenderToImage();
   std::vector<std::string> findings;
   all = list->GetCount() == static_cast<int>(window->GetPageFiles().size());
   for (int i = 0; i < list->GetCount(); ++i) {
     const WalkPicture* picture = PictureOf(window->GetPageFiles()[static_cast<std::size_t>(i)]);
+    // Scrolled to, as the user does to see a tile below the window's edge.
+    list->EnsureVisible(i);
     dui::CControlUI* tile = list->GetItemAt(i);
-    const bool seen = picture && tile && HoldsMarker(image, tile->GetPos(), *picture);
+    const bool seen =
+        picture && tile && HoldsMarker(window->GetPaintManager().RenderToImage(), tile->GetPos(), *picture);
     all = all && seen;
     findings.push_back((picture ? picture->name : "?") + std::string(seen ? " marker" : " no marker"));
   }
@@ -111,6 +113,7 @@ std::vector<std::string> TileFindings(bool& all) {
 void ClickTile(int index, const std::string& key) {
   if (!key.empty() && std::system(("xdotool keydown " + key).c_str()) != 0) AppendMarker("stuck", "keydown " + key);
   MainWindow* window = ShownMainWindow();
+  window->GetFileList()->EnsureVisible(index);
   const RECT area = window->GetFileList()->GetItemAt(index)->GetPos();
   QWidget* widget = window->GetWidget();
   const QPointF at((area.left + area.right) / 2, (area.top + area.bottom) / 2);
