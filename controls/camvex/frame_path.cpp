@@ -97,10 +97,14 @@ void CDLL_Camvex::on_sample(int format, int width, int height, int64_t timestamp
   item->command = kFrame;
   item->raw = raw;
   item->frame = frame;
-  {
-    win::LockGuard queue(frame_queue_lock_);
-    frame_queue_.push_back(item);
+  // A pause that came while the sample was decoded drops it: once the pause returns, nothing more
+  // is queued or posted.
+  win::LockGuard queue(frame_queue_lock_);
+  if (paused_) {
+    free_item(item);
+    return;
   }
+  frame_queue_.push_back(item);
   // Only news for the host: both records belong to the stream thread.
   post(messages_.frame, reinterpret_cast<WPARAM>(raw), reinterpret_cast<LPARAM>(frame));
 }

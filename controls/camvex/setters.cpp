@@ -27,6 +27,8 @@ void copy_name(char16_t (&target)[260], const char16_t* name) {
 void CDLL_Camvex::TAVO_Reserved(int) {}
 
 int CDLL_Camvex::TAVO_PausePreview(bool pause) {
+  // Under the queue's lock: a sample being decoded now is queued before this or dropped.
+  win::LockGuard queue(frame_queue_lock_);
   paused_ = pause;
   return 0;
 }

@@ -156,7 +156,8 @@ void MainWindow::OnPageDeleteClick() {
   if (m_pFileList) m_pFileList->RemoveItem(index);
 
   if (FileListCount() > 0) {
-    const int next = std::clamp(m_pFileList->GetCurSel(), 0, FileListCount() - 1);
+    // The removal clears the list's selection; the page that followed takes the deleted one's place.
+    const int next = std::min(index, FileListCount() - 1);
     m_sDelSel = next;
     m_pFileList->SelectItem(next, false, false);
     SelectTreeNode(next, next);

@@ -48,14 +48,10 @@ TEST(Device, PausedPreviewPostsNoFrames) {
   ASSERT_EQ(setup.engine().TAVO_OpenDevice(0, 1600, 1200, 0, 0), QC::QC_ERR_NONE);
   ASSERT_TRUE(wait_for_frames(setup.host(), 2));
   setup.engine().TAVO_PausePreview(true);
-  // A frame already on its way may still arrive; once none has come for a while, none may.
-  int paused_at = -1;
-  for (int quiet = 0; quiet < 50 && paused_at != setup.host().count(kFrameMessage); ++quiet) {
-    paused_at = setup.host().count(kFrameMessage);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    setup.host().drain();
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // Frames posted before the pause are handled first; a sample decoded across the pause must not follow.
+  setup.host().drain();
+  const int paused_at = setup.host().count(kFrameMessage);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
   setup.host().drain();
   EXPECT_EQ(setup.host().count(kFrameMessage), paused_at);
   setup.engine().TAVO_PausePreview(false);

@@ -1,7 +1,9 @@
 // The shared set-up of the engine tests.
 #include "engine_setup.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include <opencv2/imgproc.hpp>
 
@@ -47,6 +49,16 @@ EngineSetup::~EngineSetup() {
 
 bool wait_for_frames(HostHarness& host, int count, int timeout_ms) {
   return host.wait_for(kFrameMessage, host.count(kFrameMessage) + count, timeout_ms);
+}
+
+bool wait_for_pictures(HostHarness& host, int count, int timeout_ms) {
+  const int wanted = host.surface().presented_count() + count;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (host.surface().presented_count() < wanted) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
 }
 
 }  // namespace camvex::testing

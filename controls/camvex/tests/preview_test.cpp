@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <test_support/display.h>
 
+#include <chrono>
+#include <thread>
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -45,8 +48,8 @@ class Preview : public ::testing::Test {
     ASSERT_EQ(engine().TAVO_OpenDevice(0, 1600, 1200, 0, 0), QC::QC_ERR_NONE);
     settle();
   }
-  // Frames drawn after the last change.
-  void settle() { ASSERT_TRUE(wait_for_frames(setup.host(), 4)); }
+  // Pictures drawn wholly after the last change.
+  void settle() { ASSERT_TRUE(wait_for_pictures(setup.host(), 2)); }
   cv::Mat shown() { return surface_picture(setup.host().surface()); }
   cv::Mat page_at_window_size() const {
     cv::Mat small;
@@ -143,21 +146,29 @@ TEST(PreviewX11, DrawsIntoARealWindow) {
   surface.client_size = [] { return SIZE{400, 300}; };
   win::set_native_surface(setup.host().window(), surface);
   ASSERT_EQ(setup.engine().TAVO_OpenDevice(0, 1600, 1200, 0, 0), QC::QC_ERR_NONE);
-  ASSERT_TRUE(wait_for_frames(setup.host(), 4));
-
-  XSync(display, False);
-  XImage* image = XGetImage(display, window, 0, 0, 400, 300, AllPlanes, ZPixmap);
-  ASSERT_NE(image, nullptr);
-  cv::Mat picture(300, 400, CV_8UC3);
-  for (int y = 0; y < 300; ++y)
-    for (int x = 0; x < 400; ++x) {
-      const unsigned long pixel = XGetPixel(image, x, y);
-      picture.at<cv::Vec3b>(y, x) = cv::Vec3b(uint8_t(pixel), uint8_t(pixel >> 8), uint8_t(pixel >> 16));
-    }
-  XDestroyImage(image);
-  save_screenshot("x11_window", picture);
+  const auto grab = [&] {
+    XSync(display, False);
+    XImage* image = XGetImage(display, window, 0, 0, 400, 300, AllPlanes, ZPixmap);
+    cv::Mat picture(300, 400, CV_8UC3, cv::Scalar(0, 0, 0));
+    if (!image) return picture;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x) {
+        const unsigned long pixel = XGetPixel(image, x, y);
+        picture.at<cv::Vec3b>(y, x) = cv::Vec3b(uint8_t(pixel), uint8_t(pixel >> 8), uint8_t(pixel >> 16));
+      }
+    XDestroyImage(image);
+    return picture;
+  };
   cv::Mat small;
   cv::resize(page, small, cv::Size(400, 300), 0, 0, cv::INTER_AREA);
+  // A frame message says a frame was queued, not drawn: look until the page shows, however slow the drawing.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  cv::Mat picture = grab();
+  while (difference(picture, small) >= 12 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    picture = grab();
+  }
+  save_screenshot("x11_window", picture);
   EXPECT_LT(difference(picture, small), 12);
   setup.engine().TAVO_CloseDevice(0);
   XDestroyWindow(display, window);

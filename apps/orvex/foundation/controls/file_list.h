@@ -21,6 +21,8 @@ void EnsureThumbnailTile(dui::CTreeNodeUI* node);
 class CMyDuiListviewUI : public dui::CTreeViewUI, public dui::IMessageFilterUI {
  public:
   static constexpr int kThumbnailNodeHeight = 160;
+  // With the row of its buttons under the tile.
+  static constexpr int kHighlightedThumbnailNodeHeight = 188;
   static constexpr int kListNodeHeight = 18;
   static constexpr int kHighlightedListNodeHeight = 76;
   // Nodes below the visible position that get thumbnails in a pass.

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include "program_globals.h"
 #include "text_lookup.h"
 
@@ -18,6 +20,8 @@ constexpr const char* kListBar = "TreeNode_Ver_Selected";
 constexpr const char* kThumbnailBar = "sub_ThumbHorSelected";
 constexpr const char* kInsertButton = "TreeNode_Insert";
 constexpr const char* kRescanButton = "TreeNode_ReScanning";
+// The thumbnail bar's left edge: the check box's, left of the tile.
+constexpr int kThumbnailBarLeft = 10;
 
 QString name_of(const char* name) { return QString::fromLatin1(name); }
 
@@ -58,7 +62,7 @@ void apply_normal_look(dui::CTreeNodeUI* node, bool thumbnails) {
 void apply_highlighted_look(dui::CTreeNodeUI* node, bool thumbnails) {
   node->SetItemText(QString());
   if (thumbnails) {
-    node->SetFixedHeight(CMyDuiListviewUI::kThumbnailNodeHeight);
+    node->SetFixedHeight(CMyDuiListviewUI::kHighlightedThumbnailNodeHeight);
     node->SetBkColor(0xFFFFFFFF);
     node->SetBkImage(QStringLiteral("../FileListSelectItemBK2.png"));
     set_folder_padding(node, RECT{10, 15, 0, 0});
@@ -75,38 +79,38 @@ bool ends_in_digits(const QString& path) {
 }
 
 // A text button of the bar; its width follows its translated text.
-dui::CButtonUI* make_bar_button(const char* name, const char* text, const char* tip, bool vertical) {
+dui::CButtonUI* make_bar_button(const char* name, const char* text, const char* tip) {
   auto* button = new dui::CButtonUI;
   button->SetName(name_of(name));
   const QString translated = TranslateText(QString::fromUtf8(text));
   button->SetText(translated);
   button->SetToolTip(TranslateText(QString::fromUtf8(tip)));
-  button->SetTextStyle(dui::DT_SINGLELINE | dui::DT_VCENTER | (vertical ? dui::DT_CENTER : dui::DT_LEFT));
+  button->SetTextStyle(dui::DT_SINGLELINE | dui::DT_VCENTER | dui::DT_LEFT);
   button->SetTextColor(0xFF808080);
   button->SetHotTextColor(0xFFFF973A);
   button->SetPushedTextColor(0xFFFFA302);
   const QString face = g_strLanguageCode == u"zho" ? QStringLiteral("微软雅黑") : QString();
-  if (!vertical) button->SetFixedWidth(GetTextWidth(nullptr, translated, face, 12, false, false, false) + 12);
-  button->SetFixedHeight(vertical ? 24 : 25);
+  button->SetFixedWidth(GetTextWidth(nullptr, translated, face, 12, false, false, false) + 12);
+  button->SetFixedHeight(25);
   return button;
 }
 
 // The buttons in their order; re-scanning is left out for videos and when it is not possible,
 // inserting is collapsed unless the title ends in digits.
-void add_bar_buttons(dui::CContainerUI* row, const QString& path, bool rescanPossible, bool vertical) {
-  row->Add(make_bar_button("TreeNode_Delete", "删除", "彻底删除此文件", vertical));
+void add_bar_buttons(dui::CContainerUI* row, const QString& path, bool rescanPossible) {
+  row->Add(make_bar_button("TreeNode_Delete", "删除", "彻底删除此文件"));
   const bool video = QFileInfo(path).suffix().compare(QStringLiteral("mp4"), Qt::CaseInsensitive) == 0;
-  if (rescanPossible && !video) row->Add(make_bar_button(kRescanButton, "重扫", "重新扫描并替换当前文件", vertical));
-  dui::CButtonUI* insert = make_bar_button(kInsertButton, "插入", "在此文件之前进行插入扫描", vertical);
+  if (rescanPossible && !video) row->Add(make_bar_button(kRescanButton, "重扫", "重新扫描并替换当前文件"));
+  dui::CButtonUI* insert = make_bar_button(kInsertButton, "插入", "在此文件之前进行插入扫描");
   if (!ends_in_digits(path)) {
     insert->SetMaxWidth(0);
     insert->SetMaxHeight(0);
   }
   row->Add(insert);
-  row->Add(make_bar_button("TreeNode_Details", "详情", "文件详细信息", vertical));
+  row->Add(make_bar_button("TreeNode_Details", "详情", "文件详细信息"));
 }
 
-dui::CControlUI* make_list_bar(dui::CTreeNodeUI* node, bool rescanPossible) {
+dui::CContainerUI* make_list_bar(dui::CTreeNodeUI* node, bool rescanPossible) {
   auto* bar = new dui::CVerticalLayoutUI;
   bar->SetName(name_of(kListBar));
   bar->SetFloat(true);
@@ -123,35 +127,41 @@ dui::CControlUI* make_list_bar(dui::CTreeNodeUI* node, bool rescanPossible) {
   auto* row = new dui::CHorizontalLayoutUI;
   row->SetFixedHeight(25);
   row->SetPadding(RECT{14, 5, 0, 0});
-  add_bar_buttons(row, node->GetUserData(), rescanPossible, false);
+  add_bar_buttons(row, node->GetUserData(), rescanPossible);
   bar->Add(row);
   return bar;
 }
 
-dui::CControlUI* make_thumbnail_bar(dui::CTreeNodeUI* node, bool rescanPossible) {
+dui::CContainerUI* make_thumbnail_bar(dui::CTreeNodeUI* node, bool rescanPossible) {
   auto* bar = new dui::CHorizontalLayoutUI;
   bar->SetName(name_of(kThumbnailBar));
   bar->SetFloat(true);
-  bar->SetAttribute(QStringLiteral("pos"), QStringLiteral("30,0,350,155"));
-  bar->SetFixedHeight(CMyDuiListviewUI::kThumbnailNodeHeight);
-  auto* enlarged = new dui::CHorizontalLayoutUI;
-  enlarged->SetName(QStringLiteral("ImgContainer_Sel"));
-  enlarged->SetFixedWidth(76);
-  enlarged->SetFixedHeight(105);
-  enlarged->SetPadding(RECT{40, 25, 0, 0});
-  enlarged->SetMouseEnabled(false);
-  bar->Add(enlarged);
-  auto* column = new dui::CVerticalLayoutUI;
-  column->SetFixedWidth(50);
-  column->SetPadding(RECT{0, 30, 0, 0});
-  column->SetChildPadding(2);
-  add_bar_buttons(column, node->GetUserData(), rescanPossible, true);
-  bar->Add(column);
+  add_bar_buttons(bar, node->GetUserData(), rescanPossible);
   return bar;
 }
 
-dui::CControlUI* bar_of(dui::CTreeNodeUI* node, bool thumbnails) {
-  return find_in(node, thumbnails ? kThumbnailBar : kListBar);
+// The highlighted tile grows by a row under its caption for the buttons, as wide as the shown
+// ones: beside the picture there is no room for them at the list's default width.
+void place_thumbnail_bar(dui::CContainerUI* bar) {
+  int width = 0;
+  for (int i = 0; i < bar->GetCount(); ++i) {
+    const dui::CControlUI* button = bar->GetItemAt(i);
+    if (button->IsOwnVisible()) width += std::min(button->GetFixedWidth(), button->GetMaxWidth());
+  }
+  bar->SetAttribute(QStringLiteral("pos"), QStringLiteral("%1,%2,%3,%4")
+                                               .arg(kThumbnailBarLeft)
+                                               .arg(CMyDuiListviewUI::kThumbnailNodeHeight)
+                                               .arg(kThumbnailBarLeft + width)
+                                               .arg(CMyDuiListviewUI::kHighlightedThumbnailNodeHeight - 3));
+}
+
+dui::CContainerUI* bar_of(dui::CTreeNodeUI* node, bool thumbnails) {
+  return static_cast<dui::CContainerUI*>(find_in(node, thumbnails ? kThumbnailBar : kListBar));
+}
+
+// Each look has its own bar, so a node may hold two insert buttons.
+dui::CControlUI* insert_button_of(dui::CContainerUI* bar) {
+  return bar ? bar->FindSubControl(name_of(kInsertButton)) : nullptr;
 }
 
 void hide_bars(dui::CTreeNodeUI* node) {
@@ -173,14 +183,15 @@ void CMyDuiListviewUI::HighlightItem(int newIndex, int previousIndex, int insert
     hide_bars(previous);
   }
   apply_highlighted_look(node, thumbnails);
-  dui::CControlUI* bar = bar_of(node, thumbnails);
+  dui::CContainerUI* bar = bar_of(node, thumbnails);
   if (!bar) {
     bar = thumbnails ? make_thumbnail_bar(node, rescanPossible) : make_list_bar(node, rescanPossible);
     node->Add(bar);
   }
-  if (dui::CControlUI* insert = find_in(node, kInsertButton); insert && insertVisible >= 0) {
+  if (dui::CControlUI* insert = insert_button_of(bar); insert && insertVisible >= 0) {
     insert->SetVisible(insertVisible == 1);
   }
+  if (thumbnails) place_thumbnail_bar(bar);
   bar->SetVisible(true);
   SelectItem(newIndex, false, false);
   NeedUpdate();
@@ -215,7 +226,7 @@ void CMyDuiListviewUI::SwitchLook(int thumbnails) {
       dui::CTreeNodeUI* node = GetNode(i);
       if (!node) continue;
       if (i == selected) {
-        const dui::CControlUI* insert = find_in(node, kInsertButton);
+        const dui::CControlUI* insert = insert_button_of(bar_of(node, thumbnails == 0));
         insertState = insert && insert->IsOwnVisible() ? 1 : 0;
         rescanPossible = find_in(node, kRescanButton) != nullptr;
       }

@@ -220,6 +220,53 @@ TEST_F(FileList, SwitchingLooksKeepsTheScrollShareAndTheHighlightedState) {
   Settle();
 }
 
+// The main window's list is 176 wide at its panel's default width and grows as the panel is
+// dragged wider; a page first highlighted in the list look keeps its insert button hidden.
+TEST_F(FileList, TheHighlightedTilesButtonsLieInsideItBelowThePicture) {
+  struct Case {
+    const char* name;
+    int listWidth;
+    bool english;
+  };
+  const Case cases[] = {
+      {"default_width_chinese", 176, false}, {"default_width_english", 176, true}, {"widened_english", 420, true}};
+  const dui::TranslateMap english{
+      {u"删除", u"Delete"}, {u"重扫", u"Rescan"}, {u"插入", u"Insert"}, {u"详情", u"Details"}};
+  const std::vector<std::u16string> pages = Pages(6);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dui::CPaintManagerUI::SetTranslateMap(c.english ? &english : nullptr);
+    host_.ResizeClient(c.listWidth, 700);
+    ASSERT_TRUE(WaitUntil([&] { return list_->GetWidth() == c.listWidth; }));
+    list_->LoadItems(pages, 0, 0);
+    list_->HighlightItem(1, -1, 0, true);
+    list_->ShowThumbnailMode();
+    host_.GetPaintManager().UpdateLayout();
+    Settle();
+    dui::CTreeNodeUI* node = list_->GetNode(1);
+    const RECT tile = node->GetPos();
+    const RECT picture = Sub(node, "ImgContainer_Sel")->GetPos();
+    auto* bar = static_cast<dui::CContainerUI*>(Sub(node, "sub_ThumbHorSelected"));
+    ASSERT_TRUE(bar->IsVisible());
+    EXPECT_FALSE(bar->FindSubControl(QStringLiteral("TreeNode_Insert"))->IsVisible());
+    for (const char* name : {"TreeNode_Delete", "TreeNode_ReScanning", "TreeNode_Details"}) {
+      SCOPED_TRACE(name);
+      dui::CControlUI* button = bar->FindSubControl(QString::fromLatin1(name));
+      ASSERT_TRUE(button && button->IsVisible());
+      const RECT at = button->GetPos();
+      EXPECT_GT(at.right - at.left, 0);
+      EXPECT_GE(at.left, tile.left);
+      EXPECT_LE(at.right, tile.right);
+      EXPECT_GE(at.top, picture.bottom);
+      EXPECT_LE(at.bottom, tile.bottom);
+    }
+    SaveScreenshot(host_, QStringLiteral("file_list_thumbnail_look_%1").arg(QLatin1String(c.name)),
+                   QStringLiteral("filelist"));
+    list_->ShowListMode();
+  }
+  dui::CPaintManagerUI::SetTranslateMap(nullptr);
+}
+
 TEST_F(FileList, ScrollingBackToTheSamePlaceStartsNoPassButForcingDoes) {
   list_->LoadItems(Pages(40), 1, 0);
   host_.GetPaintManager().UpdateLayout();

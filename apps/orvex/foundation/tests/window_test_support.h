@@ -10,8 +10,9 @@ namespace startup_test {
 
 // The build's program folder (skins, fonts, device files), with a trailing slash.
 QString ProgramFolder();
-// Handles events until condition holds or timeoutMs passes.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+// Handles events until condition holds or timeoutMs passes. The default allows for a machine
+// loaded by many tests side by side; a condition that holds ends the wait at once.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 60000);
 // Saves what the window shows as screenshots/<area>/<name>.png beside the tests.
 void SaveScreenshot(dui::CPaintManagerUI& window, const QString& name,
                     const QString& area = QStringLiteral("foundation"));

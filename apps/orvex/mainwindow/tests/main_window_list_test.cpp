@@ -69,6 +69,32 @@ TEST_F(MainWindowTest, APageOfAWaitingOcrTaskIsNotDeleted) {
   EXPECT_EQ(window.GetImageView()->GetImageFile(), window.GetPageFiles()[0]);
 }
 
+TEST_F(MainWindowTest, DeletingAPageShowsThePageThatFollowedIt) {
+  struct Case {
+    int deleted;
+    int shown;  // in the list before the deletion
+  } cases[] = {{0, 1}, {1, 2}, {2, 1}};
+  TestMainWindow& window = Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE("deleting page " + std::to_string(c.deleted));
+    ImportAndWait({Jpeg("a.jpg", 200, 100), Jpeg("b.jpg", 200, 100), Jpeg("c.jpg", 200, 100)});
+    const std::vector<std::u16string> before = window.GetPageFiles();
+    ASSERT_EQ(before.size(), 3u);
+    window.GetFileList()->SelectItem(c.deleted, false, false);
+    window.OnPageDeleteClick();
+    ASSERT_EQ(window.GetPageFiles().size(), 2u);
+    const std::u16string& expected = before[static_cast<std::size_t>(c.shown)];
+    const int place = c.shown > c.deleted ? c.shown - 1 : c.shown;
+    EXPECT_EQ(window.GetCurrentPage(), place);
+    EXPECT_EQ(window.GetFileList()->GetCurSel(), place);
+    EXPECT_EQ(window.GetImageView()->GetImageFile(), expected);
+    window.GetFileList()->SelectItem(0, false, false);
+    window.OnPageDeleteClick();
+    window.OnPageDeleteClick();
+    ASSERT_EQ(window.GetFileListCount(), 0);
+  }
+}
+
 TEST_F(MainWindowTest, InsertAndAppendScanAroundTheirPage) {
   TestMainWindow& window = Open();
   ImportAndWait({Jpeg("a.jpg", 200, 100), Jpeg("b.jpg", 200, 100), Jpeg("c.jpg", 200, 100), Jpeg("d.jpg", 200, 100),

@@ -1,10 +1,12 @@
 // A newcomer's first work with pictures of their own: "Add file" through the program's file
 // chooser with the names typed, the busy window while they come in, the thumbnail look with
 // each tile showing its page, selection by click, control-click and shift-click, a quarter turn
-// saved. Markers: "busy" the texts the busy window showed, "listed" the
+// saved, the third page deleted. Markers: "busy" the texts the busy window showed, "listed" the
 // page files in the list's order, "tiles" each tile's page and whether its marker was seen,
-// "counts" the selection count after each click and "rotated" the turned page's file.
+// "counts" the selection count after each click, "rotated" the turned page's file, "deleted" the
+// deleted page's file and "shown after deletion" the picture whose marker the view then shows.
 #include "controls/file_list.h"
+#include "imageviews/image_control_ex.h"
 #include "main_window.h"
 #include "newcomer_walk_pictures.h"
 #include "plain_dialog.h"
@@ -72,19 +74,32 @@ bool HoldsMarker(const QImage& image, const RECT& area, const WalkPicture& pictu
   return matching >= 16;
 }
 
+// The walk's picture whose marker the shown page view holds; none while it shows none.
+const WalkPicture* PictureInView() {
+  MainWindow* window = ShownMainWindow();
+  if (!window || !window->GetImageView() || !window->GetImageView()->IsVisible()) return nullptr;
+  const QImage image = window->GetPaintManager().RenderToImage();
+  for (const WalkPicture& picture : kWalkPictures) {
+    if (HoldsMarker(image, window->GetImageView()->GetPos(), picture)) return &picture;
+  }
+  return nullptr;
+}
+
 // Each tile of the list with its page's marker; all of them once every tile shows its page.
 std::vector<std::string> TileFindings(bool& all) {
   all = false;
   MainWindow* window = ShownMainWindow();
   CMyDuiListviewUI* list = window ? window->GetFileList() : nullptr;
   if (!list) return {};
-  const QImage image = window->GetPaintManager().RenderToImage();
   std::vector<std::string> findings;
   all = list->GetCount() == static_cast<int>(window->GetPageFiles().size());
   for (int i = 0; i < list->GetCount(); ++i) {
     const WalkPicture* picture = PictureOf(window->GetPageFiles()[static_cast<std::size_t>(i)]);
+    // Scrolled to, as the user does to see a tile below the window's edge.
+    list->EnsureVisible(i);
     dui::CControlUI* tile = list->GetItemAt(i);
-    const bool seen = picture && tile && HoldsMarker(image, tile->GetPos(), *picture);
+    const bool seen =
+        picture && tile && HoldsMarker(window->GetPaintManager().RenderToImage(), tile->GetPos(), *picture);
     all = all && seen;
     findings.push_back((picture ? picture->name : "?") + std::string(seen ? " marker" : " no marker"));
   }
@@ -98,6 +113,7 @@ std::vector<std::string> TileFindings(bool& all) {
 void ClickTile(int index, const std::string& key) {
   if (!key.empty() && std::system(("xdotool keydown " + key).c_str()) != 0) AppendMarker("stuck", "keydown " + key);
   MainWindow* window = ShownMainWindow();
+  window->GetFileList()->EnsureVisible(index);
   const RECT area = window->GetFileList()->GetItemAt(index)->GetPos();
   QWidget* widget = window->GetWidget();
   const QPointF at((area.left + area.right) / 2, (area.top + area.bottom) / 2);
@@ -265,9 +281,11 @@ std::vector<Step> NewcomerWalk() {
          return window && !ShownDeleteWindow() && window->GetFileListCount() == 4 &&
                 !QFileInfo::exists(QString::fromStdU16String(g_deletedFile));
        },
+       [] { AppendMarker("deleted", win::utf16_to_utf8(g_deletedFile)); }},
+      {"a page shown after the deletion", [] { return PictureInView() != nullptr; },
        [] {
          Screenshot("MainWindow", "newcomer_deleted");
-         AppendMarker("deleted", win::utf16_to_utf8(g_deletedFile));
+         AppendMarker("shown after deletion", PictureInView()->name);
        }},
   };
 }

@@ -290,6 +290,11 @@ TEST_F(StartupWalk, ANewcomerImportsPicturesSeesTheirTilesSelectsTurnsAndDeletes
   EXPECT_TRUE(fs::exists(trash / "files" / gone.filename()));
   EXPECT_NE(read_file(trash / "info" / (gone.filename().string() + ".trashinfo")).find("Path=" + gone.string()),
             std::string::npos);
+  // The page that followed it is shown in its place.
+  const std::vector<std::string> order = Lines(Marker("listed"));
+  const auto place = std::find(order.begin(), order.end(), gone.string());
+  ASSERT_TRUE(place != order.end() && place + 1 != order.end()) << Marker("listed");
+  EXPECT_EQ(Marker("shown after deletion"), fs::path(*(place + 1)).filename().string() + "\n");
 }
 
 }  // namespace
