@@ -116,7 +116,8 @@ TEST(BatchSkins, LaterSkinsHoldTheControlsTheirWindowsUse) {
        {other, QStringLiteral("skin/Language_RUS/"), QStringLiteral("skin/Language_JPN/"),
         QStringLiteral("skin/Language_ZHO/")},
        QStringLiteral("popDlgProCut.xml"),
-       {As<CControlUI>(u"verBatchEdgeClipping"), As<CControlUI>(u"verBatcProCut")}},
+       {As<CControlUI>(u"verBatchEdgeClipping"), As<CControlUI>(u"verBatcProCut")},
+       {u"verBatchEdgeClipping"}},
   };
   startup_test::ExpectSkinsHoldTheirControls(skins, CreateSharedControl);
 }

@@ -79,6 +79,9 @@ void ExpectSkinHolds(const WindowSkin& skin, const QString& folder, const SkinCo
   SkinHost host(folder, skin.file, maker);
   ASSERT_NE(host.Create(nullptr, skin.file, kHiddenPopup, 0), nullptr)
       << where << ": " << host.GetSkinError().toStdString();
+  for (const char16_t* name : skin.hiddenAtStart) {
+    if (dui::CControlUI* panel = host.GetPaintManager().FindControl(QString::fromUtf16(name))) panel->SetVisible(false);
+  }
   host.GetPaintManager().RenderToImage();  // lays the skin out at its own size
   ExpectChildrenInside(*host.GetPaintManager().GetRoot(), where);
   for (const LookedUpControl& control : skin.controls) {

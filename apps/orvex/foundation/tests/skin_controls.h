@@ -27,13 +27,14 @@ LookedUpControl As(const char16_t* name) {
           }};
 }
 
-// A window's skin: the folders it is read from (one per language where it has several) and the
-// controls its code looks up.
+// A window's skin: the folders it is read from (one per language where it has several), the
+// controls its code looks up, and the panels its code hides before the window is first seen.
 struct WindowSkin {
   const char* window;
   std::vector<QString> folders;
   QString file;
   std::vector<LookedUpControl> controls;
+  std::vector<const char16_t*> hiddenAtStart = {};
 };
 
 // Makes the controls of classes the window library does not know, as the window does; null for
