@@ -33,11 +33,12 @@ if(ORVEX_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 
-# orvex_add_test(name SOURCES ... [LIBS ...] [ENVIRONMENT VAR=value ...] [TIMEOUT seconds])
+# orvex_add_test(name SOURCES ... [LIBS ...] [ENVIRONMENT VAR=value ...] [LAUNCHER command ...]
+#                [TIMEOUT seconds])
 # One GoogleTest executable linked with tests/support; every test case becomes a ctest entry so
 # ctest can run them in parallel.
 function(orvex_add_test name)
-  cmake_parse_arguments(arg "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(arg "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LAUNCHER" ${ARGN})
   if(NOT ORVEX_BUILD_TESTS)
     return()
   endif()
@@ -48,9 +49,11 @@ function(orvex_add_test name)
   target_link_libraries(${name} PRIVATE ${arg_LIBS} orvex_test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # Tests run through env(1) so that any number of variables reach them: a list given as the
-  # ENVIRONMENT property is split apart on its way through test discovery.
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-    "env;ORVEX_PROGRAM_DIR=${ORVEX_PROGRAM_DIR};ORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};${arg_ENVIRONMENT}")
+  # ENVIRONMENT property is split apart on its way through test discovery. A launcher (a command
+  # and its arguments) runs the test inside it.
+  set(emulator env ORVEX_PROGRAM_DIR=${ORVEX_PROGRAM_DIR} ORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR} ${arg_ENVIRONMENT}
+    ${arg_LAUNCHER})
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${name}."

@@ -138,6 +138,7 @@ class RecordingDialogs : public IProgramDialogs {
   int ShowDeleteWindow(HWND, const std::vector<int>& pages, bool& to_trash) override {
     deletes.push_back(pages);
     to_trash = delete_to_trash;
+    if (remove_pages) remove_pages();
     return delete_result;
   }
   void ShowLoginPrompt(HWND) override { Record(u"login"); }
@@ -148,6 +149,8 @@ class RecordingDialogs : public IProgramDialogs {
   std::vector<std::vector<int>> deletes;
   int delete_result = 1;
   bool delete_to_trash = false;
+  // What the batch delete window removes while it is open.
+  std::function<void()> remove_pages;
 
  private:
   int Record(const char16_t* name) {

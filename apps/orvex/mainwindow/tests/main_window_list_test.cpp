@@ -47,6 +47,39 @@ TEST_F(MainWindowTest, DeletingTheOnlyPageKeepsItsFileWhenOnlyRemovedFromTheList
   EXPECT_FALSE(Enabled(u"t2_rect"));
 }
 
+// A batch delete that takes the shown last page shows the new last one; one that empties the
+// list gives the empty state, and the next scan starts a new document.
+TEST_F(MainWindowTest, BatchDeletionShowsTheNewLastPageOrTheEmptyState) {
+  struct Case {
+    std::vector<int> removed;
+    int shown;
+  };
+  for (const Case& c : {Case{{2}, 1}, Case{{2, 1, 0}, -1}}) {
+    SCOPED_TRACE(c.removed.size());
+    TestMainWindow& window = Open();
+    ImportAndWait({Jpeg("a.jpg", 200, 100), Jpeg("b.jpg", 200, 100), Jpeg("c.jpg", 200, 100)});
+    window.GetFileList()->SelectItem(2, false, false);
+    window.OnSelectAllClick();
+    const std::size_t left = 3 - c.removed.size();
+    dialogs_.remove_pages = [&] {
+      for (int index : c.removed) window.DeletePage(index, false);
+      WaitFor([&] { return window.GetPageFiles().size() == left; });
+    };
+    g_nScanPosition = -1;
+    window.OnBatchDeleteClick();
+    ASSERT_EQ(dialogs_.deletes.size(), 1u);
+    EXPECT_EQ(window.GetFileListCount(), static_cast<int>(left));
+    EXPECT_EQ(window.GetCurrentPage(), c.shown);
+    EXPECT_EQ(g_nCurrentPage.load(), c.shown);
+    EXPECT_EQ(g_nScanPosition.load(), left > 0 ? -1 : 0);
+    EXPECT_EQ(Visible(u"ScannerListTip"), left == 0);
+    EXPECT_EQ(Visible(u"ToolBar1row"), left > 0);
+    CloseWindow();
+    dialogs_.deletes.clear();
+    g_vecImageUnits.clear();
+  }
+}
+
 TEST_F(MainWindowTest, APageOfAWaitingOcrTaskIsNotDeleted) {
   TestMainWindow& window = Open();
   ImportAndWait({Jpeg("a.jpg", 400, 300), Jpeg("b.jpg", 400, 300)});

@@ -295,6 +295,21 @@ TEST_F(MainWindowTest, EnglishInterfaceTranslatesTheEmptyState) {
   dui::CPaintManagerUI::SetTranslateMap(nullptr);
 }
 
+// "item_setpos" from the picture panel lays the side panel's grip beside the panel again; the
+// same notice from another control does not.
+TEST_F(MainWindowTest, ThePicturePanelsPlacementNoticeLaysOutTheSidePanel) {
+  Open();
+  dui::CControlUI* menu = Control(u"TelescopicMenu");
+  RECT wider = menu->GetPos();
+  wider.right += 50;
+  menu->SetPos(wider);
+  const RECT grip = Control(u"MouseArea")->GetPos();
+  NotifyControl(u"pic_list", "item_setpos");
+  EXPECT_EQ(Control(u"MouseArea")->GetPos().left, grip.left);
+  NotifyControl(u"imgpanel", "item_setpos");
+  EXPECT_EQ(Control(u"MouseArea")->GetPos().left, wider.right + 1);
+}
+
 // The side panel starts at its stored width and its grip drags it between 70 and 1,000 pixels;
 // the width on release is stored.
 TEST_F(MainWindowTest, SplitterIsClampedAndItsWidthStored) {

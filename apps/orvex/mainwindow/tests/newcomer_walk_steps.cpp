@@ -1,36 +1,50 @@
 // A newcomer's first work with pictures of their own: "Add file" through the program's file
 // chooser with the names typed, the busy window while they come in, the thumbnail look with
 // each tile showing its page, selection by click, control-click and shift-click, a quarter turn
-// saved, the third page deleted. Markers: "busy" the texts the busy window showed, "listed" the
-// page files in the list's order, "tiles" each tile's page and whether its marker was seen,
-// "counts" the selection count after each click, "rotated" the turned page's file, "deleted" the
-// deleted page's file and "shown after deletion" the picture whose marker the view then shows.
+// saved and its tile turned, the window made smaller and the display modes "fit width" and
+// "one-to-one" chosen from the tool bar's popup, then every page deleted through its tile into
+// the Trash, the third first, down to the empty window. Markers: "busy" the texts the busy
+// window showed, "listed" the page files in the list's order, "tiles" each tile's page and where
+// its marker was seen, "counts" the selection count after each click, "rotated" the turned
+// page's file, "turned tile" where its tile then shows the marker, "views" the panel, the page
+// view and the marker seen for each display mode, "deleted" the deleted pages' files in order,
+// "shown after deletion" the picture the view shows after the first, "empty" what the window
+// shows at the end.
 #include "controls/file_list.h"
 #include "imageviews/image_control_ex.h"
 #include "main_window.h"
 #include "newcomer_walk_pictures.h"
 #include "plain_dialog.h"
+#include "skin_frame.h"
 #include "walk_probe_support.h"
 
 #include <dui/basic_controls.h>
 #include <win/text.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <sstream>
 #include <string>
 
 namespace {
+
+constexpr int kImportedPages = static_cast<int>(std::count_if(
+    std::begin(kWalkPictures), std::end(kWalkPictures), [](const WalkPicture& picture) { return picture.importable; }));
 
 QFileDialog* ShownFileDialog() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -60,18 +74,32 @@ const WalkPicture* PictureOf(const std::u16string& file) {
   return nullptr;
 }
 
-// Whether the rectangle of the rendered window holds a patch of the picture's marker colour.
-bool HoldsMarker(const QImage& image, const RECT& area, const WalkPicture& picture) {
+// The box around the patch of the picture's marker colour within the area of the rendered
+// window; empty when the area holds no such patch.
+QRect MarkerBox(const QImage& rendered, const RECT& area, const WalkPicture& picture) {
+  const QImage image = rendered.convertToFormat(QImage::Format_RGB32);
   int matching = 0;
+  QRect box;
   for (int y = std::max(0, area.top); y < std::min(image.height(), area.bottom); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     for (int x = std::max(0, area.left); x < std::min(image.width(), area.right); ++x) {
-      const QRgb pixel = image.pixel(x, y);
-      if (std::abs(qRed(pixel) - picture.red) < 30 && std::abs(qGreen(pixel) - picture.green) < 30 &&
-          std::abs(qBlue(pixel) - picture.blue) < 30)
+      if (std::abs(qRed(row[x]) - picture.red) < 30 && std::abs(qGreen(row[x]) - picture.green) < 30 &&
+          std::abs(qBlue(row[x]) - picture.blue) < 30) {
         ++matching;
+        box |= QRect(x, y, 1, 1);
+      }
     }
   }
-  return matching >= 16;
+  return matching >= 16 ? box : QRect();
+}
+
+// The part of the image panel the page view covers: what of the page the user sees.
+RECT SeenPartOfView(MainWindow* window) {
+  RECT panel{};
+  window->GetImagePanelRect(&panel);
+  const RECT view = window->GetImageView()->GetPos();
+  return RECT{std::max(panel.left, view.left), std::max(panel.top, view.top), std::min(panel.right, view.right),
+              std::min(panel.bottom, view.bottom)};
 }
 
 // The walk's picture whose marker the shown page view holds; none while it shows none.
@@ -80,12 +108,29 @@ const WalkPicture* PictureInView() {
   if (!window || !window->GetImageView() || !window->GetImageView()->IsVisible()) return nullptr;
   const QImage image = window->GetPaintManager().RenderToImage();
   for (const WalkPicture& picture : kWalkPictures) {
-    if (HoldsMarker(image, window->GetImageView()->GetPos(), picture)) return &picture;
+    if (!MarkerBox(image, SeenPartOfView(window), picture).isEmpty()) return &picture;
   }
   return nullptr;
 }
 
-// Each tile of the list with its page's marker; all of them once every tile shows its page.
+// Where in the tile its page's marker is seen ("top-left" for a page as imported), or "none".
+std::string MarkerPlaceInTile(int index) {
+  MainWindow* window = ShownMainWindow();
+  CMyDuiListviewUI* list = window ? window->GetFileList() : nullptr;
+  if (!list || index < 0 || index >= list->GetCount()) return "none";
+  const WalkPicture* picture = PictureOf(window->GetPageFiles()[static_cast<std::size_t>(index)]);
+  // Scrolled to, as the user does to see a tile below the window's edge.
+  list->EnsureVisible(index);
+  dui::CControlUI* tile = list->GetItemAt(index);
+  if (!picture || !tile) return "none";
+  const RECT area = tile->GetPos();
+  const QRect box = MarkerBox(window->GetPaintManager().RenderToImage(), area, *picture);
+  if (box.isEmpty()) return "none";
+  return std::string(box.center().y() < (area.top + area.bottom) / 2 ? "top" : "bottom") + "-" +
+         (box.center().x() < (area.left + area.right) / 2 ? "left" : "right");
+}
+
+// Each tile of the list with where its page's marker is seen; all once every tile shows one.
 std::vector<std::string> TileFindings(bool& all) {
   all = false;
   MainWindow* window = ShownMainWindow();
@@ -95,13 +140,9 @@ std::vector<std::string> TileFindings(bool& all) {
   all = list->GetCount() == static_cast<int>(window->GetPageFiles().size());
   for (int i = 0; i < list->GetCount(); ++i) {
     const WalkPicture* picture = PictureOf(window->GetPageFiles()[static_cast<std::size_t>(i)]);
-    // Scrolled to, as the user does to see a tile below the window's edge.
-    list->EnsureVisible(i);
-    dui::CControlUI* tile = list->GetItemAt(i);
-    const bool seen =
-        picture && tile && HoldsMarker(window->GetPaintManager().RenderToImage(), tile->GetPos(), *picture);
-    all = all && seen;
-    findings.push_back((picture ? picture->name : "?") + std::string(seen ? " marker" : " no marker"));
+    const std::string place = MarkerPlaceInTile(i);
+    all = all && place != "none";
+    findings.push_back((picture ? picture->name : "?") + std::string(" marker ") + place);
   }
   return findings;
 }
@@ -146,6 +187,12 @@ bool CurrentPageIs(int index) {
   return window && window->GetCurrentPage() == index;
 }
 
+// A page is shown and the view holds its picture.
+bool ShownPageInView() {
+  MainWindow* window = ShownMainWindow();
+  return window && window->GetCurrentPage() >= 0 && PictureInView() && PictureInView() == PictureOf(ShownFile());
+}
+
 std::u16string g_rotatedFile;
 std::u16string g_deletedFile;
 
@@ -172,10 +219,146 @@ void PressShownDelete() {
   });
 }
 
+// The page of the list that is not the turned one, first in the list's order.
+int FirstUnturnedPage() {
+  const std::vector<std::u16string>& files = ShownMainWindow()->GetPageFiles();
+  const auto at =
+      std::find_if(files.begin(), files.end(), [](const std::u16string& file) { return file != g_rotatedFile; });
+  return static_cast<int>(at - files.begin());
+}
+
+int PageIndexOf(const std::u16string& file) {
+  const std::vector<std::u16string>& files = ShownMainWindow()->GetPageFiles();
+  return static_cast<int>(std::find(files.begin(), files.end(), file) - files.begin());
+}
+
+// The window made smaller, as a user drags its corner, until its image panel is a little
+// smaller than the pictures: fitting then has something to shrink, and one-to-one shows more
+// than the panel holds.
+constexpr int kNarrowPanelWidth = kWalkPictureWidth - 20;
+constexpr int kNarrowPanelHeight = kWalkPictureHeight - 20;
+
+void NarrowWindow() {
+  MainWindow* window = ShownMainWindow();
+  const SIZE panel = window->GetImagePanelRect(nullptr);
+  const RECT frame = window->GetWindowRect();
+  window->SetWindowPos(frame.left, frame.top, frame.right - frame.left - (panel.cx - kNarrowPanelWidth),
+                       frame.bottom - frame.top - (panel.cy - kNarrowPanelHeight));
+}
+
+bool PanelNarrowed() {
+  MainWindow* window = ShownMainWindow();
+  if (!window) return false;
+  const SIZE panel = window->GetImagePanelRect(nullptr);
+  return panel.cx == kNarrowPanelWidth && panel.cy == kNarrowPanelHeight;
+}
+
+CSkinFrame* ShownOptionPopup() {
+  return dynamic_cast<CSkinFrame*>(dui::FindShownWindow(QStringLiteral("UISkinFrame")));
+}
+
+// The main window as the user sees it with the popup over it.
+void ScreenshotWithPopup(CSkinFrame* popup, const QString& name) {
+  MainWindow* window = ShownMainWindow();
+  QImage image = window->GetPaintManager().RenderToImage();
+  QPainter painter(&image);
+  painter.drawImage(window->GetWidget()->mapFromGlobal(popup->GetWidget()->mapToGlobal(QPoint(0, 0))),
+                    popup->GetPaintManager().RenderToImage());
+  painter.end();
+  QDir().mkpath(QStringLiteral("screenshots/walk"));
+  image.save(QStringLiteral("screenshots/walk/%1.png").arg(name));
+}
+
+// Chooses a display mode as the user does: a click on the mode button the tool bar shows opens
+// the popup of display options, a click on the option closes it. The popup closes when the main
+// window loses the focus, which another program on a shared display may take; one closed before
+// its option was clicked is opened again. True once the tool bar shows the chosen mode's button.
+bool DisplayModeChosen(const char16_t* option, const char16_t* modeButton, const char* screenshot) {
+  static QPointer<QWidget> clickedPopup;
+  MainWindow* window = ShownMainWindow();
+  if (!window) return false;
+  if (CSkinFrame* popup = ShownOptionPopup()) {
+    if (clickedPopup != popup->GetWidget() && Usable(popup->GetPaintManager(), option)) {
+      clickedPopup = popup->GetWidget();
+      ScreenshotWithPopup(popup, QString::fromLatin1(screenshot));
+      const QString name = QString::fromUtf16(option);
+      QTimer::singleShot(0, [name] {
+        if (CSkinFrame* shown = ShownOptionPopup())
+          if (dui::CControlUI* button = shown->GetPaintManager().FindControl(name)) button->Activate();
+      });
+    }
+    return false;
+  }
+  if (Usable(window, modeButton)) return true;
+  for (const char16_t* button : {u"t4_lr", u"t4_ud", u"t4_121"}) {
+    if (Usable(window, button)) {
+      Press("MainWindow", button);
+      break;
+    }
+  }
+  return false;
+}
+
+// The panel and the page view in window coordinates and the size of the marker the user sees in
+// the view, after the view's name; a screenshot with the name.
+void NoteView(const char* name) {
+  MainWindow* window = ShownMainWindow();
+  RECT panel{};
+  window->GetImagePanelRect(&panel);
+  const RECT view = window->GetImageView()->GetPos();
+  const WalkPicture* picture = PictureOf(ShownFile());
+  const QRect marker =
+      picture ? MarkerBox(window->GetPaintManager().RenderToImage(), SeenPartOfView(window), *picture) : QRect();
+  std::ostringstream line;
+  line << name << " panel " << panel.left << ' ' << panel.top << ' ' << panel.right << ' ' << panel.bottom << " view "
+       << view.left << ' ' << view.top << ' ' << view.right << ' ' << view.bottom << " marker " << marker.width() << ' '
+       << marker.height();
+  AppendMarker("views", line.str());
+  Screenshot("MainWindow", (std::string("newcomer_") + name).c_str());
+}
+
+// The shown page's delete window answered with "to the Trash", and the page gone from the list
+// and its folder, leaving the given number of pages; the page is noted in "deleted".
+std::vector<Step> TrashShownPage(int pagesLeft) {
+  return {
+      {"the delete window",
+       [] {
+         CPlainDialog* dialog = ShownDeleteWindow();
+         return dialog && Usable(dialog->GetPaintManager(), u"btnRemoveToTrash");
+       },
+       [] {
+         ShownDeleteWindow()->GetPaintManager().RenderToImage().save(
+             QStringLiteral("screenshots/walk/newcomer_delete_window.png"));
+         QTimer::singleShot(0, [] {
+           if (CPlainDialog* dialog = ShownDeleteWindow())
+             if (dui::CControlUI* button = dialog->GetPaintManager().FindControl(QStringLiteral("btnRemoveToTrash")))
+               button->Activate();
+         });
+       }},
+      {"the page deleted",
+       [pagesLeft] {
+         MainWindow* window = ShownMainWindow();
+         return window && !ShownDeleteWindow() && window->GetFileListCount() == pagesLeft &&
+                !QFileInfo::exists(QString::fromStdU16String(g_deletedFile));
+       },
+       [] { AppendMarker("deleted", win::utf16_to_utf8(g_deletedFile)); }},
+  };
+}
+
+// What the main window shows once its list is empty: "pages", "tiles" and its tip, if shown.
+void NoteEmptyWindow() {
+  MainWindow* window = ShownMainWindow();
+  AppendMarker("empty", "pages " + std::to_string(window->GetPageFiles().size()));
+  AppendMarker("empty", "tiles " + std::to_string(window->GetFileList()->GetCount()));
+  dui::CControlUI* tip = Control(window, u"ScannerListTip");
+  AppendMarker("empty", tip && tip->IsVisible() ? "tip " + tip->GetText().toStdString() : std::string("no tip"));
+  AppendMarker("empty", window->GetImageView()->IsVisible() ? "page view shown" : "page view hidden");
+}
+
 }  // namespace
 
 std::vector<Step> NewcomerWalk() {
-  return {
+  std::vector<Step> steps{
       {"the empty main window", [] { return MainWindowReady() && Usable(ShownMainWindow(), u"AddFile"); },
        [] {
          // Room for every tile of the pictures on the display.
@@ -252,8 +435,36 @@ std::vector<Step> NewcomerWalk() {
          return QImageReader(QString::fromStdU16String(g_rotatedFile)).size() ==
                 QSize(kWalkPictureHeight, kWalkPictureWidth);
        },
+       [] { Screenshot("MainWindow", "newcomer_turned_saved"); }},
+      // The tile is redrawn once its new thumbnail is made; until then it shows the page as imported.
+      {"the turned page's tile",
        [] {
-         Screenshot("MainWindow", "newcomer_turned_saved");
+         const std::string place = MarkerPlaceInTile(PageIndexOf(g_rotatedFile));
+         return place != "top-left" && place != "none";
+       },
+       [] {
+         Screenshot("MainWindow", "newcomer_turned_tile");
+         AppendMarker("turned tile", MarkerPlaceInTile(PageIndexOf(g_rotatedFile)));
+         NarrowWindow();
+       }},
+      {"the narrower window", PanelNarrowed, [] { ClickTile(FirstUnturnedPage(), ""); }},
+      {"a page as imported shown", [] { return CurrentPageIs(FirstUnturnedPage()) && ShownPageInView(); },
+       [] { Screenshot("MainWindow", "newcomer_narrower"); }},
+      {"fit width chosen",
+       [] { return DisplayModeChosen(u"Display_lr", u"t4_lr", "newcomer_display_options") && ShownPageInView(); },
+       [] { NoteView("fit_width"); }},
+      {"one-to-one chosen",
+       [] {
+         return DisplayModeChosen(u"Display_121", u"t4_121", "newcomer_display_options_again") && ShownPageInView();
+       },
+       [] {
+         NoteView("one_to_one");
+         ClickTile(PageIndexOf(g_rotatedFile), "");
+       }},
+      {"the turned page shown one-to-one",
+       [] { return CurrentPageIs(PageIndexOf(g_rotatedFile)) && ShownPageInView(); },
+       [] {
+         NoteView("turned_one_to_one");
          ClickTile(2, "");
        }},
       {"the third page shown", [] { return CurrentPageIs(2); },
@@ -261,31 +472,25 @@ std::vector<Step> NewcomerWalk() {
          g_deletedFile = ShownFile();
          PressShownDelete();
        }},
-      {"the delete window",
-       [] {
-         CPlainDialog* dialog = ShownDeleteWindow();
-         return dialog && Usable(dialog->GetPaintManager(), u"btnRemoveToTrash");
-       },
-       [] {
-         ShownDeleteWindow()->GetPaintManager().RenderToImage().save(
-             QStringLiteral("screenshots/walk/newcomer_delete_window.png"));
-         QTimer::singleShot(0, [] {
-           if (CPlainDialog* dialog = ShownDeleteWindow())
-             if (dui::CControlUI* button = dialog->GetPaintManager().FindControl(QStringLiteral("btnRemoveToTrash")))
-               button->Activate();
-         });
-       }},
-      {"the page deleted",
-       [] {
-         MainWindow* window = ShownMainWindow();
-         return window && !ShownDeleteWindow() && window->GetFileListCount() == 4 &&
-                !QFileInfo::exists(QString::fromStdU16String(g_deletedFile));
-       },
-       [] { AppendMarker("deleted", win::utf16_to_utf8(g_deletedFile)); }},
-      {"a page shown after the deletion", [] { return PictureInView() != nullptr; },
-       [] {
-         Screenshot("MainWindow", "newcomer_deleted");
-         AppendMarker("shown after deletion", PictureInView()->name);
-       }},
   };
+  for (Step& step : TrashShownPage(kImportedPages - 1)) steps.push_back(std::move(step));
+  steps.push_back({"a page shown after the deletion", [] { return PictureInView() != nullptr; },
+                   [] {
+                     Screenshot("MainWindow", "newcomer_deleted");
+                     AppendMarker("shown after deletion", PictureInView()->name);
+                   }});
+  // The rest deleted one by one through the shown page's tile.
+  for (int left = kImportedPages - 2; left >= 0; --left) {
+    steps.push_back({"a page shown to delete", ShownPageInView, [] {
+                       g_deletedFile = ShownFile();
+                       PressShownDelete();
+                     }});
+    for (Step& step : TrashShownPage(left)) steps.push_back(std::move(step));
+  }
+  steps.push_back({"the empty list", [] { return ShownMainWindow() != nullptr; },
+                   [] {
+                     Screenshot("MainWindow", "newcomer_all_deleted");
+                     NoteEmptyWindow();
+                   }});
+  return steps;
 }

@@ -1,10 +1,12 @@
-// The program as a newcomer starts it on the X display, in a fresh home with the virtual camera:
-// the built program reaches its main window; the start-up walked with the program's own windows
-// through "Scan", a capture and closing the scan window leaves the page in the list; the
-// purchase-channel survey comes before the splash only for a device sold abroad that has not
-// answered it; a newcomer's import of their own pictures through the file chooser ends with
-// every page in the list and a tile showing each, the selection count following clicks with and
-// without keys held, and a quarter turn saved.
+// The program as a newcomer starts it on the X display, in a fresh home with the virtual camera
+// and its data in the folder XDG_DATA_HOME names: the built program reaches its main window; the
+// start-up walked with the program's own windows through "Scan", a capture and closing the scan
+// window leaves the page in the list; the purchase-channel survey comes before the splash only
+// for a device sold abroad that has not answered it; a newcomer's import of their own pictures
+// through the file chooser ends with every page in the list and a tile showing each, the
+// selection count following clicks with and without keys held, a quarter turn saved and shown in
+// its tile, the display modes sizing the page as they say, and every page deleted into the
+// Trash, leaving the empty window with its tip.
 #include "newcomer_walk_pictures.h"
 
 #include <test_support/command_output.h>
@@ -57,9 +59,7 @@ class StartupWalk : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!test_support::has_display()) GTEST_SKIP() << "needs an X11 display";
-    m_home = std::make_unique<test_support::ProgramHome>(m_root.path());
-    // The program's own windows on the X display, as a user sees them.
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    UseHome(m_root.path());
     fs::create_directories(m_root / "markers");
     setenv("ORVEX_PROBE_FOLDER", (m_root / "markers").c_str(), 1);
   }
@@ -67,9 +67,20 @@ class StartupWalk : public ::testing::Test {
     if (m_program.is_running()) m_program.terminate();
   }
 
+  // A fresh home under root, its data in a folder of its own named by XDG_DATA_HOME; the
+  // program's own windows on the X display, as a user sees them.
+  void UseHome(const fs::path& root) {
+    m_home = std::make_unique<test_support::ProgramHome>(root);
+    m_data = root / "data";
+    setenv("XDG_DATA_HOME", m_data.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+  }
+  fs::path Info() const { return m_data / "OrvexInfo"; }
+  fs::path Trash() const { return m_data / "Trash"; }
+
   static fs::path ProgramFolder() { return std::getenv("ORVEX_PROGRAM_DIR"); }
   static fs::path DemoCamera() { return fs::path(std::getenv("ORVEX_SOURCE_DIR")) / "libs/tdl/virtual/demo"; }
-  std::string Log() const { return read_file(m_home->todays_log()); }
+  std::string Log() const { return read_file(Info() / "QJ_log" / m_home->todays_log().filename()); }
   std::string Marker(const char* name) const { return read_file(m_root / "markers" / name); }
 
   // The settings a first start writes, with the survey's flag as given and the network left
@@ -83,8 +94,8 @@ class StartupWalk : public ::testing::Test {
       ASSERT_NE(at, std::string::npos) << line;
       settings.replace(at, line.size(), value);
     }
-    fs::create_directories(m_home->info());
-    ASSERT_TRUE(write_file(m_home->info() / "config.ini", settings));
+    fs::create_directories(Info());
+    ASSERT_TRUE(write_file(Info() / "config.ini", settings));
   }
 
   // Runs the start-up walked by the probe until it has closed the main window.
@@ -92,7 +103,7 @@ class StartupWalk : public ::testing::Test {
     setenv("ORVEX_PROBE_WALK", walk, 1);
     m_program = win::Process::start(ORVEX_WALK_PROBE, {});
     ASSERT_TRUE(m_program.is_started()) << m_program.error();
-    const std::optional<int> exitCode = m_program.wait(240000);
+    const std::optional<int> exitCode = m_program.wait(360000);
     ASSERT_TRUE(exitCode.has_value()) << "still running; windows shown:\n" << Marker("windows") << Log();
     EXPECT_EQ(Marker("stuck"), "") << "windows shown:\n" << Marker("windows") << Log();
     EXPECT_EQ(*exitCode, 0) << Log();
@@ -100,6 +111,7 @@ class StartupWalk : public ::testing::Test {
 
   test_support::TemporaryFolder m_root;
   std::unique_ptr<test_support::ProgramHome> m_home;
+  fs::path m_data;
   win::Process m_program;
 };
 
@@ -165,8 +177,7 @@ TEST_F(StartupWalk, TheSurveyComesBeforeTheSplashOnlyForANewDeviceSoldAbroad) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.serial) + " answered " + std::to_string(c.updateTrainning));
     const test_support::TemporaryFolder root;
-    m_home = std::make_unique<test_support::ProgramHome>(root.path());
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    UseHome(root.path());
     fs::remove_all(m_root / "markers");
     fs::create_directories(m_root / "markers");
     std::string script = read_file(DemoCamera() / "camera.txt");
@@ -178,7 +189,7 @@ TEST_F(StartupWalk, TheSurveyComesBeforeTheSplashOnlyForANewDeviceSoldAbroad) {
     Walk("survey");
     const std::vector<std::string> windows = Lines(Marker("windows"));
     EXPECT_LT(PlaceOf(windows, "SetupWindowLibary"), PlaceOf(windows, "MainWindow")) << Marker("windows");
-    const std::string settings = read_file(m_home->info() / "config.ini");
+    const std::string settings = read_file(Info() / "config.ini");
     if (c.survey) {
       EXPECT_NE(PlaceOf(windows, "CPurchaseChannel"), -1) << Marker("windows");
       EXPECT_LT(PlaceOf(windows, "CPurchaseChannel"), PlaceOf(windows, "EMailInput")) << Marker("windows");
@@ -213,7 +224,16 @@ void MakeWalkPictures(const fs::path& folder) {
   }
 }
 
-TEST_F(StartupWalk, ANewcomerImportsPicturesSeesTheirTilesSelectsTurnsAndDeletesAPage) {
+// A page view the walk noted: the image panel and the view in window coordinates, and the size of
+// the page's marker as seen in the view.
+struct ShownView {
+  struct {
+    int left = 0, top = 0, right = 0, bottom = 0;
+  } panel, view;
+  int markerWidth = 0, markerHeight = 0;
+};
+
+TEST_F(StartupWalk, ANewcomerImportsPicturesSeesTheirTilesSelectsTurnsChangesTheDisplayAndDeletesEveryPage) {
   setenv("ORVEX_VIRTUAL_CAMERA", DemoCamera().c_str(), 1);
   WriteFirstSettings(0);
   const fs::path pictures = m_root / "pictures";
@@ -249,7 +269,7 @@ TEST_F(StartupWalk, ANewcomerImportsPicturesSeesTheirTilesSelectsTurnsAndDeletes
 
   std::vector<std::string> tiles;
   for (const WalkPicture& picture : kWalkPictures) {
-    if (picture.importable) tiles.push_back(std::string(picture.name) + " marker");
+    if (picture.importable) tiles.push_back(std::string(picture.name) + " marker top-left");
   }
   std::vector<std::string> shown = Lines(Marker("tiles"));
   std::sort(shown.begin(), shown.end());
@@ -259,8 +279,37 @@ TEST_F(StartupWalk, ANewcomerImportsPicturesSeesTheirTilesSelectsTurnsAndDeletes
   // page to the clicked one.
   EXPECT_EQ(Lines(Marker("counts")), (std::vector<std::string>{"click 0/5", "ctrl-click 1/5", "shift-click 4/5"}));
 
-  // A quarter turn to the right, saved: width and height swapped, the density kept, the marker
-  // in the top-right corner.
+  // Every page ends in the Trash of the data folder XDG_DATA_HOME names, with its original path;
+  // the first deleted through its tile is the third page.
+  const std::vector<std::string> deleted = Lines(Marker("deleted"));
+  std::vector<std::string> trashed = deleted;
+  std::sort(trashed.begin(), trashed.end());
+  EXPECT_EQ(trashed, expected) << Marker("stuck");
+  for (const fs::path gone : deleted) {
+    EXPECT_FALSE(fs::exists(gone));
+    EXPECT_TRUE(fs::exists(Trash() / "files" / gone.filename())) << gone;
+    EXPECT_NE(read_file(Trash() / "info" / (gone.filename().string() + ".trashinfo")).find("Path=" + gone.string()),
+              std::string::npos)
+        << gone;
+  }
+  EXPECT_FALSE(fs::exists(m_root / "home" / ".local" / "share" / "Trash"));
+  ASSERT_FALSE(deleted.empty());
+  const std::vector<std::string> order = Lines(Marker("listed"));
+  ASSERT_EQ(order.size(), expected.size());
+  EXPECT_EQ(deleted.front(), order[2]);
+  // The page that followed it is shown in its place.
+  EXPECT_EQ(Marker("shown after deletion"), fs::path(order[3]).filename().string() + "\n");
+  // With the last page gone the window is back to its empty look with its tip.
+  const std::vector<std::string> empty = Lines(Marker("empty"));
+  ASSERT_EQ(empty.size(), 4u) << Marker("stuck");
+  EXPECT_EQ(empty[0], "pages 0");
+  EXPECT_EQ(empty[1], "tiles 0");
+  EXPECT_NE(empty[2], "no tip");
+  EXPECT_NE(empty[2], "tip ");
+  EXPECT_EQ(empty[3], "page view hidden");
+
+  // A quarter turn to the right, saved (the file now in the Trash): width and height swapped,
+  // the density kept, the marker in the top-right corner, in the file and in its tile.
   const std::vector<std::string> rotated = Lines(Marker("rotated"));
   ASSERT_EQ(rotated.size(), 1u) << Marker("stuck");
   const WalkPicture* turned = nullptr;
@@ -268,7 +317,7 @@ TEST_F(StartupWalk, ANewcomerImportsPicturesSeesTheirTilesSelectsTurnsAndDeletes
     if (fs::path(rotated.front()).filename() == picture.name) turned = &picture;
   }
   ASSERT_NE(turned, nullptr) << rotated.front();
-  const std::string& saved = rotated.front();
+  const std::string saved = (Trash() / "files" / turned->name).string();
   EXPECT_EQ(command_output("identify -format '%w %h %x %U' '" + saved + "'"),
             std::to_string(kWalkPictureHeight) + " " + std::to_string(kWalkPictureWidth) + " 300 PixelsPerInch");
   const int markerX = kWalkPictureHeight - 1 - (kWalkMarkerTop + kWalkMarkerBottom) / 2;
@@ -279,22 +328,51 @@ TEST_F(StartupWalk, ANewcomerImportsPicturesSeesTheirTilesSelectsTurnsAndDeletes
                            std::to_string(markerY) + "}.b/64)]' info:"),
             std::to_string(turned->red / 64) + " " + std::to_string(turned->green / 64) + " " +
                 std::to_string(turned->blue / 64));
+  EXPECT_EQ(Marker("turned tile"), "top-right\n");
 
-  // The third page deleted through its tile's button into the Trash: gone from its folder, in
-  // the Trash with its original path.
-  const std::vector<std::string> deleted = Lines(Marker("deleted"));
-  ASSERT_EQ(deleted.size(), 1u) << Marker("stuck");
-  const fs::path gone(deleted.front());
-  EXPECT_FALSE(fs::exists(gone));
-  const fs::path trash = m_root.path() / "home" / ".local" / "share" / "Trash";
-  EXPECT_TRUE(fs::exists(trash / "files" / gone.filename()));
-  EXPECT_NE(read_file(trash / "info" / (gone.filename().string() + ".trashinfo")).find("Path=" + gone.string()),
-            std::string::npos);
-  // The page that followed it is shown in its place.
-  const std::vector<std::string> order = Lines(Marker("listed"));
-  const auto place = std::find(order.begin(), order.end(), gone.string());
-  ASSERT_TRUE(place != order.end() && place + 1 != order.end()) << Marker("listed");
-  EXPECT_EQ(Marker("shown after deletion"), fs::path(*(place + 1)).filename().string() + "\n");
+  // The display modes chosen from the tool bar's popup, the panel narrower than the pictures:
+  // "fit width" shows a page as imported across the panel's width, scaled down with its marker;
+  // "one-to-one" shows it at its own size, and the turned page at its own size too.
+  std::map<std::string, ShownView> views;
+  for (const std::string& line : Lines(Marker("views"))) {
+    std::istringstream in(line);
+    std::string name, word;
+    ShownView view;
+    in >> name >> word >> view.panel.left >> view.panel.top >> view.panel.right >> view.panel.bottom >> word >>
+        view.view.left >> view.view.top >> view.view.right >> view.view.bottom >> word >> view.markerWidth >>
+        view.markerHeight;
+    views[name] = view;
+  }
+  ASSERT_EQ(views.size(), 3u) << Marker("views") << Marker("stuck");
+  const ShownView& fitWidth = views["fit_width"];
+  const int panelWidth = fitWidth.panel.right - fitWidth.panel.left;
+  ASSERT_LT(panelWidth, kWalkPictureWidth) << Marker("views");
+  EXPECT_LE(std::abs(fitWidth.view.left - fitWidth.panel.left), 1) << Marker("views");
+  EXPECT_LE(std::abs(fitWidth.view.right - fitWidth.panel.right), 1) << Marker("views");
+  const int markerWidth = kWalkMarkerRight - kWalkMarkerLeft, markerHeight = kWalkMarkerBottom - kWalkMarkerTop;
+  EXPECT_NEAR(fitWidth.markerWidth, markerWidth * panelWidth / kWalkPictureWidth, 4) << Marker("views");
+  EXPECT_NEAR(fitWidth.markerHeight, markerHeight * panelWidth / kWalkPictureWidth, 4) << Marker("views");
+  struct OwnSize {
+    const char* view;
+    int width, height, markerWidth, markerHeight;  // a marker height of 0: cut off by the panel
+    int tolerance;
+  } ownSizes[] = {
+      // Larger than the panel both ways, the page is painted edge to edge.
+      {"one_to_one", kWalkPictureWidth, kWalkPictureHeight, markerWidth, markerHeight, 2},
+      // Narrower than the panel, the turned page is painted inside the view's shadow frame; taller,
+      // its top with the marker reaches above the panel.
+      {"turned_one_to_one", kWalkPictureHeight, kWalkPictureWidth, markerHeight, 0, 12},
+  };
+  for (const OwnSize& own : ownSizes) {
+    SCOPED_TRACE(own.view);
+    const ShownView& shown = views[own.view];
+    EXPECT_EQ(shown.view.right - shown.view.left, own.width) << Marker("views");
+    EXPECT_EQ(shown.view.bottom - shown.view.top, own.height) << Marker("views");
+    EXPECT_NEAR(shown.markerWidth, own.markerWidth, own.tolerance) << Marker("views");
+    if (own.markerHeight > 0) {
+      EXPECT_NEAR(shown.markerHeight, own.markerHeight, own.tolerance) << Marker("views");
+    }
+  }
 }
 
 }  // namespace

@@ -28,5 +28,6 @@ struct Step {
   std::function<void()> act;
 };
 
-// The newcomer's walk: import, the busy window, thumbnails, selection, rotation, display modes.
+// The newcomer's walk: import, the busy window, thumbnails, selection, rotation, display modes,
+// deleting every page.
 std::vector<Step> NewcomerWalk();
