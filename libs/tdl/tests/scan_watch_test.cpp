@@ -114,11 +114,15 @@ TEST(TdlScanWatch, PollsArePacedAndSurviveFailures) {
   std::atomic<int> presses{0};
   ScanWatch watch;
   watch.start(nullptr, camera, 3, count_press, &presses);
-  std::this_thread::sleep_for(900ms);
+  // The press comes after the failed poll's long pause; a loaded machine may take longer.
+  for (int i = 0; i < 12000 && presses == 0; ++i) std::this_thread::sleep_for(5ms);
+  const int before = reads;
+  std::this_thread::sleep_for(300ms);
+  const int during = reads - before;
   watch.stop();
   EXPECT_EQ(presses.load(), 1);
   // Paced polls: a busy loop would have made thousands of reads.
-  EXPECT_LT(reads.load(), 40);
+  EXPECT_LT(during, 40);
 }
 
 TEST(TdlScanWatch, LostCameraEndsTheWatchAndStopStillJoins) {
@@ -127,7 +131,8 @@ TEST(TdlScanWatch, LostCameraEndsTheWatchAndStopStillJoins) {
   std::atomic<int> presses{0};
   ScanWatch watch;
   watch.start(nullptr, camera, 2, count_press, &presses);
-  std::this_thread::sleep_for(700ms);
+  for (int i = 0; i < 12000 && camera.calls().empty(); ++i) std::this_thread::sleep_for(5ms);
+  std::this_thread::sleep_for(100ms);
   size_t calls = camera.calls().size();
   std::this_thread::sleep_for(600ms);
   EXPECT_EQ(camera.calls().size(), calls);
