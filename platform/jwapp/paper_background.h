@@ -52,7 +52,15 @@ cv::Mat for_each_flattened(const cv::Mat& page, const PaperLight& light, int out
   cv::Mat out(page.size(), out_type);
   const std::size_t out_step = out.elemSize();
   cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range& rows) {
-    std::vector<float> gain_row(std::size_t(sw) * 3);
+    // A row's gains, then its flattened values, each in a pass of its own: the plain
+    // multiply over the whole row runs as vector code.
+    std::vector<float> gain_row(std::size_t(sw) * 3), gain(std::size_t(page.cols) * 3);
+    std::vector<int> flat(std::size_t(page.cols) * 3);
+    // Local copies: stores through the output pointer would otherwise make the compiler load
+    // them again for every pixel.
+    const Finish finish_pixel = finish;
+    const std::size_t step = out_step;
+    const int cols = page.cols;
     for (int y = rows.start; y < rows.end; ++y) {
       double sy = std::clamp((y + 0.5) * fy - 0.5, 0.0, sh - 1.0);
       int y0 = std::min(int(sy), std::max(0, sh - 2));
@@ -60,19 +68,19 @@ cv::Mat for_each_flattened(const cv::Mat& page, const PaperLight& light, int out
       const float* a = gain_small.ptr<float>(y0);
       const float* b = gain_small.ptr<float>(std::min(y0 + 1, sh - 1));
       for (int i = 0; i < sw * 3; ++i) gain_row[i] = a[i] + (b[i] - a[i]) * wy;
-      const uchar* p = page.ptr<uchar>(y);
-      uchar* o = out.ptr<uchar>(y);
-      for (int x = 0; x < page.cols; ++x) {
-        const float* g0 = &gain_row[std::size_t(x0[x]) * 3];
+      float* g = gain.data();
+      for (int x = 0; x < cols; ++x, g += 3) {
+        const float* g0 = gain_row.data() + std::size_t(x0[x]) * 3;
         const float* g1 = sw > 1 ? g0 + 3 : g0;
-        float w = wx[x];
-        int v[3];
-        for (int c = 0; c < 3; ++c) {
-          float gain = g0[c] + (g1[c] - g0[c]) * w;
-          v[c] = std::min(255, int(p[3 * x + c] * gain));
-        }
-        finish(v, o + x * out_step);
+        const float w = wx[x];
+        for (int c = 0; c < 3; ++c) g[c] = g0[c] + (g1[c] - g0[c]) * w;
       }
+      g = gain.data();
+      const uchar* p = page.ptr<uchar>(y);
+      int* v = flat.data();
+      for (int i = 0; i < 3 * cols; ++i) v[i] = std::min(255, int(float(p[i]) * g[i]));
+      uchar* o = out.ptr<uchar>(y);
+      for (int x = 0; x < cols; ++x, v += 3, o += step) finish_pixel(v, o);
     }
   });
   return out;

@@ -14,6 +14,9 @@ namespace jwapp {
 namespace {
 
 constexpr int kWorkingSide = 2400;
+// A first look at a quarter of the pixels: enough to see that a flat page lies whole in its
+// outline, which most pages do.
+constexpr int kGlanceSide = 1200;
 constexpr int kMinimumLines = 6;
 
 // One line of print, as ink centres from left to right in picture pixels.
@@ -84,9 +87,9 @@ cv::Mat paper_regions(const cv::Mat& gray, int letter) {
   return bright;
 }
 
-std::optional<PrintedText> find_printed_text(const cv::Mat& picture) {
+std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working_side) {
   PrintedText text;
-  const cv::Mat small = working_copy(picture, kWorkingSide, text.scale);
+  const cv::Mat small = working_copy(picture, working_side, text.scale);
   cv::Mat gray;
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
   const int letter = std::max(9, small.cols / 60) | 1;
@@ -505,7 +508,9 @@ std::optional<TextLinePage> flatten_text(const cv::Mat& picture, const PrintedTe
   return result;
 }
 
-bool straight_in(const Quad& quad, const std::vector<TextLine>& lines, double letter_height) {
+// The lines run straight in the outline: nine in ten of their points lie within tolerance
+// letter heights of their line.
+bool straight_in(const Quad& quad, const std::vector<TextLine>& lines, double letter_height, double tolerance) {
   const cv::Point2f square[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   const cv::Mat to_square = cv::getPerspectiveTransform(quad.data(), square);
   // One letter's height in the square, about.
@@ -520,21 +525,34 @@ bool straight_in(const Quad& quad, const std::vector<TextLine>& lines, double le
     for (const cv::Point2f& p : points)
       misses.push_back(std::abs((p.x - fitted[2]) * fitted[1] - (p.y - fitted[3]) * fitted[0]) / letter);
   }
-  return !misses.empty() && percentile(misses, 0.9) < 0.4;
+  return !misses.empty() && percentile(misses, 0.9) < tolerance;
+}
+
+// The outline is no piece of the paper holding the text, and the text's lines run straight
+// in it, both with a margin as given.
+bool outline_suffices(const Quad& quad, const PrintedText& text, double straightness, double area_share) {
+  return straight_in(quad, text.lines, text.letter, straightness) && quad_area(quad) >= area_share * text.paper_area;
 }
 
 }  // namespace
 
 std::optional<TextLinePage> flatten_by_text_lines(const cv::Mat& picture) {
-  const auto text = find_printed_text(picture);
+  const auto text = find_printed_text(picture, kWorkingSide);
   return text ? flatten_text(picture, *text) : std::nullopt;
 }
 
 std::optional<TextLinePage> flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad) {
-  const auto text = find_printed_text(picture);
+  // The glance settles only a page well inside both limits (its lines measure within a tenth
+  // of what the working size measures); text too small to read there, or lines near the
+  // limit, are looked at again at the working size, which alone decides.
+  if (quad)
+    if (const auto glance = find_printed_text(picture, kGlanceSide);
+        glance && outline_suffices(*quad, *glance, 0.3, 0.7))
+      return std::nullopt;
+  const auto text = find_printed_text(picture, kWorkingSide);
   if (!text) return std::nullopt;
   // The costly sheet fit only when the edges may not suffice.
-  const bool straight = quad && straight_in(*quad, text->lines, text->letter);
+  const bool straight = quad && straight_in(*quad, text->lines, text->letter, 0.4);
   if (straight && quad_area(*quad) >= 0.6 * text->paper_area) return std::nullopt;
   auto curled = flatten_text(picture, *text);
   if (curled && straight && quad_area(*quad) >= 0.6 * quad_area(curled->outline)) return std::nullopt;

@@ -360,9 +360,14 @@ void NoteEmptyWindow() {
 std::vector<Step> NewcomerWalk() {
   std::vector<Step> steps{
       {"the empty main window", [] { return MainWindowReady() && Usable(ShownMainWindow(), u"AddFile"); },
+       // Room for every tile of the pictures on the display.
+       [] { Press("MainWindow", u"maxbtn"); }},
+      {"the maximised window",
        [] {
-         // Room for every tile of the pictures on the display.
-         Press("MainWindow", u"maxbtn");
+         MainWindow* window = ShownMainWindow();
+         return window && window->IsMaximized() && Usable(window, u"restorebtn");
+       },
+       [] {
          Screenshot("MainWindow", "newcomer_empty");
          Press("MainWindow", u"AddFile");
        }},
@@ -445,8 +450,14 @@ std::vector<Step> NewcomerWalk() {
        [] {
          Screenshot("MainWindow", "newcomer_turned_tile");
          AppendMarker("turned tile", MarkerPlaceInTile(PageIndexOf(g_rotatedFile)));
-         NarrowWindow();
+         Press("MainWindow", u"restorebtn");
        }},
+      {"the window restored",
+       [] {
+         MainWindow* window = ShownMainWindow();
+         return window && !window->IsMaximized() && Usable(window, u"maxbtn");
+       },
+       NarrowWindow},
       {"the narrower window", PanelNarrowed, [] { ClickTile(FirstUnturnedPage(), ""); }},
       {"a page as imported shown", [] { return CurrentPageIs(FirstUnturnedPage()) && ShownPageInView(); },
        [] { Screenshot("MainWindow", "newcomer_narrower"); }},
