@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <vector>
@@ -106,13 +107,17 @@ struct Scene {
   }
 
   // After the first save the page's file is no longer the imported one: it holds what the last
-  // save encoded.
+  // save encoded. Empty when there is no page or its file cannot be read.
   static std::vector<unsigned char> current_page_file() {
-    const auto page = g_vecImageUnits.copy(static_cast<std::size_t>(g_nCurrentPage.load()));
+    const int current = g_nCurrentPage.load();
+    const auto page = current >= 0 ? g_vecImageUnits.copy(static_cast<std::size_t>(current)) : std::nullopt;
+    if (!page) return {};
     std::ifstream in(win::utf16_to_utf8(page->filePath), std::ios::binary | std::ios::ate);
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(in.tellg()));
+    const std::streamoff size = in.tellg();
+    if (!in || size <= 0) return {};
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
     in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return {};
     return bytes;
   }
 
@@ -136,6 +141,10 @@ BENCHMARK(BM_ShowPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 
 void BM_RotateAndSave(benchmark::State& state) {
   Scene scene;
+  if (Scene::current_page_file().empty()) {
+    state.SkipWithError("the shown page's file cannot be read");
+    return;
+  }
   scene.window->OnRotateToolClick();
   against_floor(
       state,
