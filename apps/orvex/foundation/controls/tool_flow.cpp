@@ -109,8 +109,8 @@ std::vector<int> CToolFlowUI::LineHeights(std::vector<Line>& lines, int width, S
 
 SIZE CToolFlowUI::EstimateSize(SIZE available) {
   const RECT pad = GetPadding();
-  const int width = (GetFixedWidth() > 0 ? GetFixedWidth() : available.cx - pad.left - pad.right) - m_rcInset.left -
-                    m_rcInset.right;
+  const int width =
+      (GetFixedWidth() > 0 ? GetFixedWidth() : available.cx - pad.left - pad.right) - m_rcInset.left - m_rcInset.right;
   std::vector<Line> lines = Arrange(width, available);
   const std::vector<int> heights = LineHeights(lines, width, available);
   int height = m_rcInset.top + m_rcInset.bottom;
