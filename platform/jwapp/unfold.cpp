@@ -16,6 +16,8 @@ namespace {
 
 // Samples along the page used to build the surface; the pixel maps are interpolated.
 constexpr int kSamples = 512;
+// Share of the page width along the split and the outer edge that shows the paper next to it.
+constexpr double kInset = 0.01;
 
 std::vector<cv::Point2f> curve_points(const EdgeCurve& curve) {
   std::vector<cv::Point2f> points;
@@ -107,6 +109,14 @@ cv::Mat flatten_page(const cv::Mat& picture, const EdgeCurve& top_curve, const E
     double t = along[k + 1] > along[k] ? std::clamp((s - along[k]) / (along[k + 1] - along[k]), 0.0, 1.0) : 0.0;
     upper[column] = top[k] + (top[k + 1] - top[k]) * float(t);
     lower[column] = bottom[k] + (bottom[k + 1] - bottom[k]) * float(t);
+  }
+  // Along the split and the outer edge the bed, the other page and the fold's shadow blend
+  // into the paper and read as stray strokes at the ends of the text lines: the outermost
+  // columns repeat the one a hairline inside, and the page keeps its width.
+  const int inset = std::min(int(std::lround(kInset * width)), (width - 1) / 2);
+  for (int x = 0; x < inset; ++x) {
+    upper[x] = upper[inset], lower[x] = lower[inset];
+    upper[width - 1 - x] = upper[width - 1 - inset], lower[width - 1 - x] = lower[width - 1 - inset];
   }
   const cv::Rect2f frame(-1, -1, float(picture.cols + 2), float(picture.rows + 2));
   const bool leaves_frame =

@@ -37,6 +37,33 @@ TEST(Legibility, FlattenedSpreadPagesReadBetterThanThePhoto) {
   EXPECT_LT(left, raw / 2);
 }
 
+// A book lying askew: its split and outer edges run along the other page, the fold's shadow
+// and the bed, none of which may come out as strokes at the ends of the text lines.
+TEST(Legibility, PagesOfALeaningBookReadWithoutStrokesFromTheirBorders) {
+  struct Case {
+    double lean_degrees;
+    Bed bed;
+    unsigned seed;
+  };
+  for (const Case& one : {Case{3, Bed::wood, 110}, Case{-5, Bed::checker, 120}, Case{-5, Bed::checker, 123}}) {
+    TempFolder folder;
+    SpreadStyle style;
+    style.lean_degrees = one.lean_degrees;
+    style.bed = one.bed;
+    std::mt19937 random(one.seed);
+    const Spread spread = render_spread(style, random);
+    const SplitSpread split = split_spread(spread.picture, folder);
+    ASSERT_EQ(split.code, JW_OK);
+    const std::string scratch = folder.path().string();
+    const double left = character_error_rate(spread.left.text, ocr(split.left, scratch));
+    const double right = character_error_rate(spread.right.text, ocr(split.right, scratch));
+    std::printf("lean %.0f deg, seed %u: character error rate left %.2f %%, right %.2f %%\n", one.lean_degrees,
+                one.seed, 100 * left, 100 * right);
+    EXPECT_LE(left, 0.01);
+    EXPECT_LE(right, 0.01);
+  }
+}
+
 TEST(Legibility, CutPageReadsBetterThanThePhoto) {
   TempFolder folder;
   std::mt19937 random(32);

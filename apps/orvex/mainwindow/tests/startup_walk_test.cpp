@@ -103,7 +103,7 @@ class StartupWalk : public ::testing::Test {
     setenv("ORVEX_PROBE_WALK", walk, 1);
     m_program = win::Process::start(ORVEX_WALK_PROBE, {});
     ASSERT_TRUE(m_program.is_started()) << m_program.error();
-    const std::optional<int> exitCode = m_program.wait(360000);
+    const std::optional<int> exitCode = m_program.wait(240000);
     ASSERT_TRUE(exitCode.has_value()) << "still running; windows shown:\n" << Marker("windows") << Log();
     EXPECT_EQ(Marker("stuck"), "") << "windows shown:\n" << Marker("windows") << Log();
     EXPECT_EQ(*exitCode, 0) << Log();
@@ -292,7 +292,8 @@ TEST_F(StartupWalk, ANewcomerImportsPicturesSeesTheirTilesSelectsTurnsChangesThe
               std::string::npos)
         << gone;
   }
-  EXPECT_FALSE(fs::exists(m_root / "home" / ".local" / "share" / "Trash"));
+  // Nothing of the program's data, the Trash included, lands in the home's default data folder.
+  EXPECT_FALSE(fs::exists(m_root / "home" / ".local" / "share"));
   ASSERT_FALSE(deleted.empty());
   const std::vector<std::string> order = Lines(Marker("listed"));
   ASSERT_EQ(order.size(), expected.size());
