@@ -238,17 +238,28 @@ int PageIndexOf(const std::u16string& file) {
 constexpr int kNarrowPanelWidth = kWalkPictureWidth - 20;
 constexpr int kNarrowPanelHeight = kWalkPictureHeight - 20;
 
+// Whether the window's controls are laid out for its present size, so that the panel's size
+// goes with the window's.
+bool LaidOutForItsSize(MainWindow* window) {
+  dui::CPaintManagerUI& manager = window->GetPaintManager();
+  const RECT client = manager.GetClientRect();
+  const RECT root = manager.GetRoot() ? manager.GetRoot()->GetPos() : RECT{};
+  return !manager.IsUpdateNeeded() && root.right - root.left == client.right - client.left &&
+         root.bottom - root.top == client.bottom - client.top;
+}
+
 void NarrowWindow() {
   MainWindow* window = ShownMainWindow();
   const SIZE panel = window->GetImagePanelRect(nullptr);
+  const RECT client = window->GetPaintManager().GetClientRect();
   const RECT frame = window->GetWindowRect();
-  window->SetWindowPos(frame.left, frame.top, frame.right - frame.left - (panel.cx - kNarrowPanelWidth),
-                       frame.bottom - frame.top - (panel.cy - kNarrowPanelHeight));
+  window->SetWindowPos(frame.left, frame.top, client.right - client.left - (panel.cx - kNarrowPanelWidth),
+                       client.bottom - client.top - (panel.cy - kNarrowPanelHeight));
 }
 
 bool PanelNarrowed() {
   MainWindow* window = ShownMainWindow();
-  if (!window) return false;
+  if (!window || !LaidOutForItsSize(window)) return false;
   const SIZE panel = window->GetImagePanelRect(nullptr);
   return panel.cx == kNarrowPanelWidth && panel.cy == kNarrowPanelHeight;
 }
@@ -455,7 +466,7 @@ std::vector<Step> NewcomerWalk() {
       {"the window restored",
        [] {
          MainWindow* window = ShownMainWindow();
-         return window && !window->IsMaximized() && Usable(window, u"maxbtn");
+         return window && !window->IsMaximized() && Usable(window, u"maxbtn") && LaidOutForItsSize(window);
        },
        NarrowWindow},
       {"the narrower window", PanelNarrowed, [] { ClickTile(FirstUnturnedPage(), ""); }},
