@@ -1,7 +1,8 @@
 // Showing a 4608 x 3456 page in the main window (load, layout, first paint) against decoding the
 // same JPEG with libjpeg-turbo alone; a quarter turn of the shown page saved over its file
-// (turn, encode, density stamp, reload, thumbnail) against decoding, turning and encoding the
-// same JPEG with libjpeg-turbo and OpenCV at the quality the page is saved with. Run under Xvfb or with QT_QPA_PLATFORM=offscreen.
+// (turn, encode, density stamp, reload, thumbnail) against reading and decoding the page's file as
+// it is then, turning and encoding it with libjpeg-turbo and OpenCV at the quality the page is
+// saved with. Run under Xvfb or with QT_QPA_PLATFORM=offscreen.
 #include <app_paths.h>
 #include <benchmark/benchmark.h>
 #include <conctrl_ini.h>
@@ -93,14 +94,26 @@ struct Scene {
     benchmark::DoNotOptimize(painted.constBits());
   }
 
-  std::vector<unsigned char> decode() const {
+  // Into an image whose pixels are not cleared first, as a decoder's caller would have them.
+  static cv::Mat decode(const std::vector<unsigned char>& bytes) {
     tjhandle decoder = tjInitDecompress();
     int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    tjDecompressHeader3(decoder, jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colourspace);
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
-    tjDecompress2(decoder, jpeg.data(), jpeg.size(), pixels.data(), width, 0, height, TJPF_BGR, 0);
+    tjDecompressHeader3(decoder, bytes.data(), bytes.size(), &width, &height, &subsampling, &colourspace);
+    cv::Mat pixels(height, width, CV_8UC3);
+    tjDecompress2(decoder, bytes.data(), bytes.size(), pixels.data, width, 0, height, TJPF_BGR, 0);
     tjDestroy(decoder);
     return pixels;
+  }
+
+  // After the first save the page's file is no longer the imported one: it holds what the last
+  // save encoded.
+  static std::vector<unsigned char> current_page_file() {
+    const auto page = g_vecImageUnits.copy(static_cast<std::size_t>(g_nCurrentPage.load()));
+    std::ifstream in(win::utf16_to_utf8(page->filePath), std::ios::binary | std::ios::ate);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
   }
 
   fs::path root;
@@ -117,7 +130,7 @@ void BM_ShowPage(benchmark::State& state) {
         scene.show(index);
         index = 1 - index;
       },
-      [&] { benchmark::DoNotOptimize(scene.decode().data()); });
+      [&] { benchmark::DoNotOptimize(Scene::decode(scene.jpeg).data); });
 }
 BENCHMARK(BM_ShowPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
@@ -132,8 +145,7 @@ void BM_RotateAndSave(benchmark::State& state) {
         scene.window->OnRotateToolClick();
       },
       [&] {
-        std::vector<unsigned char> pixels = scene.decode();
-        const cv::Mat page(3456, 4608, CV_8UC3, pixels.data());
+        const cv::Mat page = Scene::decode(Scene::current_page_file());
         cv::Mat turned;
         cv::rotate(page, turned, cv::ROTATE_90_CLOCKWISE);
         std::vector<unsigned char> encoded;

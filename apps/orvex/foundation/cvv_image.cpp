@@ -74,16 +74,22 @@ bool CvvImage::Load(const std::filesystem::path& path, int desiredColor) {
     g_logger.LogError("[%s--%d]CImage Load File Failed, filename:%s", "CvvImage::Load", __LINE__, path.c_str());
     return false;
   }
-  loadedChannels = decoded->fileChannels;
   if (decoded->fileChannels == 4) {
+    loadedChannels = 4;
     // Pictures with alpha are taken as OpenCV's own loader reads them in the desired colour.
     const cv::Mat reloaded = cv::imread(path.string(), imread_flag(desiredColor));
     if (reloaded.empty()) return false;
     CopyOf(reloaded, desiredColor);
     return true;
   }
+  return Take(std::move(*decoded), desiredColor);
+}
+
+bool CvvImage::Take(DecodedImage decoded, int desiredColor) {
+  if (decoded.fileChannels == 4) return false;
+  loadedChannels = decoded.fileChannels;
   // A fresh decode: held as it is when it has the desired colour.
-  Hold(decoded->pixels, desiredColor, true);
+  Hold(decoded.pixels, desiredColor, true);
   return true;
 }
 
@@ -147,6 +153,12 @@ void CvvImage::CopyOf(const CvvImage& image, int desiredColor) {
   const int origin = image.origin_;
   CopyOf(image.image_, desiredColor);
   origin_ = origin;
+}
+
+void CvvImage::Share(const CvvImage& image) {
+  if (image.image_.empty()) return;
+  image_ = image.image_;
+  origin_ = image.origin_;
 }
 
 void CvvImage::Destroy() {

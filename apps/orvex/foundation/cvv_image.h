@@ -7,6 +7,8 @@
 
 #include <win/types.h>
 
+#include "image_decoder.h"
+
 class QPainter;
 
 // Desired colour of Load, LoadRect and CopyOf: 0 makes grey, a positive value colour, a negative
@@ -22,12 +24,18 @@ class CvvImage {
   virtual bool Create(int width, int height, int bpp, int origin);
   // Any format the image files layer reads; loadedChannels then says what the file held.
   virtual bool Load(const std::filesystem::path& path, int desiredColor = 1);
+  // Holds what Load would hold of a file that decoded to this, without a copy; false for a
+  // picture with alpha, which Load reads again from its file.
+  bool Take(DecodedImage decoded, int desiredColor = 1);
   virtual bool LoadRect(const std::filesystem::path& path, int desiredColor, RECT rect);
   virtual bool LoadRect(const std::filesystem::path& path, int desiredColor, int x, int y, int width, int height);
   // params: (id, value) pairs of the OpenCV writer ending with 0, or null.
   virtual bool Save(const std::filesystem::path& path, const int* params = nullptr);
   virtual void CopyOf(const cv::Mat& image, int desiredColor = -1);
   virtual void CopyOf(const CvvImage& image, int desiredColor = -1);
+  // Holds image's own pixels, not a copy: from then on a change of either must replace its
+  // picture, never write into it.
+  void Share(const CvvImage& image);
   virtual void Destroy();
   // 0xAARRGGBB: blue the low byte.
   virtual void Fill(DWORD color);

@@ -50,12 +50,11 @@ int dpi_from_dots_per_metre(unsigned dots_per_metre) {
   return static_cast<int>(std::lround(dots_per_metre / 39.37));
 }
 
-// A grey or colour JPEG decoded straight into the image, with FreeImage's own JPEG settings
-// (the fast transform, plain upsampling), so the pixels are those FreeImage gives, without its
-// bottom-up copy. Nothing for other files, CMYK ones, and any the decoder warns about, which
-// FreeImage decodes as far as it can.
-std::optional<DecodedImage> decode_jpeg(const std::filesystem::path& path) {
-  const std::vector<unsigned char> jpeg = ReadJpegFile(path);
+}  // namespace
+
+// Straight into the image, with FreeImage's own JPEG settings (the fast transform, plain
+// upsampling), so the pixels are those FreeImage gives, without its bottom-up copy.
+std::optional<DecodedImage> DecodeJpegBytes(const std::vector<unsigned char>& jpeg) {
   TurboDecoder decoder;
   int width = 0, height = 0, subsampling = 0, colourspace = 0;
   if (jpeg.empty() || decoder.handle == nullptr ||
@@ -73,10 +72,8 @@ std::optional<DecodedImage> decode_jpeg(const std::filesystem::path& path) {
   return decoded;
 }
 
-}  // namespace
-
 std::optional<DecodedImage> DecodeImageFile(const std::filesystem::path& path) {
-  if (auto jpeg = decode_jpeg(path)) return jpeg;
+  if (auto jpeg = DecodeJpegBytes(ReadJpegFile(path))) return jpeg;
   Bitmap bitmap = to_plain_bitmap(load(path, 0));
   if (!bitmap) return std::nullopt;
   const int width = static_cast<int>(FreeImage_GetWidth(bitmap.get()));

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include <opencv2/core/mat.hpp>
 
@@ -20,5 +21,9 @@ struct ImageFacts {
 // Any format FreeImage reads. Palettes are applied (a grey palette stays grey), 1-bit and
 // 16-bit pictures become grey or colour. Nothing when it cannot be decoded.
 std::optional<DecodedImage> DecodeImageFile(const std::filesystem::path& path);
+// A grey or colour JPEG held in memory, decoded as DecodeImageFile decodes a file of these bytes.
+// Nothing for other data, CMYK JPEGs, and any the decoder warns about, which only FreeImage's
+// way through a file decodes as far as it can.
+std::optional<DecodedImage> DecodeJpegBytes(const std::vector<unsigned char>& jpeg);
 // Size and resolution from the file's header alone; nothing when it cannot be read.
 std::optional<ImageFacts> ReadImageFacts(const std::filesystem::path& path);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <opencv2/core/mat.hpp>
 
@@ -40,6 +41,8 @@ bool SetTavoJpegDpi(const std::filesystem::path& path, int dpi);
 bool GetMyExifInfo(const std::filesystem::path& path, int* dpi);
 // False for a resolution below 1; else SetTavoJpegDpi.
 bool SetMyExifInfo(const std::filesystem::path& path, int dpi);
+// As SetMyExifInfo, on a JPEG in memory before it is written.
+bool StampJpegDpi(std::vector<unsigned char>& jpeg, int dpi);
 
 // True when the file's JPEG header decodes.
 bool IsJPGFile(const std::filesystem::path& path);

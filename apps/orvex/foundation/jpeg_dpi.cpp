@@ -1,4 +1,5 @@
 // The resolution in a JPEG's JFIF header, read and written in place.
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -29,12 +30,28 @@ File open_logged(const std::filesystem::path& path, const char* mode, const char
   return file;
 }
 
-// Only a file that opens with the JFIF header has a resolution we may touch: at fixed offsets
-// any other file (Exif first, or no JPEG at all) would be damaged.
-bool read_jfif_header(std::FILE* file, JfifHeader& header) {
-  if (std::fread(header.data(), 1, header.size(), file) != header.size()) return false;
+// Only data that open with the JFIF header have a resolution we may touch: at fixed offsets
+// any other (Exif first, or no JPEG at all) would be damaged.
+bool is_jfif_header(const unsigned char* header) {
   static constexpr unsigned char kStart[] = {0xFF, 0xD8, 0xFF, 0xE0};
-  return std::memcmp(header.data(), kStart, sizeof kStart) == 0 && std::memcmp(header.data() + 6, "JFIF", 5) == 0;
+  return std::memcmp(header, kStart, sizeof kStart) == 0 && std::memcmp(header + 6, "JFIF", 5) == 0;
+}
+
+bool read_jfif_header(std::FILE* file, JfifHeader& header) {
+  return std::fread(header.data(), 1, header.size(), file) == header.size() && is_jfif_header(header.data());
+}
+
+// The unit and both densities as the header stores them, from kUnitOffset on.
+using DensityFields = std::array<unsigned char, 5>;
+
+DensityFields density_fields(int dpi) {
+  const auto high = static_cast<unsigned char>((dpi >> 8) & 0xFF);
+  const auto low = static_cast<unsigned char>(dpi & 0xFF);
+  return {kDotsPerInch, high, low, high, low};
+}
+
+void log_no_jfif_header(const char* function, const char* name) {
+  g_logger.LogError("[%s--%d]No JFIF header to hold the resolution---FileName:%s", function, __LINE__, name);
 }
 
 }  // namespace
@@ -56,14 +73,12 @@ bool SetTavoJpegDpi(const std::filesystem::path& path, int dpi) {
   if (!file) return false;
   JfifHeader header;
   if (!read_jfif_header(file.get(), header)) {
-    g_logger.LogError("[%s--%d]No JFIF header to hold the resolution---FileName:%s", __func__, __LINE__, path.c_str());
+    log_no_jfif_header(__func__, path.c_str());
     return false;
   }
-  const auto high = static_cast<unsigned char>((dpi >> 8) & 0xFF);
-  const auto low = static_cast<unsigned char>(dpi & 0xFF);
-  const unsigned char fields[] = {kDotsPerInch, high, low, high, low};
+  const DensityFields fields = density_fields(dpi);
   if (std::fseek(file.get(), kUnitOffset, SEEK_SET) != 0 ||
-      std::fwrite(fields, 1, sizeof fields, file.get()) != sizeof fields || std::fflush(file.get()) != 0) {
+      std::fwrite(fields.data(), 1, fields.size(), file.get()) != fields.size() || std::fflush(file.get()) != 0) {
     g_logger.LogError("[%s--%d]fwrite failed---FileName:%s, GLE = %d", __func__, __LINE__, path.c_str(), errno);
     return false;
   }
@@ -80,6 +95,17 @@ bool GetMyExifInfo(const std::filesystem::path& path, int* dpi) {
     g_logger.LogError("[%s--%d]Catch unknow error.", __func__, __LINE__);
     return false;
   }
+}
+
+bool StampJpegDpi(std::vector<unsigned char>& jpeg, int dpi) {
+  if (dpi < 1) return false;
+  if (jpeg.size() < kJfifHeaderSize || !is_jfif_header(jpeg.data())) {
+    log_no_jfif_header(__func__, "(in memory)");
+    return false;
+  }
+  const DensityFields fields = density_fields(dpi);
+  std::copy(fields.begin(), fields.end(), jpeg.begin() + kUnitOffset);
+  return true;
 }
 
 bool SetMyExifInfo(const std::filesystem::path& path, int dpi) {

@@ -71,11 +71,27 @@ UINT ImageControlEx::GetControlFlags() const { return dui::UIFLAG_SETCURSOR; }
 bool ImageControlEx::LoadBoth(const std::u16string& path) {
   m_working.Destroy();
   m_base.Destroy();
-  if (!m_working.Load(path_of(path), -1) || m_working.GetImage() == nullptr) return false;
-  // One decode: the base is a copy of what was just read.
-  m_base.CopyOf(m_working);
+  return m_working.Load(path_of(path), -1) && BaseFromWorking();
+}
+
+bool ImageControlEx::HoldBoth(DecodedImage decoded) {
+  m_working.Destroy();
+  m_base.Destroy();
+  return m_working.Take(std::move(decoded), -1) && BaseFromWorking();
+}
+
+bool ImageControlEx::BaseFromWorking() {
+  if (m_working.GetImage() == nullptr) return false;
+  // One decode, and no copy until the working picture is changed in place.
+  m_base.Share(m_working);
   m_base.loadedChannels = m_working.loadedChannels;
   return true;
+}
+
+cv::Mat* ImageControlEx::OwnWorkingImage() {
+  cv::Mat* image = m_working.GetImage();
+  if (image != nullptr && (image->u == nullptr || image->u->refcount > 1)) *image = image->clone();
+  return image;
 }
 
 int ImageControlEx::SetImageFile(const std::u16string& path) {

@@ -5,6 +5,7 @@
 #include <dui/dui.h>
 
 #include <QString>
+#include <filesystem>
 #include <memory>
 #include <opencv2/core/mat.hpp>
 #include <string>
@@ -13,6 +14,7 @@
 #include "controls/rubber_band.h"
 #include "controls/rubber_band_view.h"
 #include "cvv_image.h"
+#include "image_decoder.h"
 #include "imageviews/draw_objects.h"
 #include "imageviews/image_control_ex_owner.h"
 
@@ -133,6 +135,9 @@ class ImageControlEx : public dui::CHorizontalLayoutUI, public IRubberBandView {
   void ImgPropertyAdjust(int weight, int contrast, int sharpness, int order);
   // True when the file was written whole.
   bool SaveEx(const std::u16string& path, int quality);
+  // Saves over the shown file as SaveEx does, then shows what the file holds: the saved picture,
+  // or the old one when the save failed. True when saved.
+  bool SaveAndReload(int quality);
   void SaveAs();
   void BackupImage(int tag);
   int RestoreBackupImage();
@@ -141,6 +146,18 @@ class ImageControlEx : public dui::CHorizontalLayoutUI, public IRubberBandView {
 
  private:
   bool LoadBoth(const std::u16string& path);
+  // The working picture from a decoded file, the base sharing it; false when nothing is held.
+  bool HoldBoth(DecodedImage decoded);
+  // The base shares the working picture's pixels; false without working picture.
+  bool BaseFromWorking();
+  // The working picture for a change in place: pixels it shares (with the base or a backup) are
+  // copied first. Null without picture.
+  cv::Mat* OwnWorkingImage();
+  // The working picture encoded for the target at quality, with the target's density; empty on
+  // failure.
+  std::vector<uchar> EncodeForSave(const std::filesystem::path& target, int quality) const;
+  // Writes bytes as the target's new content; the picture counts as unmodified once written.
+  bool WriteSaved(const std::filesystem::path& target, const std::vector<uchar>& bytes);
   SIZE ViewportSize() const;
   void PaintSelectionFrame(QPainter& painter);
   void PlaceCornerLayout(const RECT& frame, int shorter);

@@ -11,16 +11,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <optional>
+#include <system_error>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "app_paths.h"
 #include "controls/rubber_band.h"
+#include "image_decoder.h"
 #include "image_files.h"
 #include "imageviews/image_control_ex.h"
 #include "imageviews/image_edits.h"
 #include "logger.h"
-#include "replacing_write.h"
 
 namespace {
 
@@ -64,8 +67,6 @@ void take_into(CvvImage& holder, cv::Mat picture) {
     holder.CopyOf(picture);
   }
 }
-
-cv::Mat to_mat(IplImage* image) { return image == nullptr ? cv::Mat() : cv::cvarrToMat(image).clone(); }
 
 }  // namespace
 
@@ -122,7 +123,7 @@ int ImageControlEx::GrabSelection() {
   m_selection = (*image)(lifted).clone();
   if (WriteSelectionFile()) m_pRubberBand->SetBkImageFile(QString::fromStdU16String(m_selectionFile));
   // The whole lifted region goes white, so nothing of it stays behind a moved selection.
-  WhitenRegion(*image, lifted);
+  WhitenRegion(*OwnWorkingImage(), lifted);
   Invalidate();
   m_modified = 1;
   return 1;
@@ -145,7 +146,7 @@ bool ImageControlEx::PasteSelectionAtFrame() {
   const int height = std::min(m_selection.rows, image->rows - oy);
   cv::Mat fitted;
   cv::resize(m_selection, fitted, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
-  fitted.copyTo((*image)(cv::Rect(ox, oy, width, height)));
+  fitted.copyTo((*OwnWorkingImage())(cv::Rect(ox, oy, width, height)));
   m_pRubberBand->SetBkImageFile(QString());
   Invalidate();
   return true;
@@ -222,22 +223,19 @@ void ImageControlEx::CopyImageToClipboard(HWND) {
 
 void ImageControlEx::RotationImage(int rotation, const QString& kind) {
   try {
-    cv::Mat* image = m_working.GetImage();
-    if (image != nullptr) {
-      if (kind == u"L" || kind == u"R") {
-        IplImage source = cvIplImage(*image);
-        IplImage* turned = RotateBasic(&source, rotation);
-        const cv::Mat result = to_mat(turned);
-        cvReleaseImage(&turned);
-        if (!result.empty()) {
-          // The base is a copy, since the working picture is changed in place later.
-          m_base.CopyOf(result);
-          take_into(m_working, result);
-        }
-      } else if (kind == u"LR" || kind == u"TB") {
-        cv::flip(*image, *image, kind == u"LR" ? 1 : 0);
-        m_base.CopyOf(m_working);
-      }
+    const cv::Mat* image = m_working.GetImage();
+    // Turned or flipped straight into a new picture, which the base then shares: a page is tens
+    // of megabytes, each copy counts.
+    cv::Mat turned;
+    if (image != nullptr && (kind == u"L" || kind == u"R") && rotation >= 0 && rotation <= 2) {
+      static constexpr int kTurns[] = {cv::ROTATE_90_CLOCKWISE, cv::ROTATE_180, cv::ROTATE_90_COUNTERCLOCKWISE};
+      cv::rotate(*image, turned, kTurns[rotation]);
+    } else if (image != nullptr && (kind == u"LR" || kind == u"TB")) {
+      cv::flip(*image, turned, kind == u"LR" ? 1 : 0);
+    }
+    if (!turned.empty()) {
+      take_into(m_working, std::move(turned));
+      m_base.Share(m_working);
     }
   } catch (...) {
     g_logger.LogError("[%s--%d]RotationImage Failed", "ImageControlEx::RotationImage", __LINE__);
@@ -267,14 +265,13 @@ void ImageControlEx::ImgPropertyAdjust(int weight, int contrast, int sharpness, 
   NeedUpdate();
 }
 
-bool ImageControlEx::SaveEx(const std::u16string& path, int quality) {
-  const std::filesystem::path target = path_of(path);
+std::vector<uchar> ImageControlEx::EncodeForSave(const std::filesystem::path& target, int quality) const {
   int dpi = kDefaultImageDpi;
   if (!GetMyExifInfo(target, &dpi))
     g_logger.LogError("[%s--%d]GetMyExifInfo Failed", "ImageControlEx::SaveEx", __LINE__);
   const cv::Mat* base = m_base.GetImage();
   const cv::Mat* image = m_working.GetImage();
-  if (base == nullptr || image == nullptr) return false;
+  if (base == nullptr || image == nullptr) return {};
   cv::Mat saved = *image;
   // A page whose file was grey stays grey, whatever colour the edits gave it.
   if (base->channels() == 1 && image->channels() != 1)
@@ -283,23 +280,58 @@ bool ImageControlEx::SaveEx(const std::u16string& path, int quality) {
   if (extension.empty()) extension = ".jpg";
   std::vector<uchar> bytes;
   try {
-    if (!cv::imencode(extension, saved, bytes, {cv::IMWRITE_JPEG_QUALITY, quality})) return false;
+    if (!cv::imencode(extension, saved, bytes, {cv::IMWRITE_JPEG_QUALITY, quality})) return {};
   } catch (const cv::Exception&) {
-    return false;
+    return {};
   }
   // The old density goes into the new file before it takes the page's name.
-  const bool written = WriteReplacing(target, [&](const std::filesystem::path& temporary) {
-    if (win::write_whole_file(temporary.string(), bytes.data(), bytes.size()) != win::WholeFileWrite::written)
-      return false;
-    SetMyExifInfo(temporary, dpi);
-    return true;
-  });
-  if (!written) {
+  StampJpegDpi(bytes, dpi);
+  return bytes;
+}
+
+bool ImageControlEx::WriteSaved(const std::filesystem::path& target, const std::vector<uchar>& bytes) {
+  if (win::write_whole_file(target.string(), bytes.data(), bytes.size()) != win::WholeFileWrite::written) {
     g_logger.LogError("[%s--%d]Save Failed, FileName:%s", "ImageControlEx::SaveEx", __LINE__, target.c_str());
     return false;
   }
   m_modified = 0;
   return true;
+}
+
+bool ImageControlEx::SaveEx(const std::u16string& path, int quality) {
+  const std::filesystem::path target = path_of(path);
+  const std::vector<uchar> bytes = EncodeForSave(target, quality);
+  return !bytes.empty() && WriteSaved(target, bytes);
+}
+
+bool ImageControlEx::SaveAndReload(int quality) {
+  const std::filesystem::path target = path_of(m_imageFile);
+  const std::vector<uchar> bytes = EncodeForSave(target, quality);
+  if (bytes.empty()) {
+    LoadImageFile(m_imageFile);
+    return false;
+  }
+  // The file's new content is at hand: it is decoded while the write waits for the disk.
+  std::future<std::optional<DecodedImage>> decoding;
+  try {
+    decoding = std::async(std::launch::async | std::launch::deferred, [&bytes] { return DecodeJpegBytes(bytes); });
+  } catch (const std::system_error&) {
+    // No thread to spare: the file is read back below.
+  }
+  const bool saved = WriteSaved(target, bytes);
+  try {
+    if (saved && decoding.valid()) {
+      if (std::optional<DecodedImage> decoded = decoding.get(); decoded && HoldBoth(std::move(*decoded))) {
+        NeedUpdate();
+        Invalidate();
+        return true;
+      }
+    }
+  } catch (...) {
+    // Read back from the file as any other load.
+  }
+  LoadImageFile(m_imageFile);
+  return saved;
 }
 
 void ImageControlEx::SaveAs() {

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "controls/file_list.h"
+#include "controls/shared_controls.h"
 #include "imageviews/dlg_aux_process_save.h"
 #include "main_window_layout.h"
 
@@ -43,7 +44,7 @@ QString MainWindow::GetSkinFile() { return QStringLiteral("skin2.xml"); }
 
 dui::CControlUI* MainWindow::CreateControl(const QString& className) {
   if (className.compare(QLatin1String(kFileListTag), Qt::CaseInsensitive) == 0) return new CMyDuiListviewUI;
-  return nullptr;
+  return CreateSharedControl(className);
 }
 
 LRESULT MainWindow::OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {

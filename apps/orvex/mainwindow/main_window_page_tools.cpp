@@ -88,8 +88,7 @@ void MainWindow::OnFrameToolClick() {
 void MainWindow::OnFrameSaveClick() {
   if (!HasCurrentPage()) return;
   m_pImageView->ApplyImageFusion();
-  SaveShownPicture(pages::kDefaultSaveQuality);
-  m_pImageView->LoadImageFile(m_pImageView->GetImageFile());
+  m_pImageView->SaveAndReload(pages::kDefaultSaveQuality);
   RefreshImageLayout(false);
   ReloadCurrentThumbnail();
   FinishTool();
@@ -109,8 +108,7 @@ void MainWindow::OnCutOptionCutOffClick() { m_nCutOption = 1; }
 void MainWindow::OnCutSaveClick() {
   if (!HasCurrentPage()) return;
   ApplyCut(m_nCutOption == 0);
-  SaveShownPicture(pages::kDefaultSaveQuality);
-  m_pImageView->LoadImageFile(m_pImageView->GetImageFile());
+  m_pImageView->SaveAndReload(pages::kDefaultSaveQuality);
   ReloadCurrentThumbnail();
   FinishTool();
   StoreSavedPageSize();
@@ -201,8 +199,7 @@ void MainWindow::OnRotateSaveClick() {
   if (!HasCurrentPage()) return;
   const int current = g_nCurrentPage.load();
   const auto page = current >= 0 ? g_vecImageUnits.copy(static_cast<std::size_t>(current)) : std::nullopt;
-  SaveShownPicture(page ? pages::RotationSaveQuality(*page) : pages::kDefaultSaveQuality);
-  m_pImageView->LoadImageFile(m_pImageView->GetImageFile());
+  m_pImageView->SaveAndReload(page ? pages::RotationSaveQuality(*page) : pages::kDefaultSaveQuality);
   m_lastRotationText.clear();
   ResetRotateInput(false);
   DeselectRotateGroups(true);
@@ -303,8 +300,7 @@ void MainWindow::OnCopyClick() {
 
 void MainWindow::OnSaveClick() {
   if (!HasCurrentPage()) return;
-  SaveShownPicture(pages::kDefaultSaveQuality);
-  m_pImageView->LoadImageFile(m_pImageView->GetImageFile());
+  m_pImageView->SaveAndReload(pages::kDefaultSaveQuality);
   RefreshImageLayout(false);
 }
 

@@ -3,6 +3,7 @@
 
 #include "controls/container_button.h"
 #include "controls/slider_ex.h"
+#include "controls/tool_flow.h"
 #include "controls/ver_layout_pro_cut.h"
 
 #include <dui/animation.h>
@@ -21,5 +22,6 @@ dui::CControlUI* CreateSharedControl(const QString& className) {
   if (is_tag(className, kSliderExTag)) return new CSliderExUI;
   if (is_tag(className, kVerLayoutUIProCutTag)) return new CVerLayoutUIProCut;
   if (is_tag(className, "AnimLayout")) return new dui::CAnimLayoutUI;
+  if (is_tag(className, kToolFlowTag)) return new CToolFlowUI;
   return nullptr;
 }

@@ -5,6 +5,6 @@
 
 #include <dui/control.h>
 
-// A new control for "ContainerButton", "ContainerOption", "SliderEx", "VerLayoutUIProCut" or "AnimLayout"
+// A new control for "ContainerButton", "ContainerOption", "SliderEx", "VerLayoutUIProCut", "AnimLayout" or "ToolFlow"
 // (compared without regard to case); null for any other tag.
 dui::CControlUI* CreateSharedControl(const QString& className);

@@ -1,5 +1,6 @@
 // The decoder gives JPEG pages exactly the pixels FreeImage gives them, whichever way it takes:
-// every chroma subsampling, grey, progressive, CMYK and a cut-off file.
+// every chroma subsampling, grey, progressive, CMYK and a cut-off file; from the file or from its
+// bytes in memory.
 #include "image_decoder.h"
 
 #include <FreeImage.h>
@@ -55,15 +56,16 @@ TEST_F(ImageDecoderTest, JpegPixelsAreThoseFreeImageGives) {
     int flags;
     std::size_t cutTo;  // bytes kept; 0 keeps the whole file
     int channels;
+    bool inMemory;  // the bytes decode without the file, to the same pixels
   } cases[] = {
-      {"4:2:0", &colour, TJPF_BGR, TJSAMP_420, 0, 0, 3},
-      {"4:2:2", &colour, TJPF_BGR, TJSAMP_422, 0, 0, 3},
-      {"4:4:4", &colour, TJPF_BGR, TJSAMP_444, 0, 0, 3},
-      {"4:4:0", &colour, TJPF_BGR, TJSAMP_440, 0, 0, 3},
-      {"grey", &grey, TJPF_GRAY, TJSAMP_GRAY, 0, 0, 1},
-      {"progressive", &colour, TJPF_BGR, TJSAMP_420, TJFLAG_PROGRESSIVE, 0, 3},
-      {"cmyk", &cmyk, TJPF_CMYK, TJSAMP_420, 0, 0, 3},
-      {"cut off", &colour, TJPF_BGR, TJSAMP_420, 0, 1500, 3},
+      {"4:2:0", &colour, TJPF_BGR, TJSAMP_420, 0, 0, 3, true},
+      {"4:2:2", &colour, TJPF_BGR, TJSAMP_422, 0, 0, 3, true},
+      {"4:4:4", &colour, TJPF_BGR, TJSAMP_444, 0, 0, 3, true},
+      {"4:4:0", &colour, TJPF_BGR, TJSAMP_440, 0, 0, 3, true},
+      {"grey", &grey, TJPF_GRAY, TJSAMP_GRAY, 0, 0, 1, true},
+      {"progressive", &colour, TJPF_BGR, TJSAMP_420, TJFLAG_PROGRESSIVE, 0, 3, true},
+      {"cmyk", &cmyk, TJPF_CMYK, TJSAMP_420, 0, 0, 3, false},
+      {"cut off", &colour, TJPF_BGR, TJSAMP_420, 0, 1500, 3, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,7 +81,16 @@ TEST_F(ImageDecoderTest, JpegPixelsAreThoseFreeImageGives) {
     ASSERT_EQ(decoded->pixels.size(), expected.size());
     ASSERT_EQ(decoded->pixels.type(), expected.type());
     EXPECT_EQ(cv::norm(decoded->pixels, expected, cv::NORM_INF), 0.0);
+    const auto from_memory = DecodeJpegBytes(jpeg);
+    ASSERT_EQ(from_memory.has_value(), c.inMemory);
+    if (!from_memory) continue;
+    EXPECT_EQ(from_memory->fileChannels, c.channels);
+    ASSERT_EQ(from_memory->pixels.size(), expected.size());
+    ASSERT_EQ(from_memory->pixels.type(), expected.type());
+    EXPECT_EQ(cv::norm(from_memory->pixels, expected, cv::NORM_INF), 0.0);
   }
+  EXPECT_FALSE(DecodeJpegBytes({}).has_value());
+  EXPECT_FALSE(DecodeJpegBytes({0xFF, 0xD8, 0xFF, 0xE0}).has_value());
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ TEST_F(JpegFiles, ResolutionIsWrittenInPlaceAndReadBackByOtherTools) {
   const auto before = bytes_of(path);
   ASSERT_TRUE(SetMyExifInfo(path, 300));
   const auto after = bytes_of(path);
+  auto in_memory = before;
+  ASSERT_TRUE(StampJpegDpi(in_memory, 300));
+  EXPECT_EQ(in_memory, after) << "stamped before writing as in place after";
   ASSERT_EQ(after.size(), before.size());
   EXPECT_EQ(after[13], 0x01);
   EXPECT_EQ(after[14], 0x01);
@@ -67,6 +70,9 @@ TEST_F(JpegFiles, FilesWithoutAJfifHeaderStayByteIdentical) {
   for (const auto& path : {exif_first, ten_bytes, text}) {
     const auto copy = file("copy-" + path.filename().string());
     std::filesystem::copy_file(path, copy);
+    auto bytes = bytes_of(path);
+    EXPECT_FALSE(StampJpegDpi(bytes, 300)) << path;
+    EXPECT_EQ(bytes, bytes_of(path)) << path;
     EXPECT_FALSE(SetMyExifInfo(path, 300)) << path;
     int dpi = 0;
     EXPECT_TRUE(GetMyExifInfo(path, &dpi));
@@ -81,6 +87,9 @@ TEST_F(JpegFiles, ResolutionBelowOneChangesNothing) {
   EXPECT_FALSE(SetMyExifInfo(path, 0));
   EXPECT_FALSE(SetMyExifInfo(path, -5));
   EXPECT_EQ(bytes_of(path), before);
+  auto in_memory = before;
+  EXPECT_FALSE(StampJpegDpi(in_memory, 0));
+  EXPECT_EQ(in_memory, before);
   EXPECT_FALSE(SetMyExifInfo(file("missing.jpg"), 300));
 }
 

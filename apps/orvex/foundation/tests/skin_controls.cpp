@@ -56,8 +56,9 @@ bool Inside(const RECT& inner, const RECT& outer) {
          inner.bottom <= outer.bottom;
 }
 
-// Every shown control lies inside its parent, unless the parent scrolls.
-void ExpectChildrenInside(const dui::CControlUI& control, const std::string& where) {
+}  // namespace
+
+void ExpectShownControlsInside(const dui::CControlUI& control, const std::string& where) {
   const auto* container = dynamic_cast<const dui::CContainerUI*>(&control);
   if (container == nullptr) return;
   const bool scrolls = container->GetVerticalScrollBar() != nullptr;
@@ -70,9 +71,11 @@ void ExpectChildrenInside(const dui::CControlUI& control, const std::string& whe
       EXPECT_TRUE(Inside(r, control.GetPos()))
           << where << ": " << Describe(*child) << " lies outside " << Describe(control);
     }
-    ExpectChildrenInside(*child, where);
+    ExpectShownControlsInside(*child, where);
   }
 }
+
+namespace {
 
 void ExpectSkinHolds(const WindowSkin& skin, const QString& folder, const SkinControlMaker& maker) {
   const std::string where = std::string(skin.window) + " (" + (folder + skin.file).toStdString() + ")";
@@ -83,7 +86,7 @@ void ExpectSkinHolds(const WindowSkin& skin, const QString& folder, const SkinCo
     if (dui::CControlUI* panel = host.GetPaintManager().FindControl(QString::fromUtf16(name))) panel->SetVisible(false);
   }
   host.GetPaintManager().RenderToImage();  // lays the skin out at its own size
-  ExpectChildrenInside(*host.GetPaintManager().GetRoot(), where);
+  ExpectShownControlsInside(*host.GetPaintManager().GetRoot(), where);
   for (const LookedUpControl& control : skin.controls) {
     EXPECT_TRUE(control.found(host.GetPaintManager(), control.name))
         << where << " lacks " << QString::fromUtf16(control.name).toStdString() << " as " << ClassName(*control.kind);

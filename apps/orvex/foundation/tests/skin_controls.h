@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringView>
 #include <functional>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
@@ -40,6 +41,9 @@ struct WindowSkin {
 // Makes the controls of classes the window library does not know, as the window does; null for
 // a class it does not know either.
 using SkinControlMaker = std::function<dui::CControlUI*(const QString& className)>;
+
+// Every shown control under control lies inside its parent (unless that parent scrolls).
+void ExpectShownControlsInside(const dui::CControlUI& control, const std::string& where);
 
 // Builds every folder's copy of each skin with maker, expects each listed control in it and
 // every shown control inside its parent (unless that parent scrolls).

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <string>
 
 #include "image_control_ex_fixture.h"
@@ -221,6 +222,17 @@ TEST_F(EditTest, AnyAngleAndAdjustmentStartAgainFromTheBase) {
   }
 }
 
+// The base and a backup share a loaded page's pixels until the working picture is changed.
+TEST_F(EditTest, ChangesInPlaceLeaveTheBaseAndTheBackupAsLoaded) {
+  view->BackupImage(3);
+  grab();
+  ASSERT_EQ(at(160, 60), kWhite);
+  view->ImgPropertyAdjust(0, 100, 0, 1);  // the base, unchanged
+  EXPECT_EQ(at(160, 60), kBlue) << "the base";
+  EXPECT_EQ(view->RestoreBackupImage(), 3);
+  EXPECT_EQ(at(160, 60), kBlue) << "the backup";
+}
+
 TEST_F(EditTest, BackupComesBackWithItsTag) {
   view->BackupImage(5);
   view->RotationImage(0, QStringLiteral("LR"));
@@ -257,6 +269,57 @@ TEST_F(EditTest, AWriteCutShortLeavesTheOldFileWhole) {
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++files;
   EXPECT_EQ(files, 3u) << "page.png, page.jpg, temp/ and nothing left over";
+}
+
+// What the view shows after saving is what the file holds then: the new picture when written,
+// the old one when not; the file keeps its density and permissions.
+TEST_F(EditTest, SavingShowsWhatTheFileHolds) {
+  using std::filesystem::perms;
+  constexpr perms kOwnAndGroupRead = perms::owner_read | perms::owner_write | perms::group_read;
+  cv::Mat noise(48, 64, CV_8UC3);
+  cv::randu(noise, 0, 255);
+  cv::Mat grey_noise(48, 64, CV_8UC1);
+  cv::randu(grey_noise, 0, 255);
+  struct Case {
+    const char* name;
+    const cv::Mat* picture;
+    bool cutShort;
+    int channels;
+  } cases[] = {
+      {"colour.jpg", &noise, false, 3},
+      {"grey.jpg", &grey_noise, false, 1},
+      {"colour.png", &noise, false, 3},
+      {"short.jpg", &noise, true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto page = folder / c.name;
+    ASSERT_TRUE(cv::imwrite(page.string(), *c.picture));
+    const bool jpeg = page.extension() == ".jpg";
+    if (jpeg) {
+      ASSERT_TRUE(SetTavoJpegDpi(page, 300));
+    }
+    std::filesystem::permissions(page, kOwnAndGroupRead);
+    const std::string before = read(page);
+    ASSERT_EQ(view->SetImageFile(win::utf8_to_utf16(page.string())), c.channels);
+    view->RotationImage(0, QStringLiteral("R"));
+    std::optional<test_support::FileSizeLimit> limit;
+    if (c.cutShort) limit.emplace(before.size() / 4);
+    const bool saved = view->SaveAndReload(95);
+    limit.reset();
+    EXPECT_EQ(saved, !c.cutShort);
+    EXPECT_EQ(read(page) == before, c.cutShort);
+    EXPECT_EQ(view->IsModified(), c.cutShort ? 1 : 0);
+    CvvImage file_now;
+    ASSERT_TRUE(file_now.Load(page, -1));
+    ASSERT_EQ(view->GetWorkingImage()->size(), file_now.GetImage()->size());
+    ASSERT_EQ(view->GetWorkingImage()->type(), file_now.GetImage()->type());
+    EXPECT_EQ(cv::norm(*view->GetWorkingImage(), *file_now.GetImage(), cv::NORM_INF), 0.0);
+    EXPECT_EQ(view->GetWorkingImage()->size(), c.cutShort ? cv::Size(64, 48) : cv::Size(48, 64));
+    int dpi = 0;
+    EXPECT_EQ(jpeg && GetTavoJpegDpi(page, &dpi) && dpi == 300, jpeg);
+    EXPECT_EQ(std::filesystem::status(page).permissions() & std::filesystem::perms::all, kOwnAndGroupRead);
+  }
 }
 
 }  // namespace

@@ -3,11 +3,17 @@
 #include <dui/basic_controls.h>
 #include <page_list.h>
 
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
 #include <cstdlib>
 
 #include "imageviews/image_control_ex.h"
 #include "main_window_fixture.h"
 #include "main_window_layout.h"
+#include "skin_controls.h"
+#include "translate_xml.h"
 #include "window_test_support.h"
 
 namespace main_window_test {
@@ -153,21 +159,74 @@ TEST_F(MainWindowTest, AdjustmentLevelsShowTheirTexts) {
   EXPECT_EQ(window.GetAdjustLevel(3), -2);
 }
 
-TEST_F(MainWindowTest, ToolPanesOfTheFrameCutAndRotateTools) {
-  TestMainWindow& window = Open();
-  ImportAndWait({Jpeg("a.jpg", 1600, 1200)});
-  Control(u"ToolTab")->SetVisible(true);
-  static_cast<dui::COptionUI*>(Control(u"RotateR90"))->Selected(true);
-  static_cast<dui::COptionUI*>(Control(u"RotateR90_"))->Selected(true);
-  for (const char16_t* pane : {u"ToolPane_FrameSelect", u"ToolPane_Cut", u"ToolPane_Rotate"}) {
-    for (const char16_t* other :
-         {u"ToolPane_FrameSelect", u"ToolPane_Cut", u"ToolPane_Rotate", u"ToolPane_Parameter"}) {
-      Control(other)->SetVisible(std::u16string(other) == pane);
+// The bottom rows at the size the window takes on common screens, in Chinese and in English:
+// with each tool pane shown in turn over the tool row, every shown control lies inside the
+// picture panel between the page list and the tool panel, and inside its own parent.
+TEST_F(MainWindowTest, ToolPanesAndTheToolRowFitThePicturePanel) {
+  const auto english = CTranslateXml::GetInstance()->ReadTranslateMap(
+      (startup_test::ProgramFolder() + QStringLiteral("skin/Language/translate_eng.xml")).toStdU16String());
+  const struct Language {
+    const char16_t* code;
+    const dui::TranslateMap* texts;
+  } languages[] = {{u"", nullptr}, {u"eng", english.get()}};
+  const SIZE screens[] = {{1280, 800}, {1366, 768}, {1920, 1080}};
+  const char16_t* const panes[] = {nullptr,
+                                   u"ToolPane_FrameSelect",
+                                   u"ToolPane_Cut",
+                                   u"ToolPane_Rotate",
+                                   u"ToolPane_Parameter",
+                                   u"ToolPane_NoiseManual",
+                                   u"ToolPane_Formula",
+                                   u"ToolPane_AuxProcess",
+                                   u"ToolPane_AuxProcess2"};
+  for (const Language& language : languages) {
+    dui::CPaintManagerUI::SetTranslateMap(language.texts);
+    TestMainWindow& window = Open(language.code);
+    ImportAndWait({Jpeg("a.jpg", 1600, 1200)});
+    static_cast<dui::COptionUI*>(Control(u"RotateR90"))->Selected(true);
+    static_cast<dui::COptionUI*>(Control(u"RotateR90_"))->Selected(true);
+    dui::CPaintManagerUI& pm = window.GetPaintManager();
+    for (const SIZE screen : screens) {
+      for (const char16_t* pane : panes) {
+        Control(u"ToolTab")->SetVisible(pane != nullptr);
+        for (const char16_t* other : panes) {
+          if (other) Control(other)->SetVisible(pane != nullptr && std::u16string(other) == pane);
+        }
+        // The window fills the screen; lay the skin out at that size.
+        pm.UpdateLayout();
+        for (int pass = 0; pass < 2; ++pass) pm.GetRoot()->SetPos(RECT{0, 0, screen.cx, screen.cy}, false);
+        window.RefreshImageLayout(false);
+        const QString name = QStringLiteral("toolpane_%1_%2x%3%4")
+                                 .arg(pane ? QString::fromUtf16(pane).mid(9).toLower() : QStringLiteral("none"))
+                                 .arg(screen.cx)
+                                 .arg(screen.cy)
+                                 .arg(language.texts ? QStringLiteral("_eng") : QString());
+        const std::string where = name.toStdString();
+        const RECT picture = Control(u"imgpanel")->GetPos();
+        const RECT column = Control(u"imgpanel")->GetParent()->GetPos();
+        for (const char16_t* row : {u"ToolTab", u"ToolBar1row"}) {
+          const dui::CControlUI* shown = Control(row);
+          if (!shown->IsVisible()) continue;
+          const RECT r = shown->GetPos();
+          EXPECT_TRUE(r.left >= picture.left && r.right <= picture.right && r.top >= picture.bottom &&
+                      r.bottom <= column.bottom)
+              << where << ": " << QString::fromUtf16(row).toStdString() << " (" << r.left << "," << r.top << ","
+              << r.right << "," << r.bottom << ") leaves the picture panel";
+          startup_test::ExpectShownControlsInside(*shown, where);
+        }
+        EXPECT_TRUE(Visible(u"ToolBar1row")) << where;
+        EXPECT_GT(picture.bottom - picture.top, screen.cy / 2) << where << ": the page keeps most of the height";
+        QImage shot(screen.cx, screen.cy, QImage::Format_ARGB32);
+        QPainter painter(&shot);
+        pm.GetRoot()->DoPaint(painter, RECT{0, 0, screen.cx, screen.cy});
+        painter.end();
+        QDir().mkpath(QStringLiteral("screenshots/mainwindow"));
+        EXPECT_TRUE(shot.save(QStringLiteral("screenshots/mainwindow/") + name + QStringLiteral(".png"))) << where;
+      }
     }
-    dui::SetTimer(window.GetHWND(), MainWindow::kLayoutTimer, 10);
-    Pump(200);
-    SaveScreenshot(window, QString::fromUtf16(pane).toLower(), QStringLiteral("mainwindow"));
+    CloseWindow();
   }
+  dui::CPaintManagerUI::SetTranslateMap(nullptr);
 }
 
 }  // namespace
