@@ -1,11 +1,16 @@
 // Wrapping tool groups onto lines.
 #include "controls/tool_flow.h"
 
+#include "controls/container_button.h"
+
 #include <QPainter>
 
 #include <algorithm>
 
 namespace {
+
+// As tall as the separators the skins draw between tool groups elsewhere.
+constexpr int kSeparatorHeight = 24;
 
 int Clamped(int width, const dui::CControlUI& control) {
   return std::clamp(width, control.GetMinWidth(), std::max(control.GetMinWidth(), control.GetMaxWidth()));
@@ -45,7 +50,7 @@ void CToolFlowUI::SetAttribute(const QString& name, const QString& value) {
     m_linePadding = value.toInt();
     NeedUpdate();
   } else if (name == u"separatorcolor") {
-    m_separatorColor = QStringView(value).mid(value.startsWith(u'#') ? 1 : 0).toUInt(nullptr, 16);
+    m_separatorColor = ParseSkinColor(value);
     Invalidate();
   } else {
     CContainerUI::SetAttribute(name, value);
@@ -142,7 +147,7 @@ int CToolFlowUI::LayoutChildren(RECT rc) {
       if (groupBefore) {
         if (!springBefore && m_separatorColor != 0) {
           const int middle = x + m_iChildPadding / 2;
-          const int tall = std::min(24, heights[l]);
+          const int tall = std::min(kSeparatorHeight, heights[l]);
           const int sepTop = top + (heights[l] - tall) / 2;
           m_separators.push_back(RECT{middle, sepTop, middle + 1, sepTop + tall});
         }
