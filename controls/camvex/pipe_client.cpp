@@ -66,8 +66,7 @@ CAMVEX_CLIENT_API bool StartImageProcessServer(int instance) {
   }
   // By absolute path: nothing on a search path can stand in for the server. It is told who
   // started it, so that it ends with this program even when this one is killed at once.
-  win::Process server =
-      win::Process::start(win::program_folder() / names->program, {std::to_string(::getpid())});
+  win::Process server = win::Process::start(win::program_folder() / names->program, {std::to_string(::getpid())});
   if (!server.is_started()) {
     log_line(u"[Line--%d]Error File Path", 235);
     return false;
