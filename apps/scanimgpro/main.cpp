@@ -8,18 +8,32 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 
 namespace {
 
+// The program that started the server names itself as the first argument: one killed before
+// the server ran this far has already handed it to another parent. Started by hand, the
+// parent is the starter.
+pid_t starting_program(int argc, char** argv) {
+  if (argc < 2) return ::getppid();
+  const std::string_view text(argv[1]);
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), pid);
+  return error == std::errc() && end == text.data() + text.size() && pid > 0 ? pid : ::getppid();
+}
+
 // The server belongs to the program that started it: once that program has ended, even
 // killed, the server is handed to another parent and ends too instead of lingering.
-void end_with_the_starting_program() {
-  std::thread([parent = ::getppid()] {
+void end_with_the_starting_program(pid_t parent) {
+  std::thread([parent] {
     while (::getppid() == parent) std::this_thread::sleep_for(std::chrono::milliseconds(250));
     std::_Exit(0);
   }).detach();
@@ -28,8 +42,8 @@ void end_with_the_starting_program() {
 }  // namespace
 
 // Built once per instance: ORVEX_SERVER_INSTANCE is 1 or 2.
-int main() {
-  end_with_the_starting_program();
+int main(int argc, char** argv) {
+  end_with_the_starting_program(starting_program(argc, argv));
   const std::string log_folder = (win::data_home_folder() / "OrvexInfo" / "QJ_log").string() + "/";
   JW_AppInitialize(log_folder.c_str(), "model/");
 

@@ -7,8 +7,11 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include <win/folders.h>
 #include <win/message_pipe.h>
@@ -61,8 +64,9 @@ CAMVEX_CLIENT_API bool StartImageProcessServer(int instance) {
     log_line(u"[Line--%d]MUTEX_TAVO_MIVO Already Exists,PipeNo=%d", 191, instance);
     return true;
   }
-  // By absolute path: nothing on a search path can stand in for the server.
-  win::Process server = win::Process::start(win::program_folder() / names->program, {});
+  // By absolute path: nothing on a search path can stand in for the server. It is told who
+  // started it, so that it ends with this program even when this one is killed at once.
+  win::Process server = win::Process::start(win::program_folder() / names->program, {std::to_string(::getpid())});
   if (!server.is_started()) {
     log_line(u"[Line--%d]Error File Path", 235);
     return false;

@@ -25,13 +25,17 @@ void CTavoCammerGrabber::begin_view(State state, int width, int height) {
   state_ = state;
 }
 
+// A stop may come from another thread than the one drawing: the view is torn down between
+// pictures, never under one.
 void CTavoCammerGrabber::end_view() {
+  std::lock_guard frame_guard(frame_lock_);
   state_ = idle;
   graph_.ClearWindow();
   graph_.Teardown();
 }
 
 void CTavoCammerGrabber::show_playback(const GRABBER_FRAME_PACKET& packet) {
+  std::lock_guard frame_guard(frame_lock_);
   graph_.ShowPlayback(packet.data, packet.width, packet.height, packet.displayData, packet.displayWidth,
                       packet.displayHeight);
 }

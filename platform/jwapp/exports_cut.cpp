@@ -41,9 +41,10 @@ extern "C" int JW_CutSinglePageWithBase(const char16_t* source, const char16_t* 
     require_param(param);
     if (corners == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing corner block");
     cv::Mat picture = read_image(utf8_path(source));
-    auto quad = find_page(picture);
+    const cv::Mat glance = text_glance_copy(picture);
+    auto quad = find_page(picture, glance);
     cv::Mat page;
-    if (auto curled = flatten_where_edges_fail(picture, quad)) {
+    if (auto curled = flatten_where_edges_fail(picture, quad, glance)) {
       page = curled->page;
       quad = curled->outline;
     } else if (quad) {

@@ -6,7 +6,6 @@
 #include "guarded.h"
 #include "image_files.h"
 #include "outputs.h"
-#include "page_cleanup.h"
 #include "spread_edges.h"
 #include "text_line_model.h"
 #include "unfold.h"
@@ -73,11 +72,9 @@ int unfold_halves(const char16_t* source, const char16_t* base_left, const char1
   cv::Mat picture = read_image(path);
   PageEdgeSet edges = given ? *given : detected_edges(picture, path);
   FlatSpread pages = flatten_spread(picture, edges);
-  write_outputs({{utf8_path(base_left), pages.left},
-                 {utf8_path(base_right), pages.right},
-                 {utf8_path(target_left), finish_page(pages.left, *param)},
-                 {utf8_path(target_right), finish_page(pages.right, *param)}},
-                jpeg_quality(param));
+  write_bases_and_finished({{utf8_path(base_left), utf8_path(target_left), pages.left},
+                            {utf8_path(base_right), utf8_path(target_right), pages.right}},
+                           *param);
   return int(JW_OK);
 }
 

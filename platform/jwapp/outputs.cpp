@@ -54,10 +54,26 @@ void write_outputs(const std::vector<Output>& outputs, int quality) {
 
 void write_base_and_finished(const std::string& base, const std::string& target, const cv::Mat& page,
                              const IMG_PROCESS_PARAM& param, cv::Mat spare) {
+  write_bases_and_finished({{base, target, page, std::move(spare)}}, param);
+}
+
+void write_bases_and_finished(std::vector<BaseAndTarget> pages, const IMG_PROCESS_PARAM& param) {
   const int quality = jpeg_quality(&param);
-  auto encoded_base = std::async(std::launch::async, [&] { return encode_output({base, page}, quality); });
-  EncodedOutput encoded_target = encode_output({target, finish_page(page, param, std::move(spare))}, quality);
-  store_outputs({encoded_base.get(), std::move(encoded_target)});
+  // Each encoder is single-threaded; the pages are finished with OpenCV's threads meanwhile.
+  std::vector<std::future<EncodedOutput>> encoded;
+  for (const BaseAndTarget& page : pages)
+    encoded.push_back(std::async(std::launch::async, [&page, quality] {
+      return encode_output({page.base, page.page}, quality);
+    }));
+  for (BaseAndTarget& page : pages) {
+    cv::Mat finished = finish_page(page.page, param, std::move(page.spare));
+    encoded.push_back(std::async(std::launch::async, [&page, finished, quality] {
+      return encode_output({page.target, finished}, quality);
+    }));
+  }
+  std::vector<EncodedOutput> files;
+  for (auto& file : encoded) files.push_back(file.get());
+  store_outputs(files);
 }
 
 }  // namespace jwapp

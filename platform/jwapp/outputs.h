@@ -26,4 +26,14 @@ void write_outputs(const std::vector<Output>& outputs, int quality);
 void write_base_and_finished(const std::string& base, const std::string& target, const cv::Mat& page,
                              const IMG_PROCESS_PARAM& param, cv::Mat spare);
 
+struct BaseAndTarget {
+  std::string base, target;
+  cv::Mat page;
+  cv::Mat spare = {};  // as for finish_page
+};
+
+// Several pages so, written as one group, every base before every target: each file is
+// encoded as soon as its page is there, while the next target is still being made.
+void write_bases_and_finished(std::vector<BaseAndTarget> pages, const IMG_PROCESS_PARAM& param);
+
 }  // namespace jwapp

@@ -102,9 +102,9 @@ Quad scaled(const Quad& quad, double factor) {
 
 }  // namespace
 
-std::optional<Quad> find_page(const cv::Mat& picture) {
+std::optional<Quad> find_page(const cv::Mat& picture, const cv::Mat& reduced) {
   double scale = 1;
-  cv::Mat small = working_copy(picture, kWorkingSide, scale);
+  cv::Mat small = working_copy(picture, kWorkingSide, scale, reduced);
   auto found = candidates(small);
   if (found.empty()) return std::nullopt;
   auto best = std::max_element(found.begin(), found.end(),

@@ -11,7 +11,8 @@
 namespace jwapp {
 
 // The single page of a BGR picture, corners refined on the full-resolution picture.
-std::optional<Quad> find_page(const cv::Mat& picture);
+// Reduced, when given, is a working copy of the picture for a larger side to start from.
+std::optional<Quad> find_page(const cv::Mat& picture, const cv::Mat& reduced = {});
 
 // Every document on the bed (at most JW_MAX_PAGES), largest first; corners are refined
 // only at the working resolution, which is enough for live outlines.

@@ -78,19 +78,20 @@ cv::Mat bed_distance_score(const cv::Mat& small) {
 
 }  // namespace
 
-cv::Mat working_copy(const cv::Mat& picture, int max_side, double& scale) {
+cv::Mat working_copy(const cv::Mat& picture, int max_side, double& scale, const cv::Mat& from) {
   // Halving steps: OpenCV averages 2 x 2 blocks with vector code, many times faster than
   // an area resize by an arbitrary factor on a camera-sized picture. An odd last row or
   // column is left out, as it would send OpenCV down that slow general path.
-  cv::Mat small = picture;
-  for (int step = halvings(picture.size(), max_side); step > 0; --step) {
+  const cv::Mat start = from.empty() ? picture : from;
+  cv::Mat small = start;
+  for (int step = halvings(start.size(), max_side); step > 0; --step) {
     cv::Mat half;
     cv::resize(small(cv::Rect(0, 0, small.cols & ~1, small.rows & ~1)), half, {small.cols / 2, small.rows / 2}, 0, 0,
                cv::INTER_AREA);
     small = half;
   }
   scale = double(small.cols) / picture.cols;
-  return small.data == picture.data ? picture.clone() : small;
+  return small.data == start.data ? start.clone() : small;
 }
 
 int halvings(cv::Size picture, int max_side) {

@@ -19,8 +19,9 @@ cv::Mat hand_mask(const cv::Mat& small);
 cv::Mat fill_holes(const cv::Mat& mask);
 
 // The picture halved until its longer side is at most max_side (never enlarged); scale
-// is the factor applied.
-cv::Mat working_copy(const cv::Mat& picture, int max_side, double& scale);
+// is the factor applied. From, when given, is a copy working_copy made of the same picture
+// for a larger side: its halvings are not made again, and the result is the same.
+cv::Mat working_copy(const cv::Mat& picture, int max_side, double& scale, const cv::Mat& from = {});
 
 // How many times working_copy halves a picture of that size.
 int halvings(cv::Size picture, int max_side);

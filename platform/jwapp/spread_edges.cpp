@@ -181,8 +181,19 @@ std::optional<cv::Point2f> valley_in_band(const cv::Mat& gray, const cv::Mat& ma
     for (int j = std::max(0, i - 2); j <= std::min(int(level.size()) - 1, i + 2); ++j) sum += level[j], ++count;
     smooth[i] = sum / count;
   }
-  int best = int(std::min_element(smooth.begin(), smooth.end()) - smooth.begin());
-  if (best == 0 || best == int(smooth.size()) - 1) return std::nullopt;
+  // The fold is the deepest valley between lighter paper on both sides: under light falling
+  // off across the book the darkest column is merely the one furthest from the lamp. The walls
+  // are looked for further out than the fold's shadow reaches, and nearer than the next page.
+  const int wall = std::max(3, reach / 7);
+  int best = -1;
+  double deepest = 0;
+  for (int i = wall; i + wall < int(smooth.size()); ++i) {
+    const double left = *std::max_element(smooth.begin() + i - wall, smooth.begin() + i);
+    const double right = *std::max_element(smooth.begin() + i + 1, smooth.begin() + i + wall + 1);
+    const double depth = std::min(left, right) - smooth[i];
+    if (depth > deepest) deepest = depth, best = i;
+  }
+  if (best < 0) return std::nullopt;
   double a = smooth[best - 1], b = smooth[best], c = smooth[best + 1];
   double offset = a - 2 * b + c > 1e-9 ? 0.5 * (a - c) / (a - 2 * b + c) : 0.0;
   return cv::Point2f(float(centre - reach + best + offset), float(y0 + y1) / 2);

@@ -87,9 +87,10 @@ cv::Mat paper_regions(const cv::Mat& gray, int letter) {
   return bright;
 }
 
-std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working_side) {
+// From: as for working_copy.
+std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working_side, const cv::Mat& from = {}) {
   PrintedText text;
-  const cv::Mat small = working_copy(picture, working_side, text.scale);
+  const cv::Mat small = working_copy(picture, working_side, text.scale, from);
   cv::Mat gray;
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
   const int letter = std::max(9, small.cols / 60) | 1;
@@ -541,12 +542,18 @@ std::optional<TextLinePage> flatten_by_text_lines(const cv::Mat& picture) {
   return text ? flatten_text(picture, *text) : std::nullopt;
 }
 
-std::optional<TextLinePage> flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad) {
+cv::Mat text_glance_copy(const cv::Mat& picture) {
+  double scale = 1;
+  return working_copy(picture, kGlanceSide, scale);
+}
+
+std::optional<TextLinePage> flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad,
+                                                     const cv::Mat& glance_copy) {
   // The glance settles only a page well inside both limits (its lines measure within a tenth
   // of what the working size measures); text too small to read there, or lines near the
   // limit, are looked at again at the working size, which alone decides.
   if (quad)
-    if (const auto glance = find_printed_text(picture, kGlanceSide);
+    if (const auto glance = find_printed_text(picture, kGlanceSide, glance_copy);
         glance && outline_suffices(*quad, *glance, 0.3, 0.7))
       return std::nullopt;
   const auto text = find_printed_text(picture, kWorkingSide);

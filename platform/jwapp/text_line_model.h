@@ -20,9 +20,15 @@ struct TextLinePage {
 // found would be a piece of the paper seen or larger than the picture allows.
 std::optional<TextLinePage> flatten_by_text_lines(const cv::Mat& picture);
 
+// The picture reduced for the first look at its text in flatten_where_edges_fail, made once
+// for it and for finding the page's edges.
+cv::Mat text_glance_copy(const cv::Mat& picture);
+
 // For a page whose outline was (or was not) found by its edges: the page flattened by its text
 // lines when the edges do not suffice (no outline, a piece of the paper holding the text, or
 // text lines that bend in the outline); nullopt when the edges suffice or the text gives no page.
-std::optional<TextLinePage> flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad);
+// Glance is text_glance_copy of the picture.
+std::optional<TextLinePage> flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad,
+                                                     const cv::Mat& glance);
 
 }  // namespace jwapp

@@ -82,6 +82,8 @@ LRESULT MainWindow::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam,
 void MainWindow::OnTimer(UINT_PTR id) {
   switch (id) {
     case kTimerDeferredLayout:
+      // The side panel is placed in absolute pixels, so it follows a size change only here.
+      LayoutTelescopicMenu();
       RefreshImageLayout(false);
       RefreshEdgeViewLayout();
       dui::KillTimer(GetHWND(), kTimerDeferredLayout);

@@ -14,7 +14,9 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <win/message_pipe.h>
 #include <win/named_lock.h>
@@ -67,9 +69,9 @@ class PipeClient : public ::testing::Test {
     return CutSinglePageWithFallback(&param, source_path().u16string().c_str(), path("base.jpg").c_str(),
                                      path("target.jpg").c_str(), corners ? corners : &unused, instance);
   }
-  win::Process start_server() {
+  win::Process start_server(std::vector<std::string> arguments = {}) {
     const fs::path program = fs::path(std::getenv("ORVEX_PROGRAM_DIR")) / "TavoScanImgPro_ORVEX01";
-    win::Process server = win::Process::start(program, {});
+    win::Process server = win::Process::start(program, arguments);
     EXPECT_TRUE(server.is_started()) << server.error();
     // The server takes its lock just before it opens the pipe.
     for (int i = 0; i < 400 && !win::NamedLock::is_held_elsewhere(kMutex); ++i)
@@ -161,6 +163,17 @@ TEST_F(PipeClient, RunningServerDoesTheCutUntilItIsGone) {
   EXPECT_TRUE(again.wait(10000).has_value()) << "the exit request ends the server";
   EXPECT_FALSE(win::NamedLock::is_held_elsewhere(kMutex));
   if (again.is_running()) again.terminate();
+}
+
+// A program killed right after starting the server has handed it to another parent before the
+// server could look: named as the starter, the ended program still takes the server with it.
+TEST_F(PipeClient, AServerWhoseStarterHasAlreadyEndedEndsToo) {
+  win::Process starter = win::Process::start("/bin/true", {});
+  const pid_t ended = starter.id();
+  ASSERT_TRUE(starter.wait(10000).has_value());
+  win::Process server = start_server({std::to_string(ended)});
+  EXPECT_TRUE(server.wait(10000).has_value()) << "the server outlived its starter";
+  if (server.is_running()) server.terminate();
 }
 
 }  // namespace

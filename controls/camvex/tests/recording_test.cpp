@@ -18,6 +18,9 @@ using QC = CDLL_CamvexImp;
 namespace fs = std::filesystem;
 
 const std::string kRecordScript = kAllSizesScript + "vanish_file vanish\n";
+// A full-HD encoder under the sanitizers takes 15 s alone for what these tests wait for, and
+// much longer beside a full parallel test run.
+constexpr int kEncoderWaitMs = 120000;
 
 class Recording : public ::testing::Test {
  protected:
@@ -53,8 +56,8 @@ TEST_F(Recording, WritesH264AndAacWithTheTextBurnedIn) {
   EXPECT_EQ(engine().TAVO_StartRecord(0, 1920, 1080, file("again.mp4").c_str()), QC::QC_ERR_BUSY);
   EXPECT_EQ(engine().TAVO_CloseDevice(0), QC::QC_ERR_BUSY);
   EXPECT_EQ(engine().TAVO_GrabBase64(0, 300, 0, 0, 0, 90), QC::QC_ERR_BASE64_RECORDING);
-  ASSERT_TRUE(setup.host().wait_for(kRecordMessage, 15, 30000));
-  ASSERT_TRUE(setup.host().wait_for(kAudioMessage, 20, 30000));
+  ASSERT_TRUE(setup.host().wait_for(kRecordMessage, 15, kEncoderWaitMs));
+  ASSERT_TRUE(setup.host().wait_for(kAudioMessage, 20, kEncoderWaitMs));
   engine().TAVO_StopRecord();
   setup.host().drain();
 
@@ -87,7 +90,7 @@ TEST_F(Recording, RefusesWhatItCannotRecord) {
 
 TEST_F(Recording, VanishedCameraIsReportedAndTheStopLeavesAPlayableFile) {
   ASSERT_EQ(engine().TAVO_StartRecord(0, 1920, 1080, file("clip.mp4").c_str()), QC::QC_ERR_NONE);
-  ASSERT_TRUE(setup.host().wait_for(kRecordMessage, 10, 30000));
+  ASSERT_TRUE(setup.host().wait_for(kRecordMessage, 10, kEncoderWaitMs));
   setup.camera().touch("vanish");
   ASSERT_TRUE(setup.host().wait_for(kDeviceMessage, 1, 10000));
   EXPECT_EQ(engine().TAVO_GetDeviceStatus(), 2);

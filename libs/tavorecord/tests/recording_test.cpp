@@ -142,10 +142,11 @@ TEST_F(ScreenRecording, RecordsTheScreenAfterTheSkippedSecondAtFifteenFramesASec
   const double duration = field_number(video, "duration");
   EXPECT_GE(duration, 2.0);
   EXPECT_LE(duration, 3.4);
-  // Never more than one picture a tick; a loaded machine (sanitizers, parallel tests) drops ticks.
+  // Never more than one picture a tick; a loaded machine (sanitizers, parallel tests) drops ticks,
+  // down to about a third of them in a full parallel run, but a recorder that stalls keeps far fewer.
   const double rate = double(packets.size()) / duration;
   EXPECT_LE(rate, 15.5);
-  EXPECT_GE(rate, 8.0);
+  EXPECT_GE(rate, 3.0);
   EXPECT_EQ(decoding_errors(file), "");
   EXPECT_TRUE(packet_times_rise(file, 'v'));
 

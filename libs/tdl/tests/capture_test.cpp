@@ -218,6 +218,8 @@ TEST(TdlCapture, StillTriggerDeliversTheNextFrameWithoutSize) {
   // Both branches get the same user pointer; the still frames are told apart by their size of 0 x 0.
   ASSERT_EQ(TDL_StartPreview(device.handle), 0);
   ASSERT_TRUE(video.wait_for(15));
+  // On a loaded machine the trigger may come after those frames.
+  EXPECT_TRUE(video.wait_for_frame([](const ReceivedFrame& frame) { return frame.width == 0; }));
   TDL_StopPreview(device.handle);
   int stills = 0;
   for (const ReceivedFrame& frame : video.frames()) {

@@ -5,6 +5,7 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -32,6 +33,13 @@ class FrameRecorder {
   bool wait_for(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
     std::unique_lock lock(mutex_);
     return arrived_.wait_for(lock, limit, [&] { return frames_.size() >= count; });
+  }
+
+  // Waits until a frame the test accepts has arrived.
+  template <class Test>
+  bool wait_for_frame(Test test, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, limit, [&] { return std::any_of(frames_.begin(), frames_.end(), test); });
   }
 
   std::vector<ReceivedFrame> frames() {

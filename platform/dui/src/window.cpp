@@ -113,7 +113,8 @@ void CWindowWnd::ShowWindow(bool show, bool takeFocus) {
   m_widget->setVisible(show);
   if (show && takeFocus) {
     m_widget->raise();
-    m_widget->activateWindow();
+    // A window that takes no focus (a popup panel) leaves the user's window active.
+    if (!m_widget->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) m_widget->activateWindow();
   }
 }
 

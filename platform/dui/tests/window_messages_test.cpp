@@ -358,6 +358,30 @@ TEST(WindowMessages, ActivationReachesTheWindowAsNcActivate) {
   EXPECT_TRUE(WaitUntil([&] { return window.activations.back() == 0; }));
 }
 
+QStringList g_focusWarnings;
+
+void CollectFocusWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtWarningMsg && text.contains(QLatin1String("WindowDoesNotAcceptFocus"))) g_focusWarnings.append(text);
+}
+
+// Shown and asked for the focus, a window that takes none (a popup panel) appears without asking
+// to be activated, which Qt refuses with a warning; any other window becomes the active one.
+TEST(WindowMessages, OnlyAWindowThatTakesTheFocusIsActivatedWhenShown) {
+  SkinWindow popup(QString::fromLatin1(kSimple));
+  ASSERT_TRUE(popup.Create(nullptr, QString(), WS_POPUP, WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST));
+  g_focusWarnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(CollectFocusWarning);
+  popup.ShowWindow(true, true);
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(popup.GetWidget()->isVisible());
+  EXPECT_TRUE(g_focusWarnings.isEmpty()) << g_focusWarnings.join(u'\n').toStdString();
+
+  SkinWindow other(QString::fromLatin1(kSimple));
+  ASSERT_TRUE(other.Create(nullptr, QString(), UI_WNDSTYLE_FRAME, 0));
+  other.ShowWindow(true, true);
+  EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == other.GetWidget(); }));
+}
+
 TEST(WindowMessages, SystemCloseAndCloseButtonEndInWmClose) {
   SkinWindow window(
       QStringLiteral("<Window size=\"200,100\"><VerticalLayout><Button name=\"closebtn\"/></VerticalLayout></Window>"));

@@ -9,8 +9,11 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <future>
 #include <map>
+#include <vector>
 
 using namespace jwapp_test;
 
@@ -38,6 +41,21 @@ Outcome cut(const std::filesystem::path& source, const TempFolder& folder) {
   out.code = JW_CutSinglePageWithBase(s.c_str(), b.c_str(), t.c_str(), &param, &corners);
   if (out.code == JW_OK) out.page = cv::imread(folder.file("cut_base.png").string());
   return out;
+}
+
+// The cases read a few at a time side by side: one after another they make the longest test of
+// the suite.
+std::vector<CurledReading> read_every_case(const std::vector<CurledCase>& cases, const std::string& scratch) {
+  constexpr std::size_t kAtOnce = 4;
+  std::vector<CurledReading> readings;
+  for (std::size_t first = 0; first < cases.size(); first += kAtOnce) {
+    std::vector<std::future<CurledReading>> running;
+    for (std::size_t i = first; i < std::min(cases.size(), first + kAtOnce); ++i) {
+      running.push_back(std::async(std::launch::async, read_curled_case, std::cref(cases[i]), scratch));
+    }
+    for (std::future<CurledReading>& reading : running) readings.push_back(reading.get());
+  }
+  return readings;
 }
 
 }  // namespace
@@ -78,9 +96,12 @@ TEST(CurledPages, FlattenedPagesReadAlmostWithoutError) {
   };
   std::map<std::string, Totals> classes;
   Totals all;
-  for (const CurledCase& one : curled_cases()) {
+  const std::vector<CurledCase> cases = curled_cases();
+  const std::vector<CurledReading> readings = read_every_case(cases, folder.path().string());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const CurledCase& one = cases[i];
+    const CurledReading& reading = readings[i];
     SCOPED_TRACE(one.page_class + ", seed " + std::to_string(one.seed));
-    const CurledReading reading = read_curled_case(one, folder.path().string());
     std::printf("%-13s %u: raw %5.2f %%, unfolded %5.2f %% (%dx%d), cut %5.2f %% (%dx%d)\n", one.page_class.c_str(),
                 one.seed, 100 * reading.raw, 100 * reading.unfolded, reading.unfolded_size.width,
                 reading.unfolded_size.height, 100 * reading.cut, reading.cut_size.width, reading.cut_size.height);

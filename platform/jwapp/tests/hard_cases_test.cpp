@@ -57,6 +57,8 @@ struct HardSpreadCase {
   Bed bed = Bed::dark;
   bool hands = false;
   double turn_degrees = 0;
+  double curl = 0.10;
+  bool uneven_light = false;
 };
 
 class HardSpread : public testing::TestWithParam<HardSpreadCase> {};
@@ -72,6 +74,8 @@ TEST_P(HardSpread, SplitFollowsTheGutterAndTwinPagesComeOutAlike) {
   style.bed = GetParam().bed;
   style.hands = GetParam().hands;
   style.turn_degrees = GetParam().turn_degrees;
+  style.curl = GetParam().curl;
+  style.uneven_light = GetParam().uneven_light;
   std::mt19937 random(GetParam().seed);
   Spread spread = render_spread(style, random);
   SplitSpread result = split_spread(spread.picture, folder);
@@ -86,7 +90,7 @@ TEST_P(HardSpread, SplitFollowsTheGutterAndTwinPagesComeOutAlike) {
       style.lean_degrees, style.turn_degrees, style.cut_top, style.cut_bottom, 100 * error, 100 * corners.seen,
       100 * corners.extrapolated, result.left.cols, result.left.rows, result.right.cols, result.right.rows,
       spread.page_height);
-  EXPECT_LE(error, 0.005);
+  EXPECT_LE(error, 0.0025);
   EXPECT_LE(corners.seen, 0.005);
   EXPECT_LE(corners.extrapolated, 0.02);
   // A page cut by the frame comes out whole, its lost strip blank: as tall as its twin seen whole.
@@ -112,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
                     HardSpreadCase{0, 0, 0.04, 77, Bed::light, true}, HardSpreadCase{2, 0, 0.05, 79, Bed::checker},
                     HardSpreadCase{0, 0, 0.03, 80, Bed::wood}, HardSpreadCase{0, 0, 0, 81, Bed::dark, false, 12},
                     HardSpreadCase{2, 0, 0, 82, Bed::wood, false, -15},
-                    HardSpreadCase{0, 0.03, 0, 83, Bed::gray, true, 10}));
+                    HardSpreadCase{0, 0.03, 0, 83, Bed::gray, true, 10},
+                    HardSpreadCase{0, 0, 0, 161, Bed::light, true, 0, 0.16, true},
+                    HardSpreadCase{0, 0, 0, 164, Bed::light, true, 0, 0.16, true}));
 
 // A page cut off by the frame comes out with its ruled lines level down to the last one: a
 // fold end misplaced beyond the frame tilts the lines nearest the cut.

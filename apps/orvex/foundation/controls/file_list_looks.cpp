@@ -22,6 +22,18 @@ constexpr const char* kInsertButton = "TreeNode_Insert";
 constexpr const char* kRescanButton = "TreeNode_ReScanning";
 // The thumbnail bar's left edge: the check box's, left of the tile.
 constexpr int kThumbnailBarLeft = 10;
+// The list bar's left edge, right of the check box, and its text's indent.
+constexpr int kListBarLeft = 30;
+constexpr int kListBarIndent = 8;
+constexpr int kListNodeIndent = 18;
+constexpr int kBarRowHeight = 25;
+// Right of a bar button's text, the space to the next one.
+constexpr int kBarButtonGap = 12;
+// A node's width in the main window's list at its panel's default width, the scroll bar shown:
+// the bars wrap their buttons to it, so they lie inside the node there and when widened.
+constexpr int kNarrowNodeWidth = 170;
+constexpr int kThumbnailBarWidth = kNarrowNodeWidth - kThumbnailBarLeft;
+constexpr int kListBarButtonsWidth = kNarrowNodeWidth - kListNodeIndent - kListBarLeft - kListBarIndent;
 
 QString name_of(const char* name) { return QString::fromLatin1(name); }
 
@@ -78,20 +90,23 @@ bool ends_in_digits(const QString& path) {
   return digits.match(QFileInfo(path).completeBaseName()).hasMatch();
 }
 
-// A text button of the bar; its width follows its translated text.
+// A bar button's width: its translated text and the gap to the next one.
+int bar_button_width(const QString& text) {
+  const QString face = g_strLanguageCode == u"zho" ? QStringLiteral("微软雅黑") : QString();
+  return GetTextWidth(nullptr, text, face, 12, false, false, false) + kBarButtonGap;
+}
+
+// A text button of the bar, placed by wrap_bar_buttons.
 dui::CButtonUI* make_bar_button(const char* name, const char* text, const char* tip) {
   auto* button = new dui::CButtonUI;
   button->SetName(name_of(name));
-  const QString translated = TranslateText(QString::fromUtf8(text));
-  button->SetText(translated);
+  button->SetText(TranslateText(QString::fromUtf8(text)));
   button->SetToolTip(TranslateText(QString::fromUtf8(tip)));
-  button->SetTextStyle(dui::DT_SINGLELINE | dui::DT_VCENTER | dui::DT_LEFT);
+  button->SetTextStyle(dui::DT_SINGLELINE | dui::DT_VCENTER | dui::DT_LEFT | dui::DT_END_ELLIPSIS);
   button->SetTextColor(0xFF808080);
   button->SetHotTextColor(0xFFFF973A);
   button->SetPushedTextColor(0xFFFFA302);
-  const QString face = g_strLanguageCode == u"zho" ? QStringLiteral("微软雅黑") : QString();
-  button->SetFixedWidth(GetTextWidth(nullptr, translated, face, 12, false, false, false) + 12);
-  button->SetFixedHeight(25);
+  button->SetFloat(true);
   return button;
 }
 
@@ -114,45 +129,71 @@ dui::CContainerUI* make_list_bar(dui::CTreeNodeUI* node, bool rescanPossible) {
   auto* bar = new dui::CVerticalLayoutUI;
   bar->SetName(name_of(kListBar));
   bar->SetFloat(true);
-  bar->SetAttribute(QStringLiteral("pos"), QStringLiteral("30,0,248,76"));
   auto* title = new dui::CLabelUI;
   title->SetName(QStringLiteral("TreeNode_Ver_Selected_TEXT"));
   title->SetFixedHeight(30);
-  title->SetPadding(RECT{14, 11, 0, 0});
+  title->SetPadding(RECT{kListBarIndent, 11, 0, 0});
   title->SetText(file_name_of(node));
   title->SetToolTip(file_name_of(node));
   title->SetTextColor(0xFFFF973A);
   title->SetTextStyle(title->GetTextStyle() | dui::DT_END_ELLIPSIS);
   bar->Add(title);
-  auto* row = new dui::CHorizontalLayoutUI;
-  row->SetFixedHeight(25);
-  row->SetPadding(RECT{14, 5, 0, 0});
+  auto* row = new dui::CContainerUI;
+  row->SetPadding(RECT{kListBarIndent, 5, 0, 0});
   add_bar_buttons(row, node->GetUserData(), rescanPossible);
   bar->Add(row);
   return bar;
 }
 
 dui::CContainerUI* make_thumbnail_bar(dui::CTreeNodeUI* node, bool rescanPossible) {
-  auto* bar = new dui::CHorizontalLayoutUI;
+  auto* bar = new dui::CContainerUI;
   bar->SetName(name_of(kThumbnailBar));
   bar->SetFloat(true);
   add_bar_buttons(bar, node->GetUserData(), rescanPossible);
   return bar;
 }
 
-// The highlighted tile grows by a row under its caption for the buttons, as wide as the shown
-// ones: beside the picture there is no room for them at the list's default width.
-void place_thumbnail_bar(dui::CContainerUI* bar) {
-  int width = 0;
-  for (int i = 0; i < bar->GetCount(); ++i) {
-    const dui::CControlUI* button = bar->GetItemAt(i);
-    if (button->IsOwnVisible()) width += std::min(button->GetFixedWidth(), button->GetMaxWidth());
+void set_float_pos(dui::CControlUI* control, int left, int top, int right, int bottom) {
+  control->SetAttribute(QStringLiteral("pos"), QStringLiteral("%1,%2,%3,%4").arg(left).arg(top).arg(right).arg(bottom));
+}
+
+// Lays the shown buttons left to right, a button whose text would pass `width` starting a further
+// row; a row's last button loses the gap that passes it. A collapsed one takes no room. Returns
+// the number of rows.
+int wrap_bar_buttons(dui::CContainerUI* holder, int width) {
+  int rows = 1;
+  int x = 0;
+  for (int i = 0; i < holder->GetCount(); ++i) {
+    dui::CControlUI* button = holder->GetItemAt(i);
+    if (!button->IsOwnVisible()) continue;
+    const int buttonWidth = button->GetMaxWidth() > 0 ? bar_button_width(button->GetText()) : 0;
+    if (x > 0 && x + buttonWidth - kBarButtonGap > width) {
+      ++rows;
+      x = 0;
+    }
+    const int top = (rows - 1) * kBarRowHeight;
+    set_float_pos(button, x, top, std::min(x + buttonWidth, width), buttonWidth > 0 ? top + kBarRowHeight : top);
+    x += buttonWidth;
   }
-  bar->SetAttribute(QStringLiteral("pos"), QStringLiteral("%1,%2,%3,%4")
-                                               .arg(kThumbnailBarLeft)
-                                               .arg(CMyDuiListviewUI::kThumbnailNodeHeight)
-                                               .arg(kThumbnailBarLeft + width)
-                                               .arg(CMyDuiListviewUI::kHighlightedThumbnailNodeHeight - 3));
+  return rows;
+}
+
+// The highlighted node grows by the rows of its buttons: at the list's default width one row
+// does not hold them in every language. In the thumbnail look they lie under the tile's caption.
+void place_bar(dui::CTreeNodeUI* node, dui::CContainerUI* bar, bool thumbnails) {
+  if (thumbnails) {
+    const int height = wrap_bar_buttons(bar, kThumbnailBarWidth) * kBarRowHeight;
+    const int top = CMyDuiListviewUI::kThumbnailNodeHeight;
+    set_float_pos(bar, kThumbnailBarLeft, top, kThumbnailBarLeft + kThumbnailBarWidth, top + height);
+    node->SetFixedHeight(CMyDuiListviewUI::kHighlightedThumbnailNodeHeight - kBarRowHeight + height);
+    return;
+  }
+  auto* row = static_cast<dui::CContainerUI*>(bar->GetItemAt(1));
+  const int extra = (wrap_bar_buttons(row, kListBarButtonsWidth) - 1) * kBarRowHeight;
+  row->SetFixedHeight(kBarRowHeight + extra);
+  const int height = CMyDuiListviewUI::kHighlightedListNodeHeight + extra;
+  set_float_pos(bar, kListBarLeft, 0, kListBarLeft + kListBarIndent + kListBarButtonsWidth, height);
+  node->SetFixedHeight(height);
 }
 
 dui::CContainerUI* bar_of(dui::CTreeNodeUI* node, bool thumbnails) {
@@ -191,7 +232,7 @@ void CMyDuiListviewUI::HighlightItem(int newIndex, int previousIndex, int insert
   if (dui::CControlUI* insert = insert_button_of(bar); insert && insertVisible >= 0) {
     insert->SetVisible(insertVisible == 1);
   }
-  if (thumbnails) place_thumbnail_bar(bar);
+  place_bar(node, bar, thumbnails);
   bar->SetVisible(true);
   SelectItem(newIndex, false, false);
   NeedUpdate();

@@ -1,11 +1,16 @@
 // Wrapping tool groups onto lines.
 #include "controls/tool_flow.h"
 
+#include "controls/container_button.h"
+
 #include <QPainter>
 
 #include <algorithm>
 
 namespace {
+
+// As tall as the separators the skins draw between tool groups elsewhere.
+constexpr int kSeparatorHeight = 24;
 
 int Clamped(int width, const dui::CControlUI& control) {
   return std::clamp(width, control.GetMinWidth(), std::max(control.GetMinWidth(), control.GetMaxWidth()));
@@ -45,7 +50,7 @@ void CToolFlowUI::SetAttribute(const QString& name, const QString& value) {
     m_linePadding = value.toInt();
     NeedUpdate();
   } else if (name == u"separatorcolor") {
-    m_separatorColor = QStringView(value).mid(value.startsWith(u'#') ? 1 : 0).toUInt(nullptr, 16);
+    m_separatorColor = ParseSkinColor(value);
     Invalidate();
   } else {
     CContainerUI::SetAttribute(name, value);
@@ -109,8 +114,8 @@ std::vector<int> CToolFlowUI::LineHeights(std::vector<Line>& lines, int width, S
 
 SIZE CToolFlowUI::EstimateSize(SIZE available) {
   const RECT pad = GetPadding();
-  const int width = (GetFixedWidth() > 0 ? GetFixedWidth() : available.cx - pad.left - pad.right) - m_rcInset.left -
-                    m_rcInset.right;
+  const int width =
+      (GetFixedWidth() > 0 ? GetFixedWidth() : available.cx - pad.left - pad.right) - m_rcInset.left - m_rcInset.right;
   std::vector<Line> lines = Arrange(width, available);
   const std::vector<int> heights = LineHeights(lines, width, available);
   int height = m_rcInset.top + m_rcInset.bottom;
@@ -142,7 +147,7 @@ int CToolFlowUI::LayoutChildren(RECT rc) {
       if (groupBefore) {
         if (!springBefore && m_separatorColor != 0) {
           const int middle = x + m_iChildPadding / 2;
-          const int tall = std::min(24, heights[l]);
+          const int tall = std::min(kSeparatorHeight, heights[l]);
           const int sepTop = top + (heights[l] - tall) / 2;
           m_separators.push_back(RECT{middle, sepTop, middle + 1, sepTop + tall});
         }

@@ -174,7 +174,8 @@ TEST_F(FileList, BarsFollowTheFileAndTheTranslation) {
     EXPECT_EQ(Sub(node, "TreeNode_Delete")->GetText(), QStringLiteral("Delete"));
     EXPECT_EQ(Sub(node, "TreeNode_Details")->GetText(), QStringLiteral("Details"));
     EXPECT_EQ(Sub(node, "TreeNode_Insert")->GetToolTip(), QStringLiteral("在此文件之前进行插入扫描"));
-    EXPECT_EQ(node->GetFixedHeight(), 76);
+    // Taller where its buttons take a further row.
+    EXPECT_GE(node->GetFixedHeight(), 76);
     EXPECT_TRUE(node->GetItemText().isEmpty());
     if (i > 0) {
       EXPECT_FALSE(Sub(list_->GetNode(i - 1), "TreeNode_Ver_Selected")->IsOwnVisible());
@@ -221,50 +222,75 @@ TEST_F(FileList, SwitchingLooksKeepsTheScrollShareAndTheHighlightedState) {
 }
 
 // The main window's list is 176 wide at its panel's default width and grows as the panel is
-// dragged wider; a page first highlighted in the list look keeps its insert button hidden.
-TEST_F(FileList, TheHighlightedTilesButtonsLieInsideItBelowThePicture) {
-  struct Case {
-    const char* name;
-    int listWidth;
-    bool english;
+// dragged wider. The highlighted node's buttons lie inside it under its caption in both looks and
+// every language; a page first highlighted in the list look keeps its insert button hidden.
+TEST_F(FileList, TheHighlightedNodesButtonsLieInsideItBelowItsCaption) {
+  struct Language {
+    const char16_t* code;
+    dui::TranslateMap texts;
   };
-  const Case cases[] = {
-      {"default_width_chinese", 176, false}, {"default_width_english", 176, true}, {"widened_english", 420, true}};
-  const dui::TranslateMap english{
-      {u"删除", u"Delete"}, {u"重扫", u"Rescan"}, {u"插入", u"Insert"}, {u"详情", u"Details"}};
+  const Language languages[] = {
+      {u"zho", {}},
+      {u"eng", {{u"删除", u"Delete"}, {u"重扫", u"Rescan"}, {u"插入", u"Insert"}, {u"详情", u"Details"}}},
+      {u"rus",
+       {{u"删除", u"Удалить"}, {u"重扫", u"Пересканировать"}, {u"插入", u"Вставить"}, {u"详情", u"Подробности"}}},
+      {u"jpn", {{u"删除", u"削除"}, {u"重扫", u"再スキャン"}, {u"插入", u"挿入"}, {u"详情", u"詳細"}}},
+  };
+  struct Width {
+    const char* name;
+    int list;
+  };
+  const Width widths[] = {{"default_width", 176}, {"widened", 420}};
+  const std::u16string languageBefore = g_strLanguageCode;
   const std::vector<std::u16string> pages = Pages(6);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    dui::CPaintManagerUI::SetTranslateMap(c.english ? &english : nullptr);
-    host_.ResizeClient(c.listWidth, 700);
-    ASSERT_TRUE(WaitUntil([&] { return list_->GetWidth() == c.listWidth; }));
-    list_->LoadItems(pages, 0, 0);
-    list_->HighlightItem(1, -1, 0, true);
-    list_->ShowThumbnailMode();
-    host_.GetPaintManager().UpdateLayout();
-    Settle();
-    dui::CTreeNodeUI* node = list_->GetNode(1);
-    const RECT tile = node->GetPos();
-    const RECT picture = Sub(node, "ImgContainer_Sel")->GetPos();
-    auto* bar = static_cast<dui::CContainerUI*>(Sub(node, "sub_ThumbHorSelected"));
-    ASSERT_TRUE(bar->IsVisible());
-    EXPECT_FALSE(bar->FindSubControl(QStringLiteral("TreeNode_Insert"))->IsVisible());
-    for (const char* name : {"TreeNode_Delete", "TreeNode_ReScanning", "TreeNode_Details"}) {
-      SCOPED_TRACE(name);
-      dui::CControlUI* button = bar->FindSubControl(QString::fromLatin1(name));
-      ASSERT_TRUE(button && button->IsVisible());
-      const RECT at = button->GetPos();
-      EXPECT_GT(at.right - at.left, 0);
-      EXPECT_GE(at.left, tile.left);
-      EXPECT_LE(at.right, tile.right);
-      EXPECT_GE(at.top, picture.bottom);
-      EXPECT_LE(at.bottom, tile.bottom);
+  for (const bool thumbnails : {false, true}) {
+    for (const Language& language : languages) {
+      for (const Width& width : widths) {
+        const QString name = QStringLiteral("%1_look_%2_%3")
+                                 .arg(thumbnails ? u"thumbnail" : u"list")
+                                 .arg(QString::fromUtf16(language.code))
+                                 .arg(QLatin1String(width.name));
+        SCOPED_TRACE(name.toStdString());
+        g_strLanguageCode = language.code;
+        dui::CPaintManagerUI::SetTranslateMap(language.texts.empty() ? nullptr : &language.texts);
+        host_.ResizeClient(width.list, 700);
+        ASSERT_TRUE(WaitUntil([&] { return list_->GetWidth() == width.list; }));
+        list_->LoadItems(pages, 0, 0);
+        list_->HighlightItem(1, -1, 0, true);
+        if (thumbnails) list_->ShowThumbnailMode();
+        host_.GetPaintManager().UpdateLayout();
+        Settle();
+        dui::CTreeNodeUI* node = list_->GetNode(1);
+        const RECT item = node->GetPos();
+        const RECT caption = Sub(node, thumbnails ? "ImgContainer_Sel" : "TreeNode_Ver_Selected_TEXT")->GetPos();
+        auto* bar =
+            static_cast<dui::CContainerUI*>(Sub(node, thumbnails ? "sub_ThumbHorSelected" : "TreeNode_Ver_Selected"));
+        ASSERT_TRUE(bar->IsVisible());
+        EXPECT_FALSE(bar->FindSubControl(QStringLiteral("TreeNode_Insert"))->IsVisible());
+        std::vector<RECT> placed;
+        for (const char* button : {"TreeNode_Delete", "TreeNode_ReScanning", "TreeNode_Details"}) {
+          SCOPED_TRACE(button);
+          dui::CControlUI* control = bar->FindSubControl(QString::fromLatin1(button));
+          ASSERT_TRUE(control && control->IsVisible());
+          const RECT at = control->GetPos();
+          EXPECT_GT(at.right - at.left, 0);
+          EXPECT_GE(at.left, item.left);
+          EXPECT_LE(at.right, item.right);
+          EXPECT_GE(at.top, caption.bottom);
+          EXPECT_LE(at.bottom, item.bottom);
+          for (const RECT& other : placed) {
+            EXPECT_TRUE(at.left >= other.right || at.right <= other.left || at.top >= other.bottom ||
+                        at.bottom <= other.top);
+          }
+          placed.push_back(at);
+        }
+        SaveScreenshot(host_, QStringLiteral("file_list_%1").arg(name), QStringLiteral("filelist"));
+        list_->ShowListMode();
+      }
     }
-    SaveScreenshot(host_, QStringLiteral("file_list_thumbnail_look_%1").arg(QLatin1String(c.name)),
-                   QStringLiteral("filelist"));
-    list_->ShowListMode();
   }
   dui::CPaintManagerUI::SetTranslateMap(nullptr);
+  g_strLanguageCode = languageBefore;
 }
 
 TEST_F(FileList, ScrollingBackToTheSamePlaceStartsNoPassButForcingDoes) {

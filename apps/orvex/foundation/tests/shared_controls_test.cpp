@@ -12,6 +12,7 @@
 
 #include "app_paths.h"
 #include "controls/shared_controls.h"
+#include "controls/tool_flow.h"
 #include "controls_demo_window.h"
 #include "window_test_support.h"
 
@@ -79,7 +80,8 @@ TEST(SharedControlTags, MadeByTagWithoutRegardToCase) {
   const Case cases[] = {{"ContainerButton", "ContainerButtonUI"},
                         {"containeroption", "CContainerOptionUI"},
                         {"SLIDEREX", "SliderExUI"},
-                        {"VerLayoutUIProCut", "VerLayoutUIProCut"}};
+                        {"VerLayoutUIProCut", "VerLayoutUIProCut"},
+                        {"toolflow", "ToolFlowUI"}};
   for (const auto& c : cases) {
     std::unique_ptr<dui::CControlUI> control(CreateSharedControl(QString::fromLatin1(c.tag)));
     ASSERT_NE(control, nullptr) << c.tag;
@@ -473,6 +475,67 @@ TEST_F(ProCut, Screenshot) {
   layout_->ShowCenterMark(true);
   window_.Find<CContainerOption>(QStringLiteral("lone"))->Selected(true);
   startup_test::SaveScreenshot(window_, QStringLiteral("shared_controls"));
+}
+
+// Groups laid on as few lines as the width allows, a spring pushing the last group to the end of
+// its line and wrapping with it, the flow as tall as its lines, separators only between
+// neighbouring groups of one line.
+TEST(ToolFlow, WrapsGroupsOntoLinesAsTheWidthAllows) {
+  CToolFlowUI flow;
+  flow.SetAttribute(QStringLiteral("inset"), QStringLiteral("10,10,10,10"));
+  flow.SetAttribute(QStringLiteral("childpadding"), QStringLiteral("8"));
+  flow.SetAttribute(QStringLiteral("linepadding"), QStringLiteral("4"));
+  flow.SetAttribute(QStringLiteral("separatorcolor"), QStringLiteral("#FF0000FF"));
+  const auto fixed = [](int width, int height) {
+    auto* control = new dui::CControlUI;
+    control->SetFixedWidth(width);
+    control->SetFixedHeight(height);
+    return control;
+  };
+  // A row without a width of its own: two buttons, 104 wide.
+  auto* pair = new dui::CHorizontalLayoutUI;
+  pair->SetFixedHeight(30);
+  pair->SetChildPadding(4);
+  dui::CControlUI* first = fixed(50, 30);
+  pair->Add(first);
+  pair->Add(fixed(50, 30));
+  dui::CControlUI* middle = fixed(120, 30);
+  dui::CControlUI* spring = new dui::CControlUI;
+  dui::CControlUI* last = fixed(80, 20);
+  for (dui::CControlUI* child : {static_cast<dui::CControlUI*>(pair), middle, spring, last}) flow.Add(child);
+
+  struct Case {
+    int width;
+    int height;
+    POINT middle_at;  // top left
+    POINT last_at;
+    bool separator;  // between the pair and the middle group
+  };
+  const Case cases[] = {
+      {400, 50, {122, 10}, {310, 15}, true},   // one line; the spring leaves the last group at the end
+      {300, 74, {122, 10}, {210, 44}, true},   // the last group wraps with its spring
+      {200, 108, {10, 44}, {110, 78}, false},  // every group on a line of its own
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(flow.EstimateSize(SIZE{c.width, 1000}).cy, c.height) << c.width;
+    flow.SetPos(RECT{0, 0, c.width, c.height}, false);
+    EXPECT_EQ(first->GetPos().left, 10) << c.width;
+    EXPECT_EQ(pair->GetPos().right, 114) << c.width;
+    EXPECT_EQ(middle->GetPos().left, c.middle_at.x) << c.width;
+    EXPECT_EQ(middle->GetPos().top, c.middle_at.y) << c.width;
+    EXPECT_EQ(last->GetPos().left, c.last_at.x) << c.width;
+    EXPECT_EQ(last->GetPos().top, c.last_at.y) << c.width << ": centred on its line, as tall as its tallest group";
+    EXPECT_EQ(last->GetPos().right, c.width - 10) << c.width;
+
+    QImage picture(c.width, c.height, QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    flow.DoPaint(painter, RECT{0, 0, c.width, c.height});
+    painter.end();
+    EXPECT_EQ(picture.pixel(118, 25) == 0xFF0000FF, c.separator) << c.width;
+    EXPECT_EQ(picture.pixel(last->GetPos().left - 4, last->GetPos().top + 10), 0xFFFFFFFFu)
+        << c.width << ": no separator beside a spring";
+  }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <functional>
+
 #include "controls/file_list.h"
 #include "main_window_fixture.h"
 #include "translate_xml.h"
@@ -308,6 +310,37 @@ TEST_F(MainWindowTest, ThePicturePanelsPlacementNoticeLaysOutTheSidePanel) {
   EXPECT_EQ(Control(u"MouseArea")->GetPos().left, grip.left);
   NotifyControl(u"imgpanel", "item_setpos");
   EXPECT_EQ(Control(u"MouseArea")->GetPos().left, wider.right + 1);
+}
+
+// The side panel, its grip and the page list follow the window's height whichever way it
+// changes, not only the height the window opened with.
+TEST_F(MainWindowTest, SidePanelFollowsTheWindowsHeight) {
+  TestMainWindow& window = Open();
+  const int listGap = Control(u"TelescopicMenu")->GetPos().bottom - Control(u"pic_list")->GetPos().bottom;
+  const RECT frame = window.GetWindowRect();
+  const int width = frame.right - frame.left;
+  const int opened = frame.bottom - frame.top;
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+  } steps[] = {
+      {"made shorter", [&] { window.SetWindowPos(frame.left, frame.top, width, opened - 200); }},
+      {"made taller", [&] { window.SetWindowPos(frame.left, frame.top, width, opened + 200); }},
+      {"made shorter again", [&] { window.SetWindowPos(frame.left, frame.top, width, opened - 100); }},
+      {"maximised", [&] { window.SendMessage(dui::WM_SYSCOMMAND, dui::SC_MAXIMIZE, 0); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const int before = Control(u"background")->GetHeight();
+    step.act();
+    ASSERT_TRUE(WaitFor([&] { return Control(u"background")->GetHeight() != before; }));
+    const int bottom = Control(u"background")->GetPos().bottom;
+    EXPECT_TRUE(WaitFor([&] { return Control(u"TelescopicMenu")->GetPos().bottom == bottom; }))
+        << "the side panel ends at " << Control(u"TelescopicMenu")->GetPos().bottom << ", the window at " << bottom;
+    EXPECT_EQ(Control(u"MouseArea")->GetPos().bottom, bottom);
+    EXPECT_EQ(Control(u"pic_list")->GetPos().bottom, bottom - listGap);
+  }
+  SaveScreenshot(window, QStringLiteral("main_window_maximised_side_panel"), QStringLiteral("mainwindow"));
 }
 
 // The side panel starts at its stored width and its grip drags it between 70 and 1,000 pixels;
