@@ -50,8 +50,7 @@ void MainWindow::ResolvePendingEdit() {
     if (AskUser(QStringLiteral("是否保存对当前文件的更改？"), 1, true) == 1) {
       if (m_nEditTool == 1) m_pImageView->ApplyImageFusion();
       if (m_nEditTool == 2) ApplyCut(m_nCutOption == 0);
-      if (m_pImageView->SaveEx(file, pages::kDefaultSaveQuality)) m_pImageView->SetModified(0);
-      m_pImageView->LoadImageFile(file);
+      m_pImageView->SaveAndReload(pages::kDefaultSaveQuality);
       RefreshImageLayout(false);
     } else {
       m_pImageView->LoadImageFile(file);

@@ -42,10 +42,7 @@ void MainWindow::FinishTool() {
   if (m_pFileList) m_pFileList->SetFocus();
 }
 
-void MainWindow::SaveShownPicture(int quality) {
-  const std::u16string file = m_pImageView->GetImageFile();
-  if (m_pImageView->SaveEx(file, quality)) m_pImageView->SetModified(0);
-}
+void MainWindow::SaveShownPicture(int quality) { m_pImageView->SaveEx(m_pImageView->GetImageFile(), quality); }
 
 void MainWindow::ReloadCurrentThumbnail() {
   if (m_pFileList && m_nCurrentPage >= 0) m_pFileList->LoadItemThumbnail(m_nCurrentPage, true);

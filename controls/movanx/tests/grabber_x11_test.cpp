@@ -88,11 +88,12 @@ TEST_F(GrabberX11Test, LivePictureWithShapesInTheWindow) {
     host.grabber->PutColor(255, 255, 0);
     host.grabber->SetDrawParams(u"第 1 页 · page 1", font, 130, 300);
   });
+  // The page of the virtual camera lies in the middle of the display rectangle, once a picture
+  // has been presented there; a frame message says only that one was queued.
+  const auto page_shown = [&] { return grab(host)[std::size_t(200) * 2400 + 420 * 3] > 0x50; };
+  EXPECT_TRUE(host.wait_until(page_shown, std::chrono::seconds(60)));
   std::this_thread::sleep_for(300ms);
-  const auto rows = grab(host);
-  movanx_test::save_screenshot("x11_live_picture", rows, 800, 500);
-  // The page of the virtual camera lies in the middle of the display rectangle.
-  EXPECT_GT(rows[std::size_t(200) * 2400 + 420 * 3], 0x50);
+  movanx_test::save_screenshot("x11_live_picture", grab(host), 800, 500);
   EXPECT_EQ(host.grabber->GetDrawState(), 3);
 }
 

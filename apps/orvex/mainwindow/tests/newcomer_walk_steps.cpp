@@ -190,7 +190,9 @@ bool CurrentPageIs(int index) {
 // A page is shown and the view holds its picture.
 bool ShownPageInView() {
   MainWindow* window = ShownMainWindow();
-  return window && window->GetCurrentPage() >= 0 && PictureInView() && PictureInView() == PictureOf(ShownFile());
+  if (!window || window->GetCurrentPage() < 0) return false;
+  const WalkPicture* seen = PictureInView();
+  return seen && seen == PictureOf(ShownFile());
 }
 
 std::u16string g_rotatedFile;
@@ -292,11 +294,7 @@ bool DisplayModeChosen(const char16_t* option, const char16_t* modeButton, const
     if (clickedPopup != popup->GetWidget() && Usable(popup->GetPaintManager(), option)) {
       clickedPopup = popup->GetWidget();
       ScreenshotWithPopup(popup, QString::fromLatin1(screenshot));
-      const QString name = QString::fromUtf16(option);
-      QTimer::singleShot(0, [name] {
-        if (CSkinFrame* shown = ShownOptionPopup())
-          if (dui::CControlUI* button = shown->GetPaintManager().FindControl(name)) button->Activate();
-      });
+      Press("UISkinFrame", option);
     }
     return false;
   }
@@ -338,13 +336,8 @@ std::vector<Step> TrashShownPage(int pagesLeft) {
          return dialog && Usable(dialog->GetPaintManager(), u"btnRemoveToTrash");
        },
        [] {
-         ShownDeleteWindow()->GetPaintManager().RenderToImage().save(
-             QStringLiteral("screenshots/walk/newcomer_delete_window.png"));
-         QTimer::singleShot(0, [] {
-           if (CPlainDialog* dialog = ShownDeleteWindow())
-             if (dui::CControlUI* button = dialog->GetPaintManager().FindControl(QStringLiteral("btnRemoveToTrash")))
-               button->Activate();
-         });
+         Screenshot("UISkinPickerDialog", "newcomer_delete_window");
+         Press("UISkinPickerDialog", u"btnRemoveToTrash");
        }},
       {"the page deleted",
        [pagesLeft] {

@@ -54,10 +54,9 @@ class OpenLocationTest : public MainWindowTest {
     if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) GTEST_SKIP() << "needs a private session bus";
     fs::create_directories(root_ / "bin");
     xdg_open_log_ = root_ / "xdg-open.log";
-    test_support::write_file(root_ / "bin" / "xdg-open", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" +
-                                                             xdg_open_log_.string() + ".tmp'\nmv '" +
-                                                             xdg_open_log_.string() + ".tmp' '" +
-                                                             xdg_open_log_.string() + "'\n");
+    test_support::write_file(root_ / "bin" / "xdg-open",
+                             "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + xdg_open_log_.string() +
+                                 ".tmp'\nmv '" + xdg_open_log_.string() + ".tmp' '" + xdg_open_log_.string() + "'\n");
     ::chmod((root_ / "bin" / "xdg-open").c_str(), 0755);
     path_ = std::getenv("PATH");
     ::setenv("PATH", ((root_ / "bin").string() + ":" + path_).c_str(), 1);
@@ -70,9 +69,9 @@ class OpenLocationTest : public MainWindowTest {
 
   void StartFileManager() {
     test_support::write_file(root_ / "file_manager.py", kFileManager);
-    file_manager_ = win::Process::start("/usr/bin/python3", {(root_ / "file_manager.py").string(),
-                                                             (root_ / "shown.log").string(),
-                                                             (root_ / "ready").string()});
+    file_manager_ = win::Process::start(
+        "/usr/bin/python3",
+        {(root_ / "file_manager.py").string(), (root_ / "shown.log").string(), (root_ / "ready").string()});
     ASSERT_TRUE(file_manager_.is_started()) << file_manager_.error();
     ASSERT_TRUE(WaitFor([&] { return fs::exists(root_ / "ready") || !file_manager_.is_running(); }, 30000));
     ASSERT_TRUE(fs::exists(root_ / "ready")) << "the stand-in file manager did not start";

@@ -2,6 +2,8 @@
 #include "walk_probe_support.h"
 
 #include "main_window.h"
+#include "plain_dialog.h"
+#include "skin_frame.h"
 
 #include <dui/basic_controls.h>
 
@@ -15,6 +17,15 @@
 namespace {
 
 std::filesystem::path MarkerFolder() { return std::getenv("ORVEX_PROBE_FOLDER"); }
+
+// The controls of the shown window of the class: a skin window, a plain dialog or a popup panel.
+dui::CPaintManagerUI* ShownControls(const QString& className) {
+  dui::CWindowWnd* window = dui::FindShownWindow(className);
+  if (auto* skin = dynamic_cast<dui::WindowImplBase*>(window)) return &skin->GetPaintManager();
+  if (auto* dialog = dynamic_cast<CPlainDialog*>(window)) return &dialog->GetPaintManager();
+  if (auto* popup = dynamic_cast<CSkinFrame*>(window)) return &popup->GetPaintManager();
+  return nullptr;
+}
 
 }  // namespace
 
@@ -39,15 +50,15 @@ void Press(const char* className, const char16_t* name) {
   const QString window = QString::fromLatin1(className);
   const QString control = QString::fromUtf16(name);
   QTimer::singleShot(0, [window, control] {
-    if (auto* shown = dynamic_cast<dui::WindowImplBase*>(dui::FindShownWindow(window)))
-      if (dui::CControlUI* target = shown->GetPaintManager().FindControl(control)) target->Activate();
+    if (dui::CPaintManagerUI* shown = ShownControls(window))
+      if (dui::CControlUI* target = shown->FindControl(control)) target->Activate();
   });
 }
 
 void Screenshot(const char* className, const char* name) {
-  if (dui::WindowImplBase* window = Shown(className)) {
+  if (dui::CPaintManagerUI* shown = ShownControls(QString::fromLatin1(className))) {
     QDir().mkpath(QStringLiteral("screenshots/walk"));
-    window->GetPaintManager().RenderToImage().save(QStringLiteral("screenshots/walk/%1.png").arg(QLatin1String(name)));
+    shown->RenderToImage().save(QStringLiteral("screenshots/walk/%1.png").arg(QLatin1String(name)));
   }
 }
 

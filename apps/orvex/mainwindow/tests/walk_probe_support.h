@@ -14,8 +14,9 @@ void AppendMarker(const char* file, const std::string& line);
 dui::WindowImplBase* Shown(const char* className);
 dui::CControlUI* Control(dui::WindowImplBase* window, const char16_t* name);
 bool Usable(dui::WindowImplBase* window, const char16_t* name);
-// Presses the control as a click does, from the event loop: the handler may run a modal window,
-// whose loop must not run inside the step that pressed it.
+// Presses the control of the shown window of the class (a skin window, a plain dialog or a popup
+// panel) as a click does, from the event loop: the handler may run a modal window, whose loop
+// must not run inside the step that pressed it. Screenshot saves such a window as it is drawn.
 void Press(const char* className, const char16_t* name);
 void Screenshot(const char* className, const char* name);
 MainWindow* ShownMainWindow();
