@@ -1,12 +1,19 @@
-// Decoding and encoding JPEG with libjpeg-turbo, leaving Exif-turned files to the general decoder.
+// Decoding JPEG in pieces of rows side by side and encoding it, leaving Exif-turned files to the general decoder.
 #include "jpeg_codec.h"
 
 #include "failure.h"
 
-#include <turbojpeg.h>
+#include <opencv2/core/utility.hpp>
 
+#include <algorithm>
+#include <atomic>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include <jpeglib.h>
+#include <turbojpeg.h>
 
 namespace jwapp {
 namespace {
@@ -29,22 +36,120 @@ bool has_exif(const std::vector<unsigned char>& bytes) {
   return false;
 }
 
+// The library's error exit must not end the process: it jumps back to the decoder instead.
+struct JumpingErrors {
+  jpeg_error_mgr manager;
+  std::jmp_buf resume;
+};
+
+[[noreturn]] void jump_back(j_common_ptr info) { std::longjmp(reinterpret_cast<JumpingErrors*>(info->err)->resume, 1); }
+
+// Damaged data is decoded as far as it goes, as the library does by default; nothing is printed.
+void stay_silent(j_common_ptr) {}
+
+struct Layout {
+  cv::Size size;
+  bool progressive = false;
+  int row_group = 8;  // rows decoded together
+};
+
+constexpr int kMaxPieces = 8;
+// Fewer rows are not worth a decoder of their own.
+constexpr int kPieceRows = 256;
+
+// Plain C data only between setjmp and longjmp, so nothing is skipped when it jumps.
+bool open_decoder(jpeg_decompress_struct& info, JumpingErrors& errors, const std::vector<unsigned char>& bytes) {
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = jump_back;
+  errors.manager.output_message = stay_silent;
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  return jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK && info.jpeg_color_space != JCS_CMYK &&
+         info.jpeg_color_space != JCS_YCCK && info.image_width > 0 && info.image_height > 0;
+}
+
+std::optional<Layout> read_layout(const std::vector<unsigned char>& bytes) {
+  jpeg_decompress_struct info{};
+  JumpingErrors errors{};
+  if (setjmp(errors.resume) != 0) {
+    jpeg_destroy_decompress(&info);
+    return std::nullopt;
+  }
+  if (!open_decoder(info, errors, bytes)) {
+    jpeg_destroy_decompress(&info);
+    return std::nullopt;
+  }
+  Layout layout{cv::Size(int(info.image_width), int(info.image_height)), info.progressive_mode != 0,
+                info.max_v_samp_factor * DCTSIZE};
+  jpeg_destroy_decompress(&info);
+  return layout;
+}
+
+// Rows [first, end) of the picture; false when the data cannot be decoded at all.
+bool decode_rows(const std::vector<unsigned char>& bytes, cv::Mat& picture, int first, int end) {
+  jpeg_decompress_struct info{};
+  JumpingErrors errors{};
+  if (setjmp(errors.resume) != 0) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  if (!open_decoder(info, errors, bytes)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  info.out_color_space = JCS_EXT_BGR;
+  jpeg_start_decompress(&info);
+  if (first > 0) jpeg_skip_scanlines(&info, JDIMENSION(first));
+  while (int(info.output_scanline) < end) {
+    JSAMPROW row = picture.ptr<uchar>(int(info.output_scanline));
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_abort_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+// Skipping a row costs about this share of decoding it.
+constexpr double kSkipCost = 0.4;
+
+// Row bounds of count pieces that take about equally long, each starting on a row group.
+std::vector<int> piece_bounds(int rows, int count, int row_group) {
+  // Piece i takes kSkipCost * start + length; the share t each piece takes is found by halving.
+  auto reach = [count](double t) {
+    double start = 0;
+    for (int i = 0; i < count; ++i) start += t - kSkipCost * start;
+    return start;
+  };
+  double low = 0, high = 1;
+  for (int step = 0; step < 40; ++step) (reach((low + high) / 2) > 1 ? high : low) = (low + high) / 2;
+  std::vector<int> bounds(count + 1, rows);
+  double start = 0;
+  for (int i = 0; i < count; ++i) {
+    bounds[i] = std::min(rows, int(start * rows) / row_group * row_group);
+    start += high - kSkipCost * start;
+  }
+  return bounds;
+}
+
 }  // namespace
 
 std::optional<cv::Mat> decode_jpeg(const std::vector<unsigned char>& bytes) {
   if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8 || has_exif(bytes)) return std::nullopt;
-  Handle decoder(tjInitDecompress());
-  if (!decoder) return std::nullopt;
-  int width = 0, height = 0, subsampling = 0, colourspace = 0;
-  if (tjDecompressHeader3(decoder.get(), bytes.data(), bytes.size(), &width, &height, &subsampling, &colourspace) !=
-          0 ||
-      colourspace == TJCS_CMYK || colourspace == TJCS_YCCK || width <= 0 || height <= 0)
-    return std::nullopt;
-  cv::Mat picture(height, width, CV_8UC3);
-  if (tjDecompress2(decoder.get(), bytes.data(), bytes.size(), picture.data, width, int(picture.step), height, TJPF_BGR,
-                    0) != 0 &&
-      tjGetErrorCode(decoder.get()) == TJERR_FATAL)
-    return std::nullopt;
+  const std::optional<Layout> layout = read_layout(bytes);
+  if (!layout) return std::nullopt;
+  cv::Mat picture(layout->size, CV_8UC3);
+  // Each piece skips the rows above it, which costs their entropy decoding only; the pieces
+  // nearer the end are made shorter so that all end together. A progressive file must be
+  // decoded whole before its first row, so it stays one piece.
+  const int count =
+      layout->progressive ? 1 : std::clamp(std::min(cv::getNumThreads(), picture.rows / kPieceRows), 1, kMaxPieces);
+  std::vector<int> bounds = piece_bounds(picture.rows, count, layout->row_group);
+  std::atomic<bool> failed = false;
+  cv::parallel_for_(cv::Range(0, count), [&](const cv::Range& pieces) {
+    for (int i = pieces.start; i < pieces.end; ++i)
+      if (!decode_rows(bytes, picture, bounds[i], bounds[i + 1])) failed = true;
+  });
+  if (failed) return std::nullopt;
   return picture;
 }
 

@@ -13,12 +13,15 @@ struct TreeWalk {
   fz_context* context;
   uint8_t* seen;  // one mark per object number
   int objects;
+  PageTreeUse use;
 };
 
-bool has_short_parent_chain(fz_context* context, pdf_obj* node) {
+bool has_sound_parent_chain(const TreeWalk& walk, pdf_obj* node) {
+  fz_context* context = walk.context;
   for (int steps = 0; steps <= kMaxPageTreeDepth; ++steps) {
     node = pdf_dict_get(context, node, PDF_NAME(Parent));
     if (node == nullptr) return true;
+    if (walk.use == PageTreeUse::append && !pdf_is_dict(context, node)) return false;
   }
   return false;
 }
@@ -34,7 +37,7 @@ bool is_sound_subtree(const TreeWalk& walk, pdf_obj* node, int depth) {
     if (walk.seen[number] != 0) return false;
     walk.seen[number] = 1;
   }
-  if (!has_short_parent_chain(context, node)) return false;
+  if (!has_sound_parent_chain(walk, node)) return false;
   pdf_obj* kids = pdf_dict_get(context, node, PDF_NAME(Kids));
   const int count = pdf_array_len(context, kids);
   for (int i = 0; i < count; ++i)
@@ -44,11 +47,11 @@ bool is_sound_subtree(const TreeWalk& walk, pdf_obj* node, int depth) {
 
 }  // namespace
 
-void require_sound_page_tree(fz_context* context, pdf_document* document) {
+void require_sound_page_tree(fz_context* context, pdf_document* document, PageTreeUse use) {
   int objects = 0;
   mupdf_run(context, TIL_ERROR_PDF_OPEN, [&] { objects = pdf_xref_len(context, document); });
   std::vector<uint8_t> seen(static_cast<size_t>(objects > 0 ? objects : 1), 0);
-  const TreeWalk walk{context, seen.data(), objects};
+  const TreeWalk walk{context, seen.data(), objects, use};
   bool sound = false;
   mupdf_run(context, TIL_ERROR_PDF_OPEN, [&] {
     pdf_obj* root = pdf_dict_get(context, pdf_trailer(context, document), PDF_NAME(Root));

@@ -37,7 +37,7 @@ PdfReader::PdfReader(const std::string& path) : source_(path, TIL_ERROR_PDF_OPEN
   pdf_document* document = nullptr;
   mupdf_run(context, TIL_ERROR_PDF_OPEN, [&] { document = pdf_open_document(context, source_.name().c_str()); });
   owned_.document = document;
-  require_sound_page_tree(context, document);
+  require_sound_page_tree(context, document, PageTreeUse::read);
 }
 
 int PdfReader::page_count() {

@@ -129,7 +129,7 @@ PdfWriter::PdfWriter(const std::string& path, int pdfa_mode) : file_(path), pdfa
                   pdf_dict_get(context, pdf_trailer(context, document), PDF_NAME(Encrypt)) != nullptr;
     });
     require(!encrypted, TIL_ERROR_PDF_NEED_PASSWORD);
-    require_sound_page_tree(context, document);
+    require_sound_page_tree(context, document, PageTreeUse::append);
     return;
   }
   mupdf_run(context, TIL_ERROR_PDF_NEW_DOCUMENT, [&] { document = pdf_create_document(context); });

@@ -228,6 +228,24 @@ TEST_F(HostileFiles, PageTreesThatLoopOrNeverEndAreRefused) {
   EXPECT_EQ(count, 2);
 }
 
+// The pages' /Parent names an object the file lacks: the number the appended page's
+// objects come to take, so that the new page would lead back to it.
+TEST_F(HostileFiles, PageTreesWithAParentOutsideTheFileAreReadButNotAppendedTo) {
+  const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+  const std::vector<std::vector<std::string>> documents = {
+      {catalog, "<< /Type /Pages /Kids [] /Count 0 /Parent 7 0 R >>"},
+      {catalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Parent 7 0 R >>", page_object(2, "0 0 100 100")},
+  };
+  for (const std::vector<std::string>& objects : documents) {
+    SCOPED_TRACE(objects.size());
+    const std::vector<uint8_t> bytes = pdf_file(objects);
+    write_file(path("dangling.pdf"), bytes);
+    EXPECT_EQ(count_pdf_pages("dangling.pdf"), 0);
+    EXPECT_EQ(append_pdf_page("dangling.pdf"), TIL_ERROR_PDF_OPEN);
+    EXPECT_EQ(read_file(path("dangling.pdf")), bytes);
+  }
+}
+
 TEST_F(HostileFiles, SpecialFilesGiveTheFileErrorWithoutBlocking) {
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
   ASSERT_EQ(mkdir(path("folder").c_str(), 0700), 0);
