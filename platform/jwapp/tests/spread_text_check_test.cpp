@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -90,6 +91,42 @@ TEST(SpreadTextCheck, PageBentByAMisleadingEdgeIsLevelledByItsLines) {
               std::string::npos);
     EXPECT_EQ(log.find(std::string("the ") + (one.left_page ? "right" : "left") + " page's text lines"),
               std::string::npos);
+  }
+}
+
+// The same faults in the picture itself, found by the spread's own edge search: a hand
+// reaching over the left page's top edge, or the bed's colour over it. Flattened between the
+// edges found, the left page's rules bend by 1.2 to 3.5 % of its height and it reads with
+// half or more of its characters wrong.
+TEST(SpreadTextCheck, PageWhoseEdgeIsHiddenOrMergedWithTheBedReadsAsFlat) {
+  struct Case {
+    const char* what;
+    bool hand;    // else the bed's colour
+    float along;  // where over the top edge, from the outer corner to the gutter
+    float size;   // as a share of the page height
+  };
+  for (const Case& one : {Case{"a hand over the edge near the outer corner", true, 0.3f, 0.15f},
+                          Case{"a hand over the edge near the gutter", true, 0.7f, 0.12f},
+                          Case{"the bed's colour over the edge", false, 0.5f, 0.1f}}) {
+    SCOPED_TRACE(one.what);
+    TempFolder folder;
+    std::mt19937 random(24);
+    Spread spread = render_spread(SpreadStyle{}, random);
+    const cv::Point2f at = spread.corners[0] + (spread.gutter[0] - spread.corners[0]) * one.along;
+    const float unit = spread.page_height * one.size;
+    if (one.hand)
+      cv::ellipse(spread.picture, at - cv::Point2f(0, 1.2f * unit), cv::Size(int(0.9f * unit), int(1.6f * unit)), 0, 0,
+                  360, cv::Scalar(120, 160, 215), cv::FILLED, cv::LINE_AA);
+    else
+      cv::ellipse(spread.picture, at, cv::Size(int(2 * unit), int(0.5f * unit)), 0, 0, 360,
+                  cv::mean(spread.picture(cv::Rect(5, 5, 40, 40))), cv::FILLED, cv::LINE_AA);
+    const SplitSpread split = split_spread(spread.picture, folder);
+    ASSERT_EQ(split.code, JW_OK);
+    const double cer = character_error_rate(spread.left.text, ocr(split.left, folder.path().string()));
+    std::printf("%s: rule bend %.2f %% of the page height, character error rate %.2f %%\n", one.what,
+                100 * rule_bend(split.left), 100 * cer);
+    EXPECT_LT(rule_bend(split.left), 0.005);
+    EXPECT_LE(cer, 0.02);
   }
 }
 
