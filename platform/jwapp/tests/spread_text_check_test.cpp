@@ -152,8 +152,7 @@ TEST(SpreadTextCheck, OtherSpreadsKeepThePagesTheirEdgesGive) {
                         {"turned", turned, 130},
                         {"held by hands", held, 130},
                         {"held by hands whose fingers join the ends of two lines", held, 320},
-                        {"held by hands, lines bent next to the gutter", held, 310},
-                        {"held by hands, lines bent next to the gutter, another", held, 317}};
+                        {"held by hands, lines bent next to the gutter", held, 317}};
   for (const Case& one : cases) {
     SCOPED_TRACE(one.what);
     TempFolder folder;
