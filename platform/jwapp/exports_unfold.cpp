@@ -2,15 +2,22 @@
 #include <jwapp/jwapp.h>
 
 #include "curve.h"
+#include "day_log.h"
 #include "failure.h"
 #include "guarded.h"
 #include "image_files.h"
 #include "outputs.h"
 #include "spread_edges.h"
+#include "spread_text_check.h"
 #include "text_line_model.h"
 #include "unfold.h"
 
+#include <opencv2/core/utility.hpp>
+
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <optional>
 
 using namespace jwapp;
 
@@ -43,6 +50,25 @@ PageEdgeSet detected_edges(const cv::Mat& picture, const std::string& source) {
   return *edges;
 }
 
+// Both pages flattened by the edges, and each whose text lines came out bent levelled by them.
+FlatSpread flattened_pages(const cv::Mat& picture, const PageEdgeSet& edges, const std::string& source) {
+  FlatSpread pages = flatten_spread(picture, edges);
+  std::array<std::optional<LevelledPage>, 2> levelled;
+  cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range& sides) {
+    for (int side = sides.start; side < sides.end; ++side)
+      levelled[side] = level_text_lines(side == 0 ? pages.left : pages.right);
+  });
+  for (int side = 0; side < 2; ++side)
+    if (levelled[side]) {
+      (side == 0 ? pages.left : pages.right) = std::move(levelled[side]->page);
+      char bend[32];
+      std::snprintf(bend, sizeof bend, "%.1f", levelled[side]->bend);
+      log_line("spread " + source + ": the " + (side == 0 ? "left" : "right") + " page's text lines bent by " + bend +
+               " letter heights between its edges; levelled by the lines");
+    }
+  return pages;
+}
+
 // The spread flattened as one picture: base as it is, target processed.
 int unfold_whole(const char16_t* source, const char16_t* base, const char16_t* target, const IMG_PROCESS_PARAM* param,
                  const PageEdgeSet* given) {
@@ -58,7 +84,7 @@ int unfold_whole(const char16_t* source, const char16_t* base, const char16_t* t
     write_base_and_finished(utf8_path(base), utf8_path(target), page->page, *param, std::move(picture));
     return int(JW_OK);
   }
-  cv::Mat flat = join_pages(flatten_spread(picture, *edges));
+  cv::Mat flat = join_pages(flattened_pages(picture, *edges, path));
   write_base_and_finished(utf8_path(base), utf8_path(target), flat, *param, std::move(picture));
   return int(JW_OK);
 }
@@ -71,7 +97,7 @@ int unfold_halves(const char16_t* source, const char16_t* base_left, const char1
   std::string path = utf8_path(source);
   cv::Mat picture = read_image(path);
   PageEdgeSet edges = given ? *given : detected_edges(picture, path);
-  FlatSpread pages = flatten_spread(picture, edges);
+  FlatSpread pages = flattened_pages(picture, edges, path);
   write_bases_and_finished({{utf8_path(base_left), utf8_path(target_left), pages.left},
                             {utf8_path(base_right), utf8_path(target_right), pages.right}},
                            *param);

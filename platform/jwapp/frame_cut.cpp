@@ -70,7 +70,34 @@ void reach_frame(std::vector<float>& edge, const cv::Mat& votes, int needed, con
   }
 }
 
-int extrapolate_cut_corners(Quad& corners, const cv::Mat& ink, int rows) {
+namespace {
+
+using Homogeneous = cv::Vec3d;
+
+Homogeneous homogeneous(cv::Point2f p) { return {p.x, p.y, 1}; }
+
+std::optional<cv::Point2f> meet(const Homogeneous& a, const Homogeneous& b) {
+  const Homogeneous p = a.cross(b);
+  if (std::abs(p[2]) < 1e-9 * (std::abs(p[0]) + std::abs(p[1]))) return std::nullopt;
+  return cv::Point2f(float(p[0] / p[2]), float(p[1] / p[2]));
+}
+
+// Where the lines of one book side meet in the picture (a point at infinity when the camera
+// looks straight at the book): the gutter halves the book's side, and that midpoint and this
+// vanishing point divide the two outer corners harmonically.
+std::optional<Homogeneous> side_vanishing_point(cv::Point2f a, cv::Point2f b, const Line& gutter) {
+  const cv::Point2f along = unit(b - a);
+  const auto middle = intersect(gutter, Line{a, along});
+  if (!middle) return std::nullopt;
+  const double length = cv::norm(b - a), g = (*middle - a).dot(along);
+  if (g < 0.2 * length || g > 0.8 * length) return std::nullopt;
+  const double distance = -g * length, weight = length - 2 * g;
+  return Homogeneous(a.x * weight + along.x * distance, a.y * weight + along.y * distance, weight);
+}
+
+// Each missing corner along its outer edge at the page height, taken from the twin page when
+// that shows both its corners, else from the text block.
+int extrapolate_along_edges(Quad& corners, const cv::Mat& ink, int rows) {
   // Index pairs (top, bottom) of the left and the right outer edge.
   const int sides[2][2] = {{0, 3}, {1, 2}};
   auto missing = [&](int i) { return at_frame(corners[i].y, rows); };
@@ -97,16 +124,73 @@ int extrapolate_cut_corners(Quad& corners, const cv::Mat& ink, int rows) {
   return extrapolated;
 }
 
+}  // namespace
+
+int extrapolate_cut_corners(Quad& corners, const Line& gutter, const cv::Mat& ink, int rows) {
+  auto missing = [&](int i) { return at_frame(corners[i].y, rows); };
+  // Sides as corner index pairs (left, right), and each outer edge's other end.
+  const int sides[2][2] = {{0, 1}, {3, 2}};
+  const int other_end[4] = {3, 2, 1, 0};
+  int cut_side = -1;
+  for (int s = 0; s < 2; ++s)
+    if (missing(sides[s][0]) || missing(sides[s][1])) cut_side = cut_side < 0 ? s : 2;
+  if (cut_side < 0) return 0;
+  const int seen_side = 1 - cut_side;
+  if (cut_side == 2 || missing(sides[seen_side][0]) || missing(sides[seen_side][1]))
+    return extrapolate_along_edges(corners, ink, rows);
+  // The book's top and bottom side are parallel on the paper: in the picture the cut one runs
+  // to where the seen one's lines meet, through a seen corner of its own or, with both cut,
+  // at the height the print shows (the taller reading: ragged line ends read short).
+  const auto vanishing = side_vanishing_point(corners[sides[seen_side][0]], corners[sides[seen_side][1]], gutter);
+  if (!vanishing) return extrapolate_along_edges(corners, ink, rows);
+  std::optional<Homogeneous> cut_line;
+  for (const int i : sides[cut_side])
+    if (!missing(i)) cut_line = homogeneous(corners[i]).cross(*vanishing);
+  if (!cut_line) {
+    const float page_width = std::abs((corners[1].x + corners[2].x) - (corners[0].x + corners[3].x)) / 4;
+    const cv::Point2f gutter_end = *intersect(
+        gutter, Line{corners[sides[seen_side][0]], unit(corners[sides[seen_side][1]] - corners[sides[seen_side][0]])});
+    float furthest = 0;
+    for (const int i : sides[cut_side]) {
+      const cv::Point2f seen = corners[other_end[i]], along = unit(corners[i] - seen);
+      cv::Point2f across(-along.y, along.x);
+      if ((across.x > 0) != (i == 0 || i == 3)) across = -across;
+      const float reach = float(cv::norm(corners[i] - seen));
+      const auto height = height_from_text(ink, seen, along, across, reach, page_width);
+      if (!height) continue;
+      const Homogeneous line = homogeneous(seen + along * std::max(*height, reach)).cross(*vanishing);
+      const auto end = meet(line, homogeneous(gutter.point).cross(homogeneous(gutter.point + gutter.direction)));
+      if (!end) continue;
+      const float out = float(cv::norm(*end - gutter_end));
+      if (out > furthest) furthest = out, cut_line = line;
+    }
+  }
+  if (!cut_line) return 0;
+  int extrapolated = 0;
+  for (const int i : sides[cut_side]) {
+    if (!missing(i)) continue;
+    const cv::Point2f seen = corners[other_end[i]];
+    const auto corner = meet(homogeneous(seen).cross(homogeneous(corners[i])), *cut_line);
+    if (!corner || cv::norm(*corner - seen) <= cv::norm(corners[i] - seen)) continue;
+    corners[i] = *corner;
+    ++extrapolated;
+  }
+  return extrapolated;
+}
+
 cv::Point2f gutter_end_beyond_frame(const Line& gutter, const GutterSide& cut, const GutterSide& seen, int rows) {
   if (!at_frame(cut.end.y, rows)) return cut.end;
   const auto on_chord = intersect(gutter, Line{cut.corner_a, unit(cut.corner_b - cut.corner_a)});
   if (!on_chord) return cut.end;
   cv::Point2f beyond = *on_chord;
-  // The fold's end lies off the outer corners' chord by as much on the cut side as on the
-  // seen one, mirrored: the chord alone tilts the page's last lines.
-  const float seen_chord = y_on_chord(seen.corner_a, seen.corner_b, seen.end.x);
-  if (!at_frame(seen.end.y, rows) && std::abs(gutter.direction.y) > 0.5f)
-    beyond -= gutter.direction * ((seen.end.y - seen_chord) / gutter.direction.y);
+  // The fold's end lies off the outer corners' chord as on the seen side, mirrored and scaled
+  // by the distances from the picture's centre row, as a camera above it sees the curl: the
+  // chord alone tilts the page's last lines.
+  const float seen_chord = y_on_chord(seen.corner_a, seen.corner_b, seen.end.x), centre_row = rows / 2.f;
+  if (!at_frame(seen.end.y, rows) && std::abs(gutter.direction.y) > 0.5f && std::abs(seen_chord - centre_row) >= 1) {
+    const float ratio = std::clamp((beyond.y - centre_row) / (seen_chord - centre_row), -3.f, 3.f);
+    beyond += gutter.direction * ((seen.end.y - seen_chord) * ratio / gutter.direction.y);
+  }
   // Only ever further out: corners left on the frame give no better end.
   return std::abs(beyond.y - rows / 2.f) > std::abs(cut.end.y - rows / 2.f) ? beyond : cut.end;
 }

@@ -21,11 +21,13 @@ bool at_frame(float y, int rows);
 // absent); votes counts the cues per pixel; gray is the small picture.
 void reach_frame(std::vector<float>& edge, const cv::Mat& votes, int needed, const cv::Mat& gray, bool top);
 
-// The outer corners (clockwise from the top-left) where some lie on the frame: each missing
-// one is put along its outer edge at the page height, taken from the twin page when that
-// shows both its corners, else from the text block, whose margin at the seen end is assumed
-// again at the cut end. ink marks print inside the book. Returns how many were extrapolated.
-int extrapolate_cut_corners(Quad& corners, const cv::Mat& ink, int rows);
+// The outer corners (clockwise from the top-left) where some lie on the frame. The cut side
+// of the book runs to where the seen side's lines meet (its vanishing point, from the gutter
+// halving it), through a seen corner of the cut side or else at the height the print shows
+// along the outer edges; each missing corner is where its outer edge meets that line. Books
+// cut at both sides fall back to the twin page's height, else the text block's, along each
+// edge. ink marks print inside the book. Returns how many were extrapolated.
+int extrapolate_cut_corners(Quad& corners, const Line& gutter, const cv::Mat& ink, int rows);
 
 // One end of the gutter with the outer corners of the same side (top or bottom).
 struct GutterSide {

@@ -254,15 +254,16 @@ Line gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
     cv::Rect window(int((x - 3) / scale), int((p.y - band / 2) / scale), int(6 / scale) + 1, int(band / scale));
     window &= cv::Rect(0, 0, picture.cols, picture.rows);
     if (window.width < 5 || window.height < 1) continue;
-    cv::Mat gray_window, level, smooth;
+    // Columns averaged down the band, unsmoothed: on a turned book one page's side of the fold
+    // shades more widely than the other's, and smoothing would draw the minimum into it.
+    cv::Mat gray_window, level;
     cv::cvtColor(picture(window), gray_window, cv::COLOR_BGR2GRAY);
     cv::reduce(gray_window, level, 0, cv::REDUCE_AVG, CV_64F);
-    cv::blur(level, smooth, {5, 1}, {-1, -1}, cv::BORDER_REPLICATE);
     cv::Point lowest;
-    cv::minMaxLoc(smooth, nullptr, nullptr, &lowest);
+    cv::minMaxLoc(level, nullptr, nullptr, &lowest);
     const int i = lowest.x;
-    if (i == 0 || i == smooth.cols - 1) continue;
-    double a = smooth.at<double>(i - 1), b = smooth.at<double>(i), c = smooth.at<double>(i + 1);
+    if (i == 0 || i == level.cols - 1) continue;
+    double a = level.at<double>(i - 1), b = level.at<double>(i), c = level.at<double>(i + 1);
     double offset = a - 2 * b + c > 1e-9 ? 0.5 * (a - c) / (a - 2 * b + c) : 0.0;
     fine.emplace_back(float((window.x + i + offset) * scale), p.y);
   }
@@ -464,17 +465,19 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture) {
       if (next < 0 || std::abs(next - y) < 0.5f) break;
       y = next;
     }
-    // The page edge on the full picture, where the mask may again run short of the paper.
+    // The page edge on the full picture, where the mask may again run short of the paper; a
+    // corner near the frame is searched no further than the frame allows.
     const cv::Point2f inside(x_on_line(line, y) + (is_left ? 6 : -6), y);
-    if (!at_frame(y, small.rows))
-      if (auto step = strongest_step(picture, inside * float(1 / scale), {0, 1}, float(4 / scale)))
+    const float room = std::min(y, small.rows - 1 - y) / float(scale) - 4;
+    if (!at_frame(y, small.rows) && room >= 1)
+      if (auto step = strongest_step(picture, inside * float(1 / scale), {0, 1}, std::min(room, float(4 / scale))))
         y = float(step->y * scale);
     return cv::Point2f(x_on_line(line, y), y);
   };
   Quad outer{corner(*left, profile.top, true), corner(*right, profile.top, false),
              corner(*right, profile.bottom, false), corner(*left, profile.bottom, true)};
   if (int extrapolated =
-          extrapolate_cut_corners(outer, ink_inside(small, profile_region(profile, small.size())), small.rows))
+          extrapolate_cut_corners(outer, fold, ink_inside(small, profile_region(profile, small.size())), small.rows))
     log_line("book leaves the frame: " + std::to_string(extrapolated) + " outer corner(s) extrapolated");
   const GutterSide top_side{fold_top, outer[0], outer[1]}, bottom_side{fold_bottom, outer[3], outer[2]};
   fold_top = gutter_end_beyond_frame(fold, top_side, bottom_side, small.rows);

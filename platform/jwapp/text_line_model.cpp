@@ -19,17 +19,6 @@ constexpr int kWorkingSide = 2400;
 constexpr int kGlanceSide = 1200;
 constexpr int kMinimumLines = 6;
 
-// One line of print, as ink centres from left to right in picture pixels.
-using TextLine = std::vector<cv::Point2d>;
-
-struct PrintedText {
-  std::vector<TextLine> lines;
-  cv::Mat paper;  // the paper holding them, at the working scale
-  double scale = 1;
-  double paper_area = 0;  // in picture pixels
-  double letter = 0;      // height of a letter in picture pixels
-};
-
 double median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
@@ -87,8 +76,9 @@ cv::Mat paper_regions(const cv::Mat& gray, int letter) {
   return bright;
 }
 
-// From: as for working_copy.
-std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working_side, const cv::Mat& from = {}) {
+}  // namespace
+
+std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working_side, const cv::Mat& from) {
   PrintedText text;
   const cv::Mat small = working_copy(picture, working_side, text.scale, from);
   cv::Mat gray;
@@ -164,6 +154,8 @@ std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working
   if (int(text.lines.size()) < kMinimumLines) return std::nullopt;
   return text;
 }
+
+namespace {
 
 // The camera: focal length and centre in picture pixels; the text's half width in sheet units.
 struct View {

@@ -8,8 +8,24 @@
 #include <opencv2/core.hpp>
 
 #include <optional>
+#include <vector>
 
 namespace jwapp {
+
+// One line of print, as ink centres from left to right in picture pixels.
+using TextLine = std::vector<cv::Point2d>;
+
+struct PrintedText {
+  std::vector<TextLine> lines;
+  cv::Mat paper;  // the paper holding them, at the working scale
+  double scale = 1;
+  double paper_area = 0;  // in picture pixels
+  double letter = 0;      // height of a letter in picture pixels
+};
+
+// The lines of print on the paper region holding the most letters, found in the picture
+// reduced to working_side (from: as for working_copy); nullopt when there are too few.
+std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working_side, const cv::Mat& from = {});
 
 struct TextLinePage {
   cv::Mat page;  // the flattened page

@@ -3,6 +3,7 @@
 
 #include <opencv2/freetype.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -112,34 +113,6 @@ void fit_inside(std::array<cv::Point2f, 4>& corners, cv::Size frame) {
   cv::Point2f shift(std::max(0.f, margin - box.x) - std::max(0.f, box.x + box.width - (frame.width - margin)),
                     std::max(0.f, margin - box.y) - std::max(0.f, box.y + box.height - (frame.height - margin)));
   for (auto& p : corners) p += shift;
-}
-
-// Turns the book about the vertical through the frame centre (the right page recedes and
-// looks smaller), then by its lean about the frame centre, and moves it up or down until
-// the wanted share of the page height lies outside the frame; the bed shows where it was.
-void place_book(Spread& spread, const cv::Mat& bed, const SpreadStyle& style, double page_height) {
-  if (style.lean_degrees == 0 && style.turn_degrees == 0 && style.cut_top <= 0 && style.cut_bottom <= 0) return;
-  const cv::Point2d centre(spread.picture.cols / 2.0, spread.picture.rows / 2.0);
-  const double f = 1.2 * spread.picture.cols, turn = style.turn_degrees * CV_PI / 180;
-  const cv::Matx33d to_centre(1, 0, -centre.x, 0, 1, -centre.y, 0, 0, 1), back(1, 0, centre.x, 0, 1, centre.y, 0, 0, 1);
-  const cv::Matx33d seen(f * std::cos(turn), 0, 0, 0, f, 0, std::sin(turn), 0, f);
-  cv::Mat rotation = cv::getRotationMatrix2D(centre, -style.lean_degrees, 1.0);
-  cv::Matx33d lean(rotation.at<double>(0, 0), rotation.at<double>(0, 1), rotation.at<double>(0, 2),
-                   rotation.at<double>(1, 0), rotation.at<double>(1, 1), rotation.at<double>(1, 2), 0, 0, 1);
-  const double top = centre.y - page_height / 2, bottom = centre.y + page_height / 2;
-  if (style.cut_top > 0) lean(1, 2) -= top + style.cut_top * page_height;
-  if (style.cut_bottom > 0) lean(1, 2) += spread.picture.rows - bottom + style.cut_bottom * page_height;
-  const cv::Matx33d move = lean * back * seen * to_centre;
-  cv::Mat placed = bed.clone();
-  cv::warpPerspective(spread.picture, placed, cv::Mat(move), placed.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
-  spread.picture = placed;
-  auto move_points = [&](auto& points) {
-    std::vector<cv::Point2f> moved(points.begin(), points.end());
-    cv::perspectiveTransform(moved, moved, cv::Mat(move));
-    std::copy(moved.begin(), moved.end(), points.begin());
-  };
-  move_points(spread.gutter);
-  move_points(spread.corners);
 }
 
 }  // namespace
@@ -284,33 +257,71 @@ Spread render_spread(const SpreadStyle& style, std::mt19937& random) {
   const double f = style.camera_height * page_w * scale;  // focal length in picture pixels
   const double camera_z = style.camera_height * page_w;   // camera above the bed, page pixels
   const double cx = style.frame.width / 2.0, cy = style.frame.height / 2.0;
-  // Image column of every page position (both pages mirrored around the gutter at X = 0).
-  std::vector<double> image_x(n + 1);
-  for (int i = 0; i <= n; ++i) image_x[i] = f * xs[i] / (camera_z - zs[i]);
-  const cv::Mat bed = bed_picture(style.frame, style.bed, random);
-  spread.picture = bed.clone();
+  const double page_height = page_h * scale;  // the gutter lies on the bed
+  // The camera stays over the frame centre; the book is turned about its gutter (the right
+  // page recedes), leaned on the bed and moved up or down until the wanted share of the page
+  // height lies outside the frame. Book points are (X across from the gutter, Y down the
+  // page, Z above the bed); the book's move is kept in its own leaned axes.
+  const double turn = style.turn_degrees * CV_PI / 180, lean = style.lean_degrees * CV_PI / 180;
+  const double cos_turn = std::cos(turn), sin_turn = std::sin(turn);
+  const double cos_lean = std::cos(lean), sin_lean = std::sin(lean);
+  double move = 0;  // picture rows, at the bed
+  if (style.cut_top > 0) move -= cy - page_height / 2 + style.cut_top * page_height;
+  if (style.cut_bottom > 0) move += style.frame.height - (cy + page_height / 2) + style.cut_bottom * page_height;
+  const cv::Point2d shift(move * sin_lean * camera_z / f, move * cos_lean * camera_z / f);  // page pixels
+  auto turned = [&](double x, double z) {
+    return cv::Point2d(x * cos_turn + z * sin_turn, z * cos_turn - x * sin_turn);
+  };
+  auto project = [&](double x, double y, double z) {
+    const cv::Point2d xz = turned(x, z);
+    const cv::Point2d seen = (cv::Point2d(xz.x, y - page_h / 2) + shift) * (f / (camera_z - xz.y));
+    return cv::Point2f(float(cx + cos_lean * seen.x - sin_lean * seen.y),
+                       float(cy + sin_lean * seen.x + cos_lean * seen.y));
+  };
+  // Per page, how far from the camera's axis (picture pixels, unleaned) each position along
+  // the page is seen, and its height after the turn; a part hidden behind the curl is skipped.
+  struct Side {
+    std::vector<double> reach, height;
+  } sides[2];
+  for (int side = 0; side < 2; ++side) {
+    const double sign = side == 0 ? -1 : 1;
+    sides[side].reach.resize(n + 1);
+    sides[side].height.resize(n + 1);
+    for (int i = 0; i <= n; ++i) {
+      const cv::Point2d xz = turned(sign * xs[i], zs[i]);
+      sides[side].reach[i] = sign * f * (xz.x + shift.x) / (camera_z - xz.y);
+      sides[side].height[i] = xz.y;
+      if (i > 0) sides[side].reach[i] = std::max(sides[side].reach[i], sides[side].reach[i - 1]);
+    }
+  }
+  const double gutter_reach = f * shift.x / camera_z;
+  spread.picture = bed_picture(style.frame, style.bed, random);
   cv::Mat map_x(style.frame, CV_32F, cv::Scalar(-1)), map_y(style.frame, CV_32F, cv::Scalar(-1));
   cv::Mat shade(style.frame, CV_32F, cv::Scalar(1));
   cv::Mat which(style.frame, CV_8U, cv::Scalar(0));
-  for (int px = 0; px < style.frame.width; ++px) {
-    double dx = std::abs(px + 0.5 - cx);
-    auto it = std::lower_bound(image_x.begin(), image_x.end(), dx);
-    if (it == image_x.end()) continue;
-    int i = std::max(1, int(it - image_x.begin()));
-    double t = (dx - image_x[i - 1]) / std::max(1e-9, image_x[i] - image_x[i - 1]);
-    double s = page_w * (i - 1 + t) / n;
-    double z = zs[i - 1] + t * (zs[i] - zs[i - 1]);
-    double slope = (zs[i] - zs[i - 1]) / (page_w / n);
-    bool left = px + 0.5 < cx;
-    for (int py = 0; py < style.frame.height; ++py) {
-      double y = (py + 0.5 - cy) * (camera_z - z) / f + page_h / 2;
-      if (y < 0 || y >= page_h) continue;
-      map_x.at<float>(py, px) = float(left ? page_w - s : s);
-      map_y.at<float>(py, px) = float(y);
-      shade.at<float>(py, px) = float(0.55 + 0.45 / std::sqrt(1 + slope * slope * 4));
-      which.at<uchar>(py, px) = left ? 1 : 2;
-    }
-  }
+  cv::parallel_for_(cv::Range(0, style.frame.height), [&](const cv::Range& rows) {
+    for (int py = rows.start; py < rows.end; ++py)
+      for (int px = 0; px < style.frame.width; ++px) {
+        const double a = px + 0.5 - cx, b = py + 0.5 - cy;
+        const double wx = cos_lean * a + sin_lean * b, wy = cos_lean * b - sin_lean * a;
+        const bool left = wx < gutter_reach;
+        const Side& page = sides[left ? 0 : 1];
+        const double dx = left ? -wx : wx;
+        auto it = std::lower_bound(page.reach.begin(), page.reach.end(), dx);
+        if (it == page.reach.end()) continue;
+        int i = std::max(1, int(it - page.reach.begin()));
+        double t = (dx - page.reach[i - 1]) / std::max(1e-9, page.reach[i] - page.reach[i - 1]);
+        double s = page_w * (i - 1 + t) / n;
+        double z = page.height[i - 1] + t * (page.height[i] - page.height[i - 1]);
+        double slope = (zs[i] - zs[i - 1]) / (page_w / n);
+        double y = (wy * (camera_z - z) / f - shift.y) + page_h / 2;
+        if (y < 0 || y >= page_h) continue;
+        map_x.at<float>(py, px) = float(left ? page_w - s : s);
+        map_y.at<float>(py, px) = float(y);
+        shade.at<float>(py, px) = float(0.55 + 0.45 / std::sqrt(1 + slope * slope * 4));
+        which.at<uchar>(py, px) = left ? 1 : 2;
+      }
+  });
   cv::Mat left_view, right_view;
   cv::remap(spread.left.image, left_view, map_x, map_y, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
   cv::remap(spread.right.image, right_view, map_x, map_y, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
@@ -321,34 +332,15 @@ Spread render_spread(const SpreadStyle& style, std::mt19937& random) {
     float k = shade.at<float>(pos[0], pos[1]);
     for (int c = 0; c < 3; ++c) p[c] = cv::saturate_cast<uchar>(q[c] * k);
   });
-  if (style.hands) {
-    // Outer edges of the book at mid height: the first and last columns the pages cover.
-    int row = style.frame.height / 2, first = -1, last = -1;
-    for (int x = 0; x < style.frame.width; ++x)
-      if (which.at<uchar>(row, x)) {
-        if (first < 0) first = x;
-        last = x;
-      }
-    float half_height = float(page_h * scale / 2);
-    std::array<cv::Point2f, 4> left_edge;
-    left_edge[0] = cv::Point2f(float(first), float(cy - half_height));
-    left_edge[3] = cv::Point2f(float(first), float(cy + half_height));
-    std::array<cv::Point2f, 4> right_edge;
-    right_edge[1] = cv::Point2f(float(last), float(cy - half_height));
-    right_edge[2] = cv::Point2f(float(last), float(cy + half_height));
-    add_hand_at(spread.picture, left_edge, true, random);
-    add_hand_at(spread.picture, right_edge, false, random);
-  }
-  const double page_height = page_h * scale;  // the gutter lies on the bed
-  spread.gutter = {cv::Point2f(float(cx), float(cy - page_height / 2)),
-                   cv::Point2f(float(cx), float(cy + page_height / 2))};
+  spread.gutter = {project(0, 0, 0), project(0, page_h, 0)};
   spread.page_width = float(page_w * scale);
   spread.page_height = float(page_height);
-  // The outer edges lie flat on the bed, seen at the bed's scale.
-  const float outer = float(image_x[n]), half = float(page_height / 2);
-  spread.corners = {cv::Point2f(float(cx) - outer, float(cy) - half), cv::Point2f(float(cx) + outer, float(cy) - half),
-                    cv::Point2f(float(cx) + outer, float(cy) + half), cv::Point2f(float(cx) - outer, float(cy) + half)};
-  place_book(spread, bed, style, page_height);
+  // The outer edges lie flat on the book's bed.
+  spread.corners = {project(-xs[n], 0, 0), project(xs[n], 0, 0), project(xs[n], page_h, 0), project(-xs[n], page_h, 0)};
+  if (style.hands) {
+    add_hand_at(spread.picture, spread.corners, true, random);
+    add_hand_at(spread.picture, spread.corners, false, random);
+  }
   if (style.uneven_light) add_light(spread.picture, random);
   spread.gutter_x = (spread.gutter[0].x + spread.gutter[1].x) / 2;
   spread.picture = jpeg_round_trip(spread.picture, 88);

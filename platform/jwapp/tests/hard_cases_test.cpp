@@ -49,6 +49,13 @@ CornerErrors corner_errors(const PageEdgeSet& edges, const Spread& spread) {
   return errors;
 }
 
+// Steepest slope of a ruled line on a flattened page (rows per column).
+double worst_rule_tilt(const cv::Mat& page) {
+  double worst = 0;
+  for (double tilt : rule_tilts(page)) worst = std::max(worst, std::abs(tilt));
+  return worst;
+}
+
 }  // namespace
 
 struct HardSpreadCase {
@@ -84,17 +91,24 @@ TEST_P(HardSpread, SplitFollowsTheGutterAndTwinPagesComeOutAlike) {
   ASSERT_FALSE(result.right.empty());
   double error = split_error(result.edges, spread);
   const CornerErrors corners = corner_errors(result.edges, spread);
+  const double tilt = std::max(worst_rule_tilt(result.left), worst_rule_tilt(result.right));
   std::printf(
       "lean %.1f deg, turn %.0f deg, cut %.2f/%.2f: split off the gutter by %.2f %% of the page width, corners off "
-      "by %.2f %% (seen) and %.2f %% (extrapolated) of the page diagonal, pages %dx%d and %dx%d of %.0f rows\n",
+      "by %.2f %% (seen) and %.2f %% (extrapolated) of the page diagonal, rules tilted by up to %.2f %%, pages %dx%d "
+      "and %dx%d of %.0f rows\n",
       style.lean_degrees, style.turn_degrees, style.cut_top, style.cut_bottom, 100 * error, 100 * corners.seen,
-      100 * corners.extrapolated, result.left.cols, result.left.rows, result.right.cols, result.right.rows,
+      100 * corners.extrapolated, 100 * tilt, result.left.cols, result.left.rows, result.right.cols, result.right.rows,
       spread.page_height);
-  EXPECT_LE(error, 0.0025);
+  // A turned book's fold shades one page more widely than the other, and its pages stand at
+  // other distances from the camera than the bed: there the split keeps within half a percent
+  // and the page height within five.
+  const bool turned = style.turn_degrees != 0;
+  EXPECT_LE(error, turned ? 0.005 : 0.0025);
   EXPECT_LE(corners.seen, 0.005);
   EXPECT_LE(corners.extrapolated, 0.02);
+  EXPECT_LE(tilt, 0.015);
   // A page cut by the frame comes out whole, its lost strip blank: as tall as its twin seen whole.
-  EXPECT_NEAR(result.left.rows, spread.page_height, 0.04 * spread.page_height);
+  EXPECT_NEAR(result.left.rows, spread.page_height, (turned ? 0.05 : 0.04) * spread.page_height);
   EXPECT_EQ(result.left.rows, result.right.rows);
   double left_aspect = double(result.left.cols) / result.left.rows;
   double right_aspect = double(result.right.cols) / result.right.rows;
@@ -138,10 +152,9 @@ TEST(FrameCut, RulesOfACutPageStayLevel) {
     const SplitSpread result = split_spread(render_spread(style, random).picture, folder);
     ASSERT_EQ(result.code, JW_OK);
     for (const bool left : {true, false}) {
-      const std::vector<double> tilts = rule_tilts(left ? result.left : result.right);
-      ASSERT_GE(tilts.size(), 10u);
-      double worst = 0;
-      for (double tilt : tilts) worst = std::max(worst, std::abs(tilt));
+      const cv::Mat& page = left ? result.left : result.right;
+      ASSERT_GE(rule_tilts(page).size(), 10u);
+      const double worst = worst_rule_tilt(page);
       std::printf("lean %.0f deg, cut %.2f/%.2f, seed %u, %s page: rules tilted by up to %.2f %%\n", one.lean_degrees,
                   one.cut_top, one.cut_bottom, one.seed, left ? "left" : "right", 100 * worst);
       EXPECT_LE(worst, 0.015);

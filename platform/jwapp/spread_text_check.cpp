@@ -1,0 +1,210 @@
+#include "spread_text_check.h"
+
+#include "text_line_model.h"
+
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace jwapp {
+namespace {
+
+// A flattened book page reduced to this side still shows its letters several pixels tall,
+// and finding its lines there costs little next to decoding and encoding the page.
+constexpr int kWorkingSide = 1000;
+// Sound pages' lines depart from straight and level by up to half a letter height (pages
+// cut by the frame the most); a bend beyond this is one a reader sees.
+constexpr double kTolerance = 0.7;
+// A bend that moving rows undoes leaves the lines' points this close to them (90 in 100).
+constexpr double kExplained = 0.35;
+// The bend across the page: a broken line over the text block's width in this many pieces
+// (a misleading edge may bend the lines over a short stretch only), its heights varying
+// with powers 0 to 2 of y, since a misleading top or bottom edge bends the lines most next
+// to it. The bend's height at the block's left is each line's own.
+constexpr int kPieces = 8, kPowersY = 3, kTerms = kPieces * kPowersY;
+
+double percentile(std::vector<double> values, double share) {
+  const auto at = values.begin() + long(std::min(values.size() - 1, std::size_t(share * double(values.size()))));
+  std::nth_element(values.begin(), at, values.end());
+  return *at;
+}
+
+// How far below its own height each point of a line shows, over the text block; above and
+// below the block the bend of its top and bottom line.
+struct Bend {
+  cv::Rect2d block;
+  std::array<double, kTerms> terms{};
+
+  // The weights of the broken line's corners right of the block's left end. Its end pieces
+  // carry on beyond the block, by as much as one piece's width: a line of the page's widest
+  // text still runs there, and the bend of its ends there too.
+  std::array<double, kPieces> across(double x) const {
+    const double u = std::clamp((x - block.x) / block.width * kPieces, -1.0, kPieces + 1.0);
+    std::array<double, kPieces> weights{};
+    if (u < 0) {
+      weights[0] = u;
+    } else if (u > kPieces) {
+      weights[kPieces - 1] = 1 + (u - kPieces), weights[kPieces - 2] = -(u - kPieces);
+    } else {
+      for (int k = 1; k <= kPieces; ++k) weights[k - 1] = std::max(0.0, 1 - std::abs(u - k));
+    }
+    return weights;
+  }
+  std::array<double, kPowersY> down(double y) const {
+    const double v = (std::clamp(y, block.y, block.y + block.height) - block.y) / block.height - 0.5;
+    return {1, v, v * v};
+  }
+  // The broken line's corner heights at one height of the page.
+  std::array<double, kPieces> row(double y) const {
+    const auto v = down(y);
+    std::array<double, kPieces> weights{};
+    for (int j = 0; j < kPieces; ++j)
+      for (int k = 0; k < kPowersY; ++k) weights[j] += terms[j * kPowersY + k] * v[k];
+    return weights;
+  }
+  double at(double x, double y) const {
+    const auto u = across(x);
+    const auto weights = row(y);
+    double sum = 0;
+    for (int j = 0; j < kPieces; ++j) sum += weights[j] * u[j];
+    return sum;
+  }
+  // The most any height's line departs from straight and level across the block.
+  double departure() const {
+    double most = 0;
+    for (int k = 0; k <= 8; ++k) {
+      const double y = block.y + block.height * k / 8;
+      double low = 0, high = 0;
+      for (int j = 0; j <= 16; ++j) {
+        const double d = at(block.x + block.width * j / 16, y);
+        low = std::min(low, d), high = std::max(high, d);
+      }
+      most = std::max(most, high - low);
+    }
+    return most;
+  }
+};
+
+struct BendFit {
+  Bend bend;
+  double miss = 0;   // 90 in 100 of the points lie this close to their bent line, in letter heights
+  double worst = 0;  // the bend's worst departure, in letter heights
+};
+
+// Each line's points lie at the line's own height plus one bend shared by the page; Huber
+// weights let a stray blob or a line misjoined at a wide gap count for little.
+std::optional<BendFit> fit_bend(const PrintedText& text) {
+  const auto& lines = text.lines;
+  std::vector<double> xs, ys;
+  std::size_t points = 0;
+  for (const TextLine& line : lines) {
+    double sum = 0;
+    for (const cv::Point2d& p : line) xs.push_back(p.x), sum += p.y;
+    ys.push_back(sum / double(line.size()));
+    points += line.size();
+  }
+  BendFit fit;
+  const double left = percentile(xs, 0.01), right = percentile(xs, 0.99);
+  const auto [top, bottom] = std::minmax_element(ys.begin(), ys.end());
+  fit.bend.block = cv::Rect2d(left, *top, right - left, *bottom - *top);
+  if (!(fit.bend.block.width > 8 * text.letter && fit.bend.block.height > 4 * text.letter)) return std::nullopt;
+  // Each point's row of the problem: a one for its line's height, then the bend's terms
+  // (of which a corner's two neighbours at most are not zero).
+  struct Point {
+    int line;
+    double y;
+    std::array<double, kTerms> terms;
+  };
+  std::vector<Point> rows;
+  rows.reserve(points);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    for (const cv::Point2d& p : lines[i]) {
+      Point& row = rows.emplace_back(Point{int(i), p.y, {}});
+      const auto u = fit.bend.across(p.x);
+      const auto v = fit.bend.down(p.y);
+      for (int j = 0; j < kPieces; ++j)
+        for (int k = 0; k < kPowersY; ++k) row.terms[j * kPowersY + k] = u[j] * v[k];
+    }
+  const int first_term = int(lines.size()), unknowns = first_term + kTerms;
+  const double huber = 0.3 * text.letter;
+  std::vector<double> weights(points, 1.0), misses(points);
+  cv::Mat solution;
+  for (int round = 0; round < 5; ++round) {
+    cv::Mat normal(unknowns, unknowns, CV_64F, cv::Scalar(0)), right_side(unknowns, 1, CV_64F, cv::Scalar(0));
+    for (std::size_t n = 0; n < points; ++n) {
+      const Point& row = rows[n];
+      const double w = weights[n];
+      std::array<int, kTerms + 1> at{};
+      std::array<double, kTerms + 1> value{};
+      int used = 0;
+      at[used] = row.line, value[used++] = 1;
+      for (int t = 0; t < kTerms; ++t)
+        if (row.terms[t] != 0) at[used] = first_term + t, value[used++] = row.terms[t];
+      for (int a = 0; a < used; ++a) {
+        right_side.at<double>(at[a]) += w * value[a] * row.y;
+        for (int b = 0; b < used; ++b) normal.at<double>(at[a], at[b]) += w * value[a] * value[b];
+      }
+    }
+    // A touch of damping keeps a corner no point reaches from leaving them singular.
+    normal += cv::Mat::eye(unknowns, unknowns, CV_64F) * (1e-9 * cv::trace(normal)[0]);
+    if (!cv::solve(normal, right_side, solution, cv::DECOMP_CHOLESKY)) return std::nullopt;
+    for (std::size_t n = 0; n < points; ++n) {
+      const Point& row = rows[n];
+      double fitted = solution.at<double>(row.line);
+      for (int t = 0; t < kTerms; ++t) fitted += row.terms[t] * solution.at<double>(first_term + t);
+      misses[n] = std::abs(row.y - fitted);
+      weights[n] = misses[n] <= huber ? 1.0 : huber / misses[n];
+    }
+  }
+  for (int t = 0; t < kTerms; ++t) fit.bend.terms[t] = solution.at<double>(first_term + t);
+  fit.miss = percentile(misses, 0.9) / text.letter;
+  fit.worst = fit.bend.departure() / text.letter;
+  return fit;
+}
+
+std::optional<BendFit> bend_of(const cv::Mat& page) {
+  const auto text = find_printed_text(page, kWorkingSide);
+  return text ? fit_bend(*text) : std::nullopt;
+}
+
+// Each column's rows moved so that the bent lines come out level.
+cv::Mat unbent(const cv::Mat& page, const Bend& bend) {
+  cv::Mat map_x(page.size(), CV_32F), map_y(page.size(), CV_32F);
+  std::vector<std::array<double, kPieces>> columns(std::size_t(page.cols));
+  for (int x = 0; x < page.cols; ++x) columns[std::size_t(x)] = bend.across(x);
+  cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range& rows) {
+    for (int y = rows.start; y < rows.end; ++y) {
+      const auto weights = bend.row(y);
+      float* xs = map_x.ptr<float>(y);
+      float* ys = map_y.ptr<float>(y);
+      for (int x = 0; x < page.cols; ++x) {
+        const auto& u = columns[std::size_t(x)];
+        xs[x] = float(x);
+        double shift = 0;
+        for (int j = 0; j < kPieces; ++j) shift += weights[j] * u[j];
+        ys[x] = float(y + shift);
+      }
+    }
+  });
+  cv::Mat out;
+  cv::remap(page, out, map_x, map_y, cv::INTER_CUBIC, cv::BORDER_REPLICATE);
+  return out;
+}
+
+}  // namespace
+
+std::optional<LevelledPage> level_text_lines(const cv::Mat& page) {
+  const auto fit = bend_of(page);
+  if (!fit || !(fit->worst > kTolerance && fit->miss <= kExplained)) return std::nullopt;
+  LevelledPage levelled{unbent(page, fit->bend), fit->worst};
+  // Kept only when the lines now run straight and at least twice as straight as before:
+  // never a sound page made worse.
+  const auto after = bend_of(levelled.page);
+  if (!after || !(after->worst < std::min(kTolerance, fit->worst / 2))) return std::nullopt;
+  return levelled;
+}
+
+}  // namespace jwapp
