@@ -2,6 +2,7 @@
 #include "jpeg_codec.h"
 
 #include "failure.h"
+#include "large_pictures.h"
 
 #include <opencv2/core/utility.hpp>
 
@@ -137,7 +138,7 @@ std::optional<cv::Mat> decode_jpeg(const std::vector<unsigned char>& bytes) {
   if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8 || has_exif(bytes)) return std::nullopt;
   const std::optional<Layout> layout = read_layout(bytes);
   if (!layout) return std::nullopt;
-  cv::Mat picture(layout->size, CV_8UC3);
+  cv::Mat picture = large_picture(layout->size, CV_8UC3);
   // Each piece skips the rows above it, which costs their entropy decoding only; the pieces
   // nearer the end are made shorter so that all end together. A progressive file must be
   // decoded whole before its first row, so it stays one piece.

@@ -2,6 +2,8 @@
 // uneven light of the camera, used to whiten pages and to fill removed parts.
 #pragma once
 
+#include "large_pictures.h"
+
 #include <opencv2/core.hpp>
 
 #include <algorithm>
@@ -49,7 +51,7 @@ cv::Mat for_each_flattened(const cv::Mat& page, const PaperLight& light, int out
     x0[x] = std::min(int(sx), std::max(0, sw - 2));
     wx[x] = float(sw > 1 ? sx - x0[x] : 0.0);
   }
-  cv::Mat out(page.size(), out_type);
+  cv::Mat out = large_picture(page.size(), out_type);
   const std::size_t out_step = out.elemSize();
   cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range& rows) {
     // A row's gains, then its flattened values, each in a pass of its own: the plain

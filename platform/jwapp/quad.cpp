@@ -1,6 +1,8 @@
 // Ordering, checking and converting page quads, their true aspect, and the perspective cut.
 #include "quad.h"
 
+#include "perspective_warp.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -110,10 +112,8 @@ cv::Mat cut_quad(const cv::Mat& picture, const Quad& quad) {
     cv::Point2f inward = centre - quad[i];
     source[i] = quad[i] + inward * (1.4f / std::max(1.f, std::hypot(inward.x, inward.y)));
   }
-  cv::Mat transform = cv::getPerspectiveTransform(source, target);
-  cv::Mat page;
-  cv::warpPerspective(picture, page, transform, cv::Size(w, h), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-  return page;
+  const cv::Matx33d to_page(cv::getPerspectiveTransform(source, target));
+  return warp_perspective(picture, to_page.inv(), cv::Size(w, h));
 }
 
 }  // namespace jwapp

@@ -1,5 +1,6 @@
 #include "spread_text_check.h"
 
+#include "paper_mask.h"
 #include "text_line_model.h"
 
 #include <opencv2/core/utility.hpp>
@@ -20,6 +21,10 @@ constexpr int kWorkingSide = 1000;
 constexpr double kTolerance = 0.7;
 // A bend that moving rows undoes leaves the lines' points this close to them (90 in 100).
 constexpr double kExplained = 0.35;
+// And it leaves at most this share of the lines' departure from level: a bend that explains
+// little is a hand's fingers or a stray blob at the ends of a few lines, not a misleading
+// edge, which bends many lines alike.
+constexpr double kLeftOver = 0.5;
 // The bend across the page: a broken line over the text block's width in this many pieces
 // (a misleading edge may bend the lines over a short stretch only), its heights varying
 // with powers 0 to 2 of y, since a misleading top or bottom edge bends the lines most next
@@ -90,8 +95,9 @@ struct Bend {
 
 struct BendFit {
   Bend bend;
-  double miss = 0;   // 90 in 100 of the points lie this close to their bent line, in letter heights
-  double worst = 0;  // the bend's worst departure, in letter heights
+  double miss = 0;       // 90 in 100 of the points lie this close to their bent line, in letter heights
+  double worst = 0;      // the bend's worst departure, in letter heights
+  double left_over = 1;  // the share of the lines' departure from level the bend leaves
 };
 
 // Each line's points lie at the line's own height plus one bend shared by the page; Huber
@@ -162,11 +168,32 @@ std::optional<BendFit> fit_bend(const PrintedText& text) {
   for (int t = 0; t < kTerms; ++t) fit.bend.terms[t] = solution.at<double>(first_term + t);
   fit.miss = percentile(misses, 0.9) / text.letter;
   fit.worst = fit.bend.departure() / text.letter;
+  // How far the points lie from their bent lines against how far from their lines held level.
+  double off_bend = 0, off_level = 0;
+  for (std::size_t i = 0, n = 0; i < lines.size(); ++i) {
+    std::vector<double> heights;
+    for (const cv::Point2d& p : lines[i]) heights.push_back(p.y);
+    const double level = percentile(heights, 0.5);
+    for (std::size_t k = 0; k < lines[i].size(); ++k, ++n) {
+      off_bend += misses[n];
+      off_level += std::abs(rows[n].y - level);
+    }
+  }
+  fit.left_over = off_bend / std::max(1e-9, off_level);
   return fit;
 }
 
+// The page is reduced for the text search in one linear step of a whole power of two, which
+// averages the middle 2 x 2 of each block: a camera-sized page would take twice as long
+// to halve step by step, and the lines come out as straight either way.
 std::optional<BendFit> bend_of(const cv::Mat& page) {
-  const auto text = find_printed_text(page, kWorkingSide);
+  cv::Mat reduced;
+  if (const int steps = halvings(page.size(), kWorkingSide); steps > 1) {
+    const int block = 1 << steps;
+    cv::resize(page(cv::Rect(0, 0, page.cols / block * block, page.rows / block * block)), reduced,
+               {page.cols / block, page.rows / block}, 0, 0, cv::INTER_LINEAR);
+  }
+  const auto text = find_printed_text(page, kWorkingSide, reduced);
   return text ? fit_bend(*text) : std::nullopt;
 }
 
@@ -198,7 +225,7 @@ cv::Mat unbent(const cv::Mat& page, const Bend& bend) {
 
 std::optional<LevelledPage> level_text_lines(const cv::Mat& page) {
   const auto fit = bend_of(page);
-  if (!fit || !(fit->worst > kTolerance && fit->miss <= kExplained)) return std::nullopt;
+  if (!fit || !(fit->worst > kTolerance && fit->miss <= kExplained && fit->left_over <= kLeftOver)) return std::nullopt;
   LevelledPage levelled{unbent(page, fit->bend), fit->worst};
   // Kept only when the lines now run straight and at least twice as straight as before:
   // never a sound page made worse.

@@ -3,9 +3,9 @@
 
 #include "curve.h"
 #include "failure.h"
+#include "perspective_warp.h"
 #include "spread_edges.h"
 
-#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -122,28 +122,17 @@ cv::Mat flatten_page(const cv::Mat& picture, const EdgeCurve& top_curve, const E
   const bool leaves_frame =
       std::any_of(upper.begin(), upper.end(), [&](cv::Point2f p) { return !frame.contains(p); }) ||
       std::any_of(lower.begin(), lower.end(), [&](cv::Point2f p) { return !frame.contains(p); });
-  // Pixel maps are made and used a band of rows at a time: full-page maps would cost more
-  // to fill and fault in than the remap itself.
-  cv::Mat page(rows, width, picture.type()), beyond;
+  // Positions rounded as cv::remap rounds its float maps.
+  cv::Mat beyond;
   if (leaves_frame) beyond = cv::Mat::zeros(rows, width, CV_8U);
-  constexpr int kBand = 64;
-  cv::parallel_for_(cv::Range(0, (rows + kBand - 1) / kBand), [&](const cv::Range& bands) {
-    for (int band = bands.start; band < bands.end; ++band) {
-      const int y0 = band * kBand, y1 = std::min(rows, y0 + kBand);
-      cv::Mat map_x(y1 - y0, width, CV_32F), map_y(y1 - y0, width, CV_32F);
-      for (int y = y0; y < y1; ++y) {
-        const float v = float(y) / rows;
-        float* xs = map_x.ptr<float>(y - y0);
-        float* ys = map_y.ptr<float>(y - y0);
-        for (int x = 0; x < width; ++x) {
-          xs[x] = upper[x].x + (lower[x].x - upper[x].x) * v;
-          ys[x] = upper[x].y + (lower[x].y - upper[x].y) * v;
-        }
-      }
-      cv::Mat out = page.rowRange(y0, y1);
-      cv::remap(picture, out, map_x, map_y, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-      if (leaves_frame)
-        beyond.rowRange(y0, y1) = (map_x < -1) | (map_y < -1) | (map_x > picture.cols) | (map_y > picture.rows);
+  cv::Mat page = remap_rows(picture, cv::Size(width, rows), [&](int y, int* xs, int* ys) {
+    const float v = float(y) / rows;
+    uchar* outside = leaves_frame ? beyond.ptr<uchar>(y) : nullptr;
+    for (int x = 0; x < width; ++x) {
+      const float px = upper[x].x + (lower[x].x - upper[x].x) * v, py = upper[x].y + (lower[x].y - upper[x].y) * v;
+      xs[x] = cvRound(px * kPositionSteps);
+      ys[x] = cvRound(py * kPositionSteps);
+      if (outside) outside[x] = px < -1 || py < -1 || px > picture.cols || py > picture.rows ? 255 : 0;
     }
   });
   if (leaves_frame) fill_beyond_frame(page, beyond);

@@ -125,6 +125,64 @@ TEST(SinglePageCut, ByPointsStraightensTheGivenQuadrilateral) {
   EXPECT_LT(cv::mean(difference)[0], 12.0);
 }
 
+// Blue rises from the left edge to the right, green from the top to the bottom, so the
+// page's border shows which picture pixel it came from.
+TEST(SinglePageCut, ByPointsRepeatsThePictureEdgeWhereCornersLieBeyondIt) {
+  TempFolder folder;
+  cv::Mat picture(600, 800, CV_8UC3);
+  for (int y = 0; y < picture.rows; ++y)
+    for (int x = 0; x < picture.cols; ++x)
+      picture.at<cv::Vec3b>(y, x) = {uchar(x * 255 / (picture.cols - 1)), uchar(y * 255 / (picture.rows - 1)), 128};
+  cv::imwrite(folder.file("source.png").string(), picture);
+  auto source = wide(folder.file("source.png")), base = wide(folder.file("base.png")),
+       target = wide(folder.file("target.png"));
+  struct Beyond {
+    const char* name;
+    std::array<cv::Point2f, 4> corners;
+    bool left, top, right, bottom;  // sides of the page that lie beyond the picture's
+  };
+  const Beyond cases[] = {
+      {"all sides", {{{-60, -50}, {860, -40}, {850, 650}, {-50, 640}}}, true, true, true, true},
+      {"left and top", {{{-60, -50}, {500, -20}, {520, 400}, {-40, 420}}}, true, true, false, false},
+      {"right and bottom", {{{300, 200}, {870, 190}, {880, 660}, {290, 650}}}, false, false, true, true},
+  };
+  for (const Beyond& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageCorners corners{};
+    for (int i = 0; i < 4; ++i) corners.Corners[i] = {c.corners[i].x, c.corners[i].y};
+    IMG_PROCESS_PARAM param = param_with(JW_COLOR_UNCHANGED);
+    ASSERT_EQ(JW_CutSinglePageByPoints_W(source.c_str(), base.c_str(), target.c_str(), corners, &param), JW_OK);
+    cv::Mat cut = cv::imread(folder.file("base.png").string());
+    ASSERT_FALSE(cut.empty());
+    std::vector<cv::Mat> channels;
+    cv::split(cut, channels);
+    auto range_of = [](const cv::Mat& part) {
+      double low = 0, high = 0;
+      cv::minMaxLoc(part, &low, &high);
+      return std::pair{low, high};
+    };
+    if (c.left) {
+      EXPECT_EQ(range_of(channels[0].col(0)), std::pair(0.0, 0.0));
+    }
+    if (c.right) {
+      EXPECT_EQ(range_of(channels[0].col(cut.cols - 1)), std::pair(255.0, 255.0));
+    }
+    if (c.top) {
+      EXPECT_EQ(range_of(channels[1].row(0)), std::pair(0.0, 0.0));
+    }
+    if (c.bottom) {
+      EXPECT_EQ(range_of(channels[1].row(cut.rows - 1)), std::pair(255.0, 255.0));
+    }
+    // Inside, each channel follows its gradient: no pixel comes from elsewhere.
+    cv::Mat steps;
+    cv::Sobel(channels[0], steps, CV_16S, 1, 0);
+    EXPECT_GE(range_of(steps).first, -2.0);
+    cv::Sobel(channels[1], steps, CV_16S, 0, 1);
+    EXPECT_GE(range_of(steps).first, -2.0);
+    EXPECT_EQ(range_of(channels[2]), std::pair(128.0, 128.0));
+  }
+}
+
 TEST(SinglePageCut, ByRectangleCutsExactlyThatRectangle) {
   TempFolder folder;
   cv::Mat picture(300, 400, CV_8UC3, cv::Scalar(200, 200, 200));

@@ -130,10 +130,14 @@ TEST(SpreadTextCheck, PageWhoseEdgeIsHiddenOrMergedWithTheBedReadsAsFlat) {
   }
 }
 
-TEST(SpreadTextCheck, SoundSpreadsKeepThePagesTheirEdgesGive) {
+// Sound spreads, and spreads whose pages come out with their lines bent by something other
+// than a misleading edge (a hand's fingers joining the ends of a few lines, the steep curl
+// next to the gutter), keep the pages their edges give.
+TEST(SpreadTextCheck, OtherSpreadsKeepThePagesTheirEdgesGive) {
   struct Case {
     const char* what;
     SpreadStyle style;
+    unsigned seed;
   };
   SpreadStyle leaning, cut_top, cut_bottom, turned, held;
   leaning.lean_degrees = -5, leaning.bed = Bed::checker;
@@ -141,12 +145,18 @@ TEST(SpreadTextCheck, SoundSpreadsKeepThePagesTheirEdgesGive) {
   cut_bottom.cut_bottom = 0.04, cut_bottom.lean_degrees = 2;
   turned.turn_degrees = 12;
   held.curl = 0.16, held.bed = Bed::light, held.hands = true, held.uneven_light = true;
-  const Case cases[] = {{"level", SpreadStyle{}},          {"leaning", leaning}, {"cut at the top", cut_top},
-                        {"cut at the bottom", cut_bottom}, {"turned", turned},   {"held by hands", held}};
+  const Case cases[] = {{"level", SpreadStyle{}, 130},
+                        {"leaning", leaning, 130},
+                        {"cut at the top", cut_top, 130},
+                        {"cut at the bottom", cut_bottom, 130},
+                        {"turned", turned, 130},
+                        {"held by hands", held, 130},
+                        {"held by hands whose fingers join the ends of two lines", held, 320},
+                        {"held by hands, lines bent next to the gutter", held, 317}};
   for (const Case& one : cases) {
     SCOPED_TRACE(one.what);
     TempFolder folder;
-    std::mt19937 random(130);
+    std::mt19937 random(one.seed);
     const Spread spread = render_spread(one.style, random);
     LoggedRun run;
     ASSERT_EQ(split_spread(spread.picture, folder).code, JW_OK);

@@ -1,0 +1,118 @@
+// Bilinear sampling with SSE2 on four neighbours at once, positions of perspective warps made cheaply.
+#include "perspective_warp.h"
+
+#include "large_pictures.h"
+
+#include <opencv2/core/utility.hpp>
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace jwapp {
+namespace {
+
+constexpr int kWeightBits = 2 * kPositionBits;
+
+std::uint32_t load4(const uchar* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// One output row. Where all four neighbours lie inside and a fourth byte may be read past
+// each, they are blended as 16-bit lanes; elsewhere each is clamped to the picture.
+void sample_row(const cv::Mat& picture, const int* xs, const int* ys, uchar* out, int count) {
+  const int max_x = picture.cols - 1, max_y = picture.rows - 1;
+  // Columns whose right neighbour and the byte past it are inside.
+  const unsigned inner_x = unsigned(std::max(0, max_x - 1));
+  const std::size_t step = picture.step;
+  const uchar* data = picture.data;
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(1 << (kWeightBits - 1));
+  for (int i = 0; i < count; ++i, out += 3) {
+    const int x = xs[i] >> kPositionBits, y = ys[i] >> kPositionBits;
+    const int fx = xs[i] & (kPositionSteps - 1), fy = ys[i] & (kPositionSteps - 1);
+    const int w00 = (kPositionSteps - fx) * (kPositionSteps - fy), w01 = fx * (kPositionSteps - fy);
+    const int w10 = (kPositionSteps - fx) * fy, w11 = fx * fy;
+    if (unsigned(x) < inner_x && unsigned(y) < unsigned(max_y) && i + 1 < count) {
+      const uchar* a = data + std::size_t(y) * step + std::size_t(x) * 3;
+      const uchar* c = a + step;
+      // Rows a hairline below are needed by the next output rows: fetched while this one blends.
+      _mm_prefetch(reinterpret_cast<const char*>(c + 2 * step), _MM_HINT_T0);
+      const __m128i top = _mm_unpacklo_epi8(
+          _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(load4(a))), _mm_cvtsi32_si128(int(load4(a + 3)))), zero);
+      const __m128i bottom = _mm_unpacklo_epi8(
+          _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(load4(c))), _mm_cvtsi32_si128(int(load4(c + 3)))), zero);
+      __m128i sum = _mm_add_epi32(_mm_madd_epi16(top, _mm_set1_epi32((w01 << 16) | w00)),
+                                  _mm_madd_epi16(bottom, _mm_set1_epi32((w11 << 16) | w10)));
+      sum = _mm_srai_epi32(_mm_add_epi32(sum, half), kWeightBits);
+      sum = _mm_packus_epi16(_mm_packs_epi32(sum, sum), zero);
+      // Four bytes written; the fourth is the next pixel's first, written after.
+      const int pixel = _mm_cvtsi128_si32(sum);
+      std::memcpy(out, &pixel, 4);
+    } else {
+      const uchar* r0 = data + std::size_t(std::clamp(y, 0, max_y)) * step;
+      const uchar* r1 = data + std::size_t(std::clamp(y + 1, 0, max_y)) * step;
+      const int x0 = std::clamp(x, 0, max_x) * 3, x1 = std::clamp(x + 1, 0, max_x) * 3;
+      for (int k = 0; k < 3; ++k)
+        out[k] = uchar(
+            (r0[x0 + k] * w00 + r0[x1 + k] * w01 + r1[x0 + k] * w10 + r1[x1 + k] * w11 + (1 << (kWeightBits - 1))) >>
+            kWeightBits);
+    }
+  }
+}
+
+// Exact positions every kSpan pixels, in 1/65536 pixel, linear in between.
+constexpr int kSpan = 16;
+constexpr int kFineBits = 16;
+
+void perspective_row(const cv::Matx33d& m, int y, int count, int* xs, int* ys) {
+  const double x0 = m(0, 1) * y + m(0, 2), y0 = m(1, 1) * y + m(1, 2), w0 = m(2, 1) * y + m(2, 2);
+  // Far outside positions only repeat the edge: clamped where they still fit an int when coarse.
+  constexpr double kFar = double(std::int64_t{1} << 40);
+  auto exact = [&](int x, std::int64_t& fx, std::int64_t& fy) {
+    const double w = w0 + m(2, 0) * x;
+    const double scale = w != 0 ? double(1 << kFineBits) / w : 0;
+    fx = std::int64_t(std::clamp((x0 + m(0, 0) * x) * scale, -kFar, kFar));
+    fy = std::int64_t(std::clamp((y0 + m(1, 0) * x) * scale, -kFar, kFar));
+  };
+  std::int64_t ax = 0, ay = 0;
+  exact(0, ax, ay);
+  constexpr std::int64_t kRound = std::int64_t{1} << (kFineBits - kPositionBits - 1);
+  for (int start = 0; start < count; start += kSpan) {
+    const int length = std::min(kSpan, count - start);
+    std::int64_t bx = 0, by = 0;
+    exact(start + length, bx, by);
+    const std::int64_t dx = (bx - ax) / length, dy = (by - ay) / length;
+    for (int i = 0; i < length; ++i) {
+      xs[start + i] = int((ax + dx * i + kRound) >> (kFineBits - kPositionBits));
+      ys[start + i] = int((ay + dy * i + kRound) >> (kFineBits - kPositionBits));
+    }
+    ax = bx, ay = by;
+  }
+}
+
+}  // namespace
+
+cv::Mat remap_rows(const cv::Mat& picture, cv::Size size, const RowPositions& positions) {
+  CV_Assert(picture.type() == CV_8UC3);
+  cv::Mat out = large_picture(size, CV_8UC3);
+  cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
+    std::vector<int> xs(std::size_t(size.width)), ys(std::size_t(size.width));
+    for (int y = rows.start; y < rows.end; ++y) {
+      positions(y, xs.data(), ys.data());
+      sample_row(picture, xs.data(), ys.data(), out.ptr<uchar>(y), size.width);
+    }
+  });
+  return out;
+}
+
+cv::Mat warp_perspective(const cv::Mat& picture, const cv::Matx33d& to_picture, cv::Size size) {
+  return remap_rows(picture, size,
+                    [&](int y, int* xs, int* ys) { perspective_row(to_picture, y, size.width, xs, ys); });
+}
+
+}  // namespace jwapp
