@@ -236,12 +236,16 @@ cv::Point2f gutter_end_beyond_frame(const Line& gutter, const GutterSide& cut, c
 }
 
 std::optional<float> mirrored_y(const MirroredEdge& edge, float x) {
-  const int column = int(std::lround(x));
+  // On a book lying askew the opposite edge spans other columns: beyond its ends a column's
+  // lowest (or highest) paper is the outer edge, so its end column stands in.
+  const float at = std::clamp(x, std::min(edge.opposite_from.x, edge.opposite_to.x),
+                              std::max(edge.opposite_from.x, edge.opposite_to.x));
+  const int column = int(std::lround(at));
   if (column < 0 || column >= int(edge.opposite->size())) return std::nullopt;
   const float opposite = (*edge.opposite)[column];
   if (opposite < 0) return std::nullopt;
   const float chord = y_on_chord(edge.from, edge.to, x);
-  const float opposite_chord = y_on_chord(edge.opposite_from, edge.opposite_to, x);
+  const float opposite_chord = y_on_chord(edge.opposite_from, edge.opposite_to, at);
   if (std::abs(opposite_chord - edge.centre_row) < 1) return std::nullopt;
   const float ratio = std::clamp((chord - edge.centre_row) / (opposite_chord - edge.centre_row), -3.f, 3.f);
   return chord + (opposite - opposite_chord) * ratio;
