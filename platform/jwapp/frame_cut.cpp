@@ -21,13 +21,14 @@ float y_on_chord(cv::Point2f a, cv::Point2f b, float x) {
 // Rows of print along the outer edge, from the seen corner towards the cut one: the first
 // and the last row of text in the flat outer part of the page (a tenth to half the page
 // width in from the edge); the page reaches as far past the last row as the first row lies
-// from the seen corner.
+// from the seen corner. The last rows before the frame are left out: the bed showing under a
+// page edge that ends just inside the frame marks them like print.
 std::optional<float> height_from_text(const cv::Mat& ink, cv::Point2f seen, cv::Point2f along, cv::Point2f across,
                                       float reach, float page_width) {
   const int from = int(0.1f * page_width), to = int(0.5f * page_width);
   const int needed = std::max(2, (to - from) / 30);
   int first = -1, last = -1;
-  for (int a = 0; a <= int(reach); ++a) {
+  for (int a = 0; a <= int(reach) - 4; ++a) {
     int count = 0;
     for (int b = from; b <= to; ++b) {
       const cv::Point p(seen + along * float(a) + across * float(b));
@@ -176,6 +177,45 @@ int extrapolate_cut_corners(Quad& corners, const Line& gutter, const cv::Mat& in
     ++extrapolated;
   }
   return extrapolated;
+}
+
+bool paper_up_to_frame(const cv::Mat& picture, const Line& edge, float corner_row, int frame_row, int inward) {
+  if (std::abs(edge.direction.y) < 0.5f) return false;
+  const int towards = frame_row < corner_row ? -1 : 1;
+  const int first = int(std::lround(corner_row)) + 2 * towards;
+  const int count = (frame_row - first) * towards + 1;
+  if (count < 2) return false;
+  // Per channel, the values of the strip towards the frame, of the paper on the corner's other
+  // side (as many rows, within limits) and of the bed beside the strip.
+  std::vector<uchar> strip[3], paper[3], bed[3];
+  auto gather = [&](int row, int from, int to, std::vector<uchar>* into) {
+    if (row < 0 || row >= picture.rows) return;
+    const float x = edge.point.x + (row - edge.point.y) * edge.direction.x / edge.direction.y;
+    for (int k = from; k <= to; ++k) {
+      const int column = int(std::lround(x)) + inward * k;
+      if (column < 0 || column >= picture.cols) continue;
+      const cv::Vec3b& pixel = picture.at<cv::Vec3b>(row, column);
+      for (int c = 0; c < 3; ++c) into[c].push_back(pixel[c]);
+    }
+  };
+  for (int i = 0; i < count; ++i) {
+    gather(first + i * towards, 6, 18, strip);
+    gather(first + i * towards, -18, -6, bed);
+  }
+  const int paper_rows = std::clamp(count, 8, 40);
+  for (int i = 0; i < paper_rows; ++i) gather(int(std::lround(corner_row)) - (6 + i) * towards, 6, 18, paper);
+  if (strip[0].empty() || paper[0].empty() || bed[0].empty()) return false;
+  auto median = [](std::vector<uchar>& values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return float(values[values.size() / 2]);
+  };
+  float to_paper = 0, to_bed = 0;
+  for (int c = 0; c < 3; ++c) {
+    const float seen = median(strip[c]);
+    to_paper += std::abs(seen - median(paper[c]));
+    to_bed += std::abs(seen - median(bed[c]));
+  }
+  return to_paper < to_bed;
 }
 
 cv::Point2f gutter_end_beyond_frame(const Line& gutter, const GutterSide& cut, const GutterSide& seen, int rows) {

@@ -29,6 +29,13 @@ void reach_frame(std::vector<float>& edge, const cv::Mat& votes, int needed, con
 // edge. ink marks print inside the book. Returns how many were extrapolated.
 int extrapolate_cut_corners(Quad& corners, const Line& gutter, const cv::Mat& ink, int rows);
 
+// Whether the picture between a corner's row and the frame's row, just inside the outer edge,
+// shows paper rather than the bed seen just outside it: a page corner with paper out to the
+// frame is cut by it, however the mask stopped at a text line or a shadow before. The edge
+// is in picture pixels; inward is +1 where the page lies right of it. Without rows to
+// compare, nothing is claimed.
+bool paper_up_to_frame(const cv::Mat& picture, const Line& edge, float corner_row, int frame_row, int inward);
+
 // One end of the gutter with the outer corners of the same side (top or bottom).
 struct GutterSide {
   cv::Point2f end, corner_a, corner_b;

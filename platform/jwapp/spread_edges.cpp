@@ -457,7 +457,7 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture) {
   // A corner: where the outer edge meets the page edge, read a few columns inside the book
   // where the mask is reliable. On a book lying askew the column first reached meets the
   // outer edge below the corner, so the reading is repeated from there until it settles.
-  auto corner = [&](const Line& line, const std::vector<float>& edge, bool is_left) {
+  auto corner = [&](const Line& line, const std::vector<float>& edge, bool is_left, bool top) {
     float y = middle_row;
     for (int round = 0; round < 40; ++round) {
       int inside = int(std::lround(x_on_line(line, y))) + (is_left ? 6 : -6);
@@ -472,10 +472,25 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture) {
     if (!at_frame(y, small.rows) && room >= 1)
       if (auto step = strongest_step(picture, inside * float(1 / scale), {0, 1}, std::min(room, float(4 / scale))))
         y = float(step->y * scale);
+    // Seen or cut is told by what lies between the corner and the frame: paper or bed. A
+    // corner read on the frame may end just short of it, where the mask bridged a few rows.
+    const Line edge_in_picture{line.point * float(1 / scale), line.direction};
+    const int frame_row = top ? 0 : picture.rows - 1, inward = is_left ? 1 : -1;
+    const float frame_y = top ? 0.f : float(small.rows - 1);
+    if (!at_frame(y, small.rows)) {
+      if (std::abs(y - frame_y) < small.rows / 4.f &&
+          paper_up_to_frame(picture, edge_in_picture, float(y / scale), frame_row, inward))
+        y = frame_y;
+    } else {
+      const float reach = float(3 / scale);
+      const cv::Point2f near_frame(float(inside.x / scale), float(frame_row + (top ? 1 : -1) * (reach + 4)));
+      if (auto step = strongest_step(picture, near_frame, {0, 1}, reach))
+        if (!paper_up_to_frame(picture, edge_in_picture, step->y, frame_row, inward)) y = float(step->y * scale);
+    }
     return cv::Point2f(x_on_line(line, y), y);
   };
-  Quad outer{corner(*left, profile.top, true), corner(*right, profile.top, false),
-             corner(*right, profile.bottom, false), corner(*left, profile.bottom, true)};
+  Quad outer{corner(*left, profile.top, true, true), corner(*right, profile.top, false, true),
+             corner(*right, profile.bottom, false, false), corner(*left, profile.bottom, true, false)};
   if (int extrapolated =
           extrapolate_cut_corners(outer, fold, ink_inside(small, profile_region(profile, small.size())), small.rows))
     log_line("book leaves the frame: " + std::to_string(extrapolated) + " outer corner(s) extrapolated");

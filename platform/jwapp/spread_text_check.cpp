@@ -1,5 +1,6 @@
 #include "spread_text_check.h"
 
+#include "paper_mask.h"
 #include "text_line_model.h"
 
 #include <opencv2/core/utility.hpp>
@@ -182,8 +183,17 @@ std::optional<BendFit> fit_bend(const PrintedText& text) {
   return fit;
 }
 
+// The page is reduced for the text search in one linear step of a whole power of two, which
+// averages the middle 2 x 2 of each block: a camera-sized page would take twice as long
+// to halve step by step, and the lines come out as straight either way.
 std::optional<BendFit> bend_of(const cv::Mat& page) {
-  const auto text = find_printed_text(page, kWorkingSide);
+  cv::Mat reduced;
+  if (const int steps = halvings(page.size(), kWorkingSide); steps > 1) {
+    const int block = 1 << steps;
+    cv::resize(page(cv::Rect(0, 0, page.cols / block * block, page.rows / block * block)), reduced,
+               {page.cols / block, page.rows / block}, 0, 0, cv::INTER_LINEAR);
+  }
+  const auto text = find_printed_text(page, kWorkingSide, reduced);
   return text ? fit_bend(*text) : std::nullopt;
 }
 

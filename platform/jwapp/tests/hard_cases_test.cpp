@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HardSpreadCase{0, 0, 0.04, 77, Bed::light, true}, HardSpreadCase{2, 0, 0.05, 79, Bed::checker},
                     HardSpreadCase{0, 0, 0.03, 80, Bed::wood}, HardSpreadCase{0, 0, 0, 81, Bed::dark, false, 12},
                     HardSpreadCase{2, 0, 0, 82, Bed::wood, false, -15},
-                    HardSpreadCase{0, 0.03, 0, 83, Bed::gray, true, 10},
+                    HardSpreadCase{0, 0.03, 0, 83, Bed::gray, true, 10}, HardSpreadCase{-3, 0, 0.03, 326, Bed::checker},
                     HardSpreadCase{0, 0, 0, 161, Bed::light, true, 0, 0.16, true},
                     HardSpreadCase{0, 0, 0, 164, Bed::light, true, 0, 0.16, true}));
 
