@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -65,37 +66,59 @@ void sample_row(const cv::Mat& picture, const int* xs, const int* ys, uchar* out
   }
 }
 
-// Exact positions every kSpan pixels, in 1/65536 pixel, linear in between.
+// Exact positions every kSpan pixels, in 1/16384 pixel, linear in between: 32-bit steps
+// that run as vector code, still a thousandth of a pixel within the exact ones.
 constexpr int kSpan = 16;
-constexpr int kFineBits = 16;
+constexpr int kFineBits = 14;
 
 void perspective_row(const cv::Matx33d& m, int y, int count, int* xs, int* ys) {
   const double x0 = m(0, 1) * y + m(0, 2), y0 = m(1, 1) * y + m(1, 2), w0 = m(2, 1) * y + m(2, 2);
-  // Far outside positions only repeat the edge: clamped where they still fit an int when coarse.
-  constexpr double kFar = double(std::int64_t{1} << 40);
-  auto exact = [&](int x, std::int64_t& fx, std::int64_t& fy) {
+  // Far outside positions only repeat the edge: clamped so that their differences fit an int.
+  constexpr double kFar = double(1 << 29);
+  auto exact = [&](int x, int& fx, int& fy) {
     const double w = w0 + m(2, 0) * x;
     const double scale = w != 0 ? double(1 << kFineBits) / w : 0;
-    fx = std::int64_t(std::clamp((x0 + m(0, 0) * x) * scale, -kFar, kFar));
-    fy = std::int64_t(std::clamp((y0 + m(1, 0) * x) * scale, -kFar, kFar));
+    fx = int(std::clamp((x0 + m(0, 0) * x) * scale, -kFar, kFar));
+    fy = int(std::clamp((y0 + m(1, 0) * x) * scale, -kFar, kFar));
   };
-  std::int64_t ax = 0, ay = 0;
+  int ax = 0, ay = 0;
   exact(0, ax, ay);
-  constexpr std::int64_t kRound = std::int64_t{1} << (kFineBits - kPositionBits - 1);
+  constexpr int kRound = 1 << (kFineBits - kPositionBits - 1);
   for (int start = 0; start < count; start += kSpan) {
     const int length = std::min(kSpan, count - start);
-    std::int64_t bx = 0, by = 0;
+    int bx = 0, by = 0;
     exact(start + length, bx, by);
-    const std::int64_t dx = (bx - ax) / length, dy = (by - ay) / length;
+    // Steps rounded to the nearest: the error grows by at most half a step per pixel.
+    const int dx = int(std::lround(double(bx - ax) / length)), dy = int(std::lround(double(by - ay) / length));
     for (int i = 0; i < length; ++i) {
-      xs[start + i] = int((ax + dx * i + kRound) >> (kFineBits - kPositionBits));
-      ys[start + i] = int((ay + dy * i + kRound) >> (kFineBits - kPositionBits));
+      xs[start + i] = (ax + dx * i + kRound) >> (kFineBits - kPositionBits);
+      ys[start + i] = (ay + dy * i + kRound) >> (kFineBits - kPositionBits);
     }
     ax = bx, ay = by;
   }
 }
 
 }  // namespace
+
+void positions_between(const cv::Point2f* upper, const cv::Point2f* lower, int count, float v, int* xs, int* ys) {
+  const __m128 share = _mm_set1_ps(v), steps = _mm_set1_ps(float(kPositionSteps));
+  int x = 0;
+  // Four columns at a time: two points per register, then the x and y lanes gathered.
+  for (; x + 4 <= count; x += 4) {
+    const __m128 u0 = _mm_loadu_ps(&upper[x].x), u1 = _mm_loadu_ps(&upper[x + 2].x);
+    const __m128 l0 = _mm_loadu_ps(&lower[x].x), l1 = _mm_loadu_ps(&lower[x + 2].x);
+    const __m128 p0 = _mm_add_ps(u0, _mm_mul_ps(_mm_sub_ps(l0, u0), share));
+    const __m128 p1 = _mm_add_ps(u1, _mm_mul_ps(_mm_sub_ps(l1, u1), share));
+    const __m128 px = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0)),
+                 py = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + x), _mm_cvtps_epi32(_mm_mul_ps(px, steps)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(ys + x), _mm_cvtps_epi32(_mm_mul_ps(py, steps)));
+  }
+  for (; x < count; ++x) {
+    xs[x] = cvRound((upper[x].x + (lower[x].x - upper[x].x) * v) * kPositionSteps);
+    ys[x] = cvRound((upper[x].y + (lower[x].y - upper[x].y) * v) * kPositionSteps);
+  }
+}
 
 cv::Mat remap_rows(const cv::Mat& picture, cv::Size size, const RowPositions& positions) {
   CV_Assert(picture.type() == CV_8UC3);

@@ -19,6 +19,10 @@ using RowPositions = std::function<void(int y, int* xs, int* ys)>;
 // Equal to cv::remap with INTER_LINEAR and BORDER_REPLICATE given the same positions.
 cv::Mat remap_rows(const cv::Mat& picture, cv::Size size, const RowPositions& positions);
 
+// Positions a share v of the way from upper[x] to lower[x] for each of count columns,
+// rounded as cv::remap rounds float maps.
+void positions_between(const cv::Point2f* upper, const cv::Point2f* lower, int count, float v, int* xs, int* ys);
+
 // cv::warpPerspective with INTER_LINEAR and BORDER_REPLICATE, to_picture taking output
 // pixels to picture pixels. Positions are exact every few pixels and linear in between,
 // well within a hundredth of a pixel for the perspective of a page photo.

@@ -199,25 +199,43 @@ std::optional<BendFit> bend_of(const cv::Mat& page) {
 
 // Each column's rows moved so that the bent lines come out level.
 cv::Mat unbent(const cv::Mat& page, const Bend& bend) {
-  cv::Mat map_x(page.size(), CV_32F), map_y(page.size(), CV_32F);
-  std::vector<std::array<double, kPieces>> columns(std::size_t(page.cols));
-  for (int x = 0; x < page.cols; ++x) columns[std::size_t(x)] = bend.across(x);
-  cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range& rows) {
-    for (int y = rows.start; y < rows.end; ++y) {
-      const auto weights = bend.row(y);
-      float* xs = map_x.ptr<float>(y);
-      float* ys = map_y.ptr<float>(y);
-      for (int x = 0; x < page.cols; ++x) {
-        const auto& u = columns[std::size_t(x)];
-        xs[x] = float(x);
-        double shift = 0;
-        for (int j = 0; j < kPieces; ++j) shift += weights[j] * u[j];
-        ys[x] = float(y + shift);
+  // A column's shift is its one or two neighbouring corners' heights at the row, weighted.
+  struct Column {
+    int corner = 0;
+    double near = 0, next = 0;
+  };
+  std::vector<Column> columns(std::size_t(page.cols));
+  for (int x = 0; x < page.cols; ++x) {
+    const auto weights = bend.across(x);
+    Column& column = columns[std::size_t(x)];
+    column.corner =
+        int(std::find_if(weights.begin(), weights.end(), [](double w) { return w != 0; }) - weights.begin());
+    column.corner = std::min(column.corner, kPieces - 2);
+    column.near = weights[std::size_t(column.corner)], column.next = weights[std::size_t(column.corner) + 1];
+  }
+  // Cubic, since these pixels were interpolated once already; the maps are made a band of
+  // rows at a time, as full-page maps would cost more to fill and fault in than the remap.
+  cv::Mat out(page.size(), page.type());
+  constexpr int kBand = 64;
+  cv::parallel_for_(cv::Range(0, (page.rows + kBand - 1) / kBand), [&](const cv::Range& bands) {
+    for (int band = bands.start; band < bands.end; ++band) {
+      const int y0 = band * kBand, y1 = std::min(page.rows, y0 + kBand);
+      cv::Mat map_x(y1 - y0, page.cols, CV_32F), map_y(y1 - y0, page.cols, CV_32F);
+      for (int y = y0; y < y1; ++y) {
+        const auto heights = bend.row(y);
+        float* xs = map_x.ptr<float>(y - y0);
+        float* ys = map_y.ptr<float>(y - y0);
+        for (int x = 0; x < page.cols; ++x) {
+          const Column& column = columns[std::size_t(x)];
+          xs[x] = float(x);
+          ys[x] = float(y + column.near * heights[std::size_t(column.corner)] +
+                        column.next * heights[std::size_t(column.corner) + 1]);
+        }
       }
+      cv::Mat rows = out.rowRange(y0, y1);
+      cv::remap(page, rows, map_x, map_y, cv::INTER_CUBIC, cv::BORDER_REPLICATE);
     }
   });
-  cv::Mat out;
-  cv::remap(page, out, map_x, map_y, cv::INTER_CUBIC, cv::BORDER_REPLICATE);
   return out;
 }
 

@@ -122,17 +122,16 @@ cv::Mat flatten_page(const cv::Mat& picture, const EdgeCurve& top_curve, const E
   const bool leaves_frame =
       std::any_of(upper.begin(), upper.end(), [&](cv::Point2f p) { return !frame.contains(p); }) ||
       std::any_of(lower.begin(), lower.end(), [&](cv::Point2f p) { return !frame.contains(p); });
-  // Positions rounded as cv::remap rounds its float maps.
   cv::Mat beyond;
   if (leaves_frame) beyond = cv::Mat::zeros(rows, width, CV_8U);
   cv::Mat page = remap_rows(picture, cv::Size(width, rows), [&](int y, int* xs, int* ys) {
     const float v = float(y) / rows;
-    uchar* outside = leaves_frame ? beyond.ptr<uchar>(y) : nullptr;
+    positions_between(upper.data(), lower.data(), width, v, xs, ys);
+    if (!leaves_frame) return;
+    uchar* outside = beyond.ptr<uchar>(y);
     for (int x = 0; x < width; ++x) {
-      const float px = upper[x].x + (lower[x].x - upper[x].x) * v, py = upper[x].y + (lower[x].y - upper[x].y) * v;
-      xs[x] = cvRound(px * kPositionSteps);
-      ys[x] = cvRound(py * kPositionSteps);
-      if (outside) outside[x] = px < -1 || py < -1 || px > picture.cols || py > picture.rows ? 255 : 0;
+      const cv::Point2f p = upper[x] + (lower[x] - upper[x]) * v;
+      outside[x] = p.x < -1 || p.y < -1 || p.x > picture.cols || p.y > picture.rows ? 255 : 0;
     }
   });
   if (leaves_frame) fill_beyond_frame(page, beyond);
