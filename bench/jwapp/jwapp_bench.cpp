@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <unistd.h>
 
 using namespace jwapp_test;
@@ -106,8 +107,9 @@ class Floor {
   void run() {
     int width = 0, height = 0, subsampling = 0, colourspace = 0;
     tjDecompressHeader3(decoder_, jpeg_.data(), jpeg_.size(), &width, &height, &subsampling, &colourspace);
-    std::vector<unsigned char> pixels(std::size_t(width) * height * 3);
-    tjDecompress2(decoder_, jpeg_.data(), jpeg_.size(), pixels.data(), width, 0, height, TJPF_BGR, 0);
+    // Left unset like any decoder's target: zeroing 48 MB first is not part of the floor.
+    const auto pixels = std::make_unique_for_overwrite<unsigned char[]>(std::size_t(width) * height * 3);
+    tjDecompress2(decoder_, jpeg_.data(), jpeg_.size(), pixels.get(), width, 0, height, TJPF_BGR, 0);
     for (const cv::Mat& result : results_) {
       unsigned char* out = nullptr;
       unsigned long size = 0;
