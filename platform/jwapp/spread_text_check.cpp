@@ -31,12 +31,6 @@ constexpr double kLeftOver = 0.5;
 // to it. The bend's height at the block's left is each line's own.
 constexpr int kPieces = 8, kPowersY = 3, kTerms = kPieces * kPowersY;
 
-double percentile(std::vector<double> values, double share) {
-  const auto at = values.begin() + long(std::min(values.size() - 1, std::size_t(share * double(values.size()))));
-  std::nth_element(values.begin(), at, values.end());
-  return *at;
-}
-
 // How far below its own height each point of a line shows, over the text block; above and
 // below the block the bend of its top and bottom line.
 struct Bend {

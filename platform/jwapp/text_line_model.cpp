@@ -78,6 +78,12 @@ cv::Mat paper_regions(const cv::Mat& gray, int letter) {
 
 }  // namespace
 
+double percentile(std::vector<double> values, double share) {
+  const auto at = values.begin() + long(std::min(values.size() - 1, std::size_t(share * double(values.size()))));
+  std::nth_element(values.begin(), at, values.end());
+  return *at;
+}
+
 std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working_side, const cv::Mat& from) {
   PrintedText text;
   const cv::Mat small = working_copy(picture, working_side, text.scale, from);
@@ -359,11 +365,6 @@ SheetFit fit_sheet(std::vector<double> p, const std::vector<TextLine>& lines, do
     if (!improved) break;
   }
   return {p, cost};
-}
-
-double percentile(std::vector<double> values, double share) {
-  std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, std::size_t(share * double(values.size())))];
 }
 
 // The best sheet for the lines, started flat and facing the camera, turned like the lines and

@@ -23,6 +23,9 @@ struct PrintedText {
   double letter = 0;      // height of a letter in picture pixels
 };
 
+// The value a share of the way up the non-empty values in order (0.5: the median).
+double percentile(std::vector<double> values, double share);
+
 // The lines of print on the paper region holding the most letters, found in the picture
 // reduced to working_side (from: as for working_copy); nullopt when there are too few.
 std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working_side, const cv::Mat& from = {});
