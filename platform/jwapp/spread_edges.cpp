@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <optional>
@@ -457,7 +458,8 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture) {
   // A corner: where the outer edge meets the page edge, read a few columns inside the book
   // where the mask is reliable. On a book lying askew the column first reached meets the
   // outer edge below the corner, so the reading is repeated from there until it settles.
-  auto corner = [&](const Line& line, const std::vector<float>& edge, bool is_left, bool top) {
+  std::array<bool, 4> cut{};
+  auto corner = [&](const Line& line, const std::vector<float>& edge, bool is_left, bool top, bool& is_cut) {
     float y = middle_row;
     for (int round = 0; round < 40; ++round) {
       int inside = int(std::lround(x_on_line(line, y))) + (is_left ? 6 : -6);
@@ -478,21 +480,29 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture) {
     const int frame_row = top ? 0 : picture.rows - 1, inward = is_left ? 1 : -1;
     const float frame_y = top ? 0.f : float(small.rows - 1);
     if (!at_frame(y, small.rows)) {
-      if (std::abs(y - frame_y) < small.rows / 4.f &&
-          paper_up_to_frame(picture, edge_in_picture, float(y / scale), frame_row, inward))
-        y = frame_y;
+      is_cut = std::abs(y - frame_y) < small.rows / 4.f &&
+               paper_up_to_frame(picture, edge_in_picture, float(y / scale), frame_row, inward);
     } else {
-      const float reach = float(3 / scale);
-      const cv::Point2f near_frame(float(inside.x / scale), float(frame_row + (top ? 1 : -1) * (reach + 4)));
-      if (auto step = strongest_step(picture, near_frame, {0, 1}, reach))
-        if (!paper_up_to_frame(picture, edge_in_picture, step->y, frame_row, inward)) y = float(step->y * scale);
+      // Also read nearer the outer edge: on a leaning book the page edge leaves the frame a
+      // few columns in from a corner just inside it.
+      is_cut = true;
+      for (const float in : {6.f, 2.f}) {
+        const float column = float((x_on_line(line, y) + (is_left ? in : -in)) / scale);
+        if (auto row = step_near_frame(picture, column, frame_row, float(3 / scale)))
+          if (!paper_up_to_frame(picture, edge_in_picture, *row, frame_row, inward)) {
+            y = float(*row * scale);
+            is_cut = false;
+            break;
+          }
+      }
     }
+    if (is_cut) y = frame_y;
     return cv::Point2f(x_on_line(line, y), y);
   };
-  Quad outer{corner(*left, profile.top, true, true), corner(*right, profile.top, false, true),
-             corner(*right, profile.bottom, false, false), corner(*left, profile.bottom, true, false)};
+  Quad outer{corner(*left, profile.top, true, true, cut[0]), corner(*right, profile.top, false, true, cut[1]),
+             corner(*right, profile.bottom, false, false, cut[2]), corner(*left, profile.bottom, true, false, cut[3])};
   if (int extrapolated =
-          extrapolate_cut_corners(outer, fold, ink_inside(small, profile_region(profile, small.size())), small.rows))
+          extrapolate_cut_corners(outer, cut, fold, ink_inside(small, profile_region(profile, small.size()))))
     log_line("book leaves the frame: " + std::to_string(extrapolated) + " outer corner(s) extrapolated");
   const GutterSide top_side{fold_top, outer[0], outer[1]}, bottom_side{fold_bottom, outer[3], outer[2]};
   fold_top = gutter_end_beyond_frame(fold, top_side, bottom_side, small.rows);

@@ -132,6 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
                     HardSpreadCase{2, 0, 0, 82, Bed::wood, false, -15},
                     HardSpreadCase{0, 0.03, 0, 83, Bed::gray, true, 10}, HardSpreadCase{-3, 0, 0.03, 326, Bed::checker},
                     HardSpreadCase{-3, 0.03, 0, 314, Bed::light, false, 9},
+                    HardSpreadCase{-1, 0, 0.01, 309, Bed::green}, HardSpreadCase{-4, 0, 0.05, 357},
+                    HardSpreadCase{0, 0.04, 0, 348, Bed::green, false, -10},
+                    HardSpreadCase{-3, 0, 0.03, 328, Bed::dark, true, -12},
+                    HardSpreadCase{-2, 0, 0.05, 349, Bed::light, true, -9},
                     HardSpreadCase{0, 0, 0, 161, Bed::light, true, 0, 0.16, true},
                     HardSpreadCase{0, 0, 0, 164, Bed::light, true, 0, 0.16, true}));
 
