@@ -137,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                     HardSpreadCase{-3, 0, 0.03, 328, Bed::dark, true, -12},
                     HardSpreadCase{-2, 0, 0.05, 349, Bed::light, true, -9},
                     HardSpreadCase{0, 0, 0, 161, Bed::light, true, 0, 0.16, true},
-                    HardSpreadCase{0, 0, 0, 164, Bed::light, true, 0, 0.16, true}));
+                    HardSpreadCase{0, 0, 0, 164, Bed::light, true, 0, 0.16, true},
+                    HardSpreadCase{-1, 0, 0.03, 305, Bed::checker, true}));
 
 // A page cut off by the frame comes out with its ruled lines level down to the last one: a
 // fold end misplaced beyond the frame tilts the lines nearest the cut.
