@@ -11,13 +11,17 @@
 namespace jwapp {
 namespace {
 
-// OpenCV fills its Lab tables on first use without a lock; doing it once while the library
-// loads keeps concurrent first calls from racing over them.
-const bool lab_tables_ready = [] {
-  cv::Mat lab;
-  cv::cvtColor(cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(128)), lab, cv::COLOR_BGR2Lab);
-  return true;
-}();
+// OpenCV fills its Lab tables on first use without a lock, so concurrent first calls would
+// race over them. They are filled once under the guard of a local static on the first need,
+// not while the library loads, where they cost every program's start-up a tenth of a second.
+void fill_lab_tables_once() {
+  static const bool filled = [] {
+    cv::Mat lab;
+    cv::cvtColor(cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(128)), lab, cv::COLOR_BGR2Lab);
+    return true;
+  }();
+  (void)filled;
+}
 
 cv::Mat otsu(const cv::Mat& score) {
   cv::Mat mask;
@@ -50,6 +54,7 @@ cv::Mat lightness_score(const cv::Mat& small) {
 cv::Mat bed_distance_score(const cv::Mat& small) {
   cv::Mat blurred, lab;
   cv::GaussianBlur(small, blurred, {9, 9}, 0);
+  fill_lab_tables_once();
   cv::cvtColor(blurred, lab, cv::COLOR_BGR2Lab);
   const int band = std::max(2, std::min(lab.rows, lab.cols) / 40);
   cv::Mat border;

@@ -21,24 +21,44 @@ namespace {
 constexpr int kWorkingSide = 800;
 constexpr int kControlPoints = 12;
 
+// Whether a region meeting the top (or bottom) row of the picture is a book leaving the
+// frame there: it meets the row in one unbroken run, and at each end of the run its outline
+// goes on from the frame smoothly (the cut page edge) or only for a narrow wedge (the outer
+// edge of a leaning book). A lit patch of bed below the book meets the frame in a run whose
+// ends step up onto the book's page edge.
+bool leaves_frame(const cv::Mat& region, bool top) {
+  std::vector<int> gap(region.cols, -1);  // rows between the frame and the region per column
+  for (int x = 0; x < region.cols; ++x)
+    for (int k = 0; k < region.rows && gap[x] < 0; ++k)
+      if (region.at<uchar>(top ? k : region.rows - 1 - k, x)) gap[x] = k;
+  int first = -1, last = -1, runs = 0;
+  for (int x = 0; x < region.cols; ++x)
+    if (gap[x] == 0) {
+      runs += x == 0 || gap[x - 1] != 0;
+      if (first < 0) first = x;
+      last = x;
+    }
+  if (runs != 1) return false;
+  const int step = 3, smooth = std::max(2, region.rows / 100), wedge = region.rows / 8;
+  auto goes_on = [&](int end, int direction) {
+    int beyond = 0;
+    for (int x = end + direction; x >= 0 && x < region.cols && gap[x] >= 0; x += direction) ++beyond;
+    return beyond <= std::max(wedge, step) || gap[end + step * direction] <= smooth;
+  };
+  return goes_on(first, -1) && goes_on(last, 1);
+}
+
 // Share of the picture's border that a region covers: a book lies inside the frame with
 // bed around it, a region that has leaked into a light bed pattern runs along the border.
-// A book too large for the frame leaves it at the top or the bottom: one unbroken run along
-// that side is no leak and is not counted.
+// A book too large for the frame leaves it at the top or the bottom, and meets no other
+// side: that run is no leak and is not counted.
 double border_share(const cv::Mat& region) {
   const cv::Mat sides[4] = {region.row(0), region.row(region.rows - 1), region.col(0).t(),
                             region.col(region.cols - 1).t()};
   int covered[4], total = 0;
   for (int i = 0; i < 4; ++i) total += covered[i] = cv::countNonZero(sides[i]);
-  for (int i = 0; i < 2; ++i) {
-    int runs = 0;
-    for (int x = 0; x < sides[i].cols; ++x)
-      runs += sides[i].at<uchar>(0, x) && (x == 0 || !sides[i].at<uchar>(0, x - 1));
-    if (runs == 1 && covered[i] >= covered[1 - i]) {
-      total -= covered[i];
-      break;
-    }
-  }
+  for (int i = 0; i < 2; ++i)
+    if (covered[i] == total && total > 0 && leaves_frame(region, i == 0)) total = 0;
   return double(total) / (2.0 * (region.rows + region.cols));
 }
 

@@ -133,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                     HardSpreadCase{0, 0.03, 0, 83, Bed::gray, true, 10}, HardSpreadCase{-3, 0, 0.03, 326, Bed::checker},
                     HardSpreadCase{-3, 0.03, 0, 314, Bed::light, false, 9},
                     HardSpreadCase{0, 0, 0, 161, Bed::light, true, 0, 0.16, true},
-                    HardSpreadCase{0, 0, 0, 164, Bed::light, true, 0, 0.16, true}));
+                    HardSpreadCase{0, 0, 0, 164, Bed::light, true, 0, 0.16, true},
+                    HardSpreadCase{-1, 0, 0.03, 305, Bed::checker, true}));
 
 // A page cut off by the frame comes out with its ruled lines level down to the last one: a
 // fold end misplaced beyond the frame tilts the lines nearest the cut.
