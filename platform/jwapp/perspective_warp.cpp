@@ -1,11 +1,11 @@
-// Bilinear sampling with SSE2 on four neighbours at once, positions of perspective warps made cheaply.
+// Bilinear sampling, four pixels at once where SSE4.1 allows; positions of perspective warps made cheaply.
 #include "perspective_warp.h"
 
 #include "large_pictures.h"
 
 #include <opencv2/core/utility.hpp>
 
-#include <emmintrin.h>
+#include <smmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +66,79 @@ void sample_row(const cv::Mat& picture, const int* xs, const int* ys, uchar* out
   }
 }
 
+// The pixel whose top-left neighbour is at a: the left and right neighbours' channels blended
+// across by (32 - fx, fx) in each 16-bit lane of across, then the top and bottom blends down
+// by the pair (32 - fy, fy) in each 32-bit lane of down, rounded to 8 bits in the first three lanes.
+__attribute__((target("sse4.1"), always_inline)) inline __m128i blended_pixel(const uchar* a, std::size_t row_step,
+                                                                              __m128i across, __m128i down) {
+  // Eight bytes from the top-left neighbour and eight from the one below it, as pairs of the
+  // left and right neighbour's channel: top blue, bottom blue, top green, ...
+  const __m128i pairs = _mm_setr_epi8(0, 3, 8, 11, 1, 4, 9, 12, 2, 5, 10, 13, -1, -1, -1, -1);
+  const __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + row_step)));
+  const __m128i blended = _mm_madd_epi16(_mm_maddubs_epi16(_mm_shuffle_epi8(both, pairs), across), down);
+  return _mm_srai_epi32(_mm_add_epi32(blended, _mm_set1_epi32(1 << (kWeightBits - 1))), kWeightBits);
+}
+
+// Four output pixels at a time where all their neighbours lie inside, else as sample_row.
+// Each channel is blended across first (the x weights on the left and right neighbour) and
+// then down (the y weights on the top and bottom blend): the same integer sum of the four
+// products as sample_row's, so the same bytes.
+__attribute__((target("sse4.1"))) void sample_row_by_fours(const cv::Mat& picture, const int* xs, const int* ys,
+                                                           uchar* out, int count) {
+  // Past the last columns and rows whose right and lower neighbour (and the bytes read past
+  // them) are inside; sample_row's bounds.
+  const __m128i end_x = _mm_set1_epi32(picture.cols - 2), end_y = _mm_set1_epi32(picture.rows - 1);
+  const __m128i none = _mm_set1_epi32(-1), fraction = _mm_set1_epi32(kPositionSteps - 1);
+  const __m128i steps = _mm_set1_epi32(kPositionSteps), step = _mm_set1_epi32(int(picture.step));
+  // Four blended pixels of four bytes to twelve bytes.
+  const __m128i packed = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const uchar* data = picture.data;
+  const std::size_t row_step = picture.step;
+  int i = 0;
+  for (; i + 4 <= count; i += 4, out += 12) {
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + i));
+    const __m128i py = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ys + i));
+    const __m128i x = _mm_srai_epi32(px, kPositionBits), y = _mm_srai_epi32(py, kPositionBits);
+    const __m128i inside = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(x, none), _mm_cmpgt_epi32(y, none)),
+                                         _mm_and_si128(_mm_cmpgt_epi32(end_x, x), _mm_cmpgt_epi32(end_y, y)));
+    if (_mm_movemask_ps(_mm_castsi128_ps(inside)) != 0xF) {
+      sample_row(picture, xs + i, ys + i, out, 4);
+      continue;
+    }
+    const __m128i fx = _mm_and_si128(px, fraction), fy = _mm_and_si128(py, fraction);
+    // Per pixel, as 16-bit lanes: (32 - fx, fx) as bytes in each, and the pair 32 - fy, fy.
+    const __m128i across_pair = _mm_or_si128(_mm_sub_epi32(steps, fx), _mm_slli_epi32(fx, 8));
+    const __m128i across = _mm_or_si128(across_pair, _mm_slli_epi32(across_pair, 16));
+    const __m128i down = _mm_or_si128(_mm_sub_epi32(steps, fy), _mm_slli_epi32(fy, 16));
+    const __m128i offsets = _mm_add_epi32(_mm_mullo_epi32(y, step), _mm_add_epi32(x, _mm_add_epi32(x, x)));
+    const int offset[4] = {_mm_cvtsi128_si32(offsets), _mm_extract_epi32(offsets, 1), _mm_extract_epi32(offsets, 2),
+                           _mm_extract_epi32(offsets, 3)};
+    // Rows a hairline below are needed by the next output rows: fetched while these blend.
+    _mm_prefetch(reinterpret_cast<const char*>(data + offset[0] + 3 * row_step), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(data + offset[3] + 3 * row_step), _MM_HINT_T0);
+    const __m128i sums[4] = {
+        blended_pixel(data + offset[0], row_step, _mm_shuffle_epi32(across, 0x00), _mm_shuffle_epi32(down, 0x00)),
+        blended_pixel(data + offset[1], row_step, _mm_shuffle_epi32(across, 0x55), _mm_shuffle_epi32(down, 0x55)),
+        blended_pixel(data + offset[2], row_step, _mm_shuffle_epi32(across, 0xAA), _mm_shuffle_epi32(down, 0xAA)),
+        blended_pixel(data + offset[3], row_step, _mm_shuffle_epi32(across, 0xFF), _mm_shuffle_epi32(down, 0xFF))};
+    const __m128i pixels = _mm_shuffle_epi8(
+        _mm_packus_epi16(_mm_packs_epi32(sums[0], sums[1]), _mm_packs_epi32(sums[2], sums[3])), packed);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), pixels);
+    const int last = _mm_cvtsi128_si32(_mm_srli_si128(pixels, 8));
+    std::memcpy(out + 8, &last, 4);
+  }
+  if (i < count) sample_row(picture, xs + i, ys + i, out, count - i);
+}
+
+using RowSampler = void (*)(const cv::Mat&, const int*, const int*, uchar*, int);
+
+RowSampler row_sampler(const cv::Mat& picture) {
+  // Offsets within the picture are made in 32 bits.
+  static const bool by_fours = __builtin_cpu_supports("sse4.1");
+  return by_fours && double(picture.step) * picture.rows < double(INT32_MAX) ? sample_row_by_fours : sample_row;
+}
+
 // Exact positions every kSpan pixels, in 1/16384 pixel, linear in between: 32-bit steps
 // that run as vector code, still a thousandth of a pixel within the exact ones.
 constexpr int kSpan = 16;
@@ -123,11 +196,12 @@ void positions_between(const cv::Point2f* upper, const cv::Point2f* lower, int c
 cv::Mat remap_rows(const cv::Mat& picture, cv::Size size, const RowPositions& positions) {
   CV_Assert(picture.type() == CV_8UC3);
   cv::Mat out = large_picture(size, CV_8UC3);
+  const RowSampler sample = row_sampler(picture);
   cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
     std::vector<int> xs(std::size_t(size.width)), ys(std::size_t(size.width));
     for (int y = rows.start; y < rows.end; ++y) {
       positions(y, xs.data(), ys.data());
-      sample_row(picture, xs.data(), ys.data(), out.ptr<uchar>(y), size.width);
+      sample(picture, xs.data(), ys.data(), out.ptr<uchar>(y), size.width);
     }
   });
   return out;
