@@ -65,21 +65,24 @@ double border_share(const cv::Mat& region) {
 
 // The book: the largest paper region that stays clear of the picture border, with the
 // gutter's dark valley bridged and the hands that hold it open taken away. votes counts
-// per pixel the paper cues that see paper there, out of cues.
+// per pixel the paper cues that see paper there, out of cues. Only cues whose own book stays
+// clear of the border vote, as one that leaked into a lit bed sees paper beyond the book;
+// when none does (print running into a cut edge breaks every run along the frame), all do.
 cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues) {
   cv::Mat best;
   double best_score = 0;
   const cv::Mat hands = hand_mask(small);
   const std::vector<cv::Mat> masks = paper_masks(small);
   votes = cv::Mat::zeros(small.size(), CV_8U);
-  for (const cv::Mat& mask : masks) cv::add(votes, cv::Scalar(1), votes, mask);
-  cues = int(masks.size());
+  cues = 0;
   for (const cv::Mat& paper : masks) {
     cv::Mat mask = paper & ~hands;
     cv::morphologyEx(mask, mask, cv::MORPH_CLOSE,
                      cv::getStructuringElement(cv::MORPH_RECT, {std::max(3, small.cols / 30), 3}));
     std::vector<std::vector<cv::Point>> contours;
     cv::findContours(fill_holes(mask), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    double cue_best = 0;
+    bool clear = false;
     for (const auto& c : contours) {
       double area = cv::contourArea(c);
       cv::Rect box = cv::boundingRect(c);
@@ -87,12 +90,21 @@ cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues) {
       if (box.width < box.height * 0.9 || area < 0.08 * small.total()) continue;
       cv::Mat region = cv::Mat::zeros(small.size(), CV_8U);
       cv::drawContours(region, std::vector<std::vector<cv::Point>>{c}, -1, 255, cv::FILLED);
-      double score = area * (1.0 - 2.0 * border_share(region));
+      const double share = border_share(region), score = area * (1.0 - 2.0 * share);
+      if (score > cue_best) cue_best = score, clear = share == 0;
       if (score > best_score) {
         best_score = score;
         best = region;
       }
     }
+    if (clear) {
+      cv::add(votes, cv::Scalar(1), votes, paper);
+      ++cues;
+    }
+  }
+  if (cues == 0) {
+    for (const cv::Mat& paper : masks) cv::add(votes, cv::Scalar(1), votes, paper);
+    cues = int(masks.size());
   }
   return best;
 }
