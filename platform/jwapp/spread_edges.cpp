@@ -63,6 +63,19 @@ double border_share(const cv::Mat& region) {
   return double(total) / (2.0 * (region.rows + region.cols));
 }
 
+// The mask's holes filled with the top and bottom rows of the picture taken as outline: where
+// the frame cuts a book it has no edge, and in a cue that follows outlines the strip of page
+// between the last text line and the frame would stay open.
+cv::Mat fill_holes_to_frame(const cv::Mat& mask) {
+  cv::Mat closed = mask.clone();
+  closed.row(0).setTo(255);
+  closed.row(closed.rows - 1).setTo(255);
+  cv::Mat filled = fill_holes(closed);
+  filled.row(1).copyTo(filled.row(0));
+  filled.row(filled.rows - 2).copyTo(filled.row(filled.rows - 1));
+  return filled;
+}
+
 // The book: the largest paper region that stays clear of the picture border, with the
 // gutter's dark valley bridged and the hands that hold it open taken away. votes counts
 // per pixel the paper cues that see paper there, out of cues. Only cues whose own book stays
@@ -80,7 +93,7 @@ cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues) {
     cv::morphologyEx(mask, mask, cv::MORPH_CLOSE,
                      cv::getStructuringElement(cv::MORPH_RECT, {std::max(3, small.cols / 30), 3}));
     std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(fill_holes(mask), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    cv::findContours(fill_holes_to_frame(mask), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
     double cue_best = 0;
     bool clear = false;
     for (const auto& c : contours) {

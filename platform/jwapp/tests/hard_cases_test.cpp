@@ -157,7 +157,13 @@ INSTANTIATE_TEST_SUITE_P(
                     HardSpreadCase{0, 0, 0, 161, Bed::light, true, 0, 0.16, true},
                     HardSpreadCase{0, 0, 0, 164, Bed::light, true, 0, 0.16, true},
                     HardSpreadCase{0, 0, 0, 343, Bed::light, true, 0, 0.16, true},
-                    HardSpreadCase{-1, 0, 0.03, 305, Bed::checker, true}));
+                    HardSpreadCase{-1, 0, 0.03, 305, Bed::checker, true},
+                    HardSpreadCase{4, 0, 0.02, 318, Bed::light, true, 0, 0.10, true},
+                    HardSpreadCase{-2, 0, 0.02, 322, Bed::light, false, -12, 0.10, true},
+                    HardSpreadCase{-1, 0, 0.05, 333, Bed::light, false, 0, 0.10, true},
+                    HardSpreadCase{0, 0.04, 0, 359, Bed::light, false, 0, 0.10, true},
+                    HardSpreadCase{-1, 0, 0.03, 301, Bed::light, true, 0, 0.16, true},
+                    HardSpreadCase{0, 0.03, 0, 307, Bed::light, true, 0, 0.16, true}));
 
 // A page cut off by the frame comes out with its ruled lines level down to the last one: a
 // fold end misplaced beyond the frame tilts the lines nearest the cut.
