@@ -18,28 +18,48 @@ float y_on_chord(cv::Point2f a, cv::Point2f b, float x) {
   return std::abs(b.x - a.x) < 1e-3f ? a.y : a.y + (x - a.x) * (b.y - a.y) / (b.x - a.x);
 }
 
+using Homogeneous = cv::Vec3d;
+
+struct TextHeight {
+  float height;
+  bool closed;  // more blank follows the last row than lies between any two rows: no row is lost to the frame
+};
+
 // Rows of print along the outer edge, from the seen corner towards the cut one: the first
 // and the last row of text in the flat outer part of the page (a tenth to half the page
 // width in from the edge); the page reaches as far past the last row as the first row lies
-// from the seen corner. The last rows before the frame are left out: the bed showing under a
-// page edge that ends just inside the frame marks them like print.
-std::optional<float> height_from_text(const cv::Mat& ink, cv::Point2f seen, cv::Point2f along, cv::Point2f across,
-                                      float reach, float page_width) {
+// from the seen corner. Where the book's rows meet in the picture is known, each row is
+// followed towards that point: on a book turned about its gutter the inner part of a page
+// lies nearer to or further from the camera than its outer edge, and a path square to the
+// edge would cross other rows there. The last rows before the frame are left out: the bed
+// showing under a page edge that ends just inside the frame marks them like print.
+std::optional<TextHeight> height_from_text(const cv::Mat& ink, cv::Point2f seen, cv::Point2f along, cv::Point2f across,
+                                           float reach, float page_width, const std::optional<Homogeneous>& rows_meet) {
   const int from = int(0.1f * page_width), to = int(0.5f * page_width);
   const int needed = std::max(2, (to - from) / 30);
-  int first = -1, last = -1;
-  for (int a = 0; a <= int(reach) - 4; ++a) {
+  const int end = int(reach) - 4;
+  int first = -1, last = -1, widest_gap = 0;
+  for (int a = 0; a <= end; ++a) {
+    const cv::Point2f start = seen + along * float(a);
+    cv::Point2f row = across;
+    if (rows_meet) {
+      const Homogeneous& v = *rows_meet;
+      const cv::Point2f towards = unit(cv::Point2f(float(v[0] - start.x * v[2]), float(v[1] - start.y * v[2])));
+      row = towards.dot(across) < 0 ? -towards : towards;
+      if (row.dot(across) < 0.5f) row = across;
+    }
     int count = 0;
     for (int b = from; b <= to; ++b) {
-      const cv::Point p(seen + along * float(a) + across * float(b));
+      const cv::Point p(start + row * float(b));
       if (p.x >= 0 && p.y >= 0 && p.x < ink.cols && p.y < ink.rows && ink.at<uchar>(p)) ++count;
     }
     if (count < needed) continue;
     if (first < 0) first = a;
+    if (last >= 0) widest_gap = std::max(widest_gap, a - last - 1);
     last = a;
   }
   if (first < 0) return std::nullopt;
-  return float(last + first);
+  return TextHeight{float(last + first), end - last > widest_gap};
 }
 
 }  // namespace
@@ -73,8 +93,6 @@ void reach_frame(std::vector<float>& edge, const cv::Mat& votes, int needed, con
 
 namespace {
 
-using Homogeneous = cv::Vec3d;
-
 Homogeneous homogeneous(cv::Point2f p) { return {p.x, p.y, 1}; }
 
 std::optional<cv::Point2f> meet(const Homogeneous& a, const Homogeneous& b) {
@@ -98,26 +116,27 @@ std::optional<Homogeneous> side_vanishing_point(cv::Point2f a, cv::Point2f b, co
 
 // Each missing corner along its outer edge at the page height, taken from the twin page when
 // that shows both its corners, else from the text block.
-int extrapolate_along_edges(Quad& corners, const cv::Mat& ink, int rows) {
+int extrapolate_along_edges(Quad& corners, const std::array<bool, 4>& missing, const cv::Mat& ink) {
   // Index pairs (top, bottom) of the left and the right outer edge.
   const int sides[2][2] = {{0, 3}, {1, 2}};
-  auto missing = [&](int i) { return at_frame(corners[i].y, rows); };
   std::optional<float> twin_height[2];
   for (int s = 0; s < 2; ++s)
-    if (!missing(sides[s][0]) && !missing(sides[s][1]))
+    if (!missing[sides[s][0]] && !missing[sides[s][1]])
       twin_height[1 - s] = float(cv::norm(corners[sides[s][0]] - corners[sides[s][1]]));
   const float page_width = std::abs((corners[1].x + corners[2].x) - (corners[0].x + corners[3].x)) / 4;
   int extrapolated = 0;
   for (int s = 0; s < 2; ++s) {
     const int top = sides[s][0], bottom = sides[s][1];
-    if (missing(top) == missing(bottom)) continue;
-    const int seen = missing(top) ? bottom : top, cut = missing(top) ? top : bottom;
+    if (missing[top] == missing[bottom]) continue;
+    const int seen = missing[top] ? bottom : top, cut = missing[top] ? top : bottom;
     const cv::Point2f along = unit(corners[cut] - corners[seen]);
     cv::Point2f across(-along.y, along.x);
     if ((across.x > 0) != (s == 0)) across = -across;
     const float reach = float(cv::norm(corners[cut] - corners[seen]));
     std::optional<float> height = twin_height[s];
-    if (!height) height = height_from_text(ink, corners[seen], along, across, reach, page_width);
+    if (!height)
+      if (const auto text = height_from_text(ink, corners[seen], along, across, reach, page_width, std::nullopt))
+        height = text->height;
     if (!height) continue;
     corners[cut] = corners[seen] + along * std::max(*height, reach);
     ++extrapolated;
@@ -127,49 +146,51 @@ int extrapolate_along_edges(Quad& corners, const cv::Mat& ink, int rows) {
 
 }  // namespace
 
-int extrapolate_cut_corners(Quad& corners, const Line& gutter, const cv::Mat& ink, int rows) {
-  auto missing = [&](int i) { return at_frame(corners[i].y, rows); };
+int extrapolate_cut_corners(Quad& corners, const std::array<bool, 4>& missing, const Line& gutter, const cv::Mat& ink) {
   // Sides as corner index pairs (left, right), and each outer edge's other end.
   const int sides[2][2] = {{0, 1}, {3, 2}};
   const int other_end[4] = {3, 2, 1, 0};
   int cut_side = -1;
   for (int s = 0; s < 2; ++s)
-    if (missing(sides[s][0]) || missing(sides[s][1])) cut_side = cut_side < 0 ? s : 2;
+    if (missing[sides[s][0]] || missing[sides[s][1]]) cut_side = cut_side < 0 ? s : 2;
   if (cut_side < 0) return 0;
   const int seen_side = 1 - cut_side;
-  if (cut_side == 2 || missing(sides[seen_side][0]) || missing(sides[seen_side][1]))
-    return extrapolate_along_edges(corners, ink, rows);
+  if (cut_side == 2 || missing[sides[seen_side][0]] || missing[sides[seen_side][1]])
+    return extrapolate_along_edges(corners, missing, ink);
   // The book's top and bottom side are parallel on the paper: in the picture the cut one runs
   // to where the seen one's lines meet, through a seen corner of its own or, with both cut,
-  // at the height the print shows (the taller reading: ragged line ends read short).
+  // at the height the print shows. A page whose print runs on to the frame may hide its last
+  // rows beyond it, so a page seen with blank paper after its last row is taken first; of
+  // those alike, the taller reading (ragged line ends read short).
   const auto vanishing = side_vanishing_point(corners[sides[seen_side][0]], corners[sides[seen_side][1]], gutter);
-  if (!vanishing) return extrapolate_along_edges(corners, ink, rows);
+  if (!vanishing) return extrapolate_along_edges(corners, missing, ink);
   std::optional<Homogeneous> cut_line;
   for (const int i : sides[cut_side])
-    if (!missing(i)) cut_line = homogeneous(corners[i]).cross(*vanishing);
+    if (!missing[i]) cut_line = homogeneous(corners[i]).cross(*vanishing);
   if (!cut_line) {
     const float page_width = std::abs((corners[1].x + corners[2].x) - (corners[0].x + corners[3].x)) / 4;
     const cv::Point2f gutter_end = *intersect(
         gutter, Line{corners[sides[seen_side][0]], unit(corners[sides[seen_side][1]] - corners[sides[seen_side][0]])});
     float furthest = 0;
+    bool closed = false;
     for (const int i : sides[cut_side]) {
       const cv::Point2f seen = corners[other_end[i]], along = unit(corners[i] - seen);
       cv::Point2f across(-along.y, along.x);
       if ((across.x > 0) != (i == 0 || i == 3)) across = -across;
       const float reach = float(cv::norm(corners[i] - seen));
-      const auto height = height_from_text(ink, seen, along, across, reach, page_width);
-      if (!height) continue;
-      const Homogeneous line = homogeneous(seen + along * std::max(*height, reach)).cross(*vanishing);
+      const auto text = height_from_text(ink, seen, along, across, reach, page_width, vanishing);
+      if (!text || (closed && !text->closed)) continue;
+      const Homogeneous line = homogeneous(seen + along * std::max(text->height, reach)).cross(*vanishing);
       const auto end = meet(line, homogeneous(gutter.point).cross(homogeneous(gutter.point + gutter.direction)));
       if (!end) continue;
       const float out = float(cv::norm(*end - gutter_end));
-      if (out > furthest) furthest = out, cut_line = line;
+      if (out > furthest || text->closed > closed) furthest = out, cut_line = line, closed = text->closed;
     }
   }
   if (!cut_line) return 0;
   int extrapolated = 0;
   for (const int i : sides[cut_side]) {
-    if (!missing(i)) continue;
+    if (!missing[i]) continue;
     const cv::Point2f seen = corners[other_end[i]];
     const auto corner = meet(homogeneous(seen).cross(homogeneous(corners[i])), *cut_line);
     if (!corner || cv::norm(*corner - seen) <= cv::norm(corners[i] - seen)) continue;
@@ -216,6 +237,21 @@ bool paper_up_to_frame(const cv::Mat& picture, const Line& edge, float corner_ro
     to_bed += std::abs(seen - median(bed[c]));
   }
   return to_paper < to_bed;
+}
+
+std::optional<float> step_near_frame(const cv::Mat& picture, float x, int frame_row, float reach) {
+  const bool top = frame_row == 0;
+  const int margin = int(std::ceil(2 * reach)) + 8;
+  if (picture.cols < 3 || picture.rows < margin) return std::nullopt;
+  const int left = std::clamp(int(std::floor(x)) - 1, 0, picture.cols - 3);
+  const cv::Rect strip(left, top ? 0 : picture.rows - margin, 3, margin);
+  cv::Mat padded;
+  cv::copyMakeBorder(picture(strip), padded, top ? margin : 0, top ? 0 : margin, 0, 0, cv::BORDER_REPLICATE);
+  // Rows of the padded strip: the frame row lies at margin on either side.
+  const float frame = top ? float(margin) : float(margin - 1), inward = top ? 1.f : -1.f;
+  const auto step = strongest_step(padded, {x - left, frame + inward * reach}, {0, 1}, reach);
+  if (!step || (step->y - frame) * inward < 0.5f) return std::nullopt;
+  return step->y + float(strip.y) - (top ? float(margin) : 0.f);
 }
 
 cv::Point2f gutter_end_beyond_frame(const Line& gutter, const GutterSide& cut, const GutterSide& seen, int rows) {

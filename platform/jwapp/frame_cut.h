@@ -7,6 +7,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -21,13 +22,14 @@ bool at_frame(float y, int rows);
 // absent); votes counts the cues per pixel; gray is the small picture.
 void reach_frame(std::vector<float>& edge, const cv::Mat& votes, int needed, const cv::Mat& gray, bool top);
 
-// The outer corners (clockwise from the top-left) where some lie on the frame. The cut side
-// of the book runs to where the seen side's lines meet (its vanishing point, from the gutter
-// halving it), through a seen corner of the cut side or else at the height the print shows
-// along the outer edges; each missing corner is where its outer edge meets that line. Books
-// cut at both sides fall back to the twin page's height, else the text block's, along each
-// edge. ink marks print inside the book. Returns how many were extrapolated.
-int extrapolate_cut_corners(Quad& corners, const Line& gutter, const cv::Mat& ink, int rows);
+// The outer corners (clockwise from the top-left) where some are cut by the frame (missing,
+// read on the frame). The cut side of the book runs to where the seen side's lines meet (its
+// vanishing point, from the gutter halving it), through a seen corner of the cut side or else
+// at the height the print shows along the outer edges; each missing corner is where its outer
+// edge meets that line. Books cut at both sides fall back to the twin page's height, else the
+// text block's, along each edge. ink marks print inside the book. Returns how many were
+// extrapolated.
+int extrapolate_cut_corners(Quad& corners, const std::array<bool, 4>& missing, const Line& gutter, const cv::Mat& ink);
 
 // Whether the picture between a corner's row and the frame's row, just inside the outer edge,
 // shows paper rather than the bed seen just outside it: a page corner with paper out to the
@@ -35,6 +37,11 @@ int extrapolate_cut_corners(Quad& corners, const Line& gutter, const cv::Mat& in
 // is in picture pixels; inward is +1 where the page lies right of it. Without rows to
 // compare, nothing is claimed.
 bool paper_up_to_frame(const cv::Mat& picture, const Line& edge, float corner_row, int frame_row, int inward);
+
+// The row of the strongest step down a column within reach of the frame (frame_row 0 or the
+// last), the picture continued beyond the frame by its edge row: a page corner a few rows
+// inside the frame leaves too little bed below it for a search window. None at the frame.
+std::optional<float> step_near_frame(const cv::Mat& picture, float x, int frame_row, float reach);
 
 // One end of the gutter with the outer corners of the same side (top or bottom).
 struct GutterSide {

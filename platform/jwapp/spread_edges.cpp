@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <optional>
@@ -64,21 +65,24 @@ double border_share(const cv::Mat& region) {
 
 // The book: the largest paper region that stays clear of the picture border, with the
 // gutter's dark valley bridged and the hands that hold it open taken away. votes counts
-// per pixel the paper cues that see paper there, out of cues.
+// per pixel the paper cues that see paper there, out of cues. Only cues whose own book stays
+// clear of the border vote, as one that leaked into a lit bed sees paper beyond the book;
+// when none does (print running into a cut edge breaks every run along the frame), all do.
 cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues) {
   cv::Mat best;
   double best_score = 0;
   const cv::Mat hands = hand_mask(small);
   const std::vector<cv::Mat> masks = paper_masks(small);
   votes = cv::Mat::zeros(small.size(), CV_8U);
-  for (const cv::Mat& mask : masks) cv::add(votes, cv::Scalar(1), votes, mask);
-  cues = int(masks.size());
+  cues = 0;
   for (const cv::Mat& paper : masks) {
     cv::Mat mask = paper & ~hands;
     cv::morphologyEx(mask, mask, cv::MORPH_CLOSE,
                      cv::getStructuringElement(cv::MORPH_RECT, {std::max(3, small.cols / 30), 3}));
     std::vector<std::vector<cv::Point>> contours;
     cv::findContours(fill_holes(mask), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    double cue_best = 0;
+    bool clear = false;
     for (const auto& c : contours) {
       double area = cv::contourArea(c);
       cv::Rect box = cv::boundingRect(c);
@@ -86,12 +90,21 @@ cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues) {
       if (box.width < box.height * 0.9 || area < 0.08 * small.total()) continue;
       cv::Mat region = cv::Mat::zeros(small.size(), CV_8U);
       cv::drawContours(region, std::vector<std::vector<cv::Point>>{c}, -1, 255, cv::FILLED);
-      double score = area * (1.0 - 2.0 * border_share(region));
+      const double share = border_share(region), score = area * (1.0 - 2.0 * share);
+      if (score > cue_best) cue_best = score, clear = share == 0;
       if (score > best_score) {
         best_score = score;
         best = region;
       }
     }
+    if (clear) {
+      cv::add(votes, cv::Scalar(1), votes, paper);
+      ++cues;
+    }
+  }
+  if (cues == 0) {
+    for (const cv::Mat& paper : masks) cv::add(votes, cv::Scalar(1), votes, paper);
+    cues = int(masks.size());
   }
   return best;
 }
@@ -477,7 +490,8 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture) {
   // A corner: where the outer edge meets the page edge, read a few columns inside the book
   // where the mask is reliable. On a book lying askew the column first reached meets the
   // outer edge below the corner, so the reading is repeated from there until it settles.
-  auto corner = [&](const Line& line, const std::vector<float>& edge, bool is_left, bool top) {
+  std::array<bool, 4> cut{};
+  auto corner = [&](const Line& line, const std::vector<float>& edge, bool is_left, bool top, bool& is_cut) {
     float y = middle_row;
     for (int round = 0; round < 40; ++round) {
       int inside = int(std::lround(x_on_line(line, y))) + (is_left ? 6 : -6);
@@ -498,21 +512,29 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture) {
     const int frame_row = top ? 0 : picture.rows - 1, inward = is_left ? 1 : -1;
     const float frame_y = top ? 0.f : float(small.rows - 1);
     if (!at_frame(y, small.rows)) {
-      if (std::abs(y - frame_y) < small.rows / 4.f &&
-          paper_up_to_frame(picture, edge_in_picture, float(y / scale), frame_row, inward))
-        y = frame_y;
+      is_cut = std::abs(y - frame_y) < small.rows / 4.f &&
+               paper_up_to_frame(picture, edge_in_picture, float(y / scale), frame_row, inward);
     } else {
-      const float reach = float(3 / scale);
-      const cv::Point2f near_frame(float(inside.x / scale), float(frame_row + (top ? 1 : -1) * (reach + 4)));
-      if (auto step = strongest_step(picture, near_frame, {0, 1}, reach))
-        if (!paper_up_to_frame(picture, edge_in_picture, step->y, frame_row, inward)) y = float(step->y * scale);
+      // Also read nearer the outer edge: on a leaning book the page edge leaves the frame a
+      // few columns in from a corner just inside it.
+      is_cut = true;
+      for (const float in : {6.f, 2.f}) {
+        const float column = float((x_on_line(line, y) + (is_left ? in : -in)) / scale);
+        if (auto row = step_near_frame(picture, column, frame_row, float(3 / scale)))
+          if (!paper_up_to_frame(picture, edge_in_picture, *row, frame_row, inward)) {
+            y = float(*row * scale);
+            is_cut = false;
+            break;
+          }
+      }
     }
+    if (is_cut) y = frame_y;
     return cv::Point2f(x_on_line(line, y), y);
   };
-  Quad outer{corner(*left, profile.top, true, true), corner(*right, profile.top, false, true),
-             corner(*right, profile.bottom, false, false), corner(*left, profile.bottom, true, false)};
+  Quad outer{corner(*left, profile.top, true, true, cut[0]), corner(*right, profile.top, false, true, cut[1]),
+             corner(*right, profile.bottom, false, false, cut[2]), corner(*left, profile.bottom, true, false, cut[3])};
   if (int extrapolated =
-          extrapolate_cut_corners(outer, fold, ink_inside(small, profile_region(profile, small.size())), small.rows))
+          extrapolate_cut_corners(outer, cut, fold, ink_inside(small, profile_region(profile, small.size()))))
     log_line("book leaves the frame: " + std::to_string(extrapolated) + " outer corner(s) extrapolated");
   const GutterSide top_side{fold_top, outer[0], outer[1]}, bottom_side{fold_bottom, outer[3], outer[2]};
   fold_top = gutter_end_beyond_frame(fold, top_side, bottom_side, small.rows);

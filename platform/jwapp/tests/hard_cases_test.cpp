@@ -49,6 +49,19 @@ CornerErrors corner_errors(const PageEdgeSet& edges, const Spread& spread) {
   return errors;
 }
 
+// Distance of a found fold end from the true gutter end, where that end lies in the picture,
+// as a share of the page height (the worse of the two).
+double fold_end_error(const PageEdgeSet& edges, const Spread& spread) {
+  const cv::Rect2f frame(0, 0, float(spread.picture.cols), float(spread.picture.rows));
+  double worst = 0;
+  for (int i = 0; i < 2; ++i)
+    if (frame.contains(spread.gutter[i]))
+      worst = std::max(
+          worst, std::hypot(edges.MiddleLine[i].x - spread.gutter[i].x, edges.MiddleLine[i].y - spread.gutter[i].y) /
+                     double(spread.page_height));
+  return worst;
+}
+
 // Steepest slope of a ruled line on a flattened page (rows per column).
 double worst_rule_tilt(const cv::Mat& page) {
   double worst = 0;
@@ -91,14 +104,15 @@ TEST_P(HardSpread, SplitFollowsTheGutterAndTwinPagesComeOutAlike) {
   ASSERT_FALSE(result.right.empty());
   double error = split_error(result.edges, spread);
   const CornerErrors corners = corner_errors(result.edges, spread);
+  const double fold_end = fold_end_error(result.edges, spread);
   const double tilt = std::max(worst_rule_tilt(result.left), worst_rule_tilt(result.right));
   std::printf(
       "lean %.1f deg, turn %.0f deg, cut %.2f/%.2f: split off the gutter by %.2f %% of the page width, corners off "
-      "by %.2f %% (seen) and %.2f %% (extrapolated) of the page diagonal, rules tilted by up to %.2f %%, pages %dx%d "
-      "and %dx%d of %.0f rows\n",
+      "by %.2f %% (seen) and %.2f %% (extrapolated) of the page diagonal, fold ends by %.2f %% of the page "
+      "height, rules tilted by up to %.2f %%, pages %dx%d and %dx%d of %.0f rows\n",
       style.lean_degrees, style.turn_degrees, style.cut_top, style.cut_bottom, 100 * error, 100 * corners.seen,
-      100 * corners.extrapolated, 100 * tilt, result.left.cols, result.left.rows, result.right.cols, result.right.rows,
-      spread.page_height);
+      100 * corners.extrapolated, 100 * fold_end, 100 * tilt, result.left.cols, result.left.rows, result.right.cols,
+      result.right.rows, spread.page_height);
   // A turned book's fold shades one page more widely than the other, and its pages stand at
   // other distances from the camera than the bed: there the split keeps within half a percent
   // and the page height within five.
@@ -106,6 +120,10 @@ TEST_P(HardSpread, SplitFollowsTheGutterAndTwinPagesComeOutAlike) {
   EXPECT_LE(error, turned ? 0.005 : 0.0025);
   EXPECT_LE(corners.seen, 0.005);
   EXPECT_LE(corners.extrapolated, 0.02);
+  // A seen fold end is read where the pages' edges dip at the gutter, which on a curled book
+  // stands a little off the gutter's foot on the bed; a mask run down into a lit bed below
+  // the book would take it to the frame.
+  EXPECT_LE(fold_end, 0.04);
   EXPECT_LE(tilt, 0.015);
   // A page cut by the frame comes out whole, its lost strip blank: as tall as its twin seen whole.
   EXPECT_NEAR(result.left.rows, spread.page_height, (turned ? 0.05 : 0.04) * spread.page_height);
@@ -132,8 +150,13 @@ INSTANTIATE_TEST_SUITE_P(
                     HardSpreadCase{2, 0, 0, 82, Bed::wood, false, -15},
                     HardSpreadCase{0, 0.03, 0, 83, Bed::gray, true, 10}, HardSpreadCase{-3, 0, 0.03, 326, Bed::checker},
                     HardSpreadCase{-3, 0.03, 0, 314, Bed::light, false, 9},
+                    HardSpreadCase{-1, 0, 0.01, 309, Bed::green}, HardSpreadCase{-4, 0, 0.05, 357},
+                    HardSpreadCase{0, 0.04, 0, 348, Bed::green, false, -10},
+                    HardSpreadCase{-3, 0, 0.03, 328, Bed::dark, true, -12},
+                    HardSpreadCase{-2, 0, 0.05, 349, Bed::light, true, -9},
                     HardSpreadCase{0, 0, 0, 161, Bed::light, true, 0, 0.16, true},
                     HardSpreadCase{0, 0, 0, 164, Bed::light, true, 0, 0.16, true},
+                    HardSpreadCase{0, 0, 0, 343, Bed::light, true, 0, 0.16, true},
                     HardSpreadCase{-1, 0, 0.03, 305, Bed::checker, true}));
 
 // A page cut off by the frame comes out with its ruled lines level down to the last one: a
