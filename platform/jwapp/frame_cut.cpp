@@ -255,7 +255,11 @@ std::optional<float> step_near_frame(const cv::Mat& picture, float x, int frame_
 }
 
 cv::Point2f gutter_end_beyond_frame(const Line& gutter, const GutterSide& cut, const GutterSide& seen, int rows) {
-  if (!at_frame(cut.end.y, rows)) return cut.end;
+  // A fold end read just inside the frame may be the fold's shade stopping the book's mask
+  // short of the frame: where the outer corners place the end beyond the frame, it is.
+  const float frame_row = cut.end.y < rows / 2.f ? 0.f : float(rows - 1);
+  const bool on_frame = at_frame(cut.end.y, rows);
+  if (!on_frame && std::abs(cut.end.y - frame_row) > rows / 20.f) return cut.end;
   const auto on_chord = intersect(gutter, Line{cut.corner_a, unit(cut.corner_b - cut.corner_a)});
   if (!on_chord) return cut.end;
   cv::Point2f beyond = *on_chord;
@@ -267,6 +271,7 @@ cv::Point2f gutter_end_beyond_frame(const Line& gutter, const GutterSide& cut, c
     const float ratio = std::clamp((beyond.y - centre_row) / (seen_chord - centre_row), -3.f, 3.f);
     beyond += gutter.direction * ((seen.end.y - seen_chord) * ratio / gutter.direction.y);
   }
+  if (!on_frame && beyond.y >= 0 && beyond.y <= rows - 1) return cut.end;
   // Only ever further out: corners left on the frame give no better end.
   return std::abs(beyond.y - rows / 2.f) > std::abs(cut.end.y - rows / 2.f) ? beyond : cut.end;
 }

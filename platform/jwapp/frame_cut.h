@@ -48,7 +48,8 @@ struct GutterSide {
   cv::Point2f end, corner_a, corner_b;
 };
 
-// Where the gutter line leaves the frame, its end beyond the frame: on the line through the
+// Where the gutter line leaves the frame (its end read on the frame, or a little inside it
+// where the outer corners place it beyond), its end beyond the frame: on the line through the
 // two outer corners of that side, moved off it as far as the seen side's end lies off its
 // corners' line, mirrored.
 cv::Point2f gutter_end_beyond_frame(const Line& gutter, const GutterSide& cut, const GutterSide& seen, int rows);

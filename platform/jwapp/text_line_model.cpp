@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 
 namespace jwapp {
@@ -66,6 +68,35 @@ std::vector<TextLine> join_pieces(std::vector<TextLine> pieces, double letter) {
   return lines;
 }
 
+// As cv::connectedComponentsWithStats (8-connected, CV_32S labels) for every component but
+// the background, whose row is left zero: the same labelling, then one pass for the boxes,
+// areas and centres, which costs half of what OpenCV's own pass over every pixel does.
+int components_with_stats(const cv::Mat& mask, cv::Mat& labels, cv::Mat& stats, cv::Mat& centroids) {
+  const int count = cv::connectedComponents(mask, labels, 8, CV_32S);
+  std::vector<int> left(count, INT_MAX), top(count, INT_MAX), right(count, -1), bottom(count, -1), area(count, 0);
+  std::vector<std::uint64_t> sum_x(count, 0), sum_y(count, 0);
+  for (int y = 0; y < labels.rows; ++y) {
+    const int* row = labels.ptr<int>(y);
+    for (int x = 0; x < labels.cols; ++x)
+      if (const int l = row[x]; l != 0) {
+        left[l] = std::min(left[l], x), right[l] = std::max(right[l], x);
+        top[l] = std::min(top[l], y), bottom[l] = y;
+        ++area[l], sum_x[l] += unsigned(x), sum_y[l] += unsigned(y);
+      }
+  }
+  stats = cv::Mat::zeros(count, cv::CC_STAT_MAX, CV_32S);
+  centroids = cv::Mat::zeros(count, 2, CV_64F);
+  for (int l = 1; l < count; ++l) {
+    int* box = stats.ptr<int>(l);
+    box[cv::CC_STAT_LEFT] = left[l], box[cv::CC_STAT_TOP] = top[l];
+    box[cv::CC_STAT_WIDTH] = right[l] - left[l] + 1, box[cv::CC_STAT_HEIGHT] = bottom[l] - top[l] + 1;
+    box[cv::CC_STAT_AREA] = area[l];
+    centroids.at<double>(l, 0) = double(sum_x[l]) / area[l];
+    centroids.at<double>(l, 1) = double(sum_y[l]) / area[l];
+  }
+  return count;
+}
+
 // Paper is what stays bright once print is closed over; the region holding the most
 // letters is the page.
 cv::Mat paper_regions(const cv::Mat& gray, int letter) {
@@ -94,7 +125,7 @@ std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working
   const int regions = cv::connectedComponents(paper_regions(gray, letter), paper_labels, 8, CV_32S);
   cv::Mat ink, labels, stats, centroids;
   cv::adaptiveThreshold(gray, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 2 * letter + 1, 15);
-  const int count = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+  const int count = components_with_stats(ink, labels, stats, centroids);
   // Letters: small and not solid. Paper turned away from the light may look no brighter than
   // the bed, so letters off the bright paper count too as long as their line reaches it.
   std::vector<int> letters_on(regions, 0);
@@ -130,7 +161,7 @@ std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working
   // Words of one line run together when each letter is smeared sideways.
   cv::Mat smeared, line_labels, line_stats, line_centres;
   cv::dilate(print, smeared, cv::getStructuringElement(cv::MORPH_RECT, {int(2 * height) | 1, int(height / 4) | 1}));
-  const int line_count = cv::connectedComponentsWithStats(smeared, line_labels, line_stats, line_centres, 8, CV_32S);
+  const int line_count = components_with_stats(smeared, line_labels, line_stats, line_centres);
   const int bin = std::max(2, int(height));
   std::vector<TextLine> pieces;
   for (int i = 1; i < line_count; ++i) {
