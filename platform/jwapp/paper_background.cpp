@@ -2,6 +2,7 @@
 #include "paper_background.h"
 
 #include "paper_mask.h"
+#include "perspective_warp.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -82,13 +83,18 @@ cv::Mat paper_background(const PaperLight& light) {
 
 cv::Mat paper_background(const PaperLight& light, const cv::Rect& region) {
   // Only the region is interpolated: the bands and corners the clean-up looks at are a
-  // small part of a large page.
+  // small part of a large page. Positions are rounded as cv::warpAffine rounds them (1/1024
+  // pixel, then to the nearest 1/32), so the values are the ones it gives, at a fraction of its cost.
   const double sx = double(light.small.cols) / light.page.width, sy = double(light.small.rows) / light.page.height;
-  cv::Matx23d to_small(sx, 0, (region.x + 0.5) * sx - 0.5, 0, sy, (region.y + 0.5) * sy - 0.5);
-  cv::Mat background;
-  cv::warpAffine(light.small, background, to_small, region.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
-                 cv::BORDER_REPLICATE);
-  return background;
+  constexpr int kFineBits = 10, kFine = 1 << kFineBits, kHalfStep = kFine / kPositionSteps / 2;
+  const int left = cvRound(((region.x + 0.5) * sx - 0.5) * kFine) + kHalfStep;
+  const double top = (region.y + 0.5) * sy - 0.5;
+  std::vector<int> across(std::size_t(region.width));
+  for (int x = 0; x < region.width; ++x) across[x] = (left + cvRound(sx * x * kFine)) >> (kFineBits - kPositionBits);
+  return remap_rows(light.small, region.size(), [&](int y, int* xs, int* ys) {
+    std::copy(across.begin(), across.end(), xs);
+    std::fill_n(ys, region.width, (cvRound((sy * y + top) * kFine) + kHalfStep) >> (kFineBits - kPositionBits));
+  });
 }
 
 cv::Mat paper_background(const cv::Mat& page) { return paper_background(estimate_paper(page)); }

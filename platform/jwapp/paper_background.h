@@ -6,6 +6,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -56,7 +58,8 @@ cv::Mat for_each_flattened(const cv::Mat& page, const PaperLight& light, int out
   cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range& rows) {
     // A row's gains, then its flattened values, each in a pass of its own: the plain
     // multiply over the whole row runs as vector code.
-    std::vector<float> gain_row(std::size_t(sw) * 3), gain(std::size_t(page.cols) * 3);
+    // One float more in each: a pixel's gains are made and stored four lanes at a time.
+    std::vector<float> gain_row(std::size_t(sw) * 3 + 1), gain(std::size_t(page.cols) * 3 + 1);
     std::vector<int> flat(std::size_t(page.cols) * 3);
     // Local copies: stores through the output pointer would otherwise make the compiler load
     // them again for every pixel.
@@ -70,17 +73,19 @@ cv::Mat for_each_flattened(const cv::Mat& page, const PaperLight& light, int out
       const float* a = gain_small.ptr<float>(y0);
       const float* b = gain_small.ptr<float>(std::min(y0 + 1, sh - 1));
       for (int i = 0; i < sw * 3; ++i) gain_row[i] = a[i] + (b[i] - a[i]) * wy;
+      // B, G, R and the next pixel's B in the lanes; that fourth lane is overwritten next.
       float* g = gain.data();
+      const int next = sw > 1 ? 3 : 0;
       for (int x = 0; x < cols; ++x, g += 3) {
         const float* g0 = gain_row.data() + std::size_t(x0[x]) * 3;
-        const float* g1 = sw > 1 ? g0 + 3 : g0;
-        const float w = wx[x];
-        for (int c = 0; c < 3; ++c) g[c] = g0[c] + (g1[c] - g0[c]) * w;
+        const __m128 left = _mm_loadu_ps(g0), right = _mm_loadu_ps(g0 + next);
+        _mm_storeu_ps(g, _mm_add_ps(left, _mm_mul_ps(_mm_sub_ps(right, left), _mm_set1_ps(wx[x]))));
       }
       g = gain.data();
       const uchar* p = page.ptr<uchar>(y);
       int* v = flat.data();
-      for (int i = 0; i < 3 * cols; ++i) v[i] = std::min(255, int(float(p[i]) * g[i]));
+      // Limited before the conversion: the same values, and the vector code has no integer minimum.
+      for (int i = 0; i < 3 * cols; ++i) v[i] = int(std::min(255.0f, float(p[i]) * g[i]));
       uchar* o = out.ptr<uchar>(y);
       for (int x = 0; x < cols; ++x, v += 3, o += step) finish_pixel(v, o);
     }

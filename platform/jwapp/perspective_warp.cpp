@@ -144,6 +144,14 @@ RowSampler row_sampler(const cv::Mat& picture) {
 constexpr int kSpan = 16;
 constexpr int kFineBits = 14;
 
+// The rounded quotient of a span's change by its length, as std::lround rounds it; whole
+// spans divide by shifting, which is the costly part of the positions otherwise.
+int nearest_step(int change, int length) {
+  static_assert(kSpan == 1 << 4);
+  if (length != kSpan) return int(std::lround(double(change) / length));
+  return change >= 0 ? (change + kSpan / 2) >> 4 : -((kSpan / 2 - change) >> 4);
+}
+
 void perspective_row(const cv::Matx33d& m, int y, int count, int* xs, int* ys) {
   const double x0 = m(0, 1) * y + m(0, 2), y0 = m(1, 1) * y + m(1, 2), w0 = m(2, 1) * y + m(2, 2);
   // Far outside positions only repeat the edge: clamped so that their differences fit an int.
@@ -162,7 +170,7 @@ void perspective_row(const cv::Matx33d& m, int y, int count, int* xs, int* ys) {
     int bx = 0, by = 0;
     exact(start + length, bx, by);
     // Steps rounded to the nearest: the error grows by at most half a step per pixel.
-    const int dx = int(std::lround(double(bx - ax) / length)), dy = int(std::lround(double(by - ay) / length));
+    const int dx = nearest_step(bx - ax, length), dy = nearest_step(by - ay, length);
     for (int i = 0; i < length; ++i) {
       xs[start + i] = (ax + dx * i + kRound) >> (kFineBits - kPositionBits);
       ys[start + i] = (ay + dy * i + kRound) >> (kFineBits - kPositionBits);
