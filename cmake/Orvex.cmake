@@ -19,6 +19,11 @@ if(ORVEX_SANITIZE)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options(-Wno-maybe-uninitialized)
   endif()
+  # Programs keep graphics driver modules loaded, so that LeakSanitizer can still see what they hold.
+  add_library(orvex_keep_drivers_loaded OBJECT ${CMAKE_SOURCE_DIR}/scripts/sanitizer/keep_drivers_loaded.cpp)
+  set(program "$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>")
+  link_libraries("$<${program}:orvex_keep_drivers_loaded>" "$<${program}:${CMAKE_DL_LIBS}>")
+  add_link_options("$<${program}:LINKER:--export-dynamic-symbol=dlclose>")
 endif()
 
 find_package(Threads REQUIRED)

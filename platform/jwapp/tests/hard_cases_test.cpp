@@ -4,6 +4,7 @@
 #include <jwapp/jwapp.h>
 
 #include "fixtures.h"
+#include "spread_geometry.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -15,61 +16,6 @@
 #include <memory>
 
 using namespace jwapp_test;
-
-namespace {
-
-// Largest horizontal distance between the found middle line and the true gutter, taken at
-// both ends of the true gutter, as a share of the page width.
-double split_error(const PageEdgeSet& edges, const Spread& spread) {
-  const JW_Point2f a = edges.MiddleLine[0], b = edges.MiddleLine[1];
-  double worst = 0;
-  for (const cv::Point2f& end : spread.gutter) {
-    double x = std::abs(b.y - a.y) > 1e-3f ? a.x + (end.y - a.y) * (b.x - a.x) / (b.y - a.y) : a.x;
-    worst = std::max(worst, std::abs(x - end.x));
-  }
-  return worst / spread.page_width;
-}
-
-struct CornerErrors {
-  double seen = 0, extrapolated = 0;  // the worst of each kind, as a share of the page diagonal
-};
-
-// Found outer corners against the true ones; a true corner off the frame had to be extrapolated.
-CornerErrors corner_errors(const PageEdgeSet& edges, const Spread& spread) {
-  const JW_Point2f found[4] = {edges.LeftLine[0], edges.RightLine[0], edges.RightLine[1], edges.LeftLine[1]};
-  const double diagonal = std::hypot(spread.page_width, spread.page_height);
-  const cv::Rect2f frame(0, 0, float(spread.picture.cols), float(spread.picture.rows));
-  CornerErrors errors;
-  for (int i = 0; i < 4; ++i) {
-    const cv::Point2f truth = spread.corners[i];
-    const double error = std::hypot(found[i].x - truth.x, found[i].y - truth.y) / diagonal;
-    double& worst = frame.contains(truth) ? errors.seen : errors.extrapolated;
-    worst = std::max(worst, error);
-  }
-  return errors;
-}
-
-// Distance of a found fold end from the true gutter end, where that end lies in the picture,
-// as a share of the page height (the worse of the two).
-double fold_end_error(const PageEdgeSet& edges, const Spread& spread) {
-  const cv::Rect2f frame(0, 0, float(spread.picture.cols), float(spread.picture.rows));
-  double worst = 0;
-  for (int i = 0; i < 2; ++i)
-    if (frame.contains(spread.gutter[i]))
-      worst = std::max(
-          worst, std::hypot(edges.MiddleLine[i].x - spread.gutter[i].x, edges.MiddleLine[i].y - spread.gutter[i].y) /
-                     double(spread.page_height));
-  return worst;
-}
-
-// Steepest slope of a ruled line on a flattened page (rows per column).
-double worst_rule_tilt(const cv::Mat& page) {
-  double worst = 0;
-  for (double tilt : rule_tilts(page)) worst = std::max(worst, std::abs(tilt));
-  return worst;
-}
-
-}  // namespace
 
 struct HardSpreadCase {
   double lean_degrees, cut_top, cut_bottom;
