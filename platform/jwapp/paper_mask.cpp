@@ -1,6 +1,8 @@
 // Paper-or-bed masks from lightness, distance from the bed colour and closed edge outlines.
 #include "paper_mask.h"
 
+#include "large_pictures.h"
+
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -90,7 +92,7 @@ cv::Mat working_copy(const cv::Mat& picture, int max_side, double& scale, const 
   const cv::Mat start = from.empty() ? picture : from;
   cv::Mat small = start;
   for (int step = halvings(start.size(), max_side); step > 0; --step) {
-    cv::Mat half;
+    cv::Mat half = large_picture({small.cols / 2, small.rows / 2}, small.type());
     cv::resize(small(cv::Rect(0, 0, small.cols & ~1, small.rows & ~1)), half, {small.cols / 2, small.rows / 2}, 0, 0,
                cv::INTER_AREA);
     small = half;
