@@ -14,7 +14,7 @@ namespace {
 // Smaller pictures come from the reused heap. What a camera-sized page cut holds at once
 // is kept; a picture beyond that is left to the heap, which gives it back at once.
 constexpr std::size_t kLarge = std::size_t{4} << 20;
-constexpr std::size_t kKeptBytes = std::size_t{256} << 20;
+constexpr std::size_t kKeptBytes = std::size_t{192} << 20;
 constexpr std::size_t kKeptBlocks = 8;
 
 struct KeptBlocks {
