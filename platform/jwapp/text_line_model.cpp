@@ -1,6 +1,7 @@
 #include "text_line_model.h"
 
 #include "paper_mask.h"
+#include "wide_gaussian.h"
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
 
 namespace jwapp {
@@ -68,21 +70,35 @@ std::vector<TextLine> join_pieces(std::vector<TextLine> pieces, double letter) {
   return lines;
 }
 
+// Whether the eight mask bytes at p are all clear.
+bool clear_eight(const uchar* p) {
+  std::uint64_t bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  return bytes == 0;
+}
+
 // As cv::connectedComponentsWithStats (8-connected, CV_32S labels) for every component but
 // the background, whose row is left zero: the same labelling, then one pass for the boxes,
-// areas and centres, which costs half of what OpenCV's own pass over every pixel does.
+// areas and centres that skips the mask's clear stretches eight pixels at a time, which
+// costs a fraction of what OpenCV's own pass over every pixel does.
 int components_with_stats(const cv::Mat& mask, cv::Mat& labels, cv::Mat& stats, cv::Mat& centroids) {
   const int count = cv::connectedComponents(mask, labels, 8, CV_32S);
   std::vector<int> left(count, INT_MAX), top(count, INT_MAX), right(count, -1), bottom(count, -1), area(count, 0);
   std::vector<std::uint64_t> sum_x(count, 0), sum_y(count, 0);
   for (int y = 0; y < labels.rows; ++y) {
     const int* row = labels.ptr<int>(y);
-    for (int x = 0; x < labels.cols; ++x)
+    const uchar* marked = mask.ptr<uchar>(y);
+    for (int x = 0; x < labels.cols; ++x) {
+      if (x + 8 <= labels.cols && clear_eight(marked + x)) {
+        x += 7;
+        continue;
+      }
       if (const int l = row[x]; l != 0) {
         left[l] = std::min(left[l], x), right[l] = std::max(right[l], x);
         top[l] = std::min(top[l], y), bottom[l] = y;
         ++area[l], sum_x[l] += unsigned(x), sum_y[l] += unsigned(y);
       }
+    }
   }
   stats = cv::Mat::zeros(count, cv::CC_STAT_MAX, CV_32S);
   centroids = cv::Mat::zeros(count, 2, CV_64F);
@@ -102,7 +118,7 @@ int components_with_stats(const cv::Mat& mask, cv::Mat& labels, cv::Mat& stats, 
 cv::Mat paper_regions(const cv::Mat& gray, int letter) {
   cv::Mat background, bright;
   cv::morphologyEx(gray, background, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {letter, letter}));
-  cv::GaussianBlur(background, background, {0, 0}, letter / 3.0);
+  background = gaussian_blur(background, letter / 3.0);
   cv::threshold(background, bright, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
   return bright;
 }
