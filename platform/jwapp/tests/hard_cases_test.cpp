@@ -110,7 +110,14 @@ INSTANTIATE_TEST_SUITE_P(
                     HardSpreadCase{-1, 0, 0.05, 333, Bed::light, false, 0, 0.10, true},
                     HardSpreadCase{0, 0.04, 0, 359, Bed::light, false, 0, 0.10, true},
                     HardSpreadCase{-1, 0, 0.03, 301, Bed::light, true, 0, 0.16, true},
-                    HardSpreadCase{0, 0.03, 0, 307, Bed::light, true, 0, 0.16, true}));
+                    HardSpreadCase{0, 0.03, 0, 307, Bed::light, true, 0, 0.16, true},
+                    // Ruled lines stopping short of the fold either side darken the columns beside it.
+                    HardSpreadCase{-0.2, 0, 0.023, 11, Bed::light, false, 0, 0.14, true},
+                    HardSpreadCase{1.3, 0.012, 0, 6, Bed::checker, true, 0, 0.14, true},
+                    // The page edge beyond the frame mirrors the seen one: on wood the mask runs inside it.
+                    HardSpreadCase{-3.4, 0.048, 0, 1, Bed::wood, false, 0, 0.16},
+                    HardSpreadCase{-3.5, 0, 0.049, 4, Bed::wood, false, 0, 0.10, true},
+                    HardSpreadCase{2.5, 0, 0.029, 2, Bed::wood, false, 13.6, 0.10}));
 
 // A page cut off by the frame comes out with its ruled lines level down to the last one: a
 // fold end misplaced beyond the frame tilts the lines nearest the cut.
