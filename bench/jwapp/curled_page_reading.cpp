@@ -26,12 +26,12 @@ void read_class(benchmark::State& state, const std::string& page_class) {
       if (one.page_class != page_class) continue;
       const CurledReading reading = read_curled_case(one, scratch.string());
       raw += reading.raw;
-      unfolded += reading.unfolded;
-      cut += reading.cut;
-      worst_unfolded = std::max(worst_unfolded, reading.unfolded);
-      worst_cut = std::max(worst_cut, reading.cut);
-      unfold_failed += reading.unfold_code != 0;
-      cut_failed += reading.cut_code != 0;
+      unfolded += reading.unfolded.error;
+      cut += reading.cut.error;
+      worst_unfolded = std::max(worst_unfolded, reading.unfolded.error);
+      worst_cut = std::max(worst_cut, reading.cut.error);
+      unfold_failed += reading.unfolded.code != 0;
+      cut_failed += reading.cut.code != 0;
       ++pages;
     }
     state.counters["raw"] = 100 * raw / pages;

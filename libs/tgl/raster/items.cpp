@@ -80,6 +80,7 @@ void draw_picture(Painter& painter, const RECT& box, const char* path) {
 
 int RasterRenderer::render_items(int width, int height, uint8_t* bits, int item_count, const TGL_TEXT* items,
                                  const RECT* picture_box, const char* picture_path) {
+  if (!follow_window()) return TGL_ERROR_OUT_OF_MEMORY;
   const int stride = padded_stride(width, 24);
   stretch_whole({bits, width, height, stride, 3}, buffer0_);
   shows_square_ = false;

@@ -54,15 +54,29 @@ int RasterRenderer::start(int width, int height, HWND target, std::unique_ptr<Ra
     if (!made->window_ || !made->window_->client_size(width, height)) return TGL_ERROR_WINDOW;
   }
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return TGL_ERROR_INVALID_SIZE;
-  made->width_ = width;
-  made->height_ = height;
-  made->buffer0_ = Bitmap(width, height);
-  if (!made->picture_.allocate(width, height) || !made->turned_picture_.allocate(height, width)) {
-    return TGL_ERROR_OUT_OF_MEMORY;
-  }
+  if (!made->resize(width, height)) return TGL_ERROR_OUT_OF_MEMORY;
   made->face_ = overlay_face();
   renderer = std::move(made);
   return TGL_OK;
+}
+
+bool RasterRenderer::resize(int width, int height) {
+  if (!picture_.allocate(width, height) || !turned_picture_.allocate(height, width)) return false;
+  width_ = width;
+  height_ = height;
+  buffer0_ = Bitmap(width, height);
+  buffer1_ = Bitmap();
+  return true;
+}
+
+// A host often starts the renderer before its window has its final size (a control not yet laid out
+// is 100 x 30) and the user resizes it later: a back buffer kept at the start-up size would be
+// stretched over the window and show a blurred picture, so the buffers follow the window.
+bool RasterRenderer::follow_window() {
+  int width = 0, height = 0;
+  if (!window_ || !window_->client_size(width, height)) return true;
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return true;
+  return (width == width_ && height == height_) || resize(width, height);
 }
 
 RasterRenderer::Composition RasterRenderer::compose(const RenderRequest& request, const PixelRows& frame,
@@ -139,6 +153,7 @@ int RasterRenderer::show_or_copy_back(uint8_t* rows, int width, int height, int 
 }
 
 int RasterRenderer::render(const RenderRequest& request, TGL_IMAGE& frame) {
+  if (!follow_window()) return TGL_ERROR_OUT_OF_MEMORY;
   const int stride = padded_stride(frame.width, 24);
   const PixelRows rows{frame.pixels, frame.width, frame.height, stride, 3};
   Composition composition = compose(request, rows, frame.format, frame.width);
@@ -150,6 +165,7 @@ int RasterRenderer::render(const RenderRequest& request, TGL_IMAGE& frame) {
 }
 
 int RasterRenderer::render_turned(const RenderRequest& request, TGL_IMAGE*& frame) {
+  if (!follow_window()) return TGL_ERROR_OUT_OF_MEMORY;
   const int stride = padded_stride(frame->width, 24);
   const PixelRows rows{frame->pixels, frame->width, frame->height, stride, 3};
   Composition composition = compose(request, rows, frame->format, frame->width);

@@ -51,6 +51,10 @@ class RasterRenderer {
 
  private:
   RasterRenderer() = default;
+  // Back buffers and picture records of this size; false without memory, the sizes kept.
+  bool resize(int width, int height);
+  // Resizes to the target window's present client size; false when that takes memory there is not.
+  bool follow_window();
   // Stretches, draws the turning outlines and turns: the picture lies in the back buffer of the rotation.
   struct Composition;
   Composition compose(const RenderRequest& request, const PixelRows& frame, int frame_format, int frame_width);

@@ -111,6 +111,28 @@ TEST_F(TglX11Window, RasterRendererShowsTheFrameFollowsResizeAndSurvivesTheWindo
   EXPECT_EQ(GDI_Delete(gdi), 0);
 }
 
+// A host may start the renderer before its control is laid out (a Qt control is 100 x 30 until then):
+// the picture is then drawn at the window's present size, not stretched up from the start-up size.
+TEST_F(TglX11Window, RasterRendererDrawsAtTheWindowsPresentSize) {
+  XResizeWindow(display_, window_, 100, 30);
+  XSync(display_, False);
+  GDI_HANDLE gdi = GDI_Create();
+  ASSERT_EQ(GDI_Startup(gdi, 1, 1, target()), 0);
+  XResizeWindow(display_, window_, 200, 150);
+  XSync(display_, False);
+  Picture frame = tgl_test::test_frame(200, 150);
+  const Picture original = frame;
+  TGL_IMAGE image{0, 0, 24, 200, 150, 3, frame.rows.data()};
+  ASSERT_EQ(GDI_Render(gdi, nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 100, &image), 0);
+  const Picture shown = grab(200, 150);
+  int differing = 0;
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 200; ++x) differing += near(shown, original, x, y) ? 0 : 1;
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(GDI_Cleanup(gdi), 0);
+  EXPECT_EQ(GDI_Delete(gdi), 0);
+}
+
 TEST_F(TglX11Window, OpenGlRendererShowsTheFrameAndSurvivesTheWindowGoing) {
   TGL_HANDLE gl = TGL_Create();
   ASSERT_EQ(TGL_Startup(gl, 1, 200, 150, target()), 0);
