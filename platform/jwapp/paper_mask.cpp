@@ -1,7 +1,7 @@
 // Paper-or-bed masks from lightness, distance from the bed colour and closed edge outlines.
 #include "paper_mask.h"
 
-#include "large_pictures.h"
+#include "halving.h"
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
@@ -86,17 +86,11 @@ cv::Mat bed_distance_score(const cv::Mat& small) {
 }  // namespace
 
 cv::Mat working_copy(const cv::Mat& picture, int max_side, double& scale, const cv::Mat& from) {
-  // Halving steps: OpenCV averages 2 x 2 blocks with vector code, many times faster than
-  // an area resize by an arbitrary factor on a camera-sized picture. An odd last row or
-  // column is left out, as it would send OpenCV down that slow general path.
+  // Halving steps, many times faster than an area resize by an arbitrary factor on a
+  // camera-sized picture.
   const cv::Mat start = from.empty() ? picture : from;
   cv::Mat small = start;
-  for (int step = halvings(start.size(), max_side); step > 0; --step) {
-    cv::Mat half = large_picture({small.cols / 2, small.rows / 2}, small.type());
-    cv::resize(small(cv::Rect(0, 0, small.cols & ~1, small.rows & ~1)), half, {small.cols / 2, small.rows / 2}, 0, 0,
-               cv::INTER_AREA);
-    small = half;
-  }
+  for (int step = halvings(start.size(), max_side); step > 0; --step) small = halved(small);
   scale = double(small.cols) / picture.cols;
   return small.data == start.data ? start.clone() : small;
 }

@@ -636,13 +636,22 @@ std::optional<TextLinePage> flatten_by_text_lines(const cv::Mat& picture) {
   return text ? flatten_text(picture, *text) : std::nullopt;
 }
 
-cv::Mat text_glance_copy(const cv::Mat& picture) {
+namespace {
+
+// The half as the start of the working copy for that side, where that copy is reduced at all.
+cv::Mat start_of(const cv::Mat& picture, int working_side, const cv::Mat& half) {
+  return halvings(picture.size(), working_side) > 0 ? half : cv::Mat();
+}
+
+}  // namespace
+
+cv::Mat text_glance_copy(const cv::Mat& picture, const cv::Mat& half) {
   double scale = 1;
-  return working_copy(picture, kGlanceSide, scale);
+  return working_copy(picture, kGlanceSide, scale, start_of(picture, kGlanceSide, half));
 }
 
 TextVerdict flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad,
-                                     const cv::Mat& glance_copy) {
+                                     const cv::Mat& glance_copy, const cv::Mat& half) {
   // The glance settles only a page well inside both limits (its lines measure a little below
   // what the working size measures); text too small to read there, or lines near the limits,
   // are looked at again at the working size, which alone decides.
@@ -650,7 +659,7 @@ TextVerdict flatten_where_edges_fail(const cv::Mat& picture, const std::optional
     if (const auto glance = find_printed_text(picture, kGlanceSide, glance_copy);
         glance && outline_suffices(*quad, *glance, kGlanceLimits))
       return {};
-  const auto text = find_printed_text(picture, kWorkingSide);
+  const auto text = find_printed_text(picture, kWorkingSide, start_of(picture, kWorkingSide, half));
   if (!text) return {};
   const std::optional<LinesInOutline> lines = quad ? std::optional(lines_in(*quad, *text)) : std::nullopt;
   // The costly sheet fit only when the edges may not suffice.
