@@ -191,12 +191,80 @@ __attribute__((target("avx2"))) void sample_row_by_eights(const cv::Mat& picture
   if (i < count) sample_row_by_fours(picture, xs + i, ys + i, out, count - i);
 }
 
+// The two rows of neighbours of the pixel whose top-left one is at a, as blended_pixel loads them.
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m128i neighbours(const uchar* a,
+                                                                                     std::size_t row_step) {
+  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + row_step)));
+}
+
+// Sixteen output pixels at a time, as sample_row_by_eights makes them: register k holds
+// pixels k, k + 4, k + 8 and k + 12 in its four 128-bit lanes, so that packing the four
+// registers lays out pixels 4j to 4j + 3 in lane j.
+__attribute__((target("avx512f,avx512bw"))) void sample_row_by_sixteens(const cv::Mat& picture, const int* xs,
+                                                                        const int* ys, uchar* out, int count) {
+  // The masked forms throughout: GCC 12 warns of the unset lanes the plain ones pass along.
+  constexpr __mmask16 kAll = 0xFFFF;
+  const __m512i end_x = _mm512_set1_epi32(picture.cols - 2), end_y = _mm512_set1_epi32(picture.rows - 1);
+  const __m512i none = _mm512_set1_epi32(-1), fraction = _mm512_set1_epi32(kPositionSteps - 1);
+  const __m512i steps = _mm512_set1_epi32(kPositionSteps), step = _mm512_set1_epi32(int(picture.step));
+  const __m512i pairs =
+      _mm512_maskz_broadcast_i32x4(kAll, _mm_setr_epi8(0, 3, 8, 11, 1, 4, 9, 12, 2, 5, 10, 13, -1, -1, -1, -1));
+  const __m512i packed =
+      _mm512_maskz_broadcast_i32x4(kAll, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+  const __m512i half = _mm512_set1_epi32(1 << (kWeightBits - 1));
+  // The three words of pixels each lane holds, lane after lane.
+  const __m512i gathered = _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
+  const uchar* data = picture.data;
+  const std::size_t row_step = picture.step;
+  int i = 0;
+  for (; i + 16 <= count; i += 16, out += 48) {
+    const __m512i px = _mm512_loadu_si512(xs + i), py = _mm512_loadu_si512(ys + i);
+    const __m512i x = _mm512_maskz_srai_epi32(kAll, px, kPositionBits),
+                  y = _mm512_maskz_srai_epi32(kAll, py, kPositionBits);
+    const __mmask16 inside = _mm512_cmpgt_epi32_mask(x, none) & _mm512_cmpgt_epi32_mask(y, none) &
+                             _mm512_cmpgt_epi32_mask(end_x, x) & _mm512_cmpgt_epi32_mask(end_y, y);
+    if (inside != 0xFFFF) {
+      sample_row_by_eights(picture, xs + i, ys + i, out, 16);
+      continue;
+    }
+    const __m512i fx = _mm512_and_si512(px, fraction), fy = _mm512_and_si512(py, fraction);
+    const __m512i across_pair = _mm512_or_si512(_mm512_sub_epi32(steps, fx), _mm512_maskz_slli_epi32(kAll, fx, 8));
+    const __m512i across = _mm512_or_si512(across_pair, _mm512_maskz_slli_epi32(kAll, across_pair, 16));
+    const __m512i down = _mm512_or_si512(_mm512_sub_epi32(steps, fy), _mm512_maskz_slli_epi32(kAll, fy, 16));
+    alignas(64) int offset[16];
+    _mm512_store_si512(offset,
+                       _mm512_add_epi32(_mm512_mullo_epi32(y, step), _mm512_add_epi32(x, _mm512_add_epi32(x, x))));
+    _mm_prefetch(reinterpret_cast<const char*>(data + offset[0] + 3 * row_step), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(data + offset[15] + 3 * row_step), _MM_HINT_T0);
+    __m512i sums[4];
+    for (int k = 0; k < 4; ++k) {
+      __m512i both = _mm512_castsi128_si512(neighbours(data + offset[k], row_step));
+      both = _mm512_inserti32x4(both, neighbours(data + offset[k + 4], row_step), 1);
+      both = _mm512_inserti32x4(both, neighbours(data + offset[k + 8], row_step), 2);
+      both = _mm512_inserti32x4(both, neighbours(data + offset[k + 12], row_step), 3);
+      const __m512i lanes = _mm512_setr_epi32(k, k, k, k, k + 4, k + 4, k + 4, k + 4, k + 8, k + 8, k + 8, k + 8,
+                                              k + 12, k + 12, k + 12, k + 12);
+      const __m512i blended = _mm512_madd_epi16(
+          _mm512_maddubs_epi16(_mm512_shuffle_epi8(both, pairs), _mm512_maskz_permutexvar_epi32(kAll, lanes, across)),
+          _mm512_maskz_permutexvar_epi32(kAll, lanes, down));
+      sums[k] = _mm512_maskz_srai_epi32(kAll, _mm512_add_epi32(blended, half), kWeightBits);
+    }
+    const __m512i pixels = _mm512_shuffle_epi8(
+        _mm512_packus_epi16(_mm512_packs_epi32(sums[0], sums[1]), _mm512_packs_epi32(sums[2], sums[3])), packed);
+    _mm512_mask_storeu_epi32(out, 0x0FFF, _mm512_maskz_permutexvar_epi32(kAll, gathered, pixels));
+  }
+  if (i < count) sample_row_by_eights(picture, xs + i, ys + i, out, count - i);
+}
+
 }  // namespace
 
 RowSampler row_sampler(const cv::Mat& picture) {
   // Offsets within the picture are made in 32 bits.
   static const bool by_fours = __builtin_cpu_supports("sse4.1"), by_eights = __builtin_cpu_supports("avx2");
+  static const bool by_sixteens = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
   if (!by_fours || double(picture.step) * picture.rows >= double(INT32_MAX)) return sample_row;
+  if (by_sixteens) return sample_row_by_sixteens;
   return by_eights ? sample_row_by_eights : sample_row_by_fours;
 }
 

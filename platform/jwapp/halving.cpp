@@ -8,6 +8,8 @@
 
 #include <immintrin.h>
 
+#include <cstring>
+
 namespace jwapp {
 namespace {
 
@@ -27,12 +29,13 @@ __attribute__((target("avx2"), always_inline)) inline __m256i pair_means(__m256i
   return _mm256_srli_epi16(_mm256_add_epi16(sums, two), 2);
 }
 
-__attribute__((target("avx2"), always_inline)) inline __m256i two_loads(const uchar* low, const uchar* high) {
-  return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high), reinterpret_cast<const __m128i*>(low));
+// Bytes 0-15 and 12-27 from p in the two 128-bit halves: two pairs of pixels in each.
+__attribute__((target("avx2"), always_inline)) inline __m256i two_halves(const uchar* p) {
+  return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                                     _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6));
 }
 
-// Eight BGR pixels of the half at a time from 48 bytes of each row: each 128-bit half
-// takes sixteen bytes holding two whole pairs of pixels and the start of a third.
+// Eight BGR pixels of the half at a time from 48 bytes of each row.
 __attribute__((target("avx2"))) void halve_bgr(const uchar* top, const uchar* bottom, uchar* out, int cols) {
   // Bytes 0-11 of a half as (B0 B1) (G0 G1) (R0 R1) (B2 B3) ... of its two pixel pairs.
   const __m256i pairs =
@@ -40,26 +43,24 @@ __attribute__((target("avx2"))) void halve_bgr(const uchar* top, const uchar* bo
   const __m256i squeeze =
       _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1));
   int x = 0;
-  // The last load reads 4 bytes past the 48 it uses: kept within the 6 cols bytes the rows have.
-  for (; 6 * x + 52 <= 6 * cols; x += 8) {
+  // The last load reads 8 bytes past the 48 it uses: kept within the 6 cols bytes the rows have.
+  for (; 6 * x + 56 <= 6 * cols; x += 8) {
     const uchar* t = top + 6 * x;
     const uchar* b = bottom + 6 * x;
-    // Pixels 0-3 and 4-7 of the half come from bytes 0-23 and 24-47, each as two halves of 12.
-    const __m256i first = pair_means(two_loads(t, t + 12), two_loads(b, b + 12), pairs);
-    const __m256i second = pair_means(two_loads(t + 24, t + 36), two_loads(b + 24, b + 36), pairs);
-    // Lanes of each half: six means and two zeros; packed to bytes and the zeros squeezed out.
-    const __m256i bytes = _mm256_shuffle_epi8(_mm256_packus_epi16(first, second), squeeze);
-    // first's halves are pixels 0-1 and 2-3, second's 4-5 and 6-7: after packing, the low
-    // 128 bits hold 0-1 and 4-5, the high ones 2-3 and 6-7, six bytes each.
-    const __m128i low = _mm256_castsi256_si128(bytes), high = _mm256_extracti128_si256(bytes, 1);
-    alignas(16) uchar lanes[32];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), low);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 16), high);
+    // Pixels 0-1 and 2-3 of the half, then 4-5 and 6-7: six means and two zeros in each half.
+    const __m256i first = pair_means(two_halves(t), two_halves(b), pairs);
+    const __m256i second = pair_means(two_halves(t + 24), two_halves(b + 24), pairs);
+    // Packed as pixels 0-3 in the low half and 4-7 in the high one, the zeros squeezed out.
+    const __m256i bytes = _mm256_shuffle_epi8(_mm256_packus_epi16(_mm256_permute2x128_si256(first, second, 0x20),
+                                                                  _mm256_permute2x128_si256(first, second, 0x31)),
+                                              squeeze);
+    // Sixteen bytes, the last four written over by the next twelve.
     uchar* o = out + 3 * x;
-    __builtin_memcpy(o, lanes, 6);
-    __builtin_memcpy(o + 6, lanes + 16, 6);
-    __builtin_memcpy(o + 12, lanes + 6, 6);
-    __builtin_memcpy(o + 18, lanes + 22, 6);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(bytes));
+    const __m128i upper = _mm256_extracti128_si256(bytes, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 12), upper);
+    const int last = _mm_cvtsi128_si32(_mm_srli_si128(upper, 8));
+    std::memcpy(o + 20, &last, 4);
   }
   halve_each(top, bottom, out, cols, 3, x);
 }

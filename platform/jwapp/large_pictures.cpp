@@ -13,9 +13,9 @@ namespace {
 
 // Smaller pictures come from the reused heap. What a camera-sized page cut holds at once
 // is kept; a picture beyond that is left to the heap, which gives it back at once.
-constexpr std::size_t kLarge = std::size_t{4} << 20;
+constexpr std::size_t kLarge = std::size_t{512} << 10;
 constexpr std::size_t kKeptBytes = std::size_t{192} << 20;
-constexpr std::size_t kKeptBlocks = 8;
+constexpr std::size_t kKeptBlocks = 32;
 
 struct KeptBlocks {
   std::mutex guard;
@@ -31,14 +31,15 @@ KeptBlocks& kept() {
 // Only the list holds it: nobody else can take it, as every other holder got it from the list.
 bool is_idle(const cv::Mat& block) { return __atomic_load_n(&block.u->refcount, __ATOMIC_ACQUIRE) == 1; }
 
-std::size_t bytes_of(const cv::Mat& block) { return block.total(); }
+std::size_t bytes_of(const cv::Mat& block) { return block.total() * block.elemSize(); }
 
+// Blocks are rows of single values of the pictures' depth.
 cv::Mat picture_in(const cv::Mat& block, cv::Size size, int type) {
-  return block.colRange(0, int(std::size_t(size.area()) * CV_ELEM_SIZE(type))).reshape(CV_MAT_CN(type), size.height);
+  return block.colRange(0, size.area() * CV_MAT_CN(type)).reshape(CV_MAT_CN(type), size.height);
 }
 
-cv::Mat new_block(std::size_t bytes) {
-  cv::Mat block(1, int(bytes), CV_8U);
+cv::Mat new_block(std::size_t bytes, int depth) {
+  cv::Mat block(1, int(bytes / CV_ELEM_SIZE1(depth)), depth);
   // Only a hint: where it fails nothing changes.
   constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
   const auto start = reinterpret_cast<std::uintptr_t>(block.data);
@@ -65,14 +66,14 @@ void keep(KeptBlocks& list, const cv::Mat& block) {
 
 cv::Mat large_picture(cv::Size size, int type) {
   const std::size_t bytes = std::size_t(size.area()) * CV_ELEM_SIZE(type);
-  if (bytes < kLarge || bytes > kKeptBytes || CV_MAT_DEPTH(type) != CV_8U) return cv::Mat(size, type);
+  if (bytes < kLarge || bytes > kKeptBytes) return cv::Mat(size, type);
   KeptBlocks& list = kept();
   {
     const std::lock_guard lock(list.guard);
     // A block far larger would be missed by the picture it was made for.
     auto best = list.blocks.end();
     for (auto it = list.blocks.begin(); it != list.blocks.end(); ++it)
-      if (bytes_of(*it) >= bytes && bytes_of(*it) <= 2 * bytes && is_idle(*it) &&
+      if (it->depth() == CV_MAT_DEPTH(type) && bytes_of(*it) >= bytes && bytes_of(*it) <= 2 * bytes && is_idle(*it) &&
           (best == list.blocks.end() || bytes_of(*it) < bytes_of(*best)))
         best = it;
     if (best != list.blocks.end()) {
@@ -80,7 +81,7 @@ cv::Mat large_picture(cv::Size size, int type) {
       return picture_in(list.blocks.back(), size, type);
     }
   }
-  cv::Mat block = new_block(bytes);
+  cv::Mat block = new_block(bytes, CV_MAT_DEPTH(type));
   {
     const std::lock_guard lock(list.guard);
     keep(list, block);

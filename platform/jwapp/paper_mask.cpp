@@ -2,6 +2,7 @@
 #include "paper_mask.h"
 
 #include "halving.h"
+#include "large_pictures.h"
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
@@ -104,8 +105,11 @@ int halvings(cv::Size picture, int max_side) {
 
 cv::Mat fill_holes(const cv::Mat& mask) {
   std::vector<std::vector<cv::Point>> contours;
-  cv::findContours(mask.clone(), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-  cv::Mat filled = cv::Mat::zeros(mask.size(), CV_8U);
+  cv::Mat traced = large_picture(mask.size(), mask.type());
+  mask.copyTo(traced);
+  cv::findContours(traced, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+  cv::Mat filled = large_picture(mask.size(), CV_8U);
+  filled.setTo(0);
   cv::drawContours(filled, contours, -1, 255, cv::FILLED);
   return filled;
 }

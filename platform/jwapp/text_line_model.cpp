@@ -1,5 +1,6 @@
 #include "text_line_model.h"
 
+#include "large_pictures.h"
 #include "paper_mask.h"
 #include "wide_gaussian.h"
 
@@ -82,6 +83,7 @@ bool clear_eight(const uchar* p) {
 // areas and centres that skips the mask's clear stretches eight pixels at a time, which
 // costs a fraction of what OpenCV's own pass over every pixel does.
 int components_with_stats(const cv::Mat& mask, cv::Mat& labels, cv::Mat& stats, cv::Mat& centroids) {
+  labels = large_picture(mask.size(), CV_32S);
   const int count = cv::connectedComponents(mask, labels, 8, CV_32S);
   std::vector<int> left(count, INT_MAX), top(count, INT_MAX), right(count, -1), bottom(count, -1), area(count, 0);
   std::vector<std::uint64_t> sum_x(count, 0), sum_y(count, 0);
@@ -116,7 +118,7 @@ int components_with_stats(const cv::Mat& mask, cv::Mat& labels, cv::Mat& stats, 
 // Paper is what stays bright once print is closed over; the region holding the most
 // letters is the page.
 cv::Mat paper_regions(const cv::Mat& gray, int letter) {
-  cv::Mat background, bright;
+  cv::Mat background = large_picture(gray.size(), CV_8U), bright = large_picture(gray.size(), CV_8U);
   cv::morphologyEx(gray, background, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {letter, letter}));
   background = gaussian_blur(background, letter / 3.0);
   cv::threshold(background, bright, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
@@ -134,12 +136,12 @@ double percentile(std::vector<double> values, double share) {
 std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working_side, const cv::Mat& from) {
   PrintedText text;
   const cv::Mat small = working_copy(picture, working_side, text.scale, from);
-  cv::Mat gray;
+  cv::Mat gray = large_picture(small.size(), CV_8U);
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
   const int letter = std::max(9, small.cols / 60) | 1;
-  cv::Mat paper_labels;
+  cv::Mat paper_labels = large_picture(gray.size(), CV_32S);
   const int regions = cv::connectedComponents(paper_regions(gray, letter), paper_labels, 8, CV_32S);
-  cv::Mat ink, labels, stats, centroids;
+  cv::Mat ink = large_picture(small.size(), CV_8U), labels, stats, centroids;
   cv::adaptiveThreshold(gray, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 2 * letter + 1, 15);
   const int count = components_with_stats(ink, labels, stats, centroids);
   // Letters: small and not solid. Paper turned away from the light may look no brighter than
@@ -164,7 +166,8 @@ std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working
   const double height = median(heights);
   // Each letter becomes a thin bar through its centre, so that the ascenders and descenders of
   // neighbouring lines cannot join them.
-  cv::Mat print = cv::Mat::zeros(small.size(), CV_8U);
+  cv::Mat print = large_picture(small.size(), CV_8U);
+  print.setTo(0);
   const int bar = std::max(1, int(height / 4));
   for (int i = 1; i < count; ++i) {
     const int h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
@@ -175,7 +178,7 @@ std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working
                   255, cv::FILLED);
   }
   // Words of one line run together when each letter is smeared sideways.
-  cv::Mat smeared, line_labels, line_stats, line_centres;
+  cv::Mat smeared = large_picture(small.size(), CV_8U), line_labels, line_stats, line_centres;
   cv::dilate(print, smeared, cv::getStructuringElement(cv::MORPH_RECT, {int(2 * height) | 1, int(height / 4) | 1}));
   const int line_count = components_with_stats(smeared, line_labels, line_stats, line_centres);
   const int bin = std::max(2, int(height));

@@ -1,6 +1,8 @@
 // The 8-bit Gaussian as integer sums in AVX2: taps in 1/256 across, then down with one rounding at the end.
 #include "wide_gaussian.h"
 
+#include "large_pictures.h"
+
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -115,7 +117,8 @@ void blur_down(const cv::Mat& across, const std::vector<int>& taps, cv::Mat& out
 
 cv::Mat blurred_by_sums(const cv::Mat& gray, const std::vector<int>& taps) {
   // Rows of whole blocks of sixteen, and a block's worth read past each.
-  cv::Mat across(gray.rows, (gray.cols + 15) / 16 * 16 + 16, CV_16S), out(gray.size(), CV_8U);
+  cv::Mat across = large_picture({(gray.cols + 15) / 16 * 16 + 16, gray.rows}, CV_16S);
+  cv::Mat out = large_picture(gray.size(), CV_8U);
   blur_across(gray, taps, across);
   blur_down(across, taps, out);
   return out;
