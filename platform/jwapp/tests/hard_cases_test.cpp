@@ -114,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                     HardSpreadCase{-3.5, 0.05, 0, 400, Bed::wood, false, 0, 0.16},
                     HardSpreadCase{3.3, 0.05, 0, 400, Bed::wood, true, 0, 0.12},
                     HardSpreadCase{-4, 0.02, 0, 401, Bed::wood, false, 8, 0.11},
-                    HardSpreadCase{3.3, 0, 0.045, 401, Bed::wood, true, 5.5, 0.08, true}));
+                    HardSpreadCase{3.3, 0, 0.045, 401, Bed::wood, true, 5.5, 0.08, true},
+                    HardSpreadCase{-3.5, 0, 0.015, 672, Bed::light, false, 0, 0.11, true}));
 
 // A page cut off by the frame comes out with its ruled lines level down to the last one: a
 // fold end misplaced beyond the frame tilts the lines nearest the cut.
