@@ -366,6 +366,9 @@ TEST_F(ScanWindowTest, ASpreadSplitsIntoALeftAndARightPage) {
   wait_for_camera();
   click(u"MulPageBK");
   EXPECT_EQ(CurrentScanStyle, 1);
+  // A book is not turned: its rotation goes, heading and all, and comes back with the single page.
+  for (const char16_t* name : {u"RotateCaption", u"RotateLeft", u"RotateRight"})
+    EXPECT_FALSE(window_->GetPaintManager().FindControl(QString::fromUtf16(name))->IsVisible());
   capture_and_wait(2);
   const std::vector<ImageUnitCells> pages = window_->Results().Pages();
   const std::string left = utf8(pages[0].filePath);
@@ -379,6 +382,8 @@ TEST_F(ScanWindowTest, ASpreadSplitsIntoALeftAndARightPage) {
   }
   startup_test::WaitUntil([] { return false; }, 1000);
   grab_screen("spread_overlay");
+  click(u"SinglePageBK");
+  EXPECT_TRUE(window_->GetPaintManager().FindControl(QStringLiteral("RotateCaption"))->IsVisible());
 }
 
 TEST_F(ScanWindowTest, FrontAndBackBecomeOneA4PageAtThePagesResolution) {

@@ -61,6 +61,8 @@ TEST(ScanningSkins, EachSkinHoldsTheControlsItsWindowUses) {
            As<COptionUI>(u"GetPhotoOption"),
            As<COptionUI>(u"RotateLeft"),
            As<COptionUI>(u"RotateRight"),
+           As<CLabelUI>(u"RotateCaption"),
+           As<CControlUI>(u"horRotate"),
            As<COptionUI>(u"BuzzerSwitch"),
            As<COptionUI>(u"optA4"),
            As<CLabelUI>(u"pic_list"),
