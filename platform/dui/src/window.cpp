@@ -141,8 +141,10 @@ void CWindowWnd::BecomeRenderSurface() {
   if (m_hWnd && m_widget) RegisterNativeSurface(m_hWnd, static_cast<WindowHost*>(m_widget));
 }
 
+// A window that fills the screen stays put: on X11 a move takes a window out of full screen (Qt asks
+// the window manager so), and a window asked to go full screen as it showed may not be there yet.
 void CWindowWnd::CenterWindow() {
-  if (!m_widget) return;
+  if (!m_widget || (m_widget->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized))) return;
   QRect area;
   if (QWidget* owner = m_widget->parentWidget()) area = owner->window()->frameGeometry();
   if (area.isEmpty()) {
