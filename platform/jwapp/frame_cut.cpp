@@ -26,16 +26,18 @@ struct TextHeight {
 };
 
 // Rows of print along the outer edge, from the seen corner towards the cut one: the first
-// and the last row of text in the flat outer part of the page (a tenth to half the page
-// width in from the edge); the page reaches as far past the last row as the first row lies
-// from the seen corner. Where the book's rows meet in the picture is known, each row is
-// followed towards that point: on a book turned about its gutter the inner part of a page
-// lies nearer to or further from the camera than its outer edge, and a path square to the
-// edge would cross other rows there. The last rows before the frame are left out: the bed
-// showing under a page edge that ends just inside the frame marks them like print.
+// and the last row of text in the flat outer part of the page (a tenth to three tenths of the
+// page width in from the edge: further in, a curled page lifts its print towards the camera,
+// and the rows read further apart than at the edge); the page reaches as far past the last
+// row as the first row lies from the seen corner. Where the book's rows meet in the picture
+// is known, each row is followed towards that point: on a book turned about its gutter the
+// inner part of a page lies nearer to or further from the camera than its outer edge, and a
+// path square to the edge would cross other rows there. The last rows before the frame are
+// left out: the bed showing under a page edge that ends just inside the frame marks them
+// like print.
 std::optional<TextHeight> height_from_text(const cv::Mat& ink, cv::Point2f seen, cv::Point2f along, cv::Point2f across,
                                            float reach, float page_width, const std::optional<Homogeneous>& rows_meet) {
-  const int from = int(0.1f * page_width), to = int(0.5f * page_width);
+  const int from = int(0.1f * page_width), to = int(0.3f * page_width);
   const int needed = std::max(2, (to - from) / 30);
   const int end = int(reach) - 4;
   int first = -1, last = -1, widest_gap = 0;
@@ -277,10 +279,11 @@ cv::Point2f gutter_end_beyond_frame(const Line& gutter, const GutterSide& cut, c
 }
 
 std::optional<float> mirrored_y(const MirroredEdge& edge, float x) {
-  // On a book lying askew the opposite edge spans other columns: beyond its ends a column's
-  // lowest (or highest) paper is the outer edge, so its end column stands in.
-  const float at = std::clamp(x, std::min(edge.opposite_from.x, edge.opposite_to.x),
-                              std::max(edge.opposite_from.x, edge.opposite_to.x));
+  // The same place along the page lies at the same share of the way on both edges: on a book
+  // lying askew they span other columns, and near the fold the paper rises within a few.
+  if (std::abs(edge.to.x - edge.from.x) < 1) return std::nullopt;
+  const float share = std::clamp((x - edge.from.x) / (edge.to.x - edge.from.x), 0.f, 1.f);
+  const float at = edge.opposite_from.x + share * (edge.opposite_to.x - edge.opposite_from.x);
   const int column = int(std::lround(at));
   if (column < 0 || column >= int(edge.opposite->size())) return std::nullopt;
   const float opposite = (*edge.opposite)[column];
