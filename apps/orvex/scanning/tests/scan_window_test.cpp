@@ -366,6 +366,9 @@ TEST_F(ScanWindowTest, ASpreadSplitsIntoALeftAndARightPage) {
   wait_for_camera();
   click(u"MulPageBK");
   EXPECT_EQ(CurrentScanStyle, 1);
+  // A book is not turned: its rotation goes, heading and all, and comes back with the single page.
+  for (const char16_t* name : {u"RotateCaption", u"RotateLeft", u"RotateRight"})
+    EXPECT_FALSE(window_->GetPaintManager().FindControl(QString::fromUtf16(name))->IsVisible());
   capture_and_wait(2);
   const std::vector<ImageUnitCells> pages = window_->Results().Pages();
   const std::string left = utf8(pages[0].filePath);
@@ -379,6 +382,8 @@ TEST_F(ScanWindowTest, ASpreadSplitsIntoALeftAndARightPage) {
   }
   startup_test::WaitUntil([] { return false; }, 1000);
   grab_screen("spread_overlay");
+  click(u"SinglePageBK");
+  EXPECT_TRUE(window_->GetPaintManager().FindControl(QStringLiteral("RotateCaption"))->IsVisible());
 }
 
 TEST_F(ScanWindowTest, FrontAndBackBecomeOneA4PageAtThePagesResolution) {
@@ -694,6 +699,25 @@ void collect_texts(dui::CControlUI* control, std::vector<std::pair<QString, QStr
 }
 
 // In English the window shows no Chinese text: the skin's texts all have their translations.
+// The window is laid out at its skin's size before it fills the screen, and the user's screen may
+// be any size: at each the camera's picture is 4:3 and as tall as the title and capture bars leave.
+TEST_F(ScanWindowTest, ThePictureKeepsFourToThreeAtEachSizeOfTheWindow) {
+  use_camera({text_page()});
+  open_window();
+  wait_for_camera();
+  for (const QSize size : {QSize(1920, 1080), QSize(1366, 768), QSize(1600, 900)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    window_->SetWindowPos(0, 0, size.width(), size.height());
+    const int height = size.height() - 40 - 72;
+    const QSize expected(height * 4 / 3, height);
+    QWidget* picture = window_->CameraControl()->GetWidget();
+    EXPECT_TRUE(startup_test::WaitUntil([&] { return picture->size() == expected; }, 10000))
+        << picture->width() << "x" << picture->height() << " instead of " << expected.width() << "x"
+        << expected.height();
+  }
+  close_window();
+}
+
 TEST_F(ScanWindowTest, TheEnglishWindowShowsEnglishTexts) {
   const auto map =
       CTranslateXml::GetInstance()->ReadTranslateMap(g_appPaths.programFolder + u"skin/Language/translate_eng.xml");
