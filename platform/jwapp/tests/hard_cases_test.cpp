@@ -115,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HardSpreadCase{3.3, 0.05, 0, 400, Bed::wood, true, 0, 0.12},
                     HardSpreadCase{-4, 0.02, 0, 401, Bed::wood, false, 8, 0.11},
                     HardSpreadCase{3.3, 0, 0.045, 401, Bed::wood, true, 5.5, 0.08, true},
+                    HardSpreadCase{-3.5, 0, 0.015, 672, Bed::light, false, 0, 0.11, true},
                     // Ruled lines stopping short of the fold either side darken the columns beside it,
                     // and the page edge beyond the frame mirrors the seen one as found.
                     HardSpreadCase{-0.2, 0, 0.023, 11, Bed::light, false, 0, 0.14, true},
