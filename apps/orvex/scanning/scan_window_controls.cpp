@@ -186,7 +186,7 @@ void ScanPreviewWindow::OnSetPath() {
 void ScanPreviewWindow::OnOpenStorage() { OpenFolder(g_appPaths.scanSaveFolder); }
 
 void ScanPreviewWindow::OnExposure() {
-  if (m_pOwner) m_pOwner->ShowExposureOptions(GetHWND());
+  if (m_pOwner) m_pOwner->ShowExposureOptions(GetHWND(), m_pm.FindControl(QStringLiteral("ExpLabelOptionBtn")));
 }
 
 void ScanPreviewWindow::OnStripStart() {

@@ -41,11 +41,15 @@ class FakeScanHost : public ScanHostWindow {
   int CheckFileValidityWithWndMsg(const std::u16string& path, const char*) override {
     return fs::exists(CPublicData::UnicodeToUtf8(path)) ? 0 : 1;
   }
-  void ShowExposureOptions(HWND) override { ++exposureRequests; }
+  void ShowExposureOptions(HWND, dui::CControlUI* button) override {
+    ++exposureRequests;
+    exposureButton = button;
+  }
 
   int captureWindowKind = 0;
   bool closeButtonEnabled = true;
   int exposureRequests = 0;
+  dui::CControlUI* exposureButton = nullptr;
 };
 
 // A page of text on white paper, as the camera would see a printed sheet.
@@ -679,6 +683,10 @@ TEST_F(ScanWindowTest, TheNamingOptionsAndScanModeDialogsOpenAndGiveTheWindowBac
     click(entry.button);
     EXPECT_TRUE(startup_test::WaitUntil([&] { return seen; }, 10000));
   }
+  // The exposure choices open above their button, which the main window is given to place them.
+  click(u"ExpLabelOptionBtn");
+  EXPECT_EQ(host_.exposureRequests, 1);
+  EXPECT_EQ(host_.exposureButton, window_->GetPaintManager().FindControl(QStringLiteral("ExpLabelOptionBtn")));
   EXPECT_EQ(SynthesisSide, 0);
   capture_and_wait(1);
   close_window();
