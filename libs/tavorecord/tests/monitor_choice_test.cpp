@@ -180,27 +180,47 @@ TEST_F(MonitorChoice, ARecordingWhoseMonitorsAllGoStaysPlayable) {
   EXPECT_GT(std::atof(video.at("duration").c_str()), 0.5);
 }
 
+struct SlowGrabs {
+  const char* name;
+  std::chrono::milliseconds each;  // before every grab
+  int stalled;                     // this grab also waits for the stall, 0 none
+  std::chrono::milliseconds stall;
+  std::chrono::milliseconds recorded;  // from the first recorded grab to the stop
+};
+
 TEST_F(MonitorChoice, SlowGrabsStillSpanTheWallClockTime) {
-  test_support::TemporaryFolder folder;
-  const auto file = folder / "screen.mp4";
-  tavorecord::CTavoRecordEx recorder;
-  recorder.Initialize(nullptr);
-  recorder.GetMonitorCount();
-  int grabs = 0;
-  std::chrono::steady_clock::time_point first_recorded;
-  recorder.grabber().set_grab_hook([&] {
-    // About seven grabs a second.
-    std::this_thread::sleep_for(140ms);
-    if (++grabs == tavorecord::skipped_grabs + 1) first_recorded = std::chrono::steady_clock::now();
-  });
-  ASSERT_EQ(recorder.StartRecord(true, file.u16string().c_str(), nullptr, nullptr), 0);
-  std::this_thread::sleep_for(6s);
-  const auto stopped = std::chrono::steady_clock::now();
-  recorder.StopRecord();
-  const double wall_clock = std::chrono::duration<double>(stopped - first_recorded).count();
-  const auto video = trl_test::probe_stream(file, 'v');
-  ASSERT_FALSE(video.empty());
-  EXPECT_NEAR(std::atof(video.at("duration").c_str()), wall_clock, 0.2);
+  const SlowGrabs cases[] = {
+      {"about seven grabs a second", 140ms, 0, 0ms, 5s},
+      // A loaded machine stalls a grab across the stop: the sound ends at the stop, so must the picture.
+      {"a grab stalled across the stop", 0ms, tavorecord::skipped_grabs + 2, 2s, 1s},
+  };
+  for (const SlowGrabs& slow : cases) {
+    SCOPED_TRACE(slow.name);
+    test_support::TemporaryFolder folder;
+    const auto file = folder / "screen.mp4";
+    tavorecord::CTavoRecordEx recorder;
+    recorder.Initialize(nullptr);
+    recorder.GetMonitorCount();
+    int grabs = 0;
+    std::atomic<std::chrono::steady_clock::rep> first_recorded{0};
+    recorder.grabber().set_grab_hook([&] {
+      std::this_thread::sleep_for(slow.each);
+      if (++grabs == slow.stalled) std::this_thread::sleep_for(slow.stall);
+      if (grabs == tavorecord::skipped_grabs + 1)
+        first_recorded = std::chrono::steady_clock::now().time_since_epoch().count();
+    });
+    ASSERT_EQ(recorder.StartRecord(true, file.u16string().c_str(), nullptr, nullptr), 0);
+    for (int wait = 0; wait < 6000 && first_recorded.load() == 0; ++wait) std::this_thread::sleep_for(5ms);
+    ASSERT_NE(first_recorded.load(), 0);
+    const std::chrono::steady_clock::time_point first{std::chrono::steady_clock::duration(first_recorded.load())};
+    std::this_thread::sleep_until(first + slow.recorded);
+    const auto stopped = std::chrono::steady_clock::now();
+    recorder.StopRecord();
+    const double wall_clock = std::chrono::duration<double>(stopped - first).count();
+    const auto video = trl_test::probe_stream(file, 'v');
+    ASSERT_FALSE(video.empty());
+    EXPECT_NEAR(std::atof(video.at("duration").c_str()), wall_clock, 0.2);
+  }
 }
 
 }  // namespace
