@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "media_probe.h"
-#include "private_display.h"
 #include "recorder.h"
 #include "test_support/display.h"
+#include "test_support/private_display.h"
 #include "test_support/temporary_folder.h"
 // After gtest: Xlib's macros would clash with it.
 #include <X11/Xlib.h>
@@ -66,7 +66,7 @@ class MonitorChoice : public testing::Test {
     if (!display_.is_running()) GTEST_SKIP() << "Xvfb cannot be started";
   }
 
-  tavorecord_test::PrivateDisplay display_{"3840x1080x24"};
+  test_support::PrivateDisplay display_{"3840x1080x24"};
 };
 
 struct LayoutCase {
