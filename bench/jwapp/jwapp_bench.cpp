@@ -4,6 +4,7 @@
 // Live helpers run on 1280 x 960 frames; a fifth of a 30 fps frame interval is 6.7 ms.
 #include <jwapp/jwapp.h>
 
+#include "curled_page.h"
 #include "fixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -71,6 +72,25 @@ const std::filesystem::path& page_photo() {
     Scene scene = place_page(page.image, style, random);
     auto p = folder() / "page.jpg";
     cv::imwrite(p.string(), scene.picture, {cv::IMWRITE_JPEG_QUALITY, 90});
+    return p;
+  }();
+  return path;
+}
+
+// A curled page held at an angle with one side off the frame, at full camera resolution: its
+// edges do not suffice, and the cut flattens it by its text lines.
+const std::filesystem::path& curled_page_photo() {
+  static const std::filesystem::path path = [] {
+    std::mt19937 random(3);
+    CurledPageStyle style;
+    style.frame = kSource;
+    style.curl_mm = 30;
+    style.tilt_degrees = 25;
+    style.tilt_azimuth = 20;
+    style.sides_out = {2};
+    const CurledPage photo = render_curled_page(style, random);
+    auto p = folder() / "curled_page.jpg";
+    cv::imwrite(p.string(), photo.picture, {cv::IMWRITE_JPEG_QUALITY, 90});
     return p;
   }();
   return path;
@@ -167,18 +187,20 @@ IMG_PROCESS_PARAM param_with(int colour_mode) {
   return param;
 }
 
-void BM_CutSinglePage(benchmark::State& state) {
+void cut_single_page(benchmark::State& state, const std::filesystem::path& photo) {
   IMG_PROCESS_PARAM param = param_with(int(state.range(0)));
   // What the camera engine asks for by default with every cut.
   param.isRotateByOri = 1;
   param.isRepairBlackEdge = 1;
   auto base = folder() / "cut_base.jpg", target = folder() / "cut_target.jpg";
-  auto s = wide(page_photo()), b = wide(base), t = wide(target);
-  against_floor(state, page_photo(), {base, target}, [&] {
+  auto s = wide(photo), b = wide(base), t = wide(target);
+  against_floor(state, photo, {base, target}, [&] {
     PageCorners corners{};
     return JW_CutSinglePageWithBase(s.c_str(), b.c_str(), t.c_str(), &param, &corners);
   });
 }
+
+void BM_CutSinglePage(benchmark::State& state) { cut_single_page(state, page_photo()); }
 BENCHMARK(BM_CutSinglePage)
     ->Arg(JW_COLOR_COLOUR)
     ->Arg(JW_COLOR_GRAY)
@@ -186,6 +208,10 @@ BENCHMARK(BM_CutSinglePage)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2);
+
+// The text-line model's cost where it runs: against BM_CutSinglePage/1.
+void BM_CutCurledPage(benchmark::State& state) { cut_single_page(state, curled_page_photo()); }
+BENCHMARK(BM_CutCurledPage)->Arg(JW_COLOR_COLOUR)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 void BM_ColorConvert(benchmark::State& state) {
   IMG_PROCESS_PARAM param = param_with(int(state.range(0)));

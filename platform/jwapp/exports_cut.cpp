@@ -44,13 +44,14 @@ extern "C" int JW_CutSinglePageWithBase(const char16_t* source, const char16_t* 
     const cv::Mat glance = text_glance_copy(picture);
     auto quad = find_page(picture, glance);
     cv::Mat page;
-    if (auto curled = flatten_where_edges_fail(picture, quad, glance)) {
-      page = curled->page;
-      quad = curled->outline;
-    } else if (quad) {
+    if (auto verdict = flatten_where_edges_fail(picture, quad, glance); verdict.curled) {
+      page = verdict.curled->page;
+      quad = verdict.curled->outline;
+    } else if (quad && verdict.outline_holds_text) {
       page = cut_quad(picture, *quad);
     } else {
-      throw Failure(JW_ERR_NOT_FOUND, "no page in " + utf8_path(source));
+      throw Failure(JW_ERR_NOT_FOUND,
+                    (quad ? "only a piece of the page found in " : "no page in ") + utf8_path(source));
     }
     write_page(base, target, page, *param, std::move(picture));
     *corners = corners_from_quad(*quad);

@@ -277,10 +277,11 @@ cv::Point2f gutter_end_beyond_frame(const Line& gutter, const GutterSide& cut, c
 }
 
 std::optional<float> mirrored_y(const MirroredEdge& edge, float x) {
-  // On a book lying askew the opposite edge spans other columns: beyond its ends a column's
-  // lowest (or highest) paper is the outer edge, so its end column stands in.
-  const float at = std::clamp(x, std::min(edge.opposite_from.x, edge.opposite_to.x),
-                              std::max(edge.opposite_from.x, edge.opposite_to.x));
+  // The same place along the page lies at the same share of the way on both edges: on a book
+  // lying askew they span other columns, and near the fold the paper rises within a few.
+  if (std::abs(edge.to.x - edge.from.x) < 1) return std::nullopt;
+  const float share = std::clamp((x - edge.from.x) / (edge.to.x - edge.from.x), 0.f, 1.f);
+  const float at = edge.opposite_from.x + share * (edge.opposite_to.x - edge.opposite_from.x);
   const int column = int(std::lround(at));
   if (column < 0 || column >= int(edge.opposite->size())) return std::nullopt;
   const float opposite = (*edge.opposite)[column];

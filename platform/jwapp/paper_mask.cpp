@@ -131,12 +131,15 @@ cv::Mat edge_outline_mask(const cv::Mat& gray) {
 }  // namespace
 
 // Skin-coloured pixels, grown a little: a hand on the page joins it in every cue above.
+// Skin colour over a quarter of the picture or more is no hand but a wooden bed or brown
+// paper, and taking it away would eat into the paper along its whole border.
 cv::Mat hand_mask(const cv::Mat& small) {
   cv::Mat ycrcb, skin;
   cv::cvtColor(small, ycrcb, cv::COLOR_BGR2YCrCb);
   cv::inRange(ycrcb, cv::Scalar(40, 138, 77), cv::Scalar(250, 178, 128), skin);
   cv::morphologyEx(skin, skin, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, {3, 3}));
   cv::dilate(skin, skin, cv::getStructuringElement(cv::MORPH_ELLIPSE, {5, 5}));
+  if (cv::countNonZero(skin) >= int(small.total() / 4)) skin.setTo(0);
   return skin;
 }
 
@@ -152,12 +155,10 @@ std::vector<cv::Mat> paper_masks(const cv::Mat& small) {
   cv::parallel_for_(cv::Range(0, int(masks.size())), [&](const cv::Range& range) {
     for (int i = range.start; i < range.end; ++i) masks[i] = cues[i]();
   });
-  // Each cue again without the hand, unless skin colour is most of the picture (brown
-  // paper looks like skin): which reading fits a page best is decided by the caller.
+  // Each cue again without the hand: which reading fits a page best is decided by the caller.
   cv::Mat hand = masks.back();
   masks.pop_back();
-  int hand_pixels = cv::countNonZero(hand);
-  if (hand_pixels > int(small.total() / 200) && hand_pixels < int(small.total() / 4)) {
+  if (cv::countNonZero(hand) > int(small.total() / 200)) {
     const std::size_t cues = masks.size();
     for (std::size_t i = 0; i < cues; ++i) masks.push_back(masks[i] & ~hand);
   }

@@ -267,6 +267,51 @@ std::vector<cv::Point2f> agreeing_points(const std::vector<cv::Point2f>& points,
   return best;
 }
 
+// The median of each column of a gray picture, as one row.
+cv::Mat column_medians(const cv::Mat& gray) {
+  cv::Mat medians(1, gray.cols, CV_64F);
+  std::vector<uchar> column(gray.rows);
+  for (int x = 0; x < gray.cols; ++x) {
+    for (int y = 0; y < gray.rows; ++y) column[y] = gray.at<uchar>(y, x);
+    std::nth_element(column.begin(), column.begin() + gray.rows / 2, column.end());
+    medians.at<double>(x) = column[gray.rows / 2];
+  }
+  return medians;
+}
+
+// The fold's valley across a band of rows of the full picture (its middle row and height in
+// working pixels), to a fraction of a pixel: the darkest column within a few working pixels of
+// the first estimate. The columns follow that line from row to row, so a leaning fold stays
+// in one of them. Returns the picture column at the middle row.
+std::optional<float> fold_in_band(const cv::Mat& picture, const Line& fold, float middle, float band, double scale) {
+  const int first = std::max(0, int((middle - band / 2) / scale));
+  const int last = std::min(picture.rows, int((middle + band / 2) / scale));
+  const int half = int(5 / scale), width = 2 * half + 1;
+  if (last - first < 1) return std::nullopt;
+  std::vector<int> starts;
+  for (int y = first; y < last; ++y)
+    starts.push_back(int(std::lround(x_on_line(fold, float(y * scale)) / scale)) - half);
+  const auto [lowest, highest] = std::minmax_element(starts.begin(), starts.end());
+  const cv::Rect box(*lowest, first, *highest - *lowest + width, last - first);
+  if ((box & cv::Rect(0, 0, picture.cols, picture.rows)) != box) return std::nullopt;
+  cv::Mat gray, along(last - first, width, CV_8U);
+  cv::cvtColor(picture(box), gray, cv::COLOR_BGR2GRAY);
+  for (int row = 0; row < along.rows; ++row)
+    gray.row(row).colRange(starts[row] - *lowest, starts[row] - *lowest + width).copyTo(along.row(row));
+  // Each column's paper down the band, unsmoothed: on a turned book one page's side of the
+  // fold shades more widely than the other's, and smoothing would draw the minimum into it.
+  // The median leaves out the print: ruled lines stopping short of the fold either side
+  // darken the columns beside it in a mean.
+  const cv::Mat level = column_medians(along);
+  cv::Point darkest;
+  cv::minMaxLoc(level, nullptr, nullptr, &darkest);
+  const int i = darkest.x;
+  if (i == 0 || i == level.cols - 1) return std::nullopt;
+  const double a = level.at<double>(i - 1), b = level.at<double>(i), c = level.at<double>(i + 1);
+  const double offset = a - 2 * b + c > 1e-9 ? 0.5 * (a - c) / (a - 2 * b + c) : 0.0;
+  return float(x_on_line(fold, middle) / scale - half + i + offset);
+}
+
 // The gutter as a line (working pixels): the fold's valley followed band by band down the
 // book, so that a book lying askew is split along its own fold.
 Line gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& mask, const Profile& profile, int column,
@@ -295,24 +340,8 @@ Line gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
   // Each band again on the full picture, a few working pixels either side of the line.
   const float band = (bottom - top) * 0.8f / kBands;
   std::vector<cv::Point2f> fine;
-  for (const cv::Point2f& p : valley) {
-    const float x = x_on_line(*fold, p.y);
-    cv::Rect window(int((x - 3) / scale), int((p.y - band / 2) / scale), int(6 / scale) + 1, int(band / scale));
-    window &= cv::Rect(0, 0, picture.cols, picture.rows);
-    if (window.width < 5 || window.height < 1) continue;
-    // Columns averaged down the band, unsmoothed: on a turned book one page's side of the fold
-    // shades more widely than the other's, and smoothing would draw the minimum into it.
-    cv::Mat gray_window, level;
-    cv::cvtColor(picture(window), gray_window, cv::COLOR_BGR2GRAY);
-    cv::reduce(gray_window, level, 0, cv::REDUCE_AVG, CV_64F);
-    cv::Point lowest;
-    cv::minMaxLoc(level, nullptr, nullptr, &lowest);
-    const int i = lowest.x;
-    if (i == 0 || i == level.cols - 1) continue;
-    double a = level.at<double>(i - 1), b = level.at<double>(i), c = level.at<double>(i + 1);
-    double offset = a - 2 * b + c > 1e-9 ? 0.5 * (a - c) / (a - 2 * b + c) : 0.0;
-    fine.emplace_back(float((window.x + i + offset) * scale), p.y);
-  }
+  for (const cv::Point2f& p : valley)
+    if (auto x = fold_in_band(picture, *fold, p.y, band, scale)) fine.emplace_back(*x * float(scale), p.y);
   if (fine.size() >= 4)
     if (auto refined = fit_line_robust(fine, 0.75f); refined && std::abs(refined->direction.y) >= 0.9f) fold = refined;
   return *fold;
@@ -379,9 +408,10 @@ Line refine_outer_edge(const cv::Mat& picture, const Line& edge, const Profile& 
 
 // y = c0 + c1 t + c2 t^2 + c3 t^3 over t in [0, 1], fitted by least squares; points
 // further than a few deviations from the fit are dropped and the fit repeated, so that
-// bed texture or a finger caught at a few columns does not bend the page edge.
-std::vector<double> robust_cubic(const std::vector<cv::Point2d>& samples) {
-  std::vector<bool> used(samples.size(), true);
+// bed texture or a finger caught at a few columns does not bend the page edge. used tells
+// which samples the last fit kept.
+std::vector<double> robust_cubic(const std::vector<cv::Point2d>& samples, std::vector<bool>& used) {
+  used.assign(samples.size(), true);
   cv::Mat coefficients;
   for (int round = 0; round < 3; ++round) {
     std::vector<double> rows, values;
@@ -412,11 +442,13 @@ std::vector<double> robust_cubic(const std::vector<cv::Point2d>& samples) {
 }
 
 // Control points of one edge between its ends (working pixels, from span): the edge is
-// sampled densely, each sample moved onto the strongest step of the full picture, and a
+// sampled densely, each sample moved onto the strongest step of the full picture (looked for
+// as far as the mask may run inside the paper on a bed close to it in colour), and a
 // smooth curve fitted through them. Where the edge runs along the frame the page goes on
-// beyond it, and the samples follow the opposite edge mirrored instead.
-void fill_curve(EdgeCurve& curve, const cv::Mat& picture, const std::vector<float>& edge, const MirroredEdge& span,
-                double scale, bool top) {
+// beyond it, and the samples follow the opposite edge mirrored instead. Returns the ends and
+// the samples the fit kept, in picture pixels.
+std::vector<cv::Point2f> fill_curve(EdgeCurve& curve, const cv::Mat& picture, const std::vector<float>& edge,
+                                    const MirroredEdge& span, double scale, bool top) {
   curve = EdgeCurve{};
   constexpr int kSamples = 64;
   const int rows = int(std::lround(picture.rows * scale));
@@ -431,11 +463,15 @@ void fill_curve(EdgeCurve& curve, const cv::Mat& picture, const std::vector<floa
       continue;
     }
     cv::Point2f p(float(x / scale), float(y / scale));
-    if (auto refined = strongest_step(picture, p, {0, top ? 1.f : -1.f}, float(2.5 / scale))) p = *refined;
+    if (auto refined = strongest_step(picture, p, {0, top ? 1.f : -1.f}, float(4 / scale))) p = *refined;
     samples.emplace_back(double(i) / (kSamples - 1), p.y);
   }
-  std::vector<double> cubic = robust_cubic(samples);
-  std::vector<cv::Point2f> control{start};
+  std::vector<bool> used;
+  std::vector<double> cubic = robust_cubic(samples, used);
+  std::vector<cv::Point2f> control{start}, kept{start};
+  for (std::size_t i = 0; i < samples.size() && !cubic.empty(); ++i)
+    if (used[i]) kept.emplace_back(start.x + (end.x - start.x) * float(samples[i].x), float(samples[i].y));
+  kept.push_back(end);
   for (int i = 1; i < kControlPoints - 1 && !cubic.empty(); ++i) {
     double t = double(i) / (kControlPoints - 1);
     double y = cubic[0] + t * (cubic[1] + t * (cubic[2] + t * cubic[3]));
@@ -445,6 +481,22 @@ void fill_curve(EdgeCurve& curve, const cv::Mat& picture, const std::vector<floa
   curve.CPCnt = int32_t(control.size());
   for (std::size_t i = 0; i < control.size(); ++i) curve.CtrlPts[i] = {control[i].x, control[i].y};
   derive_curve(curve);
+  return kept;
+}
+
+// One y per working column along an edge's points (picture pixels, left to right, as each page
+// edge's fit kept them), -1 beside them. An edge beyond the frame is mirrored from these rather
+// than from the mask, which runs a few pixels inside the paper and in whole working rows, nor
+// from the fitted curve, which cuts across the fold's rise: the mirror scales each up.
+std::vector<float> edge_rows(const std::vector<cv::Point2f>& points, int columns, double scale) {
+  std::vector<float> rows(columns, -1);
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+    const cv::Point2f a = points[i] * float(scale), b = points[i + 1] * float(scale);
+    const int from = std::max(0, int(std::ceil(std::min(a.x, b.x))));
+    const int to = std::min(columns - 1, int(std::floor(std::max(a.x, b.x))));
+    for (int x = from; x <= to; ++x) rows[x] = b.x == a.x ? a.y : a.y + (float(x) - a.x) * (b.y - a.y) / (b.x - a.x);
+  }
+  return rows;
 }
 
 // Pages of one book differ little: an outline whose gutter leaves one page much narrower
@@ -513,12 +565,21 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture) {
       y = next;
     }
     // The page edge on the full picture, where the mask may again run short of the paper; a
-    // corner near the frame is searched no further than the frame allows.
-    const cv::Point2f inside(x_on_line(line, y) + (is_left ? 6 : -6), y);
-    const float room = std::min(y, small.rows - 1 - y) / float(scale) - 4;
-    if (!at_frame(y, small.rows) && room >= 1)
-      if (auto step = strongest_step(picture, inside * float(1 / scale), {0, 1}, std::min(room, float(4 / scale))))
-        y = float(step->y * scale);
+    // corner near the frame is searched no further than the frame allows. Read at two columns
+    // inside and followed out to the outer edge: on a book lying askew the edge climbs or falls
+    // a few pixels over the columns in between.
+    auto edge_at = [&](float in, float row) -> std::optional<float> {
+      const cv::Point2f inside(x_on_line(line, row) + (is_left ? in : -in), row);
+      const float room = std::min(row, small.rows - 1 - row) / float(scale) - 4;
+      if (at_frame(row, small.rows) || room < 1) return std::nullopt;
+      const auto step = strongest_step(picture, inside * float(1 / scale), {0, 1}, std::min(room, float(4 / scale)));
+      if (!step) return std::nullopt;
+      return float(step->y * scale);
+    };
+    if (const auto near = edge_at(6, y)) {
+      y = *near;
+      if (const auto further = edge_at(12, y); further && std::abs(*further - *near) < 3) y = 2 * *near - *further;
+    }
     // Seen or cut is told by what lies between the corner and the frame: paper or bed. A
     // corner read on the frame may end just short of it, where the mask bridged a few rows.
     const Line edge_in_picture{line.point * float(1 / scale), line.direction};
@@ -561,14 +622,28 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture) {
   edges.RightLine[0] = to_picture(outer[1]);
   edges.RightLine[1] = to_picture(outer[2]);
   const float centre_row = small.rows / 2.f;
-  fill_curve(edges.LT, picture, profile.top, {outer[0], fold_top, outer[3], fold_bottom, &profile.bottom, centre_row},
-             scale, true);
-  fill_curve(edges.LB, picture, profile.bottom, {outer[3], fold_bottom, outer[0], fold_top, &profile.top, centre_row},
-             scale, false);
-  fill_curve(edges.RT, picture, profile.top, {fold_top, outer[1], fold_bottom, outer[2], &profile.bottom, centre_row},
-             scale, true);
-  fill_curve(edges.RB, picture, profile.bottom, {fold_bottom, outer[2], fold_top, outer[1], &profile.top, centre_row},
-             scale, false);
+  // Both page edges of the top (or bottom) side, mirrored from the opposite side where they
+  // run along the frame; returns their rows as found.
+  auto fill_side = [&](bool top, const std::vector<float>& opposite) {
+    const std::vector<float>& edge = top ? profile.top : profile.bottom;
+    const cv::Point2f outer_left = outer[top ? 0 : 3], outer_right = outer[top ? 1 : 2];
+    const cv::Point2f other_left = outer[top ? 3 : 0], other_right = outer[top ? 2 : 1];
+    const cv::Point2f fold_end = top ? fold_top : fold_bottom, other_fold_end = top ? fold_bottom : fold_top;
+    std::vector<cv::Point2f> points =
+        fill_curve(top ? edges.LT : edges.LB, picture, edge,
+                   {outer_left, fold_end, other_left, other_fold_end, &opposite, centre_row}, scale, top);
+    const std::vector<cv::Point2f> right =
+        fill_curve(top ? edges.RT : edges.RB, picture, edge,
+                   {fold_end, outer_right, other_fold_end, other_right, &opposite, centre_row}, scale, top);
+    points.insert(points.end(), right.begin(), right.end());
+    return edge_rows(points, small.cols, scale);
+  };
+  // The side along the frame is mirrored from the other side as found, so that one comes first.
+  auto on_frame = [&](const std::vector<float>& edge) {
+    return std::count_if(edge.begin(), edge.end(), [&](float y) { return y >= 0 && at_frame(y, small.rows); });
+  };
+  const bool top_first = on_frame(profile.top) <= on_frame(profile.bottom);
+  fill_side(!top_first, fill_side(top_first, top_first ? profile.bottom : profile.top));
   if (!is_sound_spread(edges)) return std::nullopt;
   return edges;
 }

@@ -533,30 +533,84 @@ std::optional<TextLinePage> flatten_text(const cv::Mat& picture, const PrintedTe
   return result;
 }
 
-// The lines run straight in the outline: nine in ten of their points lie within tolerance
-// letter heights of their line.
-bool straight_in(const Quad& quad, const std::vector<TextLine>& lines, double letter_height, double tolerance) {
+// A line's ends against the straight run of its middle half, in the line's own units: the
+// larger of the two ends' mean departures. A sheet curling at one side bends only the ends of
+// its lines, which a straight fit through the whole line averages away.
+double end_bend(const std::vector<cv::Point2d>& line) {
+  const double first = line.front().x, length = line.back().x - first;
+  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (const cv::Point2d& p : line)
+    if (p.x >= first + 0.25 * length && p.x <= first + 0.75 * length)
+      ++n, sx += p.x, sy += p.y, sxx += p.x * p.x, sxy += p.x * p.y;
+  if (n < 3 || n * sxx - sx * sx <= 1e-12) return 0;
+  const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx), offset = (sy - slope * sx) / n;
+  std::array<double, 2> sum{0, 0}, count{0, 0};
+  for (const cv::Point2d& p : line) {
+    const int end = p.x <= first + 0.1 * length ? 0 : p.x >= first + 0.9 * length ? 1 : -1;
+    if (end >= 0) sum[end] += p.y - (offset + slope * p.x), ++count[end];
+  }
+  return std::max(count[0] > 0 ? std::abs(sum[0] / count[0]) : 0.0, count[1] > 0 ? std::abs(sum[1] / count[1]) : 0.0);
+}
+
+// How the text lines run in an outline seen flat, where a page's lines are straight, parallel
+// and inside it; in letter heights, each over all lines.
+struct LinesInOutline {
+  double crooked = 0;  // nine in ten points lie this close to their line's straight fit
+  double bent = 0;     // the median line's ends leave the straight run of its middle by this much
+  double fanned = 0;   // the lines' rises along their length differ by this much, tenth to ninetieth percentile
+  double outside = 0;  // share of the lines' points beyond the outline grown by a letter
+};
+
+LinesInOutline lines_in(const Quad& quad, const PrintedText& text) {
   const cv::Point2f square[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   const cv::Mat to_square = cv::getPerspectiveTransform(quad.data(), square);
   // One letter's height in the square, about.
-  const double letter = letter_height / std::sqrt(quad_area(quad));
-  std::vector<double> misses;
-  for (const auto& line : lines) {
+  const double letter = text.letter / std::sqrt(quad_area(quad));
+  std::vector<double> misses, bends, rises;
+  double points = 0, outside = 0;
+  for (const TextLine& line : text.lines) {
     std::vector<cv::Point2d> flat;
     cv::perspectiveTransform(line, flat, to_square);
-    std::vector<cv::Point2f> points(flat.begin(), flat.end());
+    std::vector<cv::Point2f> fit_points(flat.begin(), flat.end());
     cv::Vec4f fitted;
-    cv::fitLine(points, fitted, cv::DIST_HUBER, 0, 0.01, 0.01);
-    for (const cv::Point2f& p : points)
+    cv::fitLine(fit_points, fitted, cv::DIST_HUBER, 0, 0.01, 0.01);
+    for (const cv::Point2d& p : flat) {
       misses.push_back(std::abs((p.x - fitted[2]) * fitted[1] - (p.y - fitted[3]) * fitted[0]) / letter);
+      ++points;
+      outside += p.x < -letter || p.y < -letter || p.x > 1 + letter || p.y > 1 + letter;
+    }
+    bends.push_back(end_bend(flat) / letter);
+    rises.push_back(std::abs(fitted[0]) > 1e-6 ? fitted[1] / fitted[0] * (flat.back().x - flat.front().x) / letter
+                                               : 1e6);
   }
-  return !misses.empty() && percentile(misses, 0.9) < tolerance;
+  LinesInOutline measured;
+  if (misses.empty()) return measured;
+  measured.crooked = percentile(misses, 0.9);
+  measured.bent = percentile(bends, 0.5);
+  measured.fanned = percentile(rises, 0.9) - percentile(rises, 0.1);
+  measured.outside = outside / points;
+  return measured;
 }
 
-// The outline is no piece of the paper holding the text, and the text's lines run straight
-// in it, both with a margin as given.
-bool outline_suffices(const Quad& quad, const PrintedText& text, double straightness, double area_share) {
-  return straight_in(quad, text.lines, text.letter, straightness) && quad_area(quad) >= area_share * text.paper_area;
+// Where an outline found by the edges gives the page: the most each measure of lines_in may
+// reach, and the least share of the paper holding the text it covers.
+struct OutlineLimits {
+  double crooked, bent, fanned, area_share;
+};
+
+// Flat pages measure about a tenth of a letter height on each; curled ones whose edges still read
+// well, up to a fifth. The glance measures a little low and settles only well inside the limits.
+constexpr OutlineLimits kGlanceLimits{0.2, 0.3, 0.5, 0.7}, kWorkingLimits{0.22, 0.33, 0.6, 0.6};
+// Print beyond the outline: a few stray points, never a line's worth.
+constexpr double kMostOutside = 0.02;
+
+bool lines_suffice(const LinesInOutline& lines, const OutlineLimits& limits) {
+  return lines.crooked < limits.crooked && lines.bent < limits.bent && lines.fanned < limits.fanned &&
+         lines.outside <= kMostOutside;
+}
+
+bool outline_suffices(const Quad& quad, const PrintedText& text, const OutlineLimits& limits) {
+  return lines_suffice(lines_in(quad, text), limits) && quad_area(quad) >= limits.area_share * text.paper_area;
 }
 
 }  // namespace
@@ -571,23 +625,25 @@ cv::Mat text_glance_copy(const cv::Mat& picture) {
   return working_copy(picture, kGlanceSide, scale);
 }
 
-std::optional<TextLinePage> flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad,
-                                                     const cv::Mat& glance_copy) {
-  // The glance settles only a page well inside both limits (its lines measure within a tenth
-  // of what the working size measures); text too small to read there, or lines near the
-  // limit, are looked at again at the working size, which alone decides.
+TextVerdict flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad,
+                                     const cv::Mat& glance_copy) {
+  // The glance settles only a page well inside both limits (its lines measure a little below
+  // what the working size measures); text too small to read there, or lines near the limits,
+  // are looked at again at the working size, which alone decides.
   if (quad)
     if (const auto glance = find_printed_text(picture, kGlanceSide, glance_copy);
-        glance && outline_suffices(*quad, *glance, 0.3, 0.7))
-      return std::nullopt;
+        glance && outline_suffices(*quad, *glance, kGlanceLimits))
+      return {};
   const auto text = find_printed_text(picture, kWorkingSide);
-  if (!text) return std::nullopt;
+  if (!text) return {};
+  const std::optional<LinesInOutline> lines = quad ? std::optional(lines_in(*quad, *text)) : std::nullopt;
   // The costly sheet fit only when the edges may not suffice.
-  const bool straight = quad && straight_in(*quad, text->lines, text->letter, 0.4);
-  if (straight && quad_area(*quad) >= 0.6 * text->paper_area) return std::nullopt;
-  auto curled = flatten_text(picture, *text);
-  if (curled && straight && quad_area(*quad) >= 0.6 * quad_area(curled->outline)) return std::nullopt;
-  return curled;
+  const bool straight = lines && lines_suffice(*lines, kWorkingLimits);
+  if (straight && quad_area(*quad) >= kWorkingLimits.area_share * text->paper_area) return {};
+  TextVerdict verdict{flatten_text(picture, *text), !lines || lines->outside <= kMostOutside};
+  if (verdict.curled && straight && quad_area(*quad) >= 0.6 * quad_area(verdict.curled->outline))
+    verdict.curled.reset();
+  return verdict;
 }
 
 }  // namespace jwapp

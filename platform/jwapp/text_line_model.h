@@ -43,11 +43,16 @@ std::optional<TextLinePage> flatten_by_text_lines(const cv::Mat& picture);
 // for it and for finding the page's edges.
 cv::Mat text_glance_copy(const cv::Mat& picture);
 
-// For a page whose outline was (or was not) found by its edges: the page flattened by its text
-// lines when the edges do not suffice (no outline, a piece of the paper holding the text, or
-// text lines that bend in the outline); nullopt when the edges suffice or the text gives no page.
+// What the text says of a page whose outline was (or was not) found by its edges.
+struct TextVerdict {
+  // The page flattened by its text lines when the edges do not suffice: no outline, a piece of
+  // the paper holding the text, or text lines that bend, fan out or run out of the outline.
+  std::optional<TextLinePage> curled;
+  // False when print runs out of the outline: it is a piece of the page.
+  bool outline_holds_text = true;
+};
+
 // Glance is text_glance_copy of the picture.
-std::optional<TextLinePage> flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad,
-                                                     const cv::Mat& glance);
+TextVerdict flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad, const cv::Mat& glance);
 
 }  // namespace jwapp

@@ -278,7 +278,7 @@ CurledPage render_curled_page(const CurledPageStyle& style, std::mt19937& random
 
 std::vector<CurledCase> curled_cases() {
   auto style = [](Bed bed, double curl, double tilt, double azimuth, double roll, std::vector<int> out,
-                  double out_share, bool both = false, bool hand = false) {
+                  double out_share, bool both = false, bool hand = false, double fill = 0.8) {
     CurledPageStyle s;
     s.bed = bed;
     s.curl_mm = curl;
@@ -289,6 +289,7 @@ std::vector<CurledCase> curled_cases() {
     s.out_share = out_share;
     s.curl_both_sides = both;
     s.hand = hand;
+    s.page_fill = fill;
     return s;
   };
   return {
@@ -304,6 +305,11 @@ std::vector<CurledCase> curled_cases() {
       {"hand", 931, style(Bed::gray, 30, 20, 15, 1, {2}, 0.03, false, true)},
       {"hand", 932, style(Bed::dark, 40, 30, -20, -2, {}, 0, true, true)},
       {"hand", 933, style(Bed::wood, 20, 35, 5, 3, {3}, 0, false, true)},
+      // Drawn by the study: lines that bend at one end and fan out in an outline whose edges fit
+      // the paper well, and fingers on a light bed beside paper turned from the light, which
+      // leave the edges a piece of the page.
+      {"dark bed", 3050, style(Bed::gray, 21.48, 27.19, -4.85, 3.77, {3}, 0.0377, false, false, 0.794)},
+      {"hand", 3092, style(Bed::light, 17.47, 26.69, 148.88, -0.33, {0}, 0.0437, true, true, 0.779)},
   };
 }
 
