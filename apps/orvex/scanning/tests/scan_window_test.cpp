@@ -32,6 +32,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The engine's page step on a capture runs under the sanitizers beside the live pictures of every
+// scan window the parallel test run has open: a loaded machine has taken over 30 s for a spread.
+constexpr int kPageStepMs = 120000;
+
 class FakeScanHost : public ScanHostWindow {
  public:
   HWND HostWindowHandle() const override { return nullptr; }
@@ -194,7 +198,7 @@ class ScanWindowTest : public scanning_test::CameraTestEnvironment {
           return window_->Results().Pages().size() == pages_after &&
                  counters.PageResultCount == counters.PageSourceCount && counters.PageResultCount > results_before;
         },
-        30000))
+        kPageStepMs))
         << "pages " << window_->Results().Pages().size() << ", sources "
         << window_->Results().Counters().PageSourceCount << ", results "
         << window_->Results().Counters().PageResultCount << "\n"
@@ -415,7 +419,7 @@ TEST_F(ScanWindowTest, TwoCardsWithMultiTargetSavingBecomeTwoNumberedPages) {
           const ScanCaptureCounters& counters = window_->Results().Counters();
           return counters.PageResultCount > results_before && counters.PageResultCount == counters.PageSourceCount;
         },
-        30000))
+        kPageStepMs))
         << Log();
     const std::vector<ImageUnitCells>& all = window_->Results().Pages();
     pages.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())), all.end());
