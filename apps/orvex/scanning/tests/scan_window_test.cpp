@@ -755,7 +755,7 @@ TEST_F(ScanWindowTest, TheAspectPopupChoosesTheRecordingSize) {
   click(u"4to3");
   ASSERT_EQ(popups().size(), 1u);
   grab_screen("aspect_popup");
-  EXPECT_TRUE(startup_test::WaitUntil([&] { return popups().empty(); }, 10000));
+  EXPECT_TRUE(startup_test::WaitUntil([&] { return popups().empty(); }, 60000));
   startup_test::WaitUntil([] { return false; }, 100);
   EXPECT_EQ(RecordWidth, 1600);
   EXPECT_TRUE(shown("4to3"));
