@@ -36,7 +36,7 @@ SpreadStyle drawn_style(std::mt19937& random) {
 
 struct Measures {
   bool split = false;
-  double gutter = 0, seen = 0, extrapolated = 0, fold_end = 0, tilt = 0, height = 0;  // shares
+  double gutter = 0, seen = 0, extrapolated = 0, fold_end = 0, tilt = 0, height = 0, aspect = 0;  // shares
 };
 
 Measures measure(const Spread& spread) {
@@ -52,12 +52,14 @@ Measures measure(const Spread& spread) {
   measures.fold_end = fold_end_error(result.edges, spread);
   measures.tilt = std::max(worst_rule_tilt(result.left), worst_rule_tilt(result.right));
   measures.height = std::abs(result.left.rows - spread.page_height) / spread.page_height;
+  const double left_aspect = double(result.left.cols) / result.left.rows;
+  measures.aspect = std::abs(left_aspect - double(result.right.cols) / result.right.rows) / left_aspect;
   return measures;
 }
 
 bool meets_goals(const Measures& m) {
   return m.split && m.gutter <= 0.005 && m.seen <= 0.005 && m.extrapolated <= 0.02 && m.fold_end <= 0.04 &&
-         m.tilt <= 0.015 && m.height <= 0.05;
+         m.tilt <= 0.015 && m.height <= 0.05 && m.aspect <= 0.04;
 }
 
 const char* bed_name(Bed bed) {
@@ -80,11 +82,12 @@ void CutSpreads(benchmark::State& state, unsigned first_seed, int cases) {
         const std::lock_guard lock(print);
         std::printf(
             "seed %u: lean %.1f, turn %.1f, cut %.3f/%.3f, curl %.2f, %s bed%s%s: %s split %.2f %%, corners %.2f %% "
-            "seen, %.2f %% extrapolated, fold end %.1f %%, tilt %.2f %%, height %.1f %%\n",
+            "seen, %.2f %% extrapolated, fold end %.1f %%, tilt %.2f %%, height %.1f %%, twins' aspects %.1f %% "
+            "apart\n",
             seed, style.lean_degrees, style.turn_degrees, style.cut_top, style.cut_bottom, style.curl,
             bed_name(style.bed), style.hands ? ", hands" : "", style.uneven_light ? ", uneven light" : "",
             m.split ? "" : "NOT SPLIT,", 100 * m.gutter, 100 * m.seen, 100 * m.extrapolated, 100 * m.fold_end,
-            100 * m.tilt, 100 * m.height);
+            100 * m.tilt, 100 * m.height, 100 * m.aspect);
       }
     });
   }
@@ -98,6 +101,7 @@ void CutSpreads(benchmark::State& state, unsigned first_seed, int cases) {
     worst.fold_end = std::max(worst.fold_end, m.fold_end);
     worst.tilt = std::max(worst.tilt, m.tilt);
     worst.height = std::max(worst.height, m.height);
+    worst.aspect = std::max(worst.aspect, m.aspect);
   }
   state.counters["cases"] = cases;
   state.counters["failing"] = failing;
@@ -107,6 +111,7 @@ void CutSpreads(benchmark::State& state, unsigned first_seed, int cases) {
   state.counters["fold_end_worst"] = 100 * worst.fold_end;
   state.counters["tilt_worst"] = 100 * worst.tilt;
   state.counters["height_worst"] = 100 * worst.height;
+  state.counters["aspect_worst"] = 100 * worst.aspect;
 }
 
 }  // namespace

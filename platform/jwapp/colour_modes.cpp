@@ -1,6 +1,7 @@
 // The tone curves, thresholds and stamp-ink rules behind each colour mode of a cut page.
 #include "colour_modes.h"
 
+#include "flat_rows.h"
 #include "paper_background.h"
 #include "paper_mask.h"
 
@@ -51,13 +52,16 @@ cv::Mat seal(const cv::Mat& page, const PaperLight& light, int level, int stamp_
   const cv::Mat colour = colour_curve();
   const uchar* enhance = colour.ptr<uchar>();
   const int threshold = black_white_threshold(level);
-  return for_each_flattened(page, light, CV_8UC3, [&](const int* v, uchar* o) {
-    if (is_stamp_ink(v, blue)) {
-      o[0] = enhance[v[0]];
-      o[1] = enhance[v[1]];
-      o[2] = enhance[v[2]];
-    } else {
-      o[0] = o[1] = o[2] = ((v[0] * 29 + v[1] * 150 + v[2] * 77) >> 8) > threshold ? 255 : 0;
+  return for_each_flat_row(page, light, CV_8UC3, [&](const uchar* flat, uchar* out, int cols) {
+    for (int x = 0; x < cols; ++x, flat += 3, out += 3) {
+      const int v[3] = {flat[0], flat[1], flat[2]};
+      if (is_stamp_ink(v, blue)) {
+        out[0] = enhance[v[0]];
+        out[1] = enhance[v[1]];
+        out[2] = enhance[v[2]];
+      } else {
+        out[0] = out[1] = out[2] = ((v[0] * 29 + v[1] * 150 + v[2] * 77) >> 8) > threshold ? 255 : 0;
+      }
     }
   });
 }

@@ -3,6 +3,7 @@
 
 #include "day_log.h"
 #include "guarded.h"
+#include "large_pictures.h"
 #include "page_turn.h"
 
 #include <opencv2/core/utility.hpp>
@@ -22,6 +23,7 @@ extern "C" int JW_AppInitialize(const char* log_folder, const char* model_folder
 extern "C" int JW_AppRelease(void) {
   return jwapp::run_guarded("JW_AppRelease", [] {
     jwapp::reset_page_turn();
+    jwapp::release_large_pictures();
     jwapp::log_line("JW_AppRelease");
     jwapp::set_log_folder("");
     return int(JW_OK);

@@ -40,11 +40,12 @@ extern "C" int JW_CutSinglePageWithBase(const char16_t* source, const char16_t* 
     require_paths({source, base, target});
     require_param(param);
     if (corners == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing corner block");
-    cv::Mat picture = read_image(utf8_path(source));
-    const cv::Mat glance = text_glance_copy(picture);
+    cv::Mat half;
+    cv::Mat picture = read_image(utf8_path(source), &half);
+    const cv::Mat glance = text_glance_copy(picture, half);
     auto quad = find_page(picture, glance);
     cv::Mat page;
-    if (auto verdict = flatten_where_edges_fail(picture, quad, glance); verdict.curled) {
+    if (auto verdict = flatten_where_edges_fail(picture, quad, glance, half); verdict.curled) {
       page = verdict.curled->page;
       quad = verdict.curled->outline;
     } else if (quad && verdict.outline_holds_text) {

@@ -26,16 +26,18 @@ struct TextHeight {
 };
 
 // Rows of print along the outer edge, from the seen corner towards the cut one: the first
-// and the last row of text in the flat outer part of the page (a tenth to half the page
-// width in from the edge); the page reaches as far past the last row as the first row lies
-// from the seen corner. Where the book's rows meet in the picture is known, each row is
-// followed towards that point: on a book turned about its gutter the inner part of a page
-// lies nearer to or further from the camera than its outer edge, and a path square to the
-// edge would cross other rows there. The last rows before the frame are left out: the bed
-// showing under a page edge that ends just inside the frame marks them like print.
+// and the last row of text in the flat outer part of the page (a tenth to three tenths of the
+// page width in from the edge: further in, a curled page lifts its print towards the camera,
+// and the rows read further apart than at the edge); the page reaches as far past the last
+// row as the first row lies from the seen corner. Where the book's rows meet in the picture
+// is known, each row is followed towards that point: on a book turned about its gutter the
+// inner part of a page lies nearer to or further from the camera than its outer edge, and a
+// path square to the edge would cross other rows there. The last rows before the frame are
+// left out: the bed showing under a page edge that ends just inside the frame marks them
+// like print.
 std::optional<TextHeight> height_from_text(const cv::Mat& ink, cv::Point2f seen, cv::Point2f along, cv::Point2f across,
                                            float reach, float page_width, const std::optional<Homogeneous>& rows_meet) {
-  const int from = int(0.1f * page_width), to = int(0.5f * page_width);
+  const int from = int(0.1f * page_width), to = int(0.3f * page_width);
   const int needed = std::max(2, (to - from) / 30);
   const int end = int(reach) - 4;
   int first = -1, last = -1, widest_gap = 0;

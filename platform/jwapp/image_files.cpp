@@ -2,6 +2,7 @@
 #include "image_files.h"
 
 #include "failure.h"
+#include "halving.h"
 #include "jpeg_codec.h"
 #include "picture_header.h"
 
@@ -82,7 +83,7 @@ std::vector<uchar> read_whole_file(const std::string& path) {
 
 }  // namespace
 
-cv::Mat read_image(const std::string& path) {
+cv::Mat read_image(const std::string& path, cv::Mat* half) {
   const std::vector<uchar> bytes = read_whole_file(path);
   const std::optional<DeclaredPicture> declared = declared_picture(bytes.data(), bytes.size());
   if (!declared) throw Failure(JW_ERR_READ, "not a JPEG, PNG, BMP or TIFF picture " + path);
@@ -90,10 +91,10 @@ cv::Mat read_image(const std::string& path) {
     throw Failure(JW_ERR_READ, "picture larger than its file or the pixel limit " + path);
   if (is_truncated_jpeg(bytes)) throw Failure(JW_ERR_READ, "truncated JPEG " + path);
   cv::Mat image;
-  if (auto jpeg = decode_jpeg(bytes))
+  if (auto jpeg = decode_jpeg(bytes, half))
     image = *jpeg;
-  else
-    image = cv::imdecode(bytes, cv::IMREAD_COLOR);
+  else if (image = cv::imdecode(bytes, cv::IMREAD_COLOR); half && !image.empty())
+    *half = halved(image);
   if (image.empty()) throw Failure(JW_ERR_READ, "cannot decode image " + path);
   if (image.cols < kMinimumImageSide || image.rows < kMinimumImageSide)
     throw Failure(JW_ERR_READ, "image too small " + path);

@@ -16,7 +16,8 @@ std::string utf8_path(const char16_t* path);
 constexpr int kMinimumImageSide = 32;
 
 // Three-channel BGR; throws Failure(JW_ERR_READ) for a missing, unreadable or tiny file.
-cv::Mat read_image(const std::string& path);
+// Half, when given, receives the picture halved (halving.h), made while decoding a JPEG.
+cv::Mat read_image(const std::string& path, cv::Mat* half = nullptr);
 
 // JPEG quality of the parameter block: 0 (or out of range) means 80.
 int jpeg_quality(const IMG_PROCESS_PARAM* param);

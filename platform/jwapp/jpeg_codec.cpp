@@ -2,6 +2,7 @@
 #include "jpeg_codec.h"
 
 #include "failure.h"
+#include "halving.h"
 #include "large_pictures.h"
 
 #include <opencv2/core/utility.hpp>
@@ -86,8 +87,9 @@ std::optional<Layout> read_layout(const std::vector<unsigned char>& bytes) {
   return layout;
 }
 
-// Rows [first, end) of the picture; false when the data cannot be decoded at all.
-bool decode_rows(const std::vector<unsigned char>& bytes, cv::Mat& picture, int first, int end) {
+// Rows [first, end) of the picture, and of the half where it is given (first is even);
+// false when the data cannot be decoded at all.
+bool decode_rows(const std::vector<unsigned char>& bytes, cv::Mat& picture, cv::Mat* half, int first, int end) {
   jpeg_decompress_struct info{};
   JumpingErrors errors{};
   if (setjmp(errors.resume) != 0) {
@@ -102,8 +104,11 @@ bool decode_rows(const std::vector<unsigned char>& bytes, cv::Mat& picture, int 
   jpeg_start_decompress(&info);
   if (first > 0) jpeg_skip_scanlines(&info, JDIMENSION(first));
   while (int(info.output_scanline) < end) {
-    JSAMPROW row = picture.ptr<uchar>(int(info.output_scanline));
+    const int y = int(info.output_scanline);
+    JSAMPROW row = picture.ptr<uchar>(y);
     jpeg_read_scanlines(&info, &row, 1);
+    if (half && y % 2 == 1 && y / 2 < half->rows)
+      halve_rows(picture.ptr<uchar>(y - 1), row, half->ptr<uchar>(y / 2), half->cols, 3);
   }
   jpeg_abort_decompress(&info);
   jpeg_destroy_decompress(&info);
@@ -134,11 +139,12 @@ std::vector<int> piece_bounds(int rows, int count, int row_group) {
 
 }  // namespace
 
-std::optional<cv::Mat> decode_jpeg(const std::vector<unsigned char>& bytes) {
+std::optional<cv::Mat> decode_jpeg(const std::vector<unsigned char>& bytes, cv::Mat* half) {
   if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8 || has_exif(bytes)) return std::nullopt;
   const std::optional<Layout> layout = read_layout(bytes);
   if (!layout) return std::nullopt;
   cv::Mat picture = large_picture(layout->size, CV_8UC3);
+  if (half) *half = large_picture({picture.cols / 2, picture.rows / 2}, CV_8UC3);
   // Each piece skips the rows above it, which costs their entropy decoding only; the pieces
   // nearer the end are made shorter so that all end together. A progressive file must be
   // decoded whole before its first row, so it stays one piece.
@@ -148,7 +154,7 @@ std::optional<cv::Mat> decode_jpeg(const std::vector<unsigned char>& bytes) {
   std::atomic<bool> failed = false;
   cv::parallel_for_(cv::Range(0, count), [&](const cv::Range& pieces) {
     for (int i = pieces.start; i < pieces.end; ++i)
-      if (!decode_rows(bytes, picture, bounds[i], bounds[i + 1])) failed = true;
+      if (!decode_rows(bytes, picture, half, bounds[i], bounds[i + 1])) failed = true;
   });
   if (failed) return std::nullopt;
   return picture;

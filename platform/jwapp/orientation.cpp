@@ -1,6 +1,7 @@
 // Finding the quarter turn that makes a page upright from its text rows and ascender balance.
 #include "orientation.h"
 
+#include "large_pictures.h"
 #include "paper_mask.h"
 
 #include <opencv2/imgproc.hpp>
@@ -65,7 +66,10 @@ double ascender_balance(const cv::Mat& ink) {
 
 std::optional<int> upright_turn(const cv::Mat& page) {
   cv::Mat gray = page, small, ink;
-  if (page.channels() == 3) cv::cvtColor(page, gray, cv::COLOR_BGR2GRAY);
+  if (page.channels() == 3) {
+    gray = large_picture(page.size(), CV_8U);
+    cv::cvtColor(page, gray, cv::COLOR_BGR2GRAY);
+  }
   double scale = 1;
   small = working_copy(gray, kWorkingSide, scale);
   cv::adaptiveThreshold(small, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, kThresholdBlock, 15);

@@ -1,6 +1,8 @@
 // Estimating the paper's light from its paper pixels, and flattening a page's light with it.
 #include "paper_background.h"
 
+#include "byte_tables.h"
+#include "flat_rows.h"
 #include "paper_mask.h"
 #include "perspective_warp.h"
 
@@ -108,12 +110,12 @@ cv::Mat identity_curve() {
 cv::Mat flatten_light(const cv::Mat& page, const PaperLight& light, const cv::Mat& curve, bool gray) {
   const uchar* table = curve.ptr<uchar>();
   if (gray)
-    return for_each_flattened(
-        page, light, CV_8U, [table](const int* v, uchar* o) { *o = table[(v[0] * 29 + v[1] * 150 + v[2] * 77) >> 8]; });
-  return for_each_flattened(page, light, CV_8UC3, [table](const int* v, uchar* o) {
-    o[0] = table[v[0]];
-    o[1] = table[v[1]];
-    o[2] = table[v[2]];
+    return for_each_flat_row(page, light, CV_8U, [table](const uchar* flat, uchar* out, int cols) {
+      gray_of_flat_row(flat, out, cols);
+      look_up_bytes(out, out, cols, table);
+    });
+  return for_each_flat_row(page, light, CV_8UC3, [table](const uchar* flat, uchar* out, int cols) {
+    look_up_bytes(flat, out, 3 * cols, table);
   });
 }
 

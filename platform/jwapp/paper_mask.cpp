@@ -1,6 +1,9 @@
 // Paper-or-bed masks from lightness, distance from the bed colour and closed edge outlines.
 #include "paper_mask.h"
 
+#include "halving.h"
+#include "large_pictures.h"
+
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -84,17 +87,11 @@ cv::Mat bed_distance_score(const cv::Mat& small) {
 }  // namespace
 
 cv::Mat working_copy(const cv::Mat& picture, int max_side, double& scale, const cv::Mat& from) {
-  // Halving steps: OpenCV averages 2 x 2 blocks with vector code, many times faster than
-  // an area resize by an arbitrary factor on a camera-sized picture. An odd last row or
-  // column is left out, as it would send OpenCV down that slow general path.
+  // Halving steps, many times faster than an area resize by an arbitrary factor on a
+  // camera-sized picture.
   const cv::Mat start = from.empty() ? picture : from;
   cv::Mat small = start;
-  for (int step = halvings(start.size(), max_side); step > 0; --step) {
-    cv::Mat half;
-    cv::resize(small(cv::Rect(0, 0, small.cols & ~1, small.rows & ~1)), half, {small.cols / 2, small.rows / 2}, 0, 0,
-               cv::INTER_AREA);
-    small = half;
-  }
+  for (int step = halvings(start.size(), max_side); step > 0; --step) small = halved(small);
   scale = double(small.cols) / picture.cols;
   return small.data == start.data ? start.clone() : small;
 }
@@ -108,8 +105,11 @@ int halvings(cv::Size picture, int max_side) {
 
 cv::Mat fill_holes(const cv::Mat& mask) {
   std::vector<std::vector<cv::Point>> contours;
-  cv::findContours(mask.clone(), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-  cv::Mat filled = cv::Mat::zeros(mask.size(), CV_8U);
+  cv::Mat traced = large_picture(mask.size(), mask.type());
+  mask.copyTo(traced);
+  cv::findContours(traced, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+  cv::Mat filled = large_picture(mask.size(), CV_8U);
+  filled.setTo(0);
   cv::drawContours(filled, contours, -1, 255, cv::FILLED);
   return filled;
 }

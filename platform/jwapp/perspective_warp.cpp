@@ -1,143 +1,19 @@
-// Bilinear sampling, four pixels at once where SSE4.1 allows; positions of perspective warps made cheaply.
+// Rows of bilinear samples; positions of perspective warps made cheaply, eight at a time where AVX2 allows.
 #include "perspective_warp.h"
 
+#include "bilinear_rows.h"
 #include "large_pictures.h"
 
 #include <opencv2/core/utility.hpp>
 
-#include <smmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace jwapp {
 namespace {
-
-constexpr int kWeightBits = 2 * kPositionBits;
-
-std::uint32_t load4(const uchar* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-// One output row. Where all four neighbours lie inside and a fourth byte may be read past
-// each, they are blended as 16-bit lanes; elsewhere each is clamped to the picture.
-void sample_row(const cv::Mat& picture, const int* xs, const int* ys, uchar* out, int count) {
-  const int max_x = picture.cols - 1, max_y = picture.rows - 1;
-  // Columns whose right neighbour and the byte past it are inside.
-  const unsigned inner_x = unsigned(std::max(0, max_x - 1));
-  const std::size_t step = picture.step;
-  const uchar* data = picture.data;
-  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(1 << (kWeightBits - 1));
-  for (int i = 0; i < count; ++i, out += 3) {
-    const int x = xs[i] >> kPositionBits, y = ys[i] >> kPositionBits;
-    const int fx = xs[i] & (kPositionSteps - 1), fy = ys[i] & (kPositionSteps - 1);
-    const int w00 = (kPositionSteps - fx) * (kPositionSteps - fy), w01 = fx * (kPositionSteps - fy);
-    const int w10 = (kPositionSteps - fx) * fy, w11 = fx * fy;
-    if (unsigned(x) < inner_x && unsigned(y) < unsigned(max_y) && i + 1 < count) {
-      const uchar* a = data + std::size_t(y) * step + std::size_t(x) * 3;
-      const uchar* c = a + step;
-      // Rows a hairline below are needed by the next output rows: fetched while this one blends.
-      _mm_prefetch(reinterpret_cast<const char*>(c + 2 * step), _MM_HINT_T0);
-      const __m128i top = _mm_unpacklo_epi8(
-          _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(load4(a))), _mm_cvtsi32_si128(int(load4(a + 3)))), zero);
-      const __m128i bottom = _mm_unpacklo_epi8(
-          _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(load4(c))), _mm_cvtsi32_si128(int(load4(c + 3)))), zero);
-      __m128i sum = _mm_add_epi32(_mm_madd_epi16(top, _mm_set1_epi32((w01 << 16) | w00)),
-                                  _mm_madd_epi16(bottom, _mm_set1_epi32((w11 << 16) | w10)));
-      sum = _mm_srai_epi32(_mm_add_epi32(sum, half), kWeightBits);
-      sum = _mm_packus_epi16(_mm_packs_epi32(sum, sum), zero);
-      // Four bytes written; the fourth is the next pixel's first, written after.
-      const int pixel = _mm_cvtsi128_si32(sum);
-      std::memcpy(out, &pixel, 4);
-    } else {
-      const uchar* r0 = data + std::size_t(std::clamp(y, 0, max_y)) * step;
-      const uchar* r1 = data + std::size_t(std::clamp(y + 1, 0, max_y)) * step;
-      const int x0 = std::clamp(x, 0, max_x) * 3, x1 = std::clamp(x + 1, 0, max_x) * 3;
-      for (int k = 0; k < 3; ++k)
-        out[k] = uchar(
-            (r0[x0 + k] * w00 + r0[x1 + k] * w01 + r1[x0 + k] * w10 + r1[x1 + k] * w11 + (1 << (kWeightBits - 1))) >>
-            kWeightBits);
-    }
-  }
-}
-
-// The pixel whose top-left neighbour is at a: the left and right neighbours' channels blended
-// across by (32 - fx, fx) in each 16-bit lane of across, then the top and bottom blends down
-// by the pair (32 - fy, fy) in each 32-bit lane of down, rounded to 8 bits in the first three lanes.
-__attribute__((target("sse4.1"), always_inline)) inline __m128i blended_pixel(const uchar* a, std::size_t row_step,
-                                                                              __m128i across, __m128i down) {
-  // Eight bytes from the top-left neighbour and eight from the one below it, as pairs of the
-  // left and right neighbour's channel: top blue, bottom blue, top green, ...
-  const __m128i pairs = _mm_setr_epi8(0, 3, 8, 11, 1, 4, 9, 12, 2, 5, 10, 13, -1, -1, -1, -1);
-  const __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
-                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + row_step)));
-  const __m128i blended = _mm_madd_epi16(_mm_maddubs_epi16(_mm_shuffle_epi8(both, pairs), across), down);
-  return _mm_srai_epi32(_mm_add_epi32(blended, _mm_set1_epi32(1 << (kWeightBits - 1))), kWeightBits);
-}
-
-// Four output pixels at a time where all their neighbours lie inside, else as sample_row.
-// Each channel is blended across first (the x weights on the left and right neighbour) and
-// then down (the y weights on the top and bottom blend): the same integer sum of the four
-// products as sample_row's, so the same bytes.
-__attribute__((target("sse4.1"))) void sample_row_by_fours(const cv::Mat& picture, const int* xs, const int* ys,
-                                                           uchar* out, int count) {
-  // Past the last columns and rows whose right and lower neighbour (and the bytes read past
-  // them) are inside; sample_row's bounds.
-  const __m128i end_x = _mm_set1_epi32(picture.cols - 2), end_y = _mm_set1_epi32(picture.rows - 1);
-  const __m128i none = _mm_set1_epi32(-1), fraction = _mm_set1_epi32(kPositionSteps - 1);
-  const __m128i steps = _mm_set1_epi32(kPositionSteps), step = _mm_set1_epi32(int(picture.step));
-  // Four blended pixels of four bytes to twelve bytes.
-  const __m128i packed = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-  const uchar* data = picture.data;
-  const std::size_t row_step = picture.step;
-  int i = 0;
-  for (; i + 4 <= count; i += 4, out += 12) {
-    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + i));
-    const __m128i py = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ys + i));
-    const __m128i x = _mm_srai_epi32(px, kPositionBits), y = _mm_srai_epi32(py, kPositionBits);
-    const __m128i inside = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(x, none), _mm_cmpgt_epi32(y, none)),
-                                         _mm_and_si128(_mm_cmpgt_epi32(end_x, x), _mm_cmpgt_epi32(end_y, y)));
-    if (_mm_movemask_ps(_mm_castsi128_ps(inside)) != 0xF) {
-      sample_row(picture, xs + i, ys + i, out, 4);
-      continue;
-    }
-    const __m128i fx = _mm_and_si128(px, fraction), fy = _mm_and_si128(py, fraction);
-    // Per pixel, as 16-bit lanes: (32 - fx, fx) as bytes in each, and the pair 32 - fy, fy.
-    const __m128i across_pair = _mm_or_si128(_mm_sub_epi32(steps, fx), _mm_slli_epi32(fx, 8));
-    const __m128i across = _mm_or_si128(across_pair, _mm_slli_epi32(across_pair, 16));
-    const __m128i down = _mm_or_si128(_mm_sub_epi32(steps, fy), _mm_slli_epi32(fy, 16));
-    const __m128i offsets = _mm_add_epi32(_mm_mullo_epi32(y, step), _mm_add_epi32(x, _mm_add_epi32(x, x)));
-    const int offset[4] = {_mm_cvtsi128_si32(offsets), _mm_extract_epi32(offsets, 1), _mm_extract_epi32(offsets, 2),
-                           _mm_extract_epi32(offsets, 3)};
-    // Rows a hairline below are needed by the next output rows: fetched while these blend.
-    _mm_prefetch(reinterpret_cast<const char*>(data + offset[0] + 3 * row_step), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(data + offset[3] + 3 * row_step), _MM_HINT_T0);
-    const __m128i sums[4] = {
-        blended_pixel(data + offset[0], row_step, _mm_shuffle_epi32(across, 0x00), _mm_shuffle_epi32(down, 0x00)),
-        blended_pixel(data + offset[1], row_step, _mm_shuffle_epi32(across, 0x55), _mm_shuffle_epi32(down, 0x55)),
-        blended_pixel(data + offset[2], row_step, _mm_shuffle_epi32(across, 0xAA), _mm_shuffle_epi32(down, 0xAA)),
-        blended_pixel(data + offset[3], row_step, _mm_shuffle_epi32(across, 0xFF), _mm_shuffle_epi32(down, 0xFF))};
-    const __m128i pixels = _mm_shuffle_epi8(
-        _mm_packus_epi16(_mm_packs_epi32(sums[0], sums[1]), _mm_packs_epi32(sums[2], sums[3])), packed);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), pixels);
-    const int last = _mm_cvtsi128_si32(_mm_srli_si128(pixels, 8));
-    std::memcpy(out + 8, &last, 4);
-  }
-  if (i < count) sample_row(picture, xs + i, ys + i, out, count - i);
-}
-
-using RowSampler = void (*)(const cv::Mat&, const int*, const int*, uchar*, int);
-
-RowSampler row_sampler(const cv::Mat& picture) {
-  // Offsets within the picture are made in 32 bits.
-  static const bool by_fours = __builtin_cpu_supports("sse4.1");
-  return by_fours && double(picture.step) * picture.rows < double(INT32_MAX) ? sample_row_by_fours : sample_row;
-}
 
 // Exact positions every kSpan pixels, in 1/16384 pixel, linear in between: 32-bit steps
 // that run as vector code, still a thousandth of a pixel within the exact ones.
@@ -152,10 +28,73 @@ int nearest_step(int change, int length) {
   return change >= 0 ? (change + kSpan / 2) >> 4 : -((kSpan / 2 - change) >> 4);
 }
 
+// Far outside positions only repeat the edge: clamped so that their differences fit an int.
+constexpr double kFar = double(1 << 29);
+constexpr int kRound = 1 << (kFineBits - kPositionBits - 1);
+
+// The positions of count pixels from exact positions ax, ay to bx, by at the pixel past them.
+__attribute__((always_inline)) inline void fill_span(int ax, int ay, int bx, int by, int count, int* xs, int* ys) {
+  // Steps rounded to the nearest: the error grows by at most half a step per pixel.
+  const int dx = nearest_step(bx - ax, count), dy = nearest_step(by - ay, count);
+  for (int i = 0; i < count; ++i) {
+    xs[i] = (ax + dx * i + kRound) >> (kFineBits - kPositionBits);
+    ys[i] = (ay + dy * i + kRound) >> (kFineBits - kPositionBits);
+  }
+}
+
+// As perspective_row: the exact positions four at a time, whole spans eight pixels at a time.
+__attribute__((target("avx2"))) void perspective_row_by_eights(const cv::Matx33d& m, int y, int count, int* xs,
+                                                               int* ys) {
+  const __m256d x0 = _mm256_set1_pd(m(0, 1) * y + m(0, 2)), y0 = _mm256_set1_pd(m(1, 1) * y + m(1, 2));
+  const __m256d w0 = _mm256_set1_pd(m(2, 1) * y + m(2, 2)), zero = _mm256_setzero_pd();
+  const __m256d far = _mm256_set1_pd(kFar), near = _mm256_set1_pd(-kFar), fine = _mm256_set1_pd(1 << kFineBits);
+  // The span ends of a block of spans; each block's first is the last one's end.
+  constexpr int kBlock = 64;
+  alignas(32) int ends_x[kBlock + 4], ends_y[kBlock + 4];
+  const __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (int block = 0; block < count; block += kBlock * kSpan) {
+    const int spans = std::min(kBlock, (count - block + kSpan - 1) / kSpan);
+    for (int j = 0; j <= spans; j += 4) {
+      // Operands in the order the scalar sums take them; clamped so that a NaN stays one.
+      alignas(32) double at[4];
+      for (int k = 0; k < 4; ++k) at[k] = std::min(block + (j + k) * kSpan, count);
+      const __m256d x = _mm256_load_pd(at);
+      const __m256d w = _mm256_add_pd(w0, _mm256_mul_pd(_mm256_set1_pd(m(2, 0)), x));
+      const __m256d scale = _mm256_and_pd(_mm256_div_pd(fine, w), _mm256_cmp_pd(w, zero, _CMP_NEQ_UQ));
+      const __m256d fx = _mm256_mul_pd(_mm256_add_pd(x0, _mm256_mul_pd(_mm256_set1_pd(m(0, 0)), x)), scale);
+      const __m256d fy = _mm256_mul_pd(_mm256_add_pd(y0, _mm256_mul_pd(_mm256_set1_pd(m(1, 0)), x)), scale);
+      _mm_store_si128(reinterpret_cast<__m128i*>(ends_x + j),
+                      _mm256_cvttpd_epi32(_mm256_max_pd(near, _mm256_min_pd(far, fx))));
+      _mm_store_si128(reinterpret_cast<__m128i*>(ends_y + j),
+                      _mm256_cvttpd_epi32(_mm256_max_pd(near, _mm256_min_pd(far, fy))));
+    }
+    for (int j = 0; j < spans; ++j) {
+      const int start = block + j * kSpan, length = std::min(kSpan, count - start);
+      if (length < kSpan) {
+        fill_span(ends_x[j], ends_y[j], ends_x[j + 1], ends_y[j + 1], length, xs + start, ys + start);
+        continue;
+      }
+      const int dx = nearest_step(ends_x[j + 1] - ends_x[j], kSpan),
+                dy = nearest_step(ends_y[j + 1] - ends_y[j], kSpan);
+      const __m256i first_x =
+          _mm256_add_epi32(_mm256_set1_epi32(ends_x[j] + kRound), _mm256_mullo_epi32(_mm256_set1_epi32(dx), order));
+      const __m256i first_y =
+          _mm256_add_epi32(_mm256_set1_epi32(ends_y[j] + kRound), _mm256_mullo_epi32(_mm256_set1_epi32(dy), order));
+      const __m256i half_x = _mm256_set1_epi32(8 * dx), half_y = _mm256_set1_epi32(8 * dy);
+      int* x = xs + start;
+      int* y = ys + start;
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(x), _mm256_srai_epi32(first_x, kFineBits - kPositionBits));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(x + 8),
+                          _mm256_srai_epi32(_mm256_add_epi32(first_x, half_x), kFineBits - kPositionBits));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(y), _mm256_srai_epi32(first_y, kFineBits - kPositionBits));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + 8),
+                          _mm256_srai_epi32(_mm256_add_epi32(first_y, half_y), kFineBits - kPositionBits));
+    }
+  }
+}
+
 void perspective_row(const cv::Matx33d& m, int y, int count, int* xs, int* ys) {
   const double x0 = m(0, 1) * y + m(0, 2), y0 = m(1, 1) * y + m(1, 2), w0 = m(2, 1) * y + m(2, 2);
-  // Far outside positions only repeat the edge: clamped so that their differences fit an int.
-  constexpr double kFar = double(1 << 29);
   auto exact = [&](int x, int& fx, int& fy) {
     const double w = w0 + m(2, 0) * x;
     const double scale = w != 0 ? double(1 << kFineBits) / w : 0;
@@ -164,17 +103,11 @@ void perspective_row(const cv::Matx33d& m, int y, int count, int* xs, int* ys) {
   };
   int ax = 0, ay = 0;
   exact(0, ax, ay);
-  constexpr int kRound = 1 << (kFineBits - kPositionBits - 1);
   for (int start = 0; start < count; start += kSpan) {
     const int length = std::min(kSpan, count - start);
     int bx = 0, by = 0;
     exact(start + length, bx, by);
-    // Steps rounded to the nearest: the error grows by at most half a step per pixel.
-    const int dx = nearest_step(bx - ax, length), dy = nearest_step(by - ay, length);
-    for (int i = 0; i < length; ++i) {
-      xs[start + i] = (ax + dx * i + kRound) >> (kFineBits - kPositionBits);
-      ys[start + i] = (ay + dy * i + kRound) >> (kFineBits - kPositionBits);
-    }
+    fill_span(ax, ay, bx, by, length, xs + start, ys + start);
     ax = bx, ay = by;
   }
 }
@@ -216,8 +149,9 @@ cv::Mat remap_rows(const cv::Mat& picture, cv::Size size, const RowPositions& po
 }
 
 cv::Mat warp_perspective(const cv::Mat& picture, const cv::Matx33d& to_picture, cv::Size size) {
-  return remap_rows(picture, size,
-                    [&](int y, int* xs, int* ys) { perspective_row(to_picture, y, size.width, xs, ys); });
+  static const bool by_eights = __builtin_cpu_supports("avx2");
+  const auto row = by_eights ? perspective_row_by_eights : perspective_row;
+  return remap_rows(picture, size, [&](int y, int* xs, int* ys) { row(to_picture, y, size.width, xs, ys); });
 }
 
 }  // namespace jwapp

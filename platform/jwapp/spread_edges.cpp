@@ -76,6 +76,83 @@ cv::Mat fill_holes_to_frame(const cv::Mat& mask) {
   return filled;
 }
 
+// The median of a float picture under a mask; 0 when the mask is empty.
+float median_under(const cv::Mat& values, const cv::Mat& mask) {
+  std::vector<float> under;
+  for (int y = 0; y < values.rows; ++y)
+    for (int x = 0; x < values.cols; ++x)
+      if (mask.at<uchar>(y, x)) under.push_back(values.at<float>(y, x));
+  if (under.empty()) return 0;
+  std::nth_element(under.begin(), under.begin() + under.size() / 2, under.end());
+  return under[under.size() / 2];
+}
+
+// The book without the lit bed one cue took for paper: under light falling off across a light
+// bed, a cue's single threshold passes the bed nearest the lamp, and the book's outline bulges
+// into it. Each thick part of the book that another cue's own book leaves out is looked at: it
+// is bed when it shows no print, looks like the bed beside it rather than the paper beside it,
+// and the page's edge runs between it and that paper, not between it and the bed. Paper the
+// falling light darkens to the bed's shade holds print, or meets the bed at the page's edge.
+cv::Mat without_lit_bed(const cv::Mat& small, cv::Mat book, const std::vector<cv::Mat>& others) {
+  const cv::Mat thick = cv::getStructuringElement(cv::MORPH_RECT, {7, 7});
+  const cv::Mat beside = cv::getStructuringElement(cv::MORPH_ELLIPSE, {9, 9});
+  const cv::Mat ring = cv::getStructuringElement(cv::MORPH_RECT, {3, 3});
+  const cv::Mat inner = cv::getStructuringElement(cv::MORPH_RECT, {15, 15});
+  const int least = std::max(16, cv::countNonZero(book) / 400), margin = 8;
+  // Print, colour and steps are made only for a book that has such a part: most have none.
+  cv::Mat ink, step;
+  std::vector<cv::Mat> colour;
+  auto prepare = [&] {
+    if (!ink.empty()) return;
+    ink = ink_inside(small, book);
+    cv::split(small, colour);
+    for (cv::Mat& channel : colour) channel.convertTo(channel, CV_32F);
+    cv::Mat gray, dx, dy;
+    cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
+    cv::GaussianBlur(gray, gray, {3, 3}, 0);
+    cv::Sobel(gray, dx, CV_32F, 1, 0);
+    cv::Sobel(gray, dy, CV_32F, 0, 1);
+    cv::magnitude(dx, dy, step);
+  };
+  for (const cv::Mat& other : others) {
+    cv::Mat extra = book & ~other, labels, stats, centres;
+    cv::morphologyEx(extra, extra, cv::MORPH_OPEN, thick);
+    if (cv::countNonZero(extra) < least) continue;
+    const int parts = cv::connectedComponentsWithStats(extra, labels, stats, centres, 8, CV_32S);
+    for (int i = 1; i < parts; ++i) {
+      if (stats.at<int>(i, cv::CC_STAT_AREA) < least) continue;
+      prepare();
+      // Each part is looked at in its own box with room for the paper and the bed beside it.
+      const cv::Rect box =
+          cv::Rect(stats.at<int>(i, cv::CC_STAT_LEFT) - margin, stats.at<int>(i, cv::CC_STAT_TOP) - margin,
+                   stats.at<int>(i, cv::CC_STAT_WIDTH) + 2 * margin,
+                   stats.at<int>(i, cv::CC_STAT_HEIGHT) + 2 * margin) &
+          cv::Rect(0, 0, small.cols, small.rows);
+      const cv::Mat part = labels(box) == i;
+      cv::Mat in_book = book(box);
+      auto median_colour = [&](const cv::Mat& mask) {
+        return cv::Vec3f(median_under(colour[0](box), mask), median_under(colour[1](box), mask),
+                         median_under(colour[2](box), mask));
+      };
+      // Print is looked for away from the part's border: beside bright paper the bed itself
+      // is dark enough against its surroundings to pass for print.
+      cv::Mat core, around, edge;
+      cv::erode(part, core, inner);
+      if (cv::countNonZero(ink(box) & core) > cv::countNonZero(core) / 100) continue;
+      cv::dilate(part, around, beside);
+      const cv::Mat paper = around & other(box) & ~part, bed = around & ~in_book;
+      if (cv::countNonZero(paper) < least / 4 || cv::countNonZero(bed) < least / 4) continue;
+      const cv::Vec3f seen = median_colour(part);
+      if (cv::norm(seen - median_colour(bed), cv::NORM_L1) >= cv::norm(seen - median_colour(paper), cv::NORM_L1))
+        continue;
+      cv::dilate(part, edge, ring);
+      edge &= ~part;
+      if (median_under(step(box), edge & paper) > 2 * median_under(step(box), edge & bed)) in_book.setTo(0, part);
+    }
+  }
+  return book;
+}
+
 // The book: the largest paper region that stays clear of the picture border, with the
 // gutter's dark valley bridged and the hands that hold it open taken away. votes counts
 // per pixel the paper cues that see paper there, out of cues. Only cues whose own book stays
@@ -88,6 +165,7 @@ cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues) {
   const std::vector<cv::Mat> masks = paper_masks(small);
   votes = cv::Mat::zeros(small.size(), CV_8U);
   cues = 0;
+  std::vector<cv::Mat> clear_books;
   for (const cv::Mat& paper : masks) {
     cv::Mat mask = paper & ~hands;
     cv::morphologyEx(mask, mask, cv::MORPH_CLOSE,
@@ -96,6 +174,7 @@ cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues) {
     cv::findContours(fill_holes_to_frame(mask), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
     double cue_best = 0;
     bool clear = false;
+    cv::Mat cue_book;
     for (const auto& c : contours) {
       double area = cv::contourArea(c);
       cv::Rect box = cv::boundingRect(c);
@@ -104,7 +183,7 @@ cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues) {
       cv::Mat region = cv::Mat::zeros(small.size(), CV_8U);
       cv::drawContours(region, std::vector<std::vector<cv::Point>>{c}, -1, 255, cv::FILLED);
       const double share = border_share(region), score = area * (1.0 - 2.0 * share);
-      if (score > cue_best) cue_best = score, clear = share == 0;
+      if (score > cue_best) cue_best = score, clear = share == 0, cue_book = region;
       if (score > best_score) {
         best_score = score;
         best = region;
@@ -113,13 +192,14 @@ cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues) {
     if (clear) {
       cv::add(votes, cv::Scalar(1), votes, paper);
       ++cues;
+      clear_books.push_back(cue_book);
     }
   }
   if (cues == 0) {
     for (const cv::Mat& paper : masks) cv::add(votes, cv::Scalar(1), votes, paper);
     cues = int(masks.size());
   }
-  return best;
+  return best.empty() ? best : without_lit_bed(small, best, clear_books);
 }
 
 struct Profile {

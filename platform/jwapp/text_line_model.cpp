@@ -1,6 +1,8 @@
 #include "text_line_model.h"
 
+#include "large_pictures.h"
 #include "paper_mask.h"
+#include "wide_gaussian.h"
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
@@ -10,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
 
 namespace jwapp {
@@ -68,21 +71,36 @@ std::vector<TextLine> join_pieces(std::vector<TextLine> pieces, double letter) {
   return lines;
 }
 
+// Whether the eight mask bytes at p are all clear.
+bool clear_eight(const uchar* p) {
+  std::uint64_t bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  return bytes == 0;
+}
+
 // As cv::connectedComponentsWithStats (8-connected, CV_32S labels) for every component but
 // the background, whose row is left zero: the same labelling, then one pass for the boxes,
-// areas and centres, which costs half of what OpenCV's own pass over every pixel does.
+// areas and centres that skips the mask's clear stretches eight pixels at a time, which
+// costs a fraction of what OpenCV's own pass over every pixel does.
 int components_with_stats(const cv::Mat& mask, cv::Mat& labels, cv::Mat& stats, cv::Mat& centroids) {
+  labels = large_picture(mask.size(), CV_32S);
   const int count = cv::connectedComponents(mask, labels, 8, CV_32S);
   std::vector<int> left(count, INT_MAX), top(count, INT_MAX), right(count, -1), bottom(count, -1), area(count, 0);
   std::vector<std::uint64_t> sum_x(count, 0), sum_y(count, 0);
   for (int y = 0; y < labels.rows; ++y) {
     const int* row = labels.ptr<int>(y);
-    for (int x = 0; x < labels.cols; ++x)
+    const uchar* marked = mask.ptr<uchar>(y);
+    for (int x = 0; x < labels.cols; ++x) {
+      if (x + 8 <= labels.cols && clear_eight(marked + x)) {
+        x += 7;
+        continue;
+      }
       if (const int l = row[x]; l != 0) {
         left[l] = std::min(left[l], x), right[l] = std::max(right[l], x);
         top[l] = std::min(top[l], y), bottom[l] = y;
         ++area[l], sum_x[l] += unsigned(x), sum_y[l] += unsigned(y);
       }
+    }
   }
   stats = cv::Mat::zeros(count, cv::CC_STAT_MAX, CV_32S);
   centroids = cv::Mat::zeros(count, 2, CV_64F);
@@ -100,9 +118,9 @@ int components_with_stats(const cv::Mat& mask, cv::Mat& labels, cv::Mat& stats, 
 // Paper is what stays bright once print is closed over; the region holding the most
 // letters is the page.
 cv::Mat paper_regions(const cv::Mat& gray, int letter) {
-  cv::Mat background, bright;
+  cv::Mat background = large_picture(gray.size(), CV_8U), bright = large_picture(gray.size(), CV_8U);
   cv::morphologyEx(gray, background, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {letter, letter}));
-  cv::GaussianBlur(background, background, {0, 0}, letter / 3.0);
+  background = gaussian_blur(background, letter / 3.0);
   cv::threshold(background, bright, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
   return bright;
 }
@@ -118,12 +136,12 @@ double percentile(std::vector<double> values, double share) {
 std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working_side, const cv::Mat& from) {
   PrintedText text;
   const cv::Mat small = working_copy(picture, working_side, text.scale, from);
-  cv::Mat gray;
+  cv::Mat gray = large_picture(small.size(), CV_8U);
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
   const int letter = std::max(9, small.cols / 60) | 1;
-  cv::Mat paper_labels;
+  cv::Mat paper_labels = large_picture(gray.size(), CV_32S);
   const int regions = cv::connectedComponents(paper_regions(gray, letter), paper_labels, 8, CV_32S);
-  cv::Mat ink, labels, stats, centroids;
+  cv::Mat ink = large_picture(small.size(), CV_8U), labels, stats, centroids;
   cv::adaptiveThreshold(gray, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 2 * letter + 1, 15);
   const int count = components_with_stats(ink, labels, stats, centroids);
   // Letters: small and not solid. Paper turned away from the light may look no brighter than
@@ -148,7 +166,8 @@ std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working
   const double height = median(heights);
   // Each letter becomes a thin bar through its centre, so that the ascenders and descenders of
   // neighbouring lines cannot join them.
-  cv::Mat print = cv::Mat::zeros(small.size(), CV_8U);
+  cv::Mat print = large_picture(small.size(), CV_8U);
+  print.setTo(0);
   const int bar = std::max(1, int(height / 4));
   for (int i = 1; i < count; ++i) {
     const int h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
@@ -159,7 +178,7 @@ std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working
                   255, cv::FILLED);
   }
   // Words of one line run together when each letter is smeared sideways.
-  cv::Mat smeared, line_labels, line_stats, line_centres;
+  cv::Mat smeared = large_picture(small.size(), CV_8U), line_labels, line_stats, line_centres;
   cv::dilate(print, smeared, cv::getStructuringElement(cv::MORPH_RECT, {int(2 * height) | 1, int(height / 4) | 1}));
   const int line_count = components_with_stats(smeared, line_labels, line_stats, line_centres);
   const int bin = std::max(2, int(height));
@@ -620,13 +639,22 @@ std::optional<TextLinePage> flatten_by_text_lines(const cv::Mat& picture) {
   return text ? flatten_text(picture, *text) : std::nullopt;
 }
 
-cv::Mat text_glance_copy(const cv::Mat& picture) {
+namespace {
+
+// The half as the start of the working copy for that side, where that copy is reduced at all.
+cv::Mat start_of(const cv::Mat& picture, int working_side, const cv::Mat& half) {
+  return halvings(picture.size(), working_side) > 0 ? half : cv::Mat();
+}
+
+}  // namespace
+
+cv::Mat text_glance_copy(const cv::Mat& picture, const cv::Mat& half) {
   double scale = 1;
-  return working_copy(picture, kGlanceSide, scale);
+  return working_copy(picture, kGlanceSide, scale, start_of(picture, kGlanceSide, half));
 }
 
 TextVerdict flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad,
-                                     const cv::Mat& glance_copy) {
+                                     const cv::Mat& glance_copy, const cv::Mat& half) {
   // The glance settles only a page well inside both limits (its lines measure a little below
   // what the working size measures); text too small to read there, or lines near the limits,
   // are looked at again at the working size, which alone decides.
@@ -634,7 +662,7 @@ TextVerdict flatten_where_edges_fail(const cv::Mat& picture, const std::optional
     if (const auto glance = find_printed_text(picture, kGlanceSide, glance_copy);
         glance && outline_suffices(*quad, *glance, kGlanceLimits))
       return {};
-  const auto text = find_printed_text(picture, kWorkingSide);
+  const auto text = find_printed_text(picture, kWorkingSide, start_of(picture, kWorkingSide, half));
   if (!text) return {};
   const std::optional<LinesInOutline> lines = quad ? std::optional(lines_in(*quad, *text)) : std::nullopt;
   // The costly sheet fit only when the edges may not suffice.

@@ -40,8 +40,9 @@ struct TextLinePage {
 std::optional<TextLinePage> flatten_by_text_lines(const cv::Mat& picture);
 
 // The picture reduced for the first look at its text in flatten_where_edges_fail, made once
-// for it and for finding the page's edges.
-cv::Mat text_glance_copy(const cv::Mat& picture);
+// for it and for finding the page's edges; half is the picture halved (read_image makes it),
+// or empty.
+cv::Mat text_glance_copy(const cv::Mat& picture, const cv::Mat& half);
 
 // What the text says of a page whose outline was (or was not) found by its edges.
 struct TextVerdict {
@@ -52,7 +53,8 @@ struct TextVerdict {
   bool outline_holds_text = true;
 };
 
-// Glance is text_glance_copy of the picture.
-TextVerdict flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad, const cv::Mat& glance);
+// Glance is text_glance_copy of the picture, half as given to it.
+TextVerdict flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad, const cv::Mat& glance,
+                                     const cv::Mat& half);
 
 }  // namespace jwapp

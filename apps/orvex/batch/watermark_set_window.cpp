@@ -60,7 +60,7 @@ BatchToolHooks CWatermarkSetWindow::WithOwnChoosers(BatchToolHooks hooks, CWater
       self->SetMainKeyboardHook(false);
       const QString chosen =
           QFileDialog::getOpenFileName(self->GetWidget(), TranslateText(QStringLiteral("选择图片文件")), QString(),
-                                       QStringLiteral("jpg文件(*.jpg)"));
+                                       TranslateText(QStringLiteral("jpg文件(*.jpg)")));
       self->SetMainKeyboardHook(true);
       if (chosen.isEmpty()) return false;
       path = chosen.toStdU16String();

@@ -20,6 +20,15 @@ namespace {
 constexpr std::size_t kMaxOpenedFiles = 2000;
 constexpr char16_t kPicturesOnlyFilter[] = u"jpg (*.jpg)|*.jpg||";
 
+// A description that names its patterns itself, "tiff(*.tif)", without them: Qt shows the patterns after it.
+QString bare_description(const QString& description) {
+  const QString trimmed = description.trimmed();
+  const qsizetype open = trimmed.lastIndexOf(u'(');
+  if (!trimmed.endsWith(u')') || open <= 0) return trimmed;
+  const QString bare = trimmed.left(open).trimmed();
+  return bare.isEmpty() ? trimmed : bare;
+}
+
 // "description|patterns|..." as Qt's "description (patterns)" list; "; " between patterns becomes " ".
 QStringList name_filters(const std::u16string& filter) {
   const QStringList parts = QString::fromStdU16String(filter).split(u'|');
@@ -28,7 +37,7 @@ QStringList name_filters(const std::u16string& filter) {
     if (parts[i].isEmpty()) break;
     QString patterns = parts[i + 1];
     patterns.replace(u';', u' ');
-    filters << parts[i].trimmed() + QStringLiteral(" (") + patterns.simplified() + u')';
+    filters << bare_description(parts[i]) + QStringLiteral(" (") + patterns.simplified() + u')';
   }
   return filters;
 }

@@ -5,6 +5,10 @@
 
 #include <string>
 
+namespace dui {
+class CControlUI;
+}
+
 class ScanHostWindow {
  public:
   virtual ~ScanHostWindow() = default;
@@ -18,6 +22,6 @@ class ScanHostWindow {
   virtual void EnableCloseButton() = 0;
   // 0 when the page file is valid; else says so to the user and returns the file's status.
   virtual int CheckFileValidityWithWndMsg(const std::u16string& path, const char* callInfo) = 0;
-  // The exposure popup over the scan window.
-  virtual void ShowExposureOptions(HWND scanWindow) = 0;
+  // The exposure popup over the scan window, above its button.
+  virtual void ShowExposureOptions(HWND scanWindow, dui::CControlUI* button) = 0;
 };

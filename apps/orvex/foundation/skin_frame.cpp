@@ -39,7 +39,9 @@ constexpr OptionRow kOptions[] = {
 
 CSkinFrame::CSkinFrame(HWND parent, dui::CControlUI* owner, const char16_t* skinFile, int placement, int kind)
     : m_hParent(parent), m_pOwner(owner), m_skinFile(skinFile), m_nPlacement(placement), m_nKind(kind) {
-  Create(nullptr, QString(), dui::WS_POPUP | dui::WS_VISIBLE,
+  // Owned by the window it serves: an X11 window manager keeps a full-screen window above any
+  // other, topmost or not, but not above what it owns.
+  Create(parent, QString(), dui::WS_POPUP | dui::WS_VISIBLE,
          dui::WS_EX_NOACTIVATE | dui::WS_EX_TOOLWINDOW | dui::WS_EX_TOPMOST);
   ShowWindow(true, true);
 }

@@ -13,7 +13,7 @@ constexpr int kSpread = 1;
 constexpr int kSheet = 2;
 
 // Disabled while the mode is on: whatever could change the page list or the page.
-constexpr std::array<const char16_t*, 35> kModeDisabled{u"auxProcess",
+constexpr std::array<const char16_t*, 42> kModeDisabled{u"auxProcess",
                                                         u"batch_modal",
                                                         u"batch_flip",
                                                         u"batch_procut",
@@ -47,7 +47,14 @@ constexpr std::array<const char16_t*, 35> kModeDisabled{u"auxProcess",
                                                         u"t2_NoiseManual",
                                                         u"Toolbar_ColorMode",
                                                         u"ParameterReset",
-                                                        u"Printer"};
+                                                        u"Printer",
+                                                        u"tool_fill",
+                                                        u"tool_text",
+                                                        u"tool_erase",
+                                                        u"batch_watermark",
+                                                        u"pic_shading",
+                                                        u"pic_seal",
+                                                        u"pic_throld"};
 
 constexpr std::array<const char16_t*, 5> kIntensityOptions{u"PicIntensity1", u"PicIntensity2", u"PicIntensity3",
                                                            u"PicIntensity4", u"PicIntensity5"};

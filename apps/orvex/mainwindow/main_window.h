@@ -126,7 +126,7 @@ class MainWindow : public dui::WindowImplBase,
   HWND HostWindowHandle() const override { return GetHWND(); }
   void SetCaptureWindowKind(int kind) override { m_nCaptureWindowKind = kind; }
   int CheckFileValidityWithWndMsg(const std::u16string& path, const char* callInfo) override;
-  void ShowExposureOptions(HWND scanWindow) override;
+  void ShowExposureOptions(HWND scanWindow, dui::CControlUI* button) override;
   HWND GetOwnerWindow() override { return GetHWND(); }
   bool IsVideoPlaying() override { return m_nPlayState != 0; }
   void ImportToPageList(std::vector<std::u16string> files) override { ImportFiles(std::move(files)); }
@@ -323,6 +323,7 @@ class MainWindow : public dui::WindowImplBase,
   LRESULT OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
   LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
   LRESULT OnNcHitTest(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+  LRESULT ResponseDefaultKeyEvent(WPARAM wParam) override;
   LRESULT OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
   LRESULT OnMouseWheel(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
   LRESULT OnLButtonDown(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;

@@ -176,9 +176,9 @@ int MainWindow::CheckFileValidityWithWndMsg(const std::u16string& path, const ch
   return m_selection ? m_selection->CheckFileValidityWithWndMsg(path, callInfo) : 0;
 }
 
-void MainWindow::ShowExposureOptions(HWND scanWindow) {
+void MainWindow::ShowExposureOptions(HWND scanWindow, dui::CControlUI* button) {
   // The panel deletes itself when it closes and tells the scan window the chosen option (1393).
-  new CSkinFrame(scanWindow, nullptr, u"ScanToolbarExpLabelOption.xml", 0, CSkinFrame::kExposure);
+  new CSkinFrame(scanWindow, button, u"ScanToolbarExpLabelOption.xml", 0, CSkinFrame::kExposure);
 }
 
 void MainWindow::OnOpenLocationClick() {

@@ -110,6 +110,10 @@ LRESULT ScanPreviewWindow::OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, bool&
   dui::CControlUI* container = m_pm.FindControl(QStringLiteral("previewContainer"));
   dui::CControlUI* row = m_pm.FindControl(QStringLiteral("previewHor"));
   if (m_pm.GetRoot() && container && row) {
+    // Measured in the layout of the new size: the controls still have the places of the size before
+    // (a window going full screen kept the narrow picture of its start-up size, stretched upright).
+    m_pm.NeedUpdate();
+    m_pm.UpdateLayout();
     int width = row->GetWidth();
     const RECT window = GetWindowRect();
     int free_height = window.bottom - window.top;

@@ -186,7 +186,7 @@ void ScanPreviewWindow::OnSetPath() {
 void ScanPreviewWindow::OnOpenStorage() { OpenFolder(g_appPaths.scanSaveFolder); }
 
 void ScanPreviewWindow::OnExposure() {
-  if (m_pOwner) m_pOwner->ShowExposureOptions(GetHWND());
+  if (m_pOwner) m_pOwner->ShowExposureOptions(GetHWND(), m_pm.FindControl(QStringLiteral("ExpLabelOptionBtn")));
 }
 
 void ScanPreviewWindow::OnStripStart() {
@@ -233,11 +233,15 @@ void ScanPreviewWindow::EnableOnlySetting(const char16_t* setting) {
   for (dui::CControlUI* button : m_settingButtons) button->SetEnabled(setting && has_name(button, setting));
 }
 
+// The caption goes with the buttons, so that a style without rotation shows no empty heading.
 void ScanPreviewWindow::SetRotationShown(bool shown) {
   for (dui::COptionUI* rotation : {m_pRotateLeft, m_pRotateRight}) {
     if (!rotation) continue;
     if (!shown) rotation->Selected(false, false);
     rotation->SetVisible(shown);
+  }
+  for (const char16_t* name : {u"RotateCaption", u"horRotate"}) {
+    if (dui::CControlUI* part = m_pm.FindControl(QString::fromUtf16(name))) part->SetVisible(shown);
   }
 }
 

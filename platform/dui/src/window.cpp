@@ -39,10 +39,17 @@ void RegisterNativeSurface(HWND hWnd, WindowHost* host) {
   win::set_native_surface(hWnd, std::move(surface));
 }
 
-Qt::WindowFlags FlagsOf(DWORD style, DWORD exStyle) {
+// An owned window stays above its owner, as the desktop keeps an owned popup: on X11 only a transient
+// window type tells the window manager so, else a full-screen owner covers what it owns. A dialog
+// may still fill the screen, which window managers refuse a tool window.
+Qt::WindowFlags FlagsOf(DWORD style, DWORD exStyle, bool owned) {
   if (style & WS_CHILD) return Qt::Widget;
-  Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
-  if (exStyle & WS_EX_TOOLWINDOW) flags |= Qt::Tool;
+  Qt::WindowFlags flags = Qt::FramelessWindowHint;
+  if (exStyle & WS_EX_TOOLWINDOW) {
+    flags |= Qt::Tool;
+  } else {
+    flags |= owned ? Qt::Dialog : Qt::Window;
+  }
   if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
   if (exStyle & WS_EX_NOACTIVATE) flags |= Qt::WindowDoesNotAcceptFocus;
   return flags;
@@ -81,7 +88,7 @@ HWND CWindowWnd::Create(HWND parent, const QString& name, DWORD style, DWORD exS
   if (m_hWnd) return nullptr;
   InstallMessageBackend();
   QWidget* parentWidget = detail::WindowRegistry::Instance().Host(parent);
-  auto* host = new WindowHost(this, parentWidget, FlagsOf(style, exStyle));
+  auto* host = new WindowHost(this, parentWidget, FlagsOf(style, exStyle, parentWidget != nullptr));
   if (exStyle & WS_EX_NOACTIVATE) host->setAttribute(Qt::WA_ShowWithoutActivating);
   host->setWindowTitle(name);
   host->setObjectName(GetWindowClassName());
@@ -134,8 +141,10 @@ void CWindowWnd::BecomeRenderSurface() {
   if (m_hWnd && m_widget) RegisterNativeSurface(m_hWnd, static_cast<WindowHost*>(m_widget));
 }
 
+// A window that fills the screen stays put: on X11 a move takes a window out of full screen (Qt asks
+// the window manager so), and a window asked to go full screen as it showed may not be there yet.
 void CWindowWnd::CenterWindow() {
-  if (!m_widget) return;
+  if (!m_widget || (m_widget->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized))) return;
   QRect area;
   if (QWidget* owner = m_widget->parentWidget()) area = owner->window()->frameGeometry();
   if (area.isEmpty()) {

@@ -382,6 +382,35 @@ TEST(WindowMessages, OnlyAWindowThatTakesTheFocusIsActivatedWhenShown) {
   EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == other.GetWidget(); }));
 }
 
+// A window with an owner is of a kind X11 window managers keep above the owner (the scan window's
+// camera picture is such a popup over a full-screen window); one without stays a plain window. An
+// owned window that is no tool window may still fill the screen, which managers refuse tool windows.
+TEST(WindowMessages, AnOwnedWindowStaysAboveItsOwner) {
+  SkinWindow owner(QString::fromLatin1(kSimple));
+  ASSERT_TRUE(owner.Open());
+  const struct {
+    const char* what;
+    bool owned;
+    DWORD style, exStyle;
+    Qt::WindowType type;
+  } cases[] = {
+      {"owned popup", true, WS_POPUP, 0, Qt::Dialog},
+      {"owned dialog", true, UI_WNDSTYLE_DIALOG, 0x100, Qt::Dialog},
+      {"owned tool window", true, WS_POPUP, WS_EX_TOOLWINDOW, Qt::Tool},
+      {"unowned frame", false, UI_WNDSTYLE_FRAME, 0, Qt::Window},
+      {"unowned tool window", false, WS_POPUP, WS_EX_TOOLWINDOW, Qt::Tool},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SkinWindow window(QString::fromLatin1(kSimple));
+    ASSERT_TRUE(window.Create(c.owned ? owner.GetHWND() : nullptr, QString(), c.style | WS_VISIBLE, c.exStyle));
+    const QWindow* shown = window.GetWidget()->windowHandle();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->type(), c.type);
+    EXPECT_EQ(shown->transientParent(), c.owned ? owner.GetWidget()->windowHandle() : nullptr);
+  }
+}
+
 TEST(WindowMessages, SystemCloseAndCloseButtonEndInWmClose) {
   SkinWindow window(
       QStringLiteral("<Window size=\"200,100\"><VerticalLayout><Button name=\"closebtn\"/></VerticalLayout></Window>"));

@@ -15,7 +15,11 @@ using namespace jwapp_test;
 TEST(Concurrency, SimultaneousCutsUnfoldsAndConversionsMatchLoneCalls) {
   TempFolder folder;
   std::mt19937 random(71);
-  Scene scene = place_page(render_page({}, random).image, {}, random);
+  // Large enough that the picture, the cut page and its finished copy all live in memory
+  // the library keeps from call to call, which the calls at once draw from together.
+  SceneStyle style;
+  style.frame = {2600, 1950};
+  Scene scene = place_page(render_page({}, random).image, style, random);
   Spread spread = render_spread({}, random);
   save(folder.file("page.jpg"), scene.picture);
   save(folder.file("spread.jpg"), spread.picture);

@@ -115,11 +115,15 @@ INSTANTIATE_TEST_SUITE_P(
                     HardSpreadCase{3.3, 0.05, 0, 400, Bed::wood, true, 0, 0.12},
                     HardSpreadCase{-4, 0.02, 0, 401, Bed::wood, false, 8, 0.11},
                     HardSpreadCase{3.3, 0, 0.045, 401, Bed::wood, true, 5.5, 0.08, true},
+                    HardSpreadCase{-3.5, 0, 0.015, 672, Bed::light, false, 0, 0.11, true},
                     // Ruled lines stopping short of the fold either side darken the columns beside it,
                     // and the page edge beyond the frame mirrors the seen one as found.
                     HardSpreadCase{-0.2, 0, 0.023, 11, Bed::light, false, 0, 0.14, true},
                     HardSpreadCase{1.3, 0.012, 0, 6, Bed::checker, true, 0, 0.14, true},
-                    HardSpreadCase{0.8, 0.019, 0, 8, Bed::light, false, 0, 0.14}));
+                    HardSpreadCase{0.8, 0.019, 0, 8, Bed::light, false, 0, 0.14},
+                    // A corner on the frame's last row, extrapolated from the rows of print: read
+                    // in the middle of a curled page they stand further apart than at its edge.
+                    HardSpreadCase{-3.576, 0, 0.04549, 2, Bed::dark, false, 0, 0.1107}));
 
 // A page cut off by the frame comes out with its ruled lines level down to the last one: a
 // fold end misplaced beyond the frame tilts the lines nearest the cut.

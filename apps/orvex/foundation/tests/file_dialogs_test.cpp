@@ -15,15 +15,17 @@
 namespace {
 
 
-// Answers the next file dialog: types text into its name field and accepts, or rejects it.
-void answer_next_dialog(const QString& typed, bool is_accepted) {
+// Answers the next file dialog: types text into its name field and accepts, or rejects it; the
+// filters it offered go to offered when given.
+void answer_next_dialog(const QString& typed, bool is_accepted, QStringList* offered = nullptr) {
   auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll, typed, is_accepted] {
+  QObject::connect(poll, &QTimer::timeout, [poll, typed, is_accepted, offered] {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       auto* dialog = qobject_cast<QFileDialog*>(widget);
       if (dialog == nullptr || !dialog->isVisible()) continue;
       poll->stop();
       poll->deleteLater();
+      if (offered) *offered = dialog->nameFilters();
       if (!is_accepted) {
         dialog->reject();
         return;
@@ -85,6 +87,28 @@ TEST_F(FileDialogs, SavingIntoAWritableFolderAndCancelling) {
   EXPECT_EQ(path, wide(root() / "out.pdf"));
   answer_next_dialog(QString(), false);
   EXPECT_EQ(SelectFileToSave(path, u"PDF (*.pdf)|*.pdf||", u"Save", nullptr), 1);
+}
+
+// A description that names its patterns already reads once: "tiff(*.tif)" showed as "tiff(*.tif) (*.tif)".
+TEST_F(FileDialogs, EachFilterNamesItsPatternsOnce) {
+  const struct {
+    const char16_t* filter;
+    QStringList shown;
+  } cases[] = {
+      {u"tiff(*.tif)|*.tif||", {QStringLiteral("tiff (*.tif)")}},
+      {u"pdf(*.pdf)|*.pdf||", {QStringLiteral("pdf (*.pdf)")}},
+      {u"PDF (*.pdf)|*.pdf||", {QStringLiteral("PDF (*.pdf)")}},
+      {u"*.jpg *.mp4 |*.jpg; *.jpeg; *.mp4|JPEG (*.jpg)|*.jpg||",
+       {QStringLiteral("*.jpg *.mp4 (*.jpg *.jpeg *.mp4)"), QStringLiteral("JPEG (*.jpg)")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString::fromUtf16(c.filter).toStdString());
+    std::u16string path;
+    QStringList offered;
+    answer_next_dialog(QString(), false, &offered);
+    EXPECT_EQ(SelectFileToSave(path, c.filter, u"Save", nullptr), 1);
+    EXPECT_EQ(offered, c.shown);
+  }
 }
 
 TEST_F(FileDialogs, StorageFolderChosenAndKept) {

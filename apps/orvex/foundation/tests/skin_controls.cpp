@@ -3,13 +3,18 @@
 
 #include "window_test_support.h"
 
+#include <dui/basic_controls.h>
 #include <dui/containers.h>
 #include <dui/paint_manager.h>
 #include <dui/window.h>
 
+#include <QFile>
+#include <QFontMetrics>
+#include <QXmlStreamReader>
 #include <cxxabi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -75,10 +80,52 @@ void ExpectShownControlsInside(const dui::CControlUI& control, const std::string
   }
 }
 
+void ExpectShownTextsFit(const dui::CControlUI& control, const std::string& where,
+                         const std::vector<const char16_t*>& fitted) {
+  if (!control.IsOwnVisible()) return;
+  const auto* label = dynamic_cast<const dui::CLabelUI*>(&control);
+  const UINT style = label ? label->GetTextStyle() : 0;
+  const bool fittedByCode =
+      std::any_of(fitted.begin(), fitted.end(), [&](const char16_t* name) { return control.GetName() == name; });
+  if (label && !fittedByCode && !label->GetText().isEmpty() && !label->IsAutoCalcWidth() &&
+      (style & dui::DT_SINGLELINE) && !(style & dui::DT_END_ELLIPSIS) && control.GetManager()) {
+    const RECT& r = control.GetPos();
+    const RECT padding = label->GetTextPadding();
+    const int room = r.right - r.left - padding.left - padding.right;
+    const int needed =
+        QFontMetrics(control.GetManager()->GetFont(label->GetFont())).horizontalAdvance(label->GetText());
+    if (r.right > r.left) {
+      EXPECT_LE(needed, room) << where << ": the text of " << Describe(control) << " needs " << needed << " px";
+    }
+  }
+  const auto* container = dynamic_cast<const dui::CContainerUI*>(&control);
+  if (container == nullptr) return;
+  for (int i = 0; i < container->GetCount(); ++i) ExpectShownTextsFit(*container->GetItemAt(i), where, fitted);
+}
+
 namespace {
 
-void ExpectSkinHolds(const WindowSkin& skin, const QString& folder, const SkinControlMaker& maker) {
-  const std::string where = std::string(skin.window) + " (" + (folder + skin.file).toStdString() + ")";
+// The key-to-text pairs of a language file of the program folder.
+dui::TranslateMap ReadTranslation(const QString& file) {
+  dui::TranslateMap map;
+  QFile input(ProgramFolder() + file);
+  if (!input.open(QIODevice::ReadOnly)) return map;
+  QXmlStreamReader xml(&input);
+  while (xml.readNextStartElement() || !xml.atEnd()) {
+    if (!xml.isStartElement() || xml.name() != u"Text") continue;
+    const QXmlStreamAttributes attributes = xml.attributes();
+    map.emplace(attributes.value(QStringLiteral("keyText")).toString().toStdU16String(),
+                attributes.value(QStringLiteral("dstText")).toString().toStdU16String());
+  }
+  return map;
+}
+
+// The folder's skins read in English: those not of one language.
+bool ReadInEnglish(const QString& folder) { return folder == u"skin/" || folder == u"skin/Language_Other/"; }
+
+void ExpectSkinHolds(const WindowSkin& skin, const QString& folder, const SkinControlMaker& maker, bool english) {
+  const std::string where =
+      std::string(skin.window) + " (" + (folder + skin.file).toStdString() + (english ? ", English)" : ")");
   SkinHost host(folder, skin.file, maker);
   ASSERT_NE(host.Create(nullptr, skin.file, kHiddenPopup, 0), nullptr)
       << where << ": " << host.GetSkinError().toStdString();
@@ -86,10 +133,14 @@ void ExpectSkinHolds(const WindowSkin& skin, const QString& folder, const SkinCo
     if (dui::CControlUI* panel = host.GetPaintManager().FindControl(QString::fromUtf16(name))) panel->SetVisible(false);
   }
   host.GetPaintManager().RenderToImage();  // lays the skin out at its own size
-  ExpectShownControlsInside(*host.GetPaintManager().GetRoot(), where);
-  for (const LookedUpControl& control : skin.controls) {
-    EXPECT_TRUE(control.found(host.GetPaintManager(), control.name))
-        << where << " lacks " << QString::fromUtf16(control.name).toStdString() << " as " << ClassName(*control.kind);
+  if (english) {
+    ExpectShownTextsFit(*host.GetPaintManager().GetRoot(), where, skin.fittedByCode);
+  } else {
+    ExpectShownControlsInside(*host.GetPaintManager().GetRoot(), where);
+    for (const LookedUpControl& control : skin.controls) {
+      EXPECT_TRUE(control.found(host.GetPaintManager(), control.name))
+          << where << " lacks " << QString::fromUtf16(control.name).toStdString() << " as " << ClassName(*control.kind);
+    }
   }
   host.Close(2);
   EXPECT_TRUE(WaitUntil([&] { return host.GetHWND() == nullptr; }, 5000)) << where;
@@ -99,8 +150,17 @@ void ExpectSkinHolds(const WindowSkin& skin, const QString& folder, const SkinCo
 
 void ExpectSkinsHoldTheirControls(const std::vector<WindowSkin>& skins, const SkinControlMaker& maker) {
   for (const WindowSkin& skin : skins) {
-    for (const QString& folder : skin.folders) ExpectSkinHolds(skin, folder, maker);
+    for (const QString& folder : skin.folders) ExpectSkinHolds(skin, folder, maker, false);
   }
+  const dui::TranslateMap english = ReadTranslation(QStringLiteral("skin/Language/translate_eng.xml"));
+  ASSERT_FALSE(english.empty());
+  dui::CPaintManagerUI::SetTranslateMap(&english);
+  for (const WindowSkin& skin : skins) {
+    for (const QString& folder : skin.folders) {
+      if (ReadInEnglish(folder)) ExpectSkinHolds(skin, folder, maker, true);
+    }
+  }
+  dui::CPaintManagerUI::SetTranslateMap(nullptr);
 }
 
 }  // namespace startup_test

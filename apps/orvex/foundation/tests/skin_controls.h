@@ -1,6 +1,7 @@
 // The areas' skin tests: each window's skin built hidden, and every control its code looks up
 // found through the same typed look-up, so a renamed control or a changed class fails here; at the
-// skin's own size every shown control lies inside its parent, so nothing is cut off or spills over.
+// skin's own size every shown control lies inside its parent, so nothing is cut off or spills over,
+// and in English, whose texts are the longest, every one-line text fits the control showing it.
 #pragma once
 
 #include <dui/find_control.h>
@@ -36,6 +37,8 @@ struct WindowSkin {
   QString file;
   std::vector<LookedUpControl> controls;
   std::vector<const char16_t*> hiddenAtStart = {};
+  // The controls its code sizes to their translated texts.
+  std::vector<const char16_t*> fittedByCode = {};
 };
 
 // Makes the controls of classes the window library does not know, as the window does; null for
@@ -45,8 +48,14 @@ using SkinControlMaker = std::function<dui::CControlUI*(const QString& className
 // Every shown control under control lies inside its parent (unless that parent scrolls).
 void ExpectShownControlsInside(const dui::CControlUI& control, const std::string& where);
 
+// Every shown one-line text under control fits its control, unless the control elides it or is
+// one of fitted.
+void ExpectShownTextsFit(const dui::CControlUI& control, const std::string& where,
+                         const std::vector<const char16_t*>& fitted = {});
+
 // Builds every folder's copy of each skin with maker, expects each listed control in it and
-// every shown control inside its parent (unless that parent scrolls).
+// every shown control inside its parent (unless that parent scrolls); built again in English,
+// every shown one-line text fits its control.
 void ExpectSkinsHoldTheirControls(const std::vector<WindowSkin>& skins, const SkinControlMaker& maker = {});
 
 }  // namespace startup_test

@@ -11,6 +11,7 @@
 
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -158,6 +159,32 @@ TEST_F(SkinFrame, OptionsAreReportedWhileThePanelStillExists) {
     EXPECT_EQ(host_.reports[0].option, std::u16string(c.option));
     // Sent options arrive before the panel is deleted; posted ones after.
     EXPECT_EQ(host_.reports[0].panelAlive, c.message != kMsgAspectChosen);
+  }
+}
+
+// Each panel is owned by the window it serves, which keeps it above that window when the window
+// fills the screen (the colour modes and the exposure choices were hidden under it); the exposure
+// choices open above their button, not at the corner of the screen.
+TEST_F(SkinFrame, APanelStaysAboveItsWindowAndTheExposureChoicesOpenAboveTheirButton) {
+  const struct {
+    const char* owner;
+    const char16_t* skin;
+    int kind;
+  } cases[] = {{"Toolbar_ColorMode", u"ToolbarColorMode.xml", CSkinFrame::kColourModes},
+               {"t4_lr", u"ScanToolbarExpLabelOption.xml", CSkinFrame::kExposure}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    CountedFrame* panel = Open(c.owner, c.skin, c.kind);
+    ASSERT_NE(panel->GetWidget()->windowHandle(), nullptr);
+    EXPECT_EQ(panel->GetWidget()->windowHandle()->transientParent(), host_.GetWidget()->windowHandle());
+    if (c.kind == CSkinFrame::kExposure) {
+      const QRect button = QRect(host_.GetWidget()->mapToGlobal(QPoint(50, 300)), QSize(40, 30));
+      const QRect shown = panel->GetWidget()->geometry();
+      EXPECT_EQ(shown.right(), button.right());
+      EXPECT_EQ(shown.bottom() + 1, button.top());
+    }
+    panel->Close(0);
+    ASSERT_TRUE(WaitClosed());
   }
 }
 

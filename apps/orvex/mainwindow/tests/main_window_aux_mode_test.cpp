@@ -51,9 +51,13 @@ int Density(const std::u16string& file) {
 }
 
 // Controls the mode disables, a sample from every group of them.
-constexpr const char16_t* kDisabledInMode[] = {u"auxProcess", u"batch_delete", u"AddFile",           u"pdf_quick",
-                                               u"t2_rect",    u"t2_Parameter", u"Toolbar_ColorMode", u"Printer",
-                                               u"pic_color",  u"pic_gray",     u"PicIntensity3",     u"t2_arrow"};
+// The page tools and colour saves beside them too: those left enabled changed the edit tool under the
+// edge view, or did nothing.
+constexpr const char16_t* kDisabledInMode[] = {
+    u"auxProcess",      u"batch_delete",      u"AddFile",   u"pdf_quick", u"t2_rect",
+    u"t2_Parameter",    u"Toolbar_ColorMode", u"Printer",   u"pic_color", u"pic_gray",
+    u"PicIntensity3",   u"t2_arrow",          u"tool_fill", u"tool_text", u"tool_erase",
+    u"batch_watermark", u"pic_shading",       u"pic_seal",  u"pic_throld"};
 
 // A generated spread (page 0) and sheet (page 1) listed as the camera's pages are, each with its
 // source, base and displayed file.

@@ -7,7 +7,10 @@
 #include <logger.h>
 #include <page_list.h>
 #include <program_globals.h>
+#include <translate_xml.h>
 #include <win/text.h>
+
+#include <algorithm>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -27,14 +30,28 @@ class PlainWindow : public dui::CWindowWnd {
 
 std::u16string Wide(const fs::path& path) { return win::utf8_to_utf16(path.string()); }
 
+// The message box shows its text through the language file: a text it lacks reaches an English
+// user in Chinese.
+void ExpectEnglishFor(const QString& text) {
+  static const auto english = CTranslateXml::GetInstance()->ReadTranslateMap(
+      startup_test::ProgramFolder().toStdU16String() + u"skin/Language/translate_eng.xml");
+  const bool chinese =
+      std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+  if (chinese) EXPECT_EQ(english->count(text.toStdU16String()), 1u) << "no English for " << text.toStdString();
+}
+
 }  // namespace
 
 int RecordingPrompts::Ask(HWND, const QString& text, int, bool) {
+  ExpectEnglishFor(text);
   questions.push_back(text);
   return answer;
 }
 
-void RecordingPrompts::ShowTrayNotice(const QString& text, const QString&, int) { notices.push_back(text); }
+void RecordingPrompts::ShowTrayNotice(const QString& text, const QString&, int) {
+  ExpectEnglishFor(text);
+  notices.push_back(text);
+}
 void RecordingPrompts::ShowCopyTip(HWND, POINT) { ++copy_tips; }
 
 std::function<void()> RecordingAuxColour::ColourStep(int mode) {

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <test_support/temporary_folder.h>
+#include <skin_controls.h>
 #include <window_test_support.h>
 
 #include <dui/basic_controls.h>
@@ -18,6 +19,7 @@
 
 #include "foundation/conctrl_ini.h"
 #include "foundation/program_globals.h"
+#include "foundation/translate_xml.h"
 #include "ocr/ocr_languages.h"
 #include "ocr/ocr_prompt_window.h"
 
@@ -169,6 +171,22 @@ TEST_F(OcrPromptTest, CloseStartsNothing) {
   EXPECT_EQ(started_.width, -1);
   EXPECT_EQ(panel_cleared_, 1);
   EXPECT_TRUE(stored(0).empty());
+}
+
+// In English, the texts the window sets itself fit too: the search box, which keeps 8 characters,
+// showed "Letter s".
+TEST_F(OcrPromptTest, TheEnglishWindowsTextsFitTheirControls) {
+  const auto english = CTranslateXml::GetInstance()->ReadTranslateMap(startup_test::ProgramFolder().toStdU16String() +
+                                                                      u"skin/Language/translate_eng.xml");
+  dui::CPaintManagerUI::SetTranslateMap(english.get());
+  g_strLanguageCode = u"eng";
+  open();
+  click(u"LangOther");
+  window_->GetPaintManager().RenderToImage();
+  EXPECT_EQ(control(u"edtSearch")->GetText(), QStringLiteral("Search"));
+  startup_test::ExpectShownTextsFit(*window_->GetPaintManager().GetRoot(), "OCR settings in English");
+  window_.reset();
+  dui::CPaintManagerUI::SetTranslateMap(nullptr);
 }
 
 TEST_F(OcrPromptTest, ALetterScrollsTheTreeAndADigitEmptiesTheSearch) {

@@ -45,11 +45,15 @@ class FakeScanHost : public ScanHostWindow {
   int CheckFileValidityWithWndMsg(const std::u16string& path, const char*) override {
     return fs::exists(CPublicData::UnicodeToUtf8(path)) ? 0 : 1;
   }
-  void ShowExposureOptions(HWND) override { ++exposureRequests; }
+  void ShowExposureOptions(HWND, dui::CControlUI* button) override {
+    ++exposureRequests;
+    exposureButton = button;
+  }
 
   int captureWindowKind = 0;
   bool closeButtonEnabled = true;
   int exposureRequests = 0;
+  dui::CControlUI* exposureButton = nullptr;
 };
 
 // A page of text on white paper, as the camera would see a printed sheet.
@@ -371,6 +375,9 @@ TEST_F(ScanWindowTest, ASpreadSplitsIntoALeftAndARightPage) {
   wait_for_camera();
   click(u"MulPageBK");
   EXPECT_EQ(CurrentScanStyle, 1);
+  // A book is not turned: its rotation goes, heading and all, and comes back with the single page.
+  for (const char16_t* name : {u"RotateCaption", u"RotateLeft", u"RotateRight"})
+    EXPECT_FALSE(window_->GetPaintManager().FindControl(QString::fromUtf16(name))->IsVisible());
   ASSERT_NO_FATAL_FAILURE(capture_and_wait(2));
   const std::vector<ImageUnitCells> pages = window_->Results().Pages();
   const std::string left = utf8(pages[0].filePath);
@@ -384,6 +391,8 @@ TEST_F(ScanWindowTest, ASpreadSplitsIntoALeftAndARightPage) {
   }
   startup_test::WaitUntil([] { return false; }, 1000);
   grab_screen("spread_overlay");
+  click(u"SinglePageBK");
+  EXPECT_TRUE(window_->GetPaintManager().FindControl(QStringLiteral("RotateCaption"))->IsVisible());
 }
 
 TEST_F(ScanWindowTest, FrontAndBackBecomeOneA4PageAtThePagesResolution) {
@@ -680,6 +689,10 @@ TEST_F(ScanWindowTest, TheNamingOptionsAndScanModeDialogsOpenAndGiveTheWindowBac
     click(entry.button);
     EXPECT_TRUE(startup_test::WaitUntil([&] { return seen; }, 10000));
   }
+  // The exposure choices open above their button, which the main window is given to place them.
+  click(u"ExpLabelOptionBtn");
+  EXPECT_EQ(host_.exposureRequests, 1);
+  EXPECT_EQ(host_.exposureButton, window_->GetPaintManager().FindControl(QStringLiteral("ExpLabelOptionBtn")));
   EXPECT_EQ(SynthesisSide, 0);
   ASSERT_NO_FATAL_FAILURE(capture_and_wait(1));
   close_window();
@@ -700,6 +713,25 @@ void collect_texts(dui::CControlUI* control, std::vector<std::pair<QString, QStr
 }
 
 // In English the window shows no Chinese text: the skin's texts all have their translations.
+// The window is laid out at its skin's size before it fills the screen, and the user's screen may
+// be any size: at each the camera's picture is 4:3 and as tall as the title and capture bars leave.
+TEST_F(ScanWindowTest, ThePictureKeepsFourToThreeAtEachSizeOfTheWindow) {
+  use_camera({text_page()});
+  open_window();
+  wait_for_camera();
+  for (const QSize size : {QSize(1920, 1080), QSize(1366, 768), QSize(1600, 900)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    window_->SetWindowPos(0, 0, size.width(), size.height());
+    const int height = size.height() - 40 - 72;
+    const QSize expected(height * 4 / 3, height);
+    QWidget* picture = window_->CameraControl()->GetWidget();
+    EXPECT_TRUE(startup_test::WaitUntil([&] { return picture->size() == expected; }, 10000))
+        << picture->width() << "x" << picture->height() << " instead of " << expected.width() << "x"
+        << expected.height();
+  }
+  close_window();
+}
+
 TEST_F(ScanWindowTest, TheEnglishWindowShowsEnglishTexts) {
   const auto map =
       CTranslateXml::GetInstance()->ReadTranslateMap(g_appPaths.programFolder + u"skin/Language/translate_eng.xml");

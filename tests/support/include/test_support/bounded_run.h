@@ -1,7 +1,8 @@
 // Runs part of a test in a child process under a resident-memory and time limit, so a
 // loader that would exhaust the machine or never return fails the test instead. The
-// limit is watched from outside on the child's resident memory, not set on its address
-// space: sanitizer builds reserve terabytes of address space up front.
+// limit is watched from outside on the resident memory the child adds to what it shares
+// with the parent at the fork (caches the parent holds are not the body's), not set on
+// its address space: sanitizer builds reserve terabytes of address space up front.
 #pragma once
 #include <chrono>
 #include <csignal>
@@ -27,7 +28,7 @@ struct BoundedRun {
   };
   End end = End::crashed;
   int code = -1;
-  long peak_mb = 0;
+  long peak_mb = 0;  // added to the parent's resident memory
 };
 
 inline const char* end_name(BoundedRun::End end) {
@@ -59,6 +60,7 @@ using ChildWatch = std::function<bool(pid_t child)>;
 template <class Body>
 BoundedRun run_bounded(Body&& body, long max_mb, std::chrono::milliseconds max_time, ChildWatch watch = {}) {
   std::fflush(nullptr);
+  const long shared_mb = resident_mb(getpid());
   const pid_t child = fork();
   if (child == 0) _exit(static_cast<int>(body()) & 0xFF);
   BoundedRun result;
@@ -74,9 +76,9 @@ BoundedRun run_bounded(Body&& body, long max_mb, std::chrono::milliseconds max_t
       return result;
     }
     if (watch && watch(child)) watch = {};
-    const long resident = resident_mb(child);
-    if (resident > result.peak_mb) result.peak_mb = resident;
-    const bool over_memory = resident > max_mb;
+    const long added = resident_mb(child) - shared_mb;
+    if (added > result.peak_mb) result.peak_mb = added;
+    const bool over_memory = added > max_mb;
     if (over_memory || std::chrono::steady_clock::now() > deadline) {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
