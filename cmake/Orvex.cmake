@@ -51,7 +51,8 @@ function(orvex_add_test name)
     set(arg_TIMEOUT 300)
   endif()
   add_executable(${name} ${arg_SOURCES})
-  target_link_libraries(${name} PRIVATE ${arg_LIBS} orvex_test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${arg_LIBS} orvex_test_support orvex_test_runtime GTest::gtest GTest::gmock
+    GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # Tests run through env(1) so that any number of variables reach them: a list given as the
   # ENVIRONMENT property is split apart on its way through test discovery. A launcher (a command

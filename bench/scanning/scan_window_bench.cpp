@@ -94,7 +94,7 @@ class BenchScanHost : public ScanHostWindow {
   void DisableCloseButton() override {}
   void EnableCloseButton() override {}
   int CheckFileValidityWithWndMsg(const std::u16string&, const char*) override { return 0; }
-  void ShowExposureOptions(HWND) override {}
+  void ShowExposureOptions(HWND, dui::CControlUI*) override {}
 };
 
 // The program-wide state of a scan on the virtual camera, in a fresh folder.

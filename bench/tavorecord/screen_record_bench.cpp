@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "private_display.h"
 #include "recorder.h"
+#include "test_support/private_display.h"
 // After the recorder: Xlib's macros would clash with it.
 #include <X11/Xlib.h>
 
@@ -80,7 +80,7 @@ int64_t probe_frames(const std::filesystem::path& file) {
 }
 
 void BM_ScreenRecordCpuPerFrame(benchmark::State& state) {
-  tavorecord_test::PrivateDisplay display;
+  test_support::PrivateDisplay display;
   if (!display.is_running()) {
     state.SkipWithError("Xvfb cannot be started");
     return;

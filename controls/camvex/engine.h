@@ -196,6 +196,7 @@ class CDLL_Camvex final : public CDLL_CamvexImp {
   void execute_command(QC_FRAME_ITEM* item);
   void apply_digital_zoom(TGL_IMAGE& frame);
   bool keep_frame(QC_JPG_PACKET* raw, TGL_IMAGE* frame);
+  void post_frame_news();
   void free_kept_frame();
   void encode_frame(const TGL_IMAGE& frame);
   void draw_frame(TGL_IMAGE* frame, const QC_PAGE_BLOCK& pages);

@@ -105,8 +105,6 @@ void CDLL_Camvex::on_sample(int format, int width, int height, int64_t timestamp
     return;
   }
   frame_queue_.push_back(item);
-  // Only news for the host: both records belong to the stream thread.
-  post(messages_.frame, reinterpret_cast<WPARAM>(raw), reinterpret_cast<LPARAM>(frame));
 }
 
 void CDLL_Camvex::execute_command(QC_FRAME_ITEM* item) {
@@ -255,9 +253,18 @@ void CDLL_Camvex::OnVideoStream(QC_JPG_PACKET* raw, TGL_IMAGE* frame) {
       pages = page_block_;
     }
     draw_frame(frame, pages);
+    post_frame_news();
   }
   TUL_Free(raw);
   TUL_Free(frame);
+}
+
+// The host hears of a frame once it is kept for a capture and drawn: told at its arrival, the host
+// enabled capturing while a loaded machine's stream thread had kept no frame yet, and the first
+// capture failed. Nothing is told once a pause has returned.
+void CDLL_Camvex::post_frame_news() {
+  win::LockGuard queue(frame_queue_lock_);
+  if (!paused_) post(messages_.frame, 0, 0);
 }
 
 void CDLL_Camvex::encode_frame(const TGL_IMAGE& frame) {

@@ -1,6 +1,7 @@
 // The screen recorder object: starting and stopping recordings and the grab callback.
 #include "recorder.h"
 
+#include <algorithm>
 #include <string>
 
 #include <win/clock.h>
@@ -42,7 +43,9 @@ int CTavoRecordEx::StartRecord(bool noAudio, const char16_t* path, SR_PROGRESS_C
   if (!noAudio && microphone_.BindDevice(sound) != 0) return RECORD_ERROR_MICROPHONE;
   context_.skipping = true;
   context_.skipped = 0;
+  context_.last_picture_ms = 0;
   context_.recording = false;
+  context_.stop_ms = 0;
   context_.pending = PendingSound(noAudio ? 0 : hand_over_frames * sound.channels * sound.bitsPerSample / 8);
   context_.encoder = &encoder_;
   const std::string narrow_path = win::utf16_to_utf8(path);
@@ -66,13 +69,23 @@ int CTavoRecordEx::StartRecord(bool noAudio, const char16_t* path, SR_PROGRESS_C
 
 void CTavoRecordEx::on_grab(int width, int height, const uint8_t* screen, void* user) {
   Context& context = *static_cast<Context*>(user);
+  const uint64_t stop_ms = context.stop_ms.load();
   if (context.skipping) {
-    if (++context.skipped <= skipped_grabs) return;
+    if (stop_ms != 0 || ++context.skipped <= skipped_grabs) return;
     context.skipping = false;
     context.first_grab_ms = win::monotonic_ms();
     context.recording = true;
   }
-  const int64_t time_ms = int64_t(win::monotonic_ms() - context.first_grab_ms);
+  int64_t time_ms = int64_t(win::monotonic_ms() - context.first_grab_ms);
+  if (stop_ms != 0) {
+    // A grab at the stop is the last picture, shown for the frame before it, so that the video
+    // ends with the sound; none is needed when the last picture already reaches the stop.
+    const int64_t last_frame_ms =
+        std::max<int64_t>(int64_t(stop_ms) - int64_t(context.first_grab_ms) - grab_interval.count(), 0);
+    if (context.last_picture_ms >= last_frame_ms) return;
+    time_ms = last_frame_ms;
+  }
+  context.last_picture_ms = time_ms;
   AVPacket* packet = av_packet_alloc();
   if (packet == nullptr) return;
   if (context.encoder->EncoderPacket(screen, width, height, packet) != 0 ||
@@ -89,6 +102,7 @@ void CTavoRecordEx::on_sound(const uint8_t* buffer, int length, void* user) {
 }
 
 void CTavoRecordEx::StopRecord() {
+  context_.stop_ms = std::max<uint64_t>(win::monotonic_ms(), 1);
   microphone_.Stop();
   grabber_.Stop();
   encoder_.StopRecord();

@@ -55,7 +55,9 @@ class CTavoRecordEx final : public CTavoRecord {
     bool skipping = true;
     int skipped = 0;
     uint64_t first_grab_ms = 0;
+    int64_t last_picture_ms = 0;         // the last recorded picture's time, from first_grab_ms
     std::atomic<bool> recording{false};  // set at the first recorded grab: sound before it is dropped
+    std::atomic<uint64_t> stop_ms{0};    // when the stop was asked for; 0 while recording
     PendingSound pending{0};
     TavoFFmpeg* encoder = nullptr;
   };

@@ -19,8 +19,6 @@ namespace tavorecord {
 
 namespace {
 
-constexpr auto grab_interval = std::chrono::milliseconds(66);
-
 // A server that refuses the segment (a remote display) reports it as an X error, which would end the
 // process with Xlib's default handler.
 bool attach_failed = false;
@@ -257,10 +255,14 @@ void TavoMirage::run() {
   // Ticks on the monotonic clock: a slow grab delays the next tick, and ticks never overlap.
   auto next = std::chrono::steady_clock::now();
   std::unique_lock lock(lock_);
+  bool has_monitor = true;
   while (!stopping_) {
     lock.unlock();
     const bool changed = surface_->has_display_change() || display_changed_.exchange(false);
-    if (changed && !follow_display_change()) break;
+    if (changed && !follow_display_change()) {
+      has_monitor = false;
+      break;
+    }
     if (grab_hook_) grab_hook_();
     grab();
     lock.lock();
@@ -270,6 +272,12 @@ void TavoMirage::run() {
       next += grab_interval;
     } while (next < now);
     wake_.wait_until(lock, next, [this] { return stopping_; });
+  }
+  // A grab stalled by a loaded machine may lie long before the stop: the closing one shows the
+  // screen at the stop, so that the picture lasts as long as the sound.
+  if (has_monitor) {
+    lock.unlock();
+    grab();
   }
   grabbing_ = false;
   TavoLog::Print(log_, "WndThread() exit");

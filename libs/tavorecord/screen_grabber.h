@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +18,9 @@
 class TavoLog;
 
 namespace tavorecord {
+
+// The time between grabs: about 15 a second.
+inline constexpr std::chrono::milliseconds grab_interval{66};
 
 // void (width, height, BGRA rows of width x 4 bytes, user), on the grab thread.
 using GRAB_CALLBACK = void (*)(int width, int height, const uint8_t* screen, void* user);
@@ -52,6 +56,7 @@ class TavoMirage {
 
   // 0, -24, -23 or a system error number.
   int Start(GRAB_CALLBACK callback, void* user);
+  // Ends the grabs with one more, of the screen as the stop finds it, unless no monitor is left.
   void Stop();
 
  private:

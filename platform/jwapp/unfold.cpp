@@ -60,14 +60,26 @@ void fill_beyond_frame(cv::Mat& page, const cv::Mat& beyond) {
   page.setTo(paper, beyond);
 }
 
+// A document camera sees the bed from about one picture width away.
+double focal_length(const cv::Mat& picture) { return std::max(picture.cols, picture.rows); }
+
+// A page's surface between its top and bottom edge, sampled from the outer edge to the gutter.
+struct PageSurface {
+  std::vector<cv::Point2f> top, bottom;
+  std::vector<double> along;  // paper length from the outer edge, in pixels of the flat page
+  double flat_height = 0;
+  double hidden = 0;  // paper the camera did not see at the gutter, likewise
+};
+
 // One page between its top and bottom edge. The page is modelled as a cylinder whose
 // rulings join the top and bottom edge at the same share of the way along; where the
 // page is raised it looks taller, which gives its height above the bed and so the true
 // distance along the paper, undoing the squeeze towards the gutter.
-cv::Mat flatten_page(const cv::Mat& picture, const EdgeCurve& top_curve, const EdgeCurve& bottom_curve,
-                     bool gutter_on_right) {
-  auto top = resample_by_x(curve_points(top_curve));
-  auto bottom = resample_by_x(curve_points(bottom_curve));
+PageSurface surface_of(const cv::Mat& picture, const EdgeCurve& top_curve, const EdgeCurve& bottom_curve,
+                       bool gutter_on_right) {
+  PageSurface surface;
+  auto& top = surface.top = resample_by_x(curve_points(top_curve));
+  auto& bottom = surface.bottom = resample_by_x(curve_points(bottom_curve));
   // Work from the outer edge (flat) to the gutter.
   if (!gutter_on_right) {
     std::reverse(top.begin(), top.end());
@@ -77,11 +89,11 @@ cv::Mat flatten_page(const cv::Mat& picture, const EdgeCurve& top_curve, const E
   for (int i = 0; i < kSamples; ++i) height[i] = std::max(1.0, cv::norm(bottom[i] - top[i]));
   std::vector<double> sorted = height;
   std::nth_element(sorted.begin(), sorted.begin() + kSamples / 50, sorted.end());
-  const double flat_height = std::max(8.0, sorted[kSamples / 50]);
-  // A document camera sees the bed from about one picture width away.
-  const double focal = std::max(picture.cols, picture.rows);
+  const double flat_height = surface.flat_height = std::max(8.0, sorted[kSamples / 50]);
+  const double focal = focal_length(picture);
   const cv::Point2d centre(picture.cols / 2.0, picture.rows / 2.0);
-  std::vector<double> along(kSamples, 0.0);
+  auto& along = surface.along;
+  along.assign(kSamples, 0.0);
   cv::Point3d previous;
   for (int i = 0; i < kSamples; ++i) {
     double z = std::max(0.0, focal * (1 - flat_height / height[i]));
@@ -96,13 +108,23 @@ cv::Mat flatten_page(const cv::Mat& picture, const EdgeCurve& top_curve, const E
   const double seen = std::max(cv::norm(top.back() - top.front()), cv::norm(bottom.back() - bottom.front()));
   if (!(along.back() <= 1.5 * seen + 8) || !(flat_height <= std::hypot(picture.cols, picture.rows)))
     throw Failure(JW_ERR_GEOMETRY, "page edges give an implausible page size");
-  const int width = std::max(8, int(std::lround(along.back())));
-  const int rows = std::max(8, int(std::lround(flat_height)));
+  return surface;
+}
+
+// The page unrolled, from the outer edge to the gutter and on into the paper it hid at the
+// gutter, which comes out blank like paper beyond the frame.
+cv::Mat unrolled(const cv::Mat& picture, const PageSurface& surface, bool gutter_on_right) {
+  const auto& top = surface.top;
+  const auto& bottom = surface.bottom;
+  const auto& along = surface.along;
+  const int seen = std::max(8, int(std::lround(along.back())));
+  const int width = seen + int(std::lround(surface.hidden));
+  const int rows = std::max(8, int(std::lround(surface.flat_height)));
   // Where each output column meets the top and the bottom edge; the output runs left to
   // right, which on the left page is from the outer edge.
   std::vector<cv::Point2f> upper(width), lower(width);
   std::size_t k = 0;
-  for (int step = 0; step < width; ++step) {
+  for (int step = 0; step < seen; ++step) {
     const int column = gutter_on_right ? step : width - 1 - step;
     const double s = std::min(double(gutter_on_right ? column : width - column), along.back());
     while (k + 2 < along.size() && along[k + 1] < s) ++k;
@@ -112,15 +134,19 @@ cv::Mat flatten_page(const cv::Mat& picture, const EdgeCurve& top_curve, const E
   }
   // Along the split and the outer edge the bed, the other page and the fold's shadow blend
   // into the paper and read as stray strokes at the ends of the text lines: the outermost
-  // columns repeat the one a hairline inside, and the page keeps its width.
-  const int inset = std::min(int(std::lround(kInset * width)), (width - 1) / 2);
+  // columns seen repeat the one a hairline inside, and the page keeps its width.
+  const int first = gutter_on_right ? 0 : width - seen, last = first + seen - 1;
+  const int inset = std::min(int(std::lround(kInset * seen)), (seen - 1) / 2);
   for (int x = 0; x < inset; ++x) {
-    upper[x] = upper[inset], lower[x] = lower[inset];
-    upper[width - 1 - x] = upper[width - 1 - inset], lower[width - 1 - x] = lower[width - 1 - inset];
+    upper[first + x] = upper[first + inset], lower[first + x] = lower[first + inset];
+    upper[last - x] = upper[last - inset], lower[last - x] = lower[last - inset];
   }
+  const int hidden_first = gutter_on_right ? seen : 0, hidden_last = gutter_on_right ? width - 1 : width - seen - 1;
+  for (int x = hidden_first; x <= hidden_last; ++x)
+    upper[x] = upper[gutter_on_right ? last : first], lower[x] = lower[gutter_on_right ? last : first];
   const cv::Rect2f frame(-1, -1, float(picture.cols + 2), float(picture.rows + 2));
   const bool leaves_frame =
-      std::any_of(upper.begin(), upper.end(), [&](cv::Point2f p) { return !frame.contains(p); }) ||
+      width > seen || std::any_of(upper.begin(), upper.end(), [&](cv::Point2f p) { return !frame.contains(p); }) ||
       std::any_of(lower.begin(), lower.end(), [&](cv::Point2f p) { return !frame.contains(p); });
   cv::Mat beyond;
   if (leaves_frame) beyond = cv::Mat::zeros(rows, width, CV_8U);
@@ -131,11 +157,50 @@ cv::Mat flatten_page(const cv::Mat& picture, const EdgeCurve& top_curve, const E
     uchar* outside = beyond.ptr<uchar>(y);
     for (int x = 0; x < width; ++x) {
       const cv::Point2f p = upper[x] + (lower[x] - upper[x]) * v;
-      outside[x] = p.x < -1 || p.y < -1 || p.x > picture.cols || p.y > picture.rows ? 255 : 0;
+      const bool hidden = x >= hidden_first && x <= hidden_last;
+      outside[x] = hidden || p.x < -1 || p.y < -1 || p.x > picture.cols || p.y > picture.rows ? 255 : 0;
     }
   });
   if (leaves_frame) fill_beyond_frame(page, beyond);
   return page;
+}
+
+// A ruling seen from top to bottom, in space: its middle, in units of the page's height.
+cv::Point3d ruling_in_space(cv::Point2f top, cv::Point2f bottom, const cv::Mat& picture) {
+  const cv::Point2d middle = (cv::Point2d(top) + cv::Point2d(bottom)) * 0.5;
+  return cv::Point3d(middle.x - picture.cols / 2.0, middle.y - picture.rows / 2.0, focal_length(picture)) /
+         std::max(1.0, cv::norm(bottom - top));
+}
+
+// The rise from the binding that a turned book's raised page hides. Both pages stand on one
+// bed plane, through their outer rulings; the binding lies on it where the fold is seen. The
+// fold's top as seen (the pages' last rulings) stands over the binding, but on a book turned
+// about its gutter the camera's ray to it leans towards the raised page: that page hides the
+// rise under it by that lean more than a book lying square would, and its twin shows as much
+// more of its own. The raised page takes both as paper it did not see, so that the twins agree.
+void add_hidden_rise(PageSurface& left, PageSurface& right, const PageEdgeSet& edges, const cv::Mat& picture) {
+  const cv::Point3d outer_left = ruling_in_space(left.top.front(), left.bottom.front(), picture);
+  const cv::Point3d outer_right = ruling_in_space(right.top.front(), right.bottom.front(), picture);
+  const cv::Point2f down = (left.bottom.front() - left.top.front()) + (right.bottom.front() - right.top.front());
+  const cv::Point3d along_ruling = cv::Point3d(down.x, down.y, 0) / std::max(1e-9, cv::norm(down));
+  const cv::Point3d across = outer_right - outer_left;
+  cv::Point3d normal = along_ruling.cross(across);
+  normal /= std::max(1e-9, cv::norm(normal));
+  const cv::Point3d ray = ruling_in_space({edges.MiddleLine[0].x, edges.MiddleLine[0].y},
+                                          {edges.MiddleLine[1].x, edges.MiddleLine[1].y}, picture);
+  const double reach = normal.dot(outer_left) / normal.dot(ray);
+  if (!std::isfinite(reach) || reach <= 0) return;
+  const cv::Point3d binding = ray * reach;
+  const cv::Point3d fold = (ruling_in_space(left.top.back(), left.bottom.back(), picture) +
+                            ruling_in_space(right.top.back(), right.bottom.back(), picture)) *
+                           0.5;
+  cv::Point3d lean = fold - binding;
+  lean -= normal * lean.dot(normal) + along_ruling * lean.dot(along_ruling);
+  PageSurface& raised = lean.dot(across) > 0 ? right : left;
+  const double hidden = 2 * cv::norm(lean) * raised.flat_height;
+  // Less than the hairline at the page's sides is the fold's own measuring noise, and a book
+  // lying square keeps its pixels; no curl hides a fifth of a page.
+  if (hidden >= kInset * raised.along.back()) raised.hidden = std::min(hidden, 0.2 * raised.along.back());
 }
 
 bool line_missing(const JW_Point2f (&line)[2]) {
@@ -174,7 +239,10 @@ FlatSpread flatten_spread(const cv::Mat& picture, const PageEdgeSet& given) {
   // empty polyline cannot disagree with them.
   PageEdgeSet edges = given;
   for (EdgeCurve* curve : {&edges.LT, &edges.LB, &edges.RT, &edges.RB}) derive_curve(*curve);
-  FlatSpread pages{flatten_page(picture, edges.LT, edges.LB, true), flatten_page(picture, edges.RT, edges.RB, false)};
+  PageSurface left = surface_of(picture, edges.LT, edges.LB, true);
+  PageSurface right = surface_of(picture, edges.RT, edges.RB, false);
+  add_hidden_rise(left, right, edges, picture);
+  FlatSpread pages{unrolled(picture, left, true), unrolled(picture, right, false)};
   // Both halves of one spread have one height. A page nearer the camera only looks larger,
   // so when both pages agree in aspect each keeps its own; when they do not, one of them
   // lost height to the frame and its height says nothing of its width, which is kept.

@@ -1,8 +1,9 @@
-// From a crash to the report window and back, with the real programs on the X server: a child
+// From a crash to the report window and back, with the real programs on an X server: a child
 // that installs the main program's crash hook crashes, the hand-off starts Errvane with the
 // dump, the window appears, and cancelling it removes the dump and the log copy.
 #include <test_support/display.h>
 #include <test_support/files.h>
+#include <test_support/private_display.h>
 #include <test_support/temporary_folder.h>
 #include <win/process.h>
 
@@ -48,6 +49,11 @@ fs::path FirstDump(const fs::path& folder) {
 
 TEST(CrashReport, ACrashOpensTheReportWindowAndCancellingCleansUp) {
   if (!test_support::has_display()) GTEST_SKIP() << "needs an X server";
+  // The click goes where the display's one pointer is, over whatever window lies on top there: on
+  // the display of the whole test run other tests move the pointer and raise their windows. The
+  // server's end also ends a report program that a failed step leaves open.
+  test_support::PrivateDisplay display;
+  ASSERT_TRUE(display.is_running());
   test_support::TemporaryFolder data;
   const fs::path info = data / "OrvexInfo";
   fs::create_directories(info / "QJ_log");

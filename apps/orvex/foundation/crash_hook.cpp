@@ -6,6 +6,7 @@
 #include <win/folders.h>
 #include <win/text.h>
 
+#include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -24,8 +25,25 @@ struct ReportLaunch {
   std::string program;
   std::string dump_path;
   std::vector<char*> argv;
+  // The callback runs on the dump handler's thread, which blocks every signal: started with that
+  // mask, the report program could not be ended by a signal, not even by the session's end.
+  posix_spawnattr_t attributes;
+  bool has_attributes = false;
 };
 ReportLaunch g_launch;
+
+void prepare_spawn_attributes(ReportLaunch& launch) {
+  if (launch.has_attributes || posix_spawnattr_init(&launch.attributes) != 0) return;
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&launch.attributes, &none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&launch.attributes, &defaults);
+  posix_spawnattr_setflags(&launch.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  launch.has_attributes = true;
+}
 
 void remove_old_dumps(const std::filesystem::path& folder) {
   std::error_code error;
@@ -56,12 +74,16 @@ void InstallCrashDump(const std::u16string& infoFolder, const std::filesystem::p
   g_launch.program = reportProgram.string();
   g_launch.dump_path = win::utf16_to_utf8(dumpPath);
   g_launch.argv = {g_launch.program.data(), g_launch.dump_path.data(), nullptr};
+  prepare_spawn_attributes(g_launch);
   // The handle lives as long as the process.
   Dump_Create(dumpPath.c_str(), OnCrash);
 }
 
 void OnCrash(const char16_t*) {
   pid_t child = 0;
-  if (!g_launch.argv.empty()) posix_spawn(&child, g_launch.argv[0], nullptr, nullptr, g_launch.argv.data(), environ);
+  if (!g_launch.argv.empty()) {
+    posix_spawn(&child, g_launch.argv[0], nullptr, g_launch.has_attributes ? &g_launch.attributes : nullptr,
+                g_launch.argv.data(), environ);
+  }
   _exit(4);
 }

@@ -98,6 +98,14 @@ LRESULT MainWindow::OnNcHitTest(UINT, WPARAM, LPARAM lParam, bool&) {
   return CaptionHitTest(GetWidget(), m_pm, lParam, false);
 }
 
+// Escape closes as the close button does, asking first: a window's default would end the program at
+// once and lose every page in the list (pressed to leave a menu, say), even with tasks still running.
+LRESULT MainWindow::ResponseDefaultKeyEvent(WPARAM wParam) {
+  if (wParam != dui::VK_ESCAPE) return WindowImplBase::ResponseDefaultKeyEvent(wParam);
+  OnCloseClick();
+  return 1;
+}
+
 // Restored or resized, the window covers the whole screen again; the deferred layout follows.
 LRESULT MainWindow::OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
   if (wParam != dui::SIZE_MINIMIZED) {

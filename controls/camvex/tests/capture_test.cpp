@@ -95,6 +95,17 @@ TEST_F(Capture, SourceIsAJpegOfQuality85WithTheDpiAndTargetFollows) {
   EXPECT_TRUE(fs::exists(setup.folder() / "result" / "IMG.png"));
 }
 
+// The host enables capturing at the first frame message: by then the frame must be there to capture,
+// however long the stream thread takes over it (here a digital zoom of every frame).
+TEST_F(Capture, AFrameMessageComesWithAFrameToCapture) {
+  show(quarters_page_mat());
+  engine().TAVO_SetDigitalZoom(1, 4.0f);
+  ASSERT_EQ(engine().TAVO_OpenDevice(0, 1600, 1200, 0, 0), QC::QC_ERR_NONE);
+  ASSERT_TRUE(setup.host().wait_for(kFrameMessage, 1, 20000));
+  ASSERT_EQ(grab(out("first.jpg")), QC::QC_ERR_NONE);
+  processed(1);
+}
+
 TEST_F(Capture, GrabScaleGivesTheGrabSizeAndTurnsAreSavedTurned) {
   show(quarters_page_mat());
   open();

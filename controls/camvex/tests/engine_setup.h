@@ -43,8 +43,8 @@ class EngineSetup {
 
 // Waits for `count` more frame messages than seen so far.
 bool wait_for_frames(HostHarness& host, int count, int timeout_ms = 20000);
-// Waits for `count` more pictures presented on the host's surface. A frame message only says a
-// frame was queued, and a picture being drawn during a change may still show the old state.
+// Waits for `count` more pictures presented on the host's surface. A frame message says a frame
+// was kept and drawn, but a picture being drawn during a change may still show the old state.
 bool wait_for_pictures(HostHarness& host, int count, int timeout_ms = 60000);
 
 }  // namespace camvex::testing

@@ -2,6 +2,7 @@
 // digital zoom, in a memory surface and in a real X11 window.
 #include <gtest/gtest.h>
 #include <test_support/display.h>
+#include <test_support/private_display.h>
 
 #include <chrono>
 #include <thread>
@@ -127,15 +128,16 @@ TEST_F(Preview, DigitalZoomShowsTheMiddleCut) {
 
 TEST(PreviewX11, DrawsIntoARealWindow) {
   if (!test_support::has_display()) GTEST_SKIP() << "no X display";
+  // What is read back is what the screen shows: on the display of the whole test run other tests'
+  // windows come and go over this one.
+  test_support::PrivateDisplay private_display;
+  ASSERT_TRUE(private_display.is_running());
   EngineSetup setup(kAllSizesScript);
   const cv::Mat page = quarters_page_mat();
   cv::imwrite((setup.folder() / "page0.jpg").string(), page);
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
-  // Tests run side by side on one 1920 x 1080 screen: each takes a place of its own, wholly on screen.
-  const int slot = int(::getpid() % 20);
-  const Window window =
-      XCreateSimpleWindow(display, DefaultRootWindow(display), slot % 4 * 420, slot / 4 * 150, 400, 300, 0, 0, 0);
+  const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
   XSelectInput(display, window, ExposureMask);
   XMapWindow(display, window);
   XEvent event;

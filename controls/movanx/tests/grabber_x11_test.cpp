@@ -1,6 +1,7 @@
 // The grabber drawing into a real X11 window (under Xvfb): the live picture with shapes, and playback.
 #include <gtest/gtest.h>
 #include <test_support/display.h>
+#include <test_support/private_display.h>
 // After gtest: Xlib's macros would clash with it.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -18,10 +19,8 @@ class GrabberX11Test : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!test_support::has_display()) GTEST_SKIP() << "no X display";
-    for (int attempt = 0; attempt < 50 && display_ == nullptr; ++attempt) {
-      display_ = XOpenDisplay(nullptr);
-      if (display_ == nullptr) std::this_thread::sleep_for(10ms);
-    }
+    ASSERT_TRUE(private_display_.is_running());
+    display_ = XOpenDisplay(nullptr);
     ASSERT_NE(display_, nullptr);
     window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 800, 500, 0, 0, 0x303030);
     XSelectInput(display_, window_, ExposureMask);
@@ -39,10 +38,7 @@ class GrabberX11Test : public ::testing::Test {
 
   // The window's pixels as BGR24 rows padded to 4 bytes.
   std::vector<uint8_t> grab(movanx_test::CameraHost& host) {
-    // Tests run side by side on one screen: this window goes on top, and the grabber paints it again
-    // (as a host does on an expose) before it is read.
-    XRaiseWindow(display_, window_);
-    XSync(display_, False);
+    // The grabber paints it again (as a host does on an expose) before it is read.
     host.on_host([&] { host.grabber->Paint(nullptr); });
     XSync(display_, False);
     XImage* image = XGetImage(display_, window_, 0, 0, 800, 500, AllPlanes, ZPixmap);
@@ -60,6 +56,9 @@ class GrabberX11Test : public ::testing::Test {
     return rows;
   }
 
+  // What is read back is what the screen shows: on the display of the whole test run other tests'
+  // windows come and go over this one.
+  test_support::PrivateDisplay private_display_;
   Display* display_ = nullptr;
   Window window_ = 0;
 };

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "media_probe.h"
-#include "private_display.h"
 #include "recorder.h"
 #include "test_support/display.h"
+#include "test_support/private_display.h"
 #include "test_support/temporary_folder.h"
 // After gtest: Xlib's macros would clash with it.
 #include <X11/Xlib.h>
@@ -66,7 +66,7 @@ class MonitorChoice : public testing::Test {
     if (!display_.is_running()) GTEST_SKIP() << "Xvfb cannot be started";
   }
 
-  tavorecord_test::PrivateDisplay display_{"3840x1080x24"};
+  test_support::PrivateDisplay display_{"3840x1080x24"};
 };
 
 struct LayoutCase {
@@ -168,8 +168,11 @@ TEST_F(MonitorChoice, ARecordingWhoseMonitorsAllGoStaysPlayable) {
     return gone ? std::vector<Monitor>{} : std::vector<Monitor>{{0, 0, 1920, 1080, false}};
   });
   recorder.GetMonitorCount();
+  std::atomic<int> grabs{0};
+  recorder.grabber().set_grab_hook([&] { ++grabs; });
   ASSERT_EQ(recorder.StartRecord(true, file.u16string().c_str(), nullptr, nullptr), 0);
-  std::this_thread::sleep_for(2s);
+  // Ten pictures recorded, however long a loaded machine takes over the skipped grabs before them.
+  for (int wait = 0; wait < 3000 && grabs < tavorecord::skipped_grabs + 11; ++wait) std::this_thread::sleep_for(10ms);
   gone = true;
   recorder.grabber().notify_display_change();
   std::this_thread::sleep_for(500ms);
@@ -180,27 +183,60 @@ TEST_F(MonitorChoice, ARecordingWhoseMonitorsAllGoStaysPlayable) {
   EXPECT_GT(std::atof(video.at("duration").c_str()), 0.5);
 }
 
+struct SlowGrabs {
+  const char* name;
+  std::chrono::milliseconds each;  // before every grab
+  int stalled;                     // this grab also waits for the stall, 0 none
+  std::chrono::milliseconds stall;
+  std::chrono::milliseconds recorded;  // from the first recorded grab to the stop
+};
+
 TEST_F(MonitorChoice, SlowGrabsStillSpanTheWallClockTime) {
-  test_support::TemporaryFolder folder;
-  const auto file = folder / "screen.mp4";
-  tavorecord::CTavoRecordEx recorder;
-  recorder.Initialize(nullptr);
-  recorder.GetMonitorCount();
-  int grabs = 0;
-  std::chrono::steady_clock::time_point first_recorded;
-  recorder.grabber().set_grab_hook([&] {
-    // About seven grabs a second.
-    std::this_thread::sleep_for(140ms);
-    if (++grabs == tavorecord::skipped_grabs + 1) first_recorded = std::chrono::steady_clock::now();
-  });
-  ASSERT_EQ(recorder.StartRecord(true, file.u16string().c_str(), nullptr, nullptr), 0);
-  std::this_thread::sleep_for(6s);
-  const auto stopped = std::chrono::steady_clock::now();
-  recorder.StopRecord();
-  const double wall_clock = std::chrono::duration<double>(stopped - first_recorded).count();
-  const auto video = trl_test::probe_stream(file, 'v');
-  ASSERT_FALSE(video.empty());
-  EXPECT_NEAR(std::atof(video.at("duration").c_str()), wall_clock, 0.2);
+  using Clock = std::chrono::steady_clock;
+  const SlowGrabs cases[] = {
+      {"about seven grabs a second", 140ms, 0, 0ms, 5s},
+      // A loaded machine stalls a grab across the stop: the sound ends at the stop, so must the picture.
+      {"a grab stalled across the stop", 0ms, tavorecord::skipped_grabs + 2, 3s, 1s},
+  };
+  for (const SlowGrabs& slow : cases) {
+    SCOPED_TRACE(slow.name);
+    test_support::TemporaryFolder folder;
+    const auto file = folder / "screen.mp4";
+    tavorecord::CTavoRecordEx recorder;
+    recorder.Initialize(nullptr);
+    recorder.GetMonitorCount();
+    int grabs = 0;
+    std::atomic<Clock::rep> first_recorded{0};
+    std::atomic<Clock::rep> stall_ended{0};
+    recorder.grabber().set_grab_hook([&] {
+      std::this_thread::sleep_for(slow.each);
+      if (++grabs == slow.stalled) {
+        std::this_thread::sleep_for(slow.stall);
+        stall_ended = Clock::now().time_since_epoch().count();
+      }
+      if (grabs == tavorecord::skipped_grabs + 1) first_recorded = Clock::now().time_since_epoch().count();
+    });
+    ASSERT_EQ(recorder.StartRecord(true, file.u16string().c_str(), nullptr, nullptr), 0);
+    for (int wait = 0; wait < 6000 && first_recorded.load() == 0; ++wait) std::this_thread::sleep_for(5ms);
+    ASSERT_NE(first_recorded.load(), 0);
+    const auto since_first = [first = first_recorded.load()](Clock::rep at) {
+      return std::chrono::duration<double>(Clock::duration(at - first)).count();
+    };
+    std::this_thread::sleep_until(Clock::time_point(Clock::duration(first_recorded.load())) + slow.recorded);
+    // The stop falls between the call and its return; a loaded machine may run neither at once.
+    const double asked = since_first(Clock::now().time_since_epoch().count());
+    recorder.StopRecord();
+    const double returned = since_first(Clock::now().time_since_epoch().count());
+    const auto video = trl_test::probe_stream(file, 'v');
+    ASSERT_FALSE(video.empty());
+    const double duration = std::atof(video.at("duration").c_str());
+    EXPECT_GT(duration, asked - 0.2);
+    EXPECT_LT(duration, returned + 0.2);
+    // Not where the stalled grab ended, long after the stop.
+    if (slow.stalled != 0) {
+      EXPECT_LT(duration, since_first(stall_ended.load()) - 1.0);
+    }
+  }
 }
 
 }  // namespace

@@ -17,8 +17,8 @@
 #include <tavorecord/tavorecord.h>
 
 #include "media_probe.h"
-#include "private_display.h"
 #include "test_support/display.h"
+#include "test_support/private_display.h"
 #include "test_support/temporary_folder.h"
 
 namespace {
@@ -111,7 +111,7 @@ class ScreenRecording : public testing::Test {
     if (!display_.is_running()) GTEST_SKIP() << "Xvfb cannot be started";
   }
 
-  tavorecord_test::PrivateDisplay display_;
+  test_support::PrivateDisplay display_;
 };
 
 TEST_F(ScreenRecording, RecordsTheScreenAfterTheSkippedSecondAtFifteenFramesASecond) {

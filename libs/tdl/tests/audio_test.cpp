@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <deque>
+#include <functional>
 #include <thread>
 
 using namespace tdl;
@@ -166,7 +167,10 @@ TEST(TdlVirtualMicrophone, OpensWithTheCameraAndDeliversPcm) {
   EXPECT_EQ(audio.samplesPerSec, 44100u);
   EXPECT_EQ(audio.bitsPerSample, 16);
   ASSERT_EQ(TDL_StartPreview(device.handle), 0);
-  std::this_thread::sleep_for(300ms);
+  // Waited for rather than slept for: on a loaded machine the stream threads may not run for a while.
+  const auto is_audio = [](const ReceivedFrame& frame) { return frame.format == 10; };
+  EXPECT_TRUE(sound.wait_for_frames(is_audio, 5));
+  EXPECT_TRUE(sound.wait_for_frames(std::not_fn(is_audio), 3));
   ASSERT_EQ(TDL_StopPreview(device.handle), 0);
   int audio_blocks = 0;
   int video_frames = 0;

@@ -278,7 +278,14 @@ TEST(TdlCapture, StalledDeviceGivesAnErrorInsteadOfAHang) {
       TDL_OpenDeviceEx(device.handle, nullptr, 0, virtual_key, &format, FrameRecorder::callback, nullptr, &recorder),
       0);
   ASSERT_EQ(TDL_StartPreview(device.handle), 0);
-  std::this_thread::sleep_for(300ms);
+  // Stopped once the stream hangs (50 frames a second, none for 200 ms), however late a loaded
+  // machine runs the camera's thread into the stall.
+  ASSERT_TRUE(recorder.wait_for(1));
+  for (int quiet = 0, wait = 0; quiet < 10 && wait < 100; ++wait) {
+    const size_t seen = recorder.count();
+    std::this_thread::sleep_for(20ms);
+    quiet = recorder.count() == seen ? quiet + 1 : 0;
+  }
   auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(TDL_StopPreview(device.handle), TDL_ERROR_STOP);
   EXPECT_LT(std::chrono::steady_clock::now() - before, 2800ms);

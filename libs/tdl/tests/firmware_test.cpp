@@ -211,7 +211,9 @@ TEST(TdlScanButton, ScriptedPressesGiveOneCallbackEach) {
     ASSERT_EQ(TDL_StartPreview(camera.handle()), 0);
     ASSERT_EQ(TDL_StartDetectHardwareScan(camera.handle(), model, count_press, &presses), 0);
     EXPECT_EQ(TDL_StartDetectHardwareScan(camera.handle(), model, count_press, &presses), 0);
-    std::this_thread::sleep_for(1300ms);
+    // Waited for: a loaded machine may see the presses late; a press seen twice would follow at once.
+    for (int i = 0; i < 500 && presses < 2; ++i) std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(300ms);
     EXPECT_EQ(TDL_StopDetectHardwareScan(camera.handle()), 0);
     EXPECT_EQ(presses.load(), 2);
   }

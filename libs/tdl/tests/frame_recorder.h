@@ -38,8 +38,15 @@ class FrameRecorder {
   // Waits until a frame the test accepts has arrived.
   template <class Test>
   bool wait_for_frame(Test test, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    return wait_for_frames(test, 1, limit);
+  }
+
+  // Waits until count frames the test accepts have arrived.
+  template <class Test>
+  bool wait_for_frames(Test test, size_t count, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     std::unique_lock lock(mutex_);
-    return arrived_.wait_for(lock, limit, [&] { return std::any_of(frames_.begin(), frames_.end(), test); });
+    return arrived_.wait_for(lock, limit,
+                             [&] { return size_t(std::count_if(frames_.begin(), frames_.end(), test)) >= count; });
   }
 
   std::vector<ReceivedFrame> frames() {

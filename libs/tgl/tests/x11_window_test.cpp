@@ -1,6 +1,7 @@
 // Both renderers on real X11 windows: showing frames, following resizes, and windows that go away.
 #include <gtest/gtest.h>
 #include <test_support/display.h>
+#include <test_support/private_display.h>
 #include <tgl/memory_surface.h>
 #include <tgl/tgl.h>
 #include <tgl/window_presenter.h>
@@ -8,12 +9,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 #include "golden.h"
 
@@ -26,16 +23,10 @@ class TglX11Window : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!test_support::has_display()) GTEST_SKIP() << "no X display";
-    // The server resets itself when the test before closed its last client; it takes connections again shortly.
-    for (int attempt = 0; attempt < 50 && display_ == nullptr; ++attempt) {
-      display_ = XOpenDisplay(nullptr);
-      if (display_ == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ASSERT_TRUE(private_display_.is_running());
+    display_ = XOpenDisplay(nullptr);
     ASSERT_NE(display_, nullptr);
-    // Tests run in parallel on one screen: each process takes its own place, so no window hides another.
-    const int slot = int(::getpid() % 40);
-    window_ =
-        XCreateSimpleWindow(display_, DefaultRootWindow(display_), slot % 8 * 220, slot / 8 * 170, 200, 150, 0, 0, 0);
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 150, 0, 0, 0);
     XSelectInput(display_, window_, ExposureMask);
     XMapWindow(display_, window_);
     XEvent event;
@@ -73,6 +64,9 @@ class TglX11Window : public ::testing::Test {
     window_ = 0;
   }
 
+  // What is read back is what the screen shows: on the display of the whole test run other tests'
+  // windows come and go over this one.
+  test_support::PrivateDisplay private_display_;
   Display* display_ = nullptr;
   Window window_ = 0;
 };

@@ -123,7 +123,13 @@ INSTANTIATE_TEST_SUITE_P(
                     HardSpreadCase{0.8, 0.019, 0, 8, Bed::light, false, 0, 0.14},
                     // A corner on the frame's last row, extrapolated from the rows of print: read
                     // in the middle of a curled page they stand further apart than at its edge.
-                    HardSpreadCase{-3.576, 0, 0.04549, 2, Bed::dark, false, 0, 0.1107}));
+                    HardSpreadCase{-3.576, 0, 0.04549, 2, Bed::dark, false, 0, 0.1107},
+                    // A book turned hard about its gutter, strongly curled: the raised page hides the
+                    // rise from its binding that its twin shows.
+                    HardSpreadCase{0.5, 0.038, 0, 931, Bed::checker, false, -14.6, 0.14},
+                    HardSpreadCase{3.4, 0.029, 0, 812, Bed::gray, false, 14.5, 0.16},
+                    HardSpreadCase{-1.9, 0, 0.043, 886, Bed::wood, false, -11.2, 0.14},
+                    HardSpreadCase{2.1, 0.016, 0, 755, Bed::checker, true, -12.7, 0.15, true}));
 
 // A page cut off by the frame comes out with its ruled lines level down to the last one: a
 // fold end misplaced beyond the frame tilts the lines nearest the cut.

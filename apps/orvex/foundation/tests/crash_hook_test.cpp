@@ -1,5 +1,6 @@
 // The crash hook: old dumps go at install, a crash leaves exactly one dump, starts the report
-// program with the dump path as its only argument and ends the process with 4.
+// program with the dump path as its only argument and no signal blocked, and ends the process
+// with 4.
 #include "crash_hook.h"
 
 #include <win/process.h>
@@ -37,11 +38,14 @@ TEST(CrashHook, CrashLeavesOneDumpAndHandsItToTheReportProgram) {
   std::ofstream(folder / "info" / "20200101_00000000.dmp") << "old";
   std::ofstream(folder / "info" / "config.ini") << "[SettingInfo]\n";
 
-  // The stand-in report program writes its argument count and arguments.
+  // The stand-in report program writes its argument count, arguments and blocked signals, the last
+  // read by the shell itself: the shell blocks every signal while it starts a command.
   const fs::path marker = folder / "report.txt";
   const fs::path report = folder / "report program";
-  std::ofstream(report) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << marker.string() << ".part'\nmv '"
-                        << marker.string() << ".part' '" << marker.string() << "'\n";
+  std::ofstream(report)
+      << "#!/bin/sh\n{ printf '%s\\n' \"$#\" \"$@\"\nwhile read -r key value; do\n"
+      << "  [ \"$key\" = SigBlk: ] && printf '%s %s\\n' \"$key\" \"$value\"\ndone < /proc/$$/status\n} > '"
+      << marker.string() << ".part'\nmv '" << marker.string() << ".part' '" << marker.string() << "'\n";
   fs::permissions(report, fs::perms::owner_all);
 
   setenv("ASAN_OPTIONS", "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0", 1);
@@ -58,7 +62,8 @@ TEST(CrashHook, CrashLeavesOneDumpAndHandsItToTheReportProgram) {
   EXPECT_TRUE(fs::is_directory(folder / "info" / "kept.dmp"));
 
   for (int i = 0; i < 100 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(ReadFile(marker), "1\n" + dumps[0].string() + "\n");
+  // It blocks no signal, so that a signal can end it as any program.
+  EXPECT_EQ(ReadFile(marker), "1\n" + dumps[0].string() + "\nSigBlk: 0000000000000000\n");
   fs::remove_all(folder);
 }
 

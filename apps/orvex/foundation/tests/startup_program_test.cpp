@@ -5,6 +5,7 @@
 #include <test_support/program_home.h>
 #include <test_support/temporary_folder.h>
 #include <test_support/virtual_camera_folder.h>
+#include <test_support/wait.h>
 #include <win/process.h>
 
 #include <gtest/gtest.h>
@@ -43,8 +44,11 @@ class StartupProgram : public ::testing::Test {
 TEST_F(StartupProgram, FirstAndSecondStartLeaveTheInfoFolderReady) {
   win::Process first = Start();
   ASSERT_TRUE(first.is_started()) << first.error();
-  // The splash's worker has run once its line is in the log.
+  // The splash's worker has started once its line is in the log, and made the work folders once
+  // the sources folder is there: a loaded machine may take a while between the two.
   ASSERT_TRUE(WaitForText(TodaysLog(), "CurrentExeModulePath"));
+  const fs::path sources = m_root / "home" / ".local" / "share" / "OrvexTemp" / "sources";
+  EXPECT_TRUE(test_support::wait_until([&] { return fs::is_directory(sources); }, std::chrono::seconds(60)));
   EXPECT_TRUE(first.terminate());
   ASSERT_TRUE(fs::exists(Info() / "config.ini"));
   for (const char* file : {"DeviceSetting.xec", "DeviceUILimit.xec"})
@@ -52,7 +56,6 @@ TEST_F(StartupProgram, FirstAndSecondStartLeaveTheInfoFolderReady) {
   const std::string log = read_file(TodaysLog());
   EXPECT_NE(log.find("MainVer(FRE11):1.0.241126, OS version:"), std::string::npos) << log;
   EXPECT_NE(log.find("DevName = OrvexVC, DevPid = 5C01"), std::string::npos) << log;
-  EXPECT_TRUE(fs::is_directory(m_root / "home" / ".local" / "share" / "OrvexTemp" / "sources"));
 
   // The next start keeps the user's settings, replaces the device files, removes old dumps
   // and switches the OCR log off again.

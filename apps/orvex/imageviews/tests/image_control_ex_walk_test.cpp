@@ -157,8 +157,16 @@ void wheel(QWidget* widget, QPoint at, int delta) {
   QApplication::sendEvent(widget, &event);
 }
 
+// A move of the pointer with no button held, sent to the widget itself: through the display it
+// would move the pointer every test on the shared X server uses, and reach whatever window lies on
+// top there.
+void hover(QWidget* widget, QPoint at) {
+  QMouseEvent event(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
 void drag(QWidget* widget, QPoint from, QPoint to) {
-  QTest::mouseMove(widget, from);
+  hover(widget, from);
   QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
   for (int step = 1; step <= 4; ++step) QTest::mouseMove(widget, from + (to - from) * step / 4);
   QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
@@ -201,11 +209,6 @@ class ViewWalk : public ::testing::Test {
     return host.GetPaintManager().RenderToImage();
   }
 
-  // The pointer's moves reach the window through the display, a moment after they are sent.
-  bool cursor_becomes(Qt::CursorShape shape) {
-    return startup_test::WaitUntil([&] { return widget->cursor().shape() == shape; }, 2000);
-  }
-
   test_support::TemporaryFolder folder;
   std::u16string saved_temp;
   std::filesystem::path page_file;
@@ -232,18 +235,18 @@ TEST_F(ViewWalk, ZoomFrameCropTurnsAdjustRectanglesAndSave) {
   settle();
 
   // The cursor tells the mode: panning, the brush at its size, the frame tools.
-  QTest::mouseMove(widget, QPoint(300, 800));
-  EXPECT_TRUE(cursor_becomes(Qt::SizeAllCursor));
+  hover(widget, QPoint(300, 800));
+  EXPECT_EQ(widget->cursor().shape(), Qt::SizeAllCursor);
   view.SetCurveMode(true);
   view.SetBrushSize(20);
-  QTest::mouseMove(widget, QPoint(310, 800));
-  EXPECT_TRUE(cursor_becomes(Qt::BitmapCursor));
+  hover(widget, QPoint(310, 800));
+  EXPECT_EQ(widget->cursor().shape(), Qt::BitmapCursor);
   view.SetCurveMode(false);
 
   // A frame drawn over the page lifts its region; moved, resized, then dropped by a click beside it.
   view.SetMode(ImageControlEx::kModeFrameSelect);
-  QTest::mouseMove(widget, QPoint(300, 810));
-  EXPECT_TRUE(cursor_becomes(Qt::CrossCursor));
+  hover(widget, QPoint(300, 810));
+  EXPECT_EQ(widget->cursor().shape(), Qt::CrossCursor);
   drag(widget, QPoint(500, 300), QPoint(900, 600));
   host.label->SetVisible(true);  // the main window shows the label once a frame is drawn
   EXPECT_EQ(g_lastGrabResult, 1);
@@ -255,8 +258,8 @@ TEST_F(ViewWalk, ZoomFrameCropTurnsAdjustRectanglesAndSave) {
   drag(widget, QPoint(700, 450), QPoint(800, 500));
   EXPECT_TRUE(dui::EqualRect(host.band->GetPos(), RECT{600, 350, 1000, 650}));
   // Its right edge taken from just outside the frame.
-  QTest::mouseMove(widget, QPoint(1006, 500));
-  EXPECT_TRUE(cursor_becomes(Qt::SizeHorCursor));
+  hover(widget, QPoint(1006, 500));
+  EXPECT_EQ(widget->cursor().shape(), Qt::SizeHorCursor);
   drag(widget, QPoint(1006, 500), QPoint(1056, 500));
   EXPECT_TRUE(dui::EqualRect(host.band->GetPos(), RECT{600, 350, 1056, 650}));
   QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(300, 800));

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 
 #include "imageviews/image_control_ex.h"
 #include "main_window_fixture.h"
@@ -26,24 +27,33 @@ void Click(TestMainWindow& window, const char16_t* name) {
   window.GetPaintManager().SendNotify(control, QStringLiteral("click"));
 }
 
+// The close button and Escape alike: Escape closed the program at once, pages and tasks and all.
 TEST_F(MainWindowTest, CloseIsRefusedWhileTasksWaitAndAskedOtherwise) {
   TestMainWindow& window = Open();
-  MainTask_INFO waiting;
-  waiting.nStatus = TaskStatus_Waiting;
-  const std::size_t task = MainTaskList.append(waiting);
-  Click(window, u"closebtn");
-  MainTaskList.set_status(task, TaskStatus_Completed);
-  ASSERT_EQ(prompts_.questions.size(), 1u);
-  EXPECT_EQ(prompts_.questions[0], QStringLiteral("后台任务尚未执行完毕，不可退出软件。"));
-  EXPECT_FALSE(window.HasBusyWindow());
+  const std::function<void()> closes[] = {
+      [&] { Click(window, u"closebtn"); },
+      [&] { window.SendMessage(dui::WM_KEYDOWN, dui::VK_ESCAPE, 0); },
+  };
+  for (const auto& close : closes) {
+    prompts_.questions.clear();
+    prompts_.answer = 1;
+    MainTask_INFO waiting;
+    waiting.nStatus = TaskStatus_Waiting;
+    const std::size_t task = MainTaskList.append(waiting);
+    close();
+    MainTaskList.set_status(task, TaskStatus_Completed);
+    ASSERT_EQ(prompts_.questions.size(), 1u);
+    EXPECT_EQ(prompts_.questions[0], QStringLiteral("后台任务尚未执行完毕，不可退出软件。"));
+    EXPECT_FALSE(window.HasBusyWindow());
 
-  prompts_.answer = 2;
-  Click(window, u"closebtn");
-  ASSERT_EQ(prompts_.questions.size(), 2u);
-  EXPECT_EQ(prompts_.questions[1], QStringLiteral("缓存数据将被清空，确定退出？"));
-  EXPECT_FALSE(window.HasBusyWindow());
-  Pump(100);
-  EXPECT_TRUE(dui::IsWindow(window.GetHWND()));
+    prompts_.answer = 2;
+    close();
+    ASSERT_EQ(prompts_.questions.size(), 2u);
+    EXPECT_EQ(prompts_.questions[1], QStringLiteral("缓存数据将被清空，确定退出？"));
+    EXPECT_FALSE(window.HasBusyWindow());
+    Pump(100);
+    EXPECT_TRUE(dui::IsWindow(window.GetHWND()));
+  }
 }
 
 TEST_F(MainWindowTest, ConfirmedCloseEmptiesTheTempFolderAndIgnoresClicksMeanwhile) {

@@ -37,7 +37,9 @@ void ExpectEnglishFor(const QString& text) {
       startup_test::ProgramFolder().toStdU16String() + u"skin/Language/translate_eng.xml");
   const bool chinese =
       std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
-  if (chinese) EXPECT_EQ(english->count(text.toStdU16String()), 1u) << "no English for " << text.toStdString();
+  if (chinese) {
+    EXPECT_EQ(english->count(text.toStdU16String()), 1u) << "no English for " << text.toStdString();
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <test_support/command_output.h>
 #include <test_support/display.h>
 #include <test_support/files.h>
+#include <test_support/private_display.h>
 #include <test_support/program_home.h>
 #include <test_support/temporary_folder.h>
 #include <test_support/virtual_camera_folder.h>
@@ -59,6 +60,7 @@ class StartupWalk : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!test_support::has_display()) GTEST_SKIP() << "needs an X11 display";
+    ASSERT_TRUE(m_display.is_running());
     UseHome(m_root.path());
     fs::create_directories(m_root / "markers");
     setenv("ORVEX_PROBE_FOLDER", (m_root / "markers").c_str(), 1);
@@ -109,6 +111,10 @@ class StartupWalk : public ::testing::Test {
     EXPECT_EQ(*exitCode, 0) << Log();
   }
 
+  // The walk holds keys down on its display and reads back what it shows: on the display of the
+  // whole test run the keys would reach every other test, and other tests' windows would lie over
+  // the program's.
+  test_support::PrivateDisplay m_display;
   test_support::TemporaryFolder m_root;
   std::unique_ptr<test_support::ProgramHome> m_home;
   fs::path m_data;

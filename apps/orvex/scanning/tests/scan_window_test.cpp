@@ -32,6 +32,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The engine's page step on a capture runs under the sanitizers beside the live pictures of every
+// scan window the parallel test run has open: a loaded machine has taken over 30 s for a spread.
+constexpr int kPageStepMs = 120000;
+
 class FakeScanHost : public ScanHostWindow {
  public:
   HWND HostWindowHandle() const override { return nullptr; }
@@ -198,17 +202,18 @@ class ScanWindowTest : public scanning_test::CameraTestEnvironment {
           return window_->Results().Pages().size() == pages_after &&
                  counters.PageResultCount == counters.PageSourceCount && counters.PageResultCount > results_before;
         },
-        30000))
+        kPageStepMs))
         << "pages " << window_->Results().Pages().size() << ", sources "
         << window_->Results().Counters().PageSourceCount << ", results "
-        << window_->Results().Counters().PageResultCount;
+        << window_->Results().Counters().PageResultCount << "\n"
+        << Log();
   }
 
   void capture_and_wait(std::size_t pages_after) {
     ASSERT_TRUE(startup_test::WaitUntil([&] { return enabled(u"GetPhoto"); }, 5000));
     const int results_before = window_->Results().Counters().PageResultCount;
     click(u"GetPhoto");
-    wait_for_results(results_before, pages_after);
+    ASSERT_NO_FATAL_FAILURE(wait_for_results(results_before, pages_after));
   }
 
   void close_window() {
@@ -335,8 +340,8 @@ TEST_F(ScanWindowTest, CapturesLandInTheStripAndCloseStampsTheirResolution) {
   startup_test::WaitUntil([] { return false; }, 1500);
   grab_screen("live");
 
-  capture_and_wait(1);
-  capture_and_wait(2);
+  ASSERT_NO_FATAL_FAILURE(capture_and_wait(1));
+  ASSERT_NO_FATAL_FAILURE(capture_and_wait(2));
   const std::vector<ImageUnitCells> pages = window_->Results().Pages();
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_NE(pages[0].filePath, pages[1].filePath);
@@ -373,7 +378,7 @@ TEST_F(ScanWindowTest, ASpreadSplitsIntoALeftAndARightPage) {
   // A book is not turned: its rotation goes, heading and all, and comes back with the single page.
   for (const char16_t* name : {u"RotateCaption", u"RotateLeft", u"RotateRight"})
     EXPECT_FALSE(window_->GetPaintManager().FindControl(QString::fromUtf16(name))->IsVisible());
-  capture_and_wait(2);
+  ASSERT_NO_FATAL_FAILURE(capture_and_wait(2));
   const std::vector<ImageUnitCells> pages = window_->Results().Pages();
   const std::string left = utf8(pages[0].filePath);
   const std::string right = utf8(pages[1].filePath);
@@ -396,9 +401,9 @@ TEST_F(ScanWindowTest, FrontAndBackBecomeOneA4PageAtThePagesResolution) {
   wait_for_camera();
   click(u"SynthesisPageBK");
   EXPECT_EQ(CurrentScanStyle, 4);
-  capture_and_wait(1);
+  ASSERT_NO_FATAL_FAILURE(capture_and_wait(1));
   EXPECT_EQ(SynthesisSide, 1);
-  capture_and_wait(1);
+  ASSERT_NO_FATAL_FAILURE(capture_and_wait(1));
   EXPECT_EQ(SynthesisSide, 0);
   const ImageUnitCells page = window_->Results().Pages().front();
   EXPECT_EQ(size_of(page.filePath), SynthesisPageSize(0, 0, page.dpi));
@@ -423,7 +428,8 @@ TEST_F(ScanWindowTest, TwoCardsWithMultiTargetSavingBecomeTwoNumberedPages) {
           const ScanCaptureCounters& counters = window_->Results().Counters();
           return counters.PageResultCount > results_before && counters.PageResultCount == counters.PageSourceCount;
         },
-        30000));
+        kPageStepMs))
+        << Log();
     const std::vector<ImageUnitCells>& all = window_->Results().Pages();
     pages.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())), all.end());
   }
@@ -436,7 +442,7 @@ TEST_F(ScanWindowTest, ACaptureTheEngineCannotCutIsDroppedAndTheWindowStillClose
   use_camera({blank_desk()});
   open_window();
   wait_for_camera();
-  capture_and_wait(0);
+  ASSERT_NO_FATAL_FAILURE(capture_and_wait(0));
   EXPECT_TRUE(window_->IsCameraIdle());
   close_window();
 }
@@ -445,7 +451,7 @@ TEST_F(ScanWindowTest, TheCamerasScanButtonTakesACapture) {
   use_camera({text_page()}, "press 2500\n");
   open_window();
   wait_for_camera();
-  wait_for_results(0, 1);
+  ASSERT_NO_FATAL_FAILURE(wait_for_results(0, 1));
 }
 
 TEST_F(ScanWindowTest, ARecordingIsOnePageWithVideoAndSoundAndLaterPagesTakeTheResolutionSetting) {
@@ -468,12 +474,12 @@ TEST_F(ScanWindowTest, ARecordingIsOnePageWithVideoAndSoundAndLaterPagesTakeTheR
   EXPECT_NE(window_->GetHWND(), nullptr);
   EXPECT_TRUE(window_->CameraControl()->IsRecording());
   click(u"StopRecording");
-  wait_for_results(0, 1);
+  ASSERT_NO_FATAL_FAILURE(wait_for_results(0, 1));
   ASSERT_TRUE(startup_test::WaitUntil([&] { return !window_->IsWaitDialogShown(); }, 30000));
   ::unsetenv("ORVEX_VIRTUAL_MICROPHONE");
 
   // A page after the recording; with a resolution setting every image page carries it.
-  capture_and_wait(2);
+  ASSERT_NO_FATAL_FAILURE(capture_and_wait(2));
   g_nCustomResolution = 200;
   close_window();
   g_nCustomResolution = -1;
@@ -505,7 +511,7 @@ TEST_F(ScanWindowTest, NamingByBarcodeTakesTheCodesTextMadeSafe) {
   grab_screen("barcode_panel");
   click(u"BtnBarcodeNameFile");
   ASSERT_TRUE(startup_test::WaitUntil([&] { return !window_->CameraControl()->BarcodeTexts().empty(); }, 15000));
-  capture_and_wait(1);
+  ASSERT_NO_FATAL_FAILURE(capture_and_wait(1));
   const ImageUnitCells page = window_->Results().Pages().front();
   EXPECT_EQ(CPublicData::GetFileTitle(page.filePath), u"ORVEX_BOOK_0042");
   const std::string decoded = test_output("zbarimg -q --raw '" + utf8(page.filePath) + "'");
@@ -535,8 +541,8 @@ TEST_F(ScanWindowTest, ReScanReplacesTheCurrentPagesFilesInPlace) {
   wait_for_camera();
   EXPECT_FALSE(window_->GetPaintManager().FindControl(QStringLiteral("StartRecording"))->IsVisible());
   EXPECT_FALSE(enabled(u"setpath_btn"));
-  capture_and_wait(1);
-  capture_and_wait(1);
+  ASSERT_NO_FATAL_FAILURE(capture_and_wait(1));
+  ASSERT_NO_FATAL_FAILURE(capture_and_wait(1));
   const ImageUnitCells page = window_->Results().Pages().front();
   EXPECT_EQ(page.filePath, current.filePath);
   EXPECT_EQ(page.basePath, current.basePath);
@@ -655,7 +661,7 @@ TEST_F(ScanWindowTest, AnAreaScanKeepsTheRectangleDraggedWithCtrl) {
   dui::PostMessage(preview, dui::WM_LBUTTONUP, dui::MK_CONTROL, dui::MAKELPARAM(right, bottom));
   startup_test::WaitUntil([] { return false; }, 1000);
   grab_screen("area_hint_crop");
-  capture_and_wait(1);
+  ASSERT_NO_FATAL_FAILURE(capture_and_wait(1));
   const cv::Size cut = size_of(window_->Results().Pages().front().filePath);
   ASSERT_GT(cut.area(), 0);
   EXPECT_NEAR(double(cut.width) / cut.height, 8.0 / 3.0, 0.1) << cut.width << " x " << cut.height;
@@ -688,7 +694,7 @@ TEST_F(ScanWindowTest, TheNamingOptionsAndScanModeDialogsOpenAndGiveTheWindowBac
   EXPECT_EQ(host_.exposureRequests, 1);
   EXPECT_EQ(host_.exposureButton, window_->GetPaintManager().FindControl(QStringLiteral("ExpLabelOptionBtn")));
   EXPECT_EQ(SynthesisSide, 0);
-  capture_and_wait(1);
+  ASSERT_NO_FATAL_FAILURE(capture_and_wait(1));
   close_window();
 }
 
@@ -758,20 +764,34 @@ TEST_F(ScanWindowTest, TheAspectPopupChoosesTheRecordingSize) {
     }
     return found;
   };
+  const auto shown = [&](const char* name) {
+    return window_->GetPaintManager().FindControl(QString::fromLatin1(name))->IsVisible();
+  };
   ASSERT_TRUE(enabled(u"16to9"));
+  // The popup closes itself two seconds after it is placed, longer than a loaded machine may take
+  // between two steps of the test: it is chosen from before the event loop runs again.
   click(u"16to9");
-  ASSERT_TRUE(startup_test::WaitUntil([&] { return popups().size() == 1; }, 5000));
   click(u"16to9");
-  startup_test::WaitUntil([] { return false; }, 300);
   ASSERT_EQ(popups().size(), 1u);
-  grab_screen("aspect_popup");
-  // "4to3" is the popup's first row.
-  QTest::mouseClick(popups().front(), Qt::LeftButton, {}, QPoint(60, 25));
+  QWidget* popup = popups().front();
+  // Painting lays out its rows; "4to3" is the first.
+  EXPECT_FALSE(popup->grab().isNull());
+  QTest::mouseClick(popup, Qt::LeftButton, {}, QPoint(60, 25));
   ASSERT_TRUE(startup_test::WaitUntil([] { return RecordWidth == 1600; }, 5000));
   EXPECT_EQ(RecordHeight, 1200);
-  EXPECT_TRUE(window_->GetPaintManager().FindControl(QStringLiteral("4to3"))->IsVisible());
-  EXPECT_FALSE(window_->GetPaintManager().FindControl(QStringLiteral("16to9"))->IsVisible());
+  EXPECT_TRUE(shown("4to3"));
+  EXPECT_FALSE(shown("16to9"));
   EXPECT_TRUE(popups().empty());
+
+  // Left alone, it closes by its timer and changes nothing.
+  click(u"4to3");
+  ASSERT_EQ(popups().size(), 1u);
+  grab_screen("aspect_popup");
+  EXPECT_TRUE(startup_test::WaitUntil([&] { return popups().empty(); }, 60000));
+  startup_test::WaitUntil([] { return false; }, 100);
+  EXPECT_EQ(RecordWidth, 1600);
+  EXPECT_TRUE(shown("4to3"));
+  EXPECT_FALSE(shown("16to9"));
   close_window();
 }
 

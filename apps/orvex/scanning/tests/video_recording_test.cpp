@@ -123,6 +123,9 @@ TEST_F(VideoRecordingTest, CloseAnsweredNoKeepsRecording) {
   EXPECT_TRUE(window->IsRecording());
   Pump(200);
   EXPECT_TRUE(window->GetWidget()->isVisible()) << "the window stays open";
+  // A recording stopped before its first picture holds nothing to import; a loaded machine may
+  // take a while to record one.
+  ASSERT_TRUE(WaitUntil([&] { return RecordedSeconds() >= 1; }, 20000));
   Click("StopRecording");
   EXPECT_EQ(owner.imports.size(), 1u);
 }

@@ -1,5 +1,5 @@
 // Starting and stopping the test's own Xvfb server.
-#include "private_display.h"
+#include "test_support/private_display.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace tavorecord_test {
+namespace test_support {
 
 PrivateDisplay::PrivateDisplay(const char* screen) {
   if (const char* display = std::getenv("DISPLAY")) {
@@ -63,4 +63,4 @@ PrivateDisplay::~PrivateDisplay() {
   }
 }
 
-}  // namespace tavorecord_test
+}  // namespace test_support

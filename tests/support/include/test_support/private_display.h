@@ -1,12 +1,12 @@
-// An Xvfb server of the test's own: screen recordings see only the test's windows, not those of
-// other tests that share the display of the test run.
+// An Xvfb server of the test's own: its screen, stacking and pointer belong to the test alone, not
+// to the other tests that share the display of the test run.
 #pragma once
 
 #include <string>
 
 #include <sys/types.h>
 
-namespace tavorecord_test {
+namespace test_support {
 
 class PrivateDisplay {
  public:
@@ -25,4 +25,4 @@ class PrivateDisplay {
   std::string saved_display_;
 };
 
-}  // namespace tavorecord_test
+}  // namespace test_support
