@@ -6,11 +6,14 @@
 #include "paper_mask.h"
 #include "perspective_warp.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace jwapp {
 namespace {
@@ -103,26 +106,53 @@ cv::Mat paper_background(const PaperLight& light, const cv::Rect& region) {
 cv::Mat paper_background(const cv::Mat& page) { return paper_background(estimate_paper(page)); }
 
 void fill_with_paper(cv::Mat& page, const cv::Mat& blank) {
-  // The median of every third pixel of every third row, counted in a histogram per channel.
-  std::array<std::array<int, 256>, 3> counts{};
-  int seen = 0;
-  for (int y = 0; y < page.rows; y += 3) {
-    const uchar* hidden = blank.ptr<uchar>(y);
-    const cv::Vec3b* row = page.ptr<cv::Vec3b>(y);
-    for (int x = 0; x < page.cols; x += 3)
-      if (!hidden[x]) {
-        for (int c = 0; c < 3; ++c) ++counts[c][row[x][c]];
-        ++seen;
+  // The median of every third pixel of every third row, from histograms per channel counted
+  // in stripes of rows side by side.
+  constexpr int kStripes = 16;
+  using Counts = std::array<std::array<int, 256>, 3>;
+  std::array<Counts, kStripes> stripe_counts{};
+  std::array<int, kStripes> stripe_seen{};
+  const int sampled_rows = (page.rows + 2) / 3;
+  cv::parallel_for_(cv::Range(0, kStripes), [&](const cv::Range& stripes) {
+    for (int s = stripes.start; s < stripes.end; ++s)
+      for (int k = sampled_rows * s / kStripes; k < sampled_rows * (s + 1) / kStripes; ++k) {
+        const uchar* hidden = blank.ptr<uchar>(3 * k);
+        const cv::Vec3b* row = page.ptr<cv::Vec3b>(3 * k);
+        for (int x = 0; x < page.cols; x += 3)
+          if (!hidden[x]) {
+            for (int c = 0; c < 3; ++c) ++stripe_counts[s][c][row[x][c]];
+            ++stripe_seen[s];
+          }
       }
+  });
+  Counts counts{};
+  int seen = 0;
+  for (int s = 0; s < kStripes; ++s) {
+    seen += stripe_seen[s];
+    for (int c = 0; c < 3; ++c)
+      for (int v = 0; v < 256; ++v) counts[c][v] += stripe_counts[s][c][v];
   }
   if (seen == 0) return;
-  cv::Scalar paper;
+  cv::Vec3b paper;
   for (int c = 0; c < 3; ++c) {
     int below = 0, value = 0;
     while (below + counts[c][value] <= seen / 2) below += counts[c][value++];
-    paper[c] = value;
+    paper[c] = uchar(value);
   }
-  page.setTo(paper, blank);
+  cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range& rows) {
+    for (int y = rows.start; y < rows.end; ++y) {
+      const uchar* hidden = blank.ptr<uchar>(y);
+      cv::Vec3b* row = page.ptr<cv::Vec3b>(y);
+      for (int x = 0; x < page.cols; ++x) {
+        // Most of a page is seen: clear stretches of the mask go eight bytes at a time.
+        if (std::uint64_t bytes; x + 8 <= page.cols && (std::memcpy(&bytes, hidden + x, 8), bytes == 0)) {
+          x += 7;
+          continue;
+        }
+        if (hidden[x]) row[x] = paper;
+      }
+    }
+  });
 }
 
 cv::Mat identity_curve() {
