@@ -17,6 +17,8 @@
 #include <cstring>
 #include <numeric>
 
+#include <immintrin.h>
+
 namespace jwapp {
 namespace {
 
@@ -117,6 +119,27 @@ int components_with_stats(const cv::Mat& mask, cv::Mat& labels, cv::Mat& stats, 
   return count;
 }
 
+// What is darker than the mean of the block around it by more than a little, as
+// cv::adaptiveThreshold finds it, in stripes of rows side by side: each stripe is thresholded
+// with the block's reach of rows above and below it, so every byte is the same as from one
+// pass over the picture, which OpenCV makes on one thread.
+cv::Mat dark_marks(const cv::Mat& gray, int block) {
+  cv::Mat marks = large_picture(gray.size(), CV_8U);
+  const int reach = block / 2;
+  const int stripes = std::clamp(cv::getNumThreads(), 1, std::max(1, gray.rows / (8 * reach)));
+  cv::parallel_for_(cv::Range(0, stripes), [&](const cv::Range& range) {
+    for (int s = range.start; s < range.end; ++s) {
+      const int top = gray.rows * s / stripes, bottom = gray.rows * (s + 1) / stripes;
+      const int from = std::max(0, top - reach), to = std::min(gray.rows, bottom + reach);
+      cv::Mat stripe;
+      cv::adaptiveThreshold(gray.rowRange(from, to), stripe, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
+                            block, 15);
+      stripe.rowRange(top - from, bottom - from).copyTo(marks.rowRange(top, bottom));
+    }
+  });
+  return marks;
+}
+
 // The regions of paper in a working copy, labelled at its size or, for letters of many pixels,
 // at half of it: closing over print there is as good at a quarter of the cost.
 struct PaperRegions {
@@ -203,8 +226,8 @@ std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
   const int letter = std::max(9, small.cols / 60) | 1;
   const PaperRegions regions = paper_regions(gray, letter);
-  cv::Mat ink = large_picture(small.size(), CV_8U), labels, stats, centroids;
-  cv::adaptiveThreshold(gray, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 2 * letter + 1, 15);
+  const cv::Mat ink = dark_marks(gray, 2 * letter + 1);
+  cv::Mat labels, stats, centroids;
   const int count = components_with_stats(ink, labels, stats, centroids);
   // Letters: small and not solid. Paper turned away from the light may look no brighter than
   // the bed, so letters off the bright paper count too as long as their line reaches it.
@@ -508,32 +531,43 @@ SheetFit fit_sheet(std::vector<double> p, const std::vector<TextLine>& lines, do
   double cost = cost_of(p, &residuals), damping = 1e-3;
   for (int round = 0; round < 60 && std::isfinite(cost); ++round) {
     const int n = int(residuals.size());
-    cv::Mat jacobian(n, kParameters, CV_64F), r(n, 1, CV_64F), w(n, 1, CV_64F);
+    // The Jacobian's columns side by side: each is a measure of the lines on a sheet of its own.
+    std::array<std::vector<double>, kParameters> moved_residuals;
+    std::array<bool, kParameters> usable{};
+    cv::parallel_for_(cv::Range(0, kParameters), [&](const cv::Range& range) {
+      for (int k = range.start; k < range.end; ++k) {
+        std::vector<double> moved = p;
+        moved[k] += kStep;
+        usable[k] = std::isfinite(cost_of(moved, &moved_residuals[k])) && int(moved_residuals[k].size()) == n;
+      }
+    });
+    if (!std::all_of(usable.begin(), usable.end(), [](bool column) { return column; })) break;
+    // The weighted normal equations, summed row by row: thousands of rows, ten parameters.
+    cv::Matx<double, kParameters, kParameters> normal = cv::Matx<double, kParameters, kParameters>::zeros();
+    cv::Vec<double, kParameters> gradient;
     for (int i = 0; i < n; ++i) {
-      r.at<double>(i) = residuals[i];
-      w.at<double>(i) = std::abs(residuals[i]) <= kHuber ? 1.0 : kHuber / std::abs(residuals[i]);
+      std::array<double, kParameters> row;
+      for (int k = 0; k < kParameters; ++k) row[k] = (moved_residuals[k][i] - residuals[i]) / kStep;
+      const double weight = std::abs(residuals[i]) <= kHuber ? 1.0 : kHuber / std::abs(residuals[i]);
+      for (int a = 0; a < kParameters; ++a) {
+        const double weighted = weight * row[a];
+        gradient[a] += weighted * residuals[i];
+        for (int b = 0; b <= a; ++b) normal(a, b) += weighted * row[b];
+      }
     }
-    bool usable = true;
-    for (int k = 0; k < kParameters && usable; ++k) {
-      std::vector<double> moved = p, moved_residuals;
-      moved[k] += kStep;
-      usable = std::isfinite(cost_of(moved, &moved_residuals)) && int(moved_residuals.size()) == n;
-      for (int i = 0; usable && i < n; ++i) jacobian.at<double>(i, k) = (moved_residuals[i] - residuals[i]) / kStep;
-    }
-    if (!usable) break;
-    cv::Mat weighted = jacobian.clone();
-    for (int i = 0; i < n; ++i) weighted.row(i) *= w.at<double>(i);
-    const cv::Mat normal = jacobian.t() * weighted, gradient = weighted.t() * r;
+    for (int a = 0; a < kParameters; ++a)
+      for (int b = a + 1; b < kParameters; ++b) normal(a, b) = normal(b, a);
     bool improved = false;
     while (damping < 1e6 && !improved) {
-      cv::Mat damped = normal.clone(), step;
-      for (int k = 0; k < kParameters; ++k) damped.at<double>(k, k) += damping * (normal.at<double>(k, k) + 1e-9);
-      cv::solve(damped, -gradient, step, cv::DECOMP_CHOLESKY);
+      cv::Matx<double, kParameters, kParameters> damped = normal;
+      for (int k = 0; k < kParameters; ++k) damped(k, k) += damping * (normal(k, k) + 1e-9);
+      const cv::Vec<double, kParameters> step = damped.solve(-gradient, cv::DECOMP_CHOLESKY);
       std::vector<double> next = p, next_residuals;
-      for (int k = 0; k < kParameters; ++k) next[k] += step.at<double>(k);
+      for (int k = 0; k < kParameters; ++k) next[k] += step[k];
       const double next_cost = cost_of(next, &next_residuals);
       if (next_cost < cost) {
-        improved = cost - next_cost > 1e-9 * cost;
+        // A millionth of the cost moves the sheet by far less than a pixel of the page.
+        improved = cost - next_cost > 1e-6 * cost;
         p = next, cost = next_cost, residuals = std::move(next_residuals);
         damping = std::max(1e-7, damping / 4);
         if (!improved) return {p, cost};
@@ -731,6 +765,39 @@ class BlankBeyondPrint {
   int print_from_ = 0, print_to_ = 0;
 };
 
+// A point of the sheet in the camera is its column's bent part turned, plus its row's part
+// turned and shifted: the columns' parts made once, and a division per pixel left.
+struct SheetColumns {
+  std::vector<double> x, y, z;
+};
+
+// The picture positions of a row of the page, from the columns' parts and the row's.
+void sheet_row(const SheetColumns& columns, const cv::Vec3d& row, double focal, cv::Point2d principal, int from,
+               int count, int* xs, int* ys) {
+  for (int j = from; j < count; ++j) {
+    const double reach = focal / (columns.z[j] + row[2]);
+    xs[j] = cvRound(principal.x + (columns.x[j] + row[0]) * reach);
+    ys[j] = cvRound(principal.y + (columns.y[j] + row[1]) * reach);
+  }
+}
+
+// As sheet_row, four pixels at a time: the same sums in the same order, rounded alike.
+__attribute__((target("avx2"))) void sheet_row_by_fours(const SheetColumns& columns, const cv::Vec3d& row, double focal,
+                                                        cv::Point2d principal, int count, int* xs, int* ys) {
+  const __m256d row_x = _mm256_set1_pd(row[0]), row_y = _mm256_set1_pd(row[1]), row_z = _mm256_set1_pd(row[2]);
+  const __m256d f = _mm256_set1_pd(focal), centre_x = _mm256_set1_pd(principal.x),
+                centre_y = _mm256_set1_pd(principal.y);
+  int j = 0;
+  for (; j + 4 <= count; j += 4) {
+    const __m256d reach = _mm256_div_pd(f, _mm256_add_pd(_mm256_loadu_pd(columns.z.data() + j), row_z));
+    const __m256d x = _mm256_mul_pd(_mm256_add_pd(_mm256_loadu_pd(columns.x.data() + j), row_x), reach);
+    const __m256d y = _mm256_mul_pd(_mm256_add_pd(_mm256_loadu_pd(columns.y.data() + j), row_y), reach);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + j), _mm256_cvtpd_epi32(_mm256_add_pd(centre_x, x)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(ys + j), _mm256_cvtpd_epi32(_mm256_add_pd(centre_y, y)));
+  }
+  sheet_row(columns, row, focal, principal, j, count, xs, ys);
+}
+
 std::optional<TextLinePage> flatten_text(const cv::Mat& picture, const PrintedText& text) {
   auto sheet = fit_best_sheet(text, picture.size());
   if (!sheet) return std::nullopt;
@@ -743,24 +810,23 @@ std::optional<TextLinePage> flatten_text(const cv::Mat& picture, const PrintedTe
   const std::vector<cv::Point2f> outline = outline_of(*sheet, page);
   const auto grid = page_grid(*sheet, page, cv::boundingRect(outline) & cv::Rect(0, 0, picture.cols, picture.rows));
   if (!grid || cv::contourArea(outline) < 0.6 * text.paper_area) return std::nullopt;
-  // A point of the sheet in the camera is its column's bent part turned, plus its row's part
-  // turned and shifted: each made once, and a division per pixel left.
-  std::vector<cv::Vec3d> column_part(grid->column_x.size());
-  for (std::size_t j = 0; j < column_part.size(); ++j)
-    column_part[j] = sheet->rotation * cv::Vec3d(grid->column_x[j], 0, sheet->bend(grid->column_x[j]));
+  SheetColumns columns;
+  for (const double x : grid->column_x) {
+    const cv::Vec3d part = sheet->rotation * cv::Vec3d(x, 0, sheet->bend(x));
+    columns.x.push_back(part[0]), columns.y.push_back(part[1]), columns.z.push_back(part[2]);
+  }
+  static const bool by_fours = __builtin_cpu_supports("avx2");
   BlankBeyondPrint blank(text, picture.size(), print_block(*fit), *grid);
   const double focal = sheet->focal * kPositionSteps;
   const cv::Point2d principal = sheet->principal * kPositionSteps;
   TextLinePage result;
   result.page = remap_rows(picture, grid->size, [&](int i, int* xs, int* ys) {
     const double y = page.top + i / grid->pixels_per_unit;
-    const cv::Vec3d row_part = sheet->rotation * cv::Vec3d(0, y, 0) + sheet->shift;
-    for (std::size_t j = 0; j < column_part.size(); ++j) {
-      const cv::Vec3d p = column_part[j] + row_part;
-      const double reach = focal / p[2];
-      xs[j] = cvRound(principal.x + p[0] * reach);
-      ys[j] = cvRound(principal.y + p[1] * reach);
-    }
+    const cv::Vec3d row = sheet->rotation * cv::Vec3d(0, y, 0) + sheet->shift;
+    if (by_fours)
+      sheet_row_by_fours(columns, row, focal, principal, grid->size.width, xs, ys);
+    else
+      sheet_row(columns, row, focal, principal, 0, grid->size.width, xs, ys);
     blank.mark(i, y, xs, ys);
   });
   blank.fill(result.page);
