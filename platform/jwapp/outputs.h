@@ -33,7 +33,8 @@ struct BaseAndTarget {
 };
 
 // Several pages so, written as one group, every base before every target: each file is
-// encoded as soon as its page is there, while the next target is still being made.
+// encoded and written under its temporary name as soon as its page is there, while the next
+// target is still being made.
 void write_bases_and_finished(std::vector<BaseAndTarget> pages, const IMG_PROCESS_PARAM& param);
 
 }  // namespace jwapp

@@ -79,12 +79,12 @@ cv::Mat edge_blobs(const cv::Mat& mask, Side side, int min_area) {
   return out;
 }
 
-// Whether anything was painted.
-bool paint(cv::Mat& part, const cv::Mat& with, const cv::Mat& where, int grow) {
+// Whether anything was painted: with over the region of the page where (grown by grow) is set.
+bool paint(PaintablePage& page, const cv::Rect& region, const cv::Mat& with, const cv::Mat& where, int grow) {
   if (cv::countNonZero(where) == 0) return false;
-  cv::Mat region = where;
-  if (grow > 0) cv::dilate(where, region, cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * grow + 1, 2 * grow + 1}));
-  with.copyTo(part, region);
+  cv::Mat grown = where;
+  if (grow > 0) cv::dilate(where, grown, cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * grow + 1, 2 * grow + 1}));
+  with.copyTo(page.painted(region), grown);
   return true;
 }
 
@@ -113,55 +113,68 @@ int cleaned_depth(const cv::Mat& page, const IMG_PROCESS_PARAM& param) {
 
 }  // namespace
 
-void remove_fingers(cv::Mat& page, const PaperLight& light, bool gloves) {
+PaintablePage::PaintablePage(const cv::Mat& page, cv::Mat spare) : page_(page), spare_(std::move(spare)) {}
+
+cv::Mat PaintablePage::painted(const cv::Rect& region) {
+  if (copy_.empty()) {
+    copy_ = copy_into(spare_, page_);
+    spare_.release();
+  }
+  return copy_(region);
+}
+
+void remove_fingers(PaintablePage& paintable, const PaperLight& light, bool gloves) {
+  const cv::Mat& page = paintable.pixels();
   // Fingers are wide: an opening drops the print that touches them.
   const int k = std::max(3, shorter_side(page) / 150) | 1;
   for (Side side : {kLeft, kRight, kBottom}) {
     cv::Rect region = band(page, side, int(0.22 * (side == kBottom ? page.rows : page.cols)));
-    cv::Mat part = page(region);
+    cv::Mat part = paintable.pixels()(region);
     cv::Mat background = paper_background(light, region);
     cv::Mat foreign = unlike_paper(part, background, 45);
     if (!gloves) foreign &= skin(part);
     cv::morphologyEx(foreign, foreign, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, {k, k}));
-    paint(part, background, edge_blobs(foreign, side, k * k * 4), k);
+    paint(paintable, region, background, edge_blobs(foreign, side, k * k * 4), k);
   }
 }
 
-void fill_border_regions(cv::Mat& page, const PaperLight& light, double depth) {
-  const int max_depth = border_depth(page, depth);
+void fill_border_regions(PaintablePage& paintable, const PaperLight& light, double depth) {
+  const int max_depth = border_depth(paintable.pixels(), depth);
   const Side sides[] = {kLeft, kTop, kRight, kBottom};
+  auto area = [&](int i) { return band(paintable.pixels(), sides[i], max_depth); };
   auto regions_found = [&](int i, const cv::Mat& background) {
-    return edge_blobs(unlike_paper(page(band(page, sides[i], max_depth)), background, 60), sides[i], 1);
+    return edge_blobs(unlike_paper(paintable.pixels()(area(i)), background, 60), sides[i], 1);
   };
+
   // All sides are looked at together on the page as it is; neighbouring bands share a
   // corner, so once one side has painted, the sides after it look again.
   std::array<cv::Mat, 4> backgrounds, found;
   cv::parallel_for_(cv::Range(0, 4), [&](const cv::Range& range) {
     for (int i = range.start; i < range.end; ++i) {
-      backgrounds[i] = paper_background(light, band(page, sides[i], max_depth));
+      backgrounds[i] = paper_background(light, area(i));
       found[i] = regions_found(i, backgrounds[i]);
     }
   });
   bool painted = false;
   for (int i = 0; i < 4; ++i) {
     if (painted) found[i] = regions_found(i, backgrounds[i]);
-    cv::Mat part = page(band(page, sides[i], max_depth));
-    painted = paint(part, backgrounds[i], found[i], 2) || painted;
+    painted = paint(paintable, area(i), backgrounds[i], found[i], 2) || painted;
   }
 }
 
-void whiten_corners(cv::Mat& page, const PaperLight& light) {
+void whiten_corners(PaintablePage& paintable, const PaperLight& light) {
+  const cv::Mat& page = paintable.pixels();
   const int size = std::clamp(shorter_side(page) / 8, 1, shorter_side(page));
   const cv::Point origins[4] = {
       {0, 0}, {page.cols - size, 0}, {page.cols - size, page.rows - size}, {0, page.rows - size}};
   const cv::Point seeds[4] = {{0, 0}, {size - 1, 0}, {size - 1, size - 1}, {0, size - 1}};
   for (int i = 0; i < 4; ++i) {
     cv::Rect box(origins[i], cv::Size(size, size));
-    cv::Mat corner = unlike_paper(page(box), paper_background(light, box), 50);
+    cv::Mat corner = unlike_paper(paintable.pixels()(box), paper_background(light, box), 50);
     if (!corner.at<uchar>(seeds[i])) continue;
     cv::Mat filled = cv::Mat::zeros(size + 2, size + 2, CV_8U);
     cv::floodFill(corner, filled, seeds[i], 128, nullptr, 0, 0, 4 | cv::FLOODFILL_MASK_ONLY | (255 << 8));
-    page(box).setTo(cv::Scalar::all(255), filled(cv::Rect(1, 1, size, size)));
+    paintable.painted(box).setTo(cv::Scalar::all(255), filled(cv::Rect(1, 1, size, size)));
   }
 }
 
@@ -175,17 +188,15 @@ cv::Mat finish_page(const cv::Mat& page, const IMG_PROCESS_PARAM& param, cv::Mat
   if (param.isRotateByOri != 0 && cleaned_depth(page, param) <= unread_margin(page.size()))
     early_turn = std::async(std::launch::async, [&page] { return upright_turn(page); });
   PaperLight light = needs_light ? estimate_paper(page) : PaperLight{};
-  cv::Mat out = page;
-  if (clean) {
-    out = copy_into(spare, page);
-    if (fingers) remove_fingers(out, light, param.TypeFGlove != 0);
-    // Corners first: a rounded corner reaches deeper than a dark border strip.
-    if (param.nCornerWhite != 0) whiten_corners(out, light);
-    if (param.bPFil != 0)
-      fill_border_regions(out, light, 0.25);
-    else if (param.isRepairBlackEdge != 0)
-      fill_border_regions(out, light, kBlackEdgeDepth);
-  }
+  PaintablePage paintable(page, std::move(spare));
+  if (fingers) remove_fingers(paintable, light, param.TypeFGlove != 0);
+  // Corners first: a rounded corner reaches deeper than a dark border strip.
+  if (param.nCornerWhite != 0) whiten_corners(paintable, light);
+  if (param.bPFil != 0)
+    fill_border_regions(paintable, light, 0.25);
+  else if (param.isRepairBlackEdge != 0)
+    fill_border_regions(paintable, light, kBlackEdgeDepth);
+  cv::Mat out = paintable.pixels();
   if (param.isRotateByOri != 0)
     if (auto turn = early_turn.valid() ? early_turn.get() : upright_turn(out)) {
       cv::Mat turned;

@@ -205,6 +205,9 @@ bool ReplacingFile::write_all(const void* bytes, std::size_t length) {
     if (put <= 0) break;
     written += static_cast<std::size_t>(put);
   }
+  // A file that replaces another reaches the disk before commit renames it: its writeback
+  // starts now, so that commit finds it written when the caller has more to do first.
+  if (written == length && is_regular_file(final_path_)) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   return close(fd) == 0 && written == length;
 }
 

@@ -28,7 +28,9 @@ class ReplacingFile {
   bool create(unsigned permissions);
   // As create, starting from a copy of the existing final file, for appending.
   bool create_from_existing();
-  // Writes bytes as the temporary's whole content, checking every write.
+  // Writes bytes as the temporary's whole content, checking every write. When the temporary
+  // will replace an existing file, its writeback to the disk starts at once, so that a commit
+  // made a while later does not wait for it.
   bool write_all(const void* bytes, std::size_t length);
   // Renames the temporary over the final name; when it replaces an existing file the new data
   // reach the disk first. False when that fails; the temporary is removed either way.
