@@ -384,7 +384,7 @@ TEST_F(SettingsDialog, ResolutionOutsideTheRangeOrTheModelDefaultIsStoredAsDefau
   EXPECT_EQ(Find<dui::CEditUI>(dialog, u"Set_Scanner_DPI_Other_Edit")->GetText(), QStringLiteral("300"));
 }
 
-TEST_F(SettingsDialog, LanguageQuestionCancelledChangesNothing) {
+TEST_F(SettingsDialog, TheLanguageQuestionShowsOverTheDialogAndCancelledChangesNothing) {
   ObservedSettingDialog dialog;
   Open(dialog);
   Click(dialog, u"Settings_System_LanguageSet");
@@ -393,9 +393,12 @@ TEST_F(SettingsDialog, LanguageQuestionCancelledChangesNothing) {
   auto* combo = Find<dui::CComboUI>(dialog, u"Language_Combo");
   combo->SelectItem(before == u"eng" ? 1 : 0);
   int asked = 0;
-  AnswerNextMessageBox(false, &asked);
+  QPointer<QWidget> askedOver;
+  AnswerNextMessageBox(false, &asked, &askedOver);
   Click(dialog, u"LanguageSetBtn");
   EXPECT_EQ(asked, 1);
+  // Under the modal dialog the question would leave the user a dialog that does not answer.
+  EXPECT_EQ(askedOver, dialog.GetWidget()) << "the question is owned by the dialog and shows above it";
   EXPECT_EQ(g_strLanguageCode, before);
   EXPECT_EQ(Setting(u"LanguageType", u"LanguageTypeSelect"), storedBefore);
   EXPECT_NE(dialog.GetHWND(), nullptr);
