@@ -77,6 +77,11 @@ int unfold_whole(const char16_t* source, const char16_t* base, const char16_t* t
   std::string path = utf8_path(source);
   cv::Mat picture = read_image(path);
   auto edges = given ? std::optional<PageEdgeSet>(*given) : find_spread_edges(picture);
+  // A single curled page may have the edges of a book; its lines then run on across the gutter.
+  if (edges && !given && text_runs_across(picture, edges->MiddleLine)) {
+    log_line("page " + path + ": lines of print run across the gutter found; flattened as one page");
+    edges.reset();
+  }
   if (!edges) {
     // No book: a single page, whose text lines give its surface.
     auto page = flatten_by_text_lines(picture);

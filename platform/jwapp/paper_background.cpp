@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace jwapp {
@@ -100,6 +101,29 @@ cv::Mat paper_background(const PaperLight& light, const cv::Rect& region) {
 }
 
 cv::Mat paper_background(const cv::Mat& page) { return paper_background(estimate_paper(page)); }
+
+void fill_with_paper(cv::Mat& page, const cv::Mat& blank) {
+  // The median of every third pixel of every third row, counted in a histogram per channel.
+  std::array<std::array<int, 256>, 3> counts{};
+  int seen = 0;
+  for (int y = 0; y < page.rows; y += 3) {
+    const uchar* hidden = blank.ptr<uchar>(y);
+    const cv::Vec3b* row = page.ptr<cv::Vec3b>(y);
+    for (int x = 0; x < page.cols; x += 3)
+      if (!hidden[x]) {
+        for (int c = 0; c < 3; ++c) ++counts[c][row[x][c]];
+        ++seen;
+      }
+  }
+  if (seen == 0) return;
+  cv::Scalar paper;
+  for (int c = 0; c < 3; ++c) {
+    int below = 0, value = 0;
+    while (below + counts[c][value] <= seen / 2) below += counts[c][value++];
+    paper[c] = value;
+  }
+  page.setTo(paper, blank);
+}
 
 cv::Mat identity_curve() {
   cv::Mat lut(1, 256, CV_8U);

@@ -19,6 +19,10 @@ cv::Mat paper_background(const PaperLight& light);
 cv::Mat paper_background(const PaperLight& light, const cv::Rect& region);
 cv::Mat paper_background(const cv::Mat& page);
 
+// The pixels of a BGR page under blank (8-bit, nonzero) set to the median colour of the
+// others, which on a page are mostly paper: what a page shows where its source held none of it.
+void fill_with_paper(cv::Mat& page, const cv::Mat& blank);
+
 // The curve that leaves values as they are.
 cv::Mat identity_curve();
 

@@ -1,7 +1,9 @@
 #include "text_line_model.h"
 
 #include "large_pictures.h"
+#include "paper_background.h"
 #include "paper_mask.h"
+#include "perspective_warp.h"
 #include "wide_gaussian.h"
 
 #include <opencv2/core/utility.hpp>
@@ -115,14 +117,75 @@ int components_with_stats(const cv::Mat& mask, cv::Mat& labels, cv::Mat& stats, 
   return count;
 }
 
+// The regions of paper in a working copy, labelled at its size or, for letters of many pixels,
+// at half of it: closing over print there is as good at a quarter of the cost.
+struct PaperRegions {
+  cv::Mat labels;  // CV_32S, 0 off the paper
+  int count = 0;   // labels, the background's included
+  int shrink = 1;
+
+  int at(double x, double y) const {
+    return labels.at<int>(std::min(int(y) / shrink, labels.rows - 1), std::min(int(x) / shrink, labels.cols - 1));
+  }
+  // One region's paper with its holes filled, at the working copy's size.
+  cv::Mat filled(int region, cv::Size size) const {
+    cv::Mat paper = fill_holes(labels == region);
+    if (shrink > 1) cv::resize(paper, paper, size, 0, 0, cv::INTER_NEAREST);
+    return paper;
+  }
+};
+
 // Paper is what stays bright once print is closed over; the region holding the most
 // letters is the page.
-cv::Mat paper_regions(const cv::Mat& gray, int letter) {
-  cv::Mat background = large_picture(gray.size(), CV_8U), bright = large_picture(gray.size(), CV_8U);
-  cv::morphologyEx(gray, background, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {letter, letter}));
-  background = gaussian_blur(background, letter / 3.0);
+PaperRegions paper_regions(const cv::Mat& gray, int letter) {
+  constexpr int kHalvedFrom = 30;
+  PaperRegions regions;
+  regions.shrink = letter >= kHalvedFrom ? 2 : 1;
+  cv::Mat source = gray;
+  if (regions.shrink > 1) cv::resize(gray, source, {gray.cols / 2, gray.rows / 2}, 0, 0, cv::INTER_AREA);
+  const int closing = letter / regions.shrink | 1;
+  cv::Mat background = large_picture(source.size(), CV_8U), bright = large_picture(source.size(), CV_8U);
+  cv::morphologyEx(source, background, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {closing, closing}));
+  background = gaussian_blur(background, closing / 3.0);
   cv::threshold(background, bright, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-  return bright;
+  regions.labels = large_picture(bright.size(), CV_32S);
+  regions.count = cv::connectedComponents(bright, regions.labels, 8, CV_32S);
+  return regions;
+}
+
+// The lines of print: each letter's bar joined to its neighbours along the line by smearing
+// it sideways. For tall letters the bars are smeared and labelled at half the size, where
+// they still stand apart from the next line's, at a quarter of the cost.
+struct PrintLines {
+  cv::Mat labels, stats;
+  int count = 0;
+  int shrink = 1;
+
+  bool on(int line, int x, int y) const {
+    return labels.at<int>(std::min(y / shrink, labels.rows - 1), std::min(x / shrink, labels.cols - 1)) == line;
+  }
+  cv::Rect box(int line) const {
+    const int* s = stats.ptr<int>(line);
+    return {s[cv::CC_STAT_LEFT] * shrink, s[cv::CC_STAT_TOP] * shrink, s[cv::CC_STAT_WIDTH] * shrink,
+            s[cv::CC_STAT_HEIGHT] * shrink};
+  }
+};
+
+PrintLines print_lines(const cv::Mat& print, double letter) {
+  constexpr double kHalvedFrom = 16;  // letter heights in pixels: bars of four
+  PrintLines lines;
+  lines.shrink = letter >= kHalvedFrom ? 2 : 1;
+  cv::Mat bars = print;
+  if (lines.shrink > 1) {
+    cv::resize(print(cv::Rect(0, 0, print.cols & ~1, print.rows & ~1)), bars, {print.cols / 2, print.rows / 2}, 0, 0,
+               cv::INTER_AREA);
+    bars = bars > 0;
+  }
+  const double height = letter / lines.shrink;
+  cv::Mat smeared = large_picture(bars.size(), CV_8U), centres;
+  cv::dilate(bars, smeared, cv::getStructuringElement(cv::MORPH_RECT, {int(2 * height) | 1, int(height / 4) | 1}));
+  lines.count = components_with_stats(smeared, lines.labels, lines.stats, centres);
+  return lines;
 }
 
 }  // namespace
@@ -139,21 +202,20 @@ std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working
   cv::Mat gray = large_picture(small.size(), CV_8U);
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
   const int letter = std::max(9, small.cols / 60) | 1;
-  cv::Mat paper_labels = large_picture(gray.size(), CV_32S);
-  const int regions = cv::connectedComponents(paper_regions(gray, letter), paper_labels, 8, CV_32S);
+  const PaperRegions regions = paper_regions(gray, letter);
   cv::Mat ink = large_picture(small.size(), CV_8U), labels, stats, centroids;
   cv::adaptiveThreshold(gray, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 2 * letter + 1, 15);
   const int count = components_with_stats(ink, labels, stats, centroids);
   // Letters: small and not solid. Paper turned away from the light may look no brighter than
   // the bed, so letters off the bright paper count too as long as their line reaches it.
-  std::vector<int> letters_on(regions, 0);
+  std::vector<int> letters_on(regions.count, 0);
   std::vector<char> is_letter(count, 0);
   std::vector<double> heights;
   for (int i = 1; i < count; ++i) {
     const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
     const int area = stats.at<int>(i, cv::CC_STAT_AREA);
     if (h < 4 || h > 4 * letter || w > 6 * h || area < 8 || area > 0.85 * w * h) continue;
-    const int region = paper_labels.at<int>(int(centroids.at<double>(i, 1)), int(centroids.at<double>(i, 0)));
+    const int region = regions.at(centroids.at<double>(i, 0), centroids.at<double>(i, 1));
     is_letter[i] = 1;
     if (region == 0) continue;
     ++letters_on[region];
@@ -161,7 +223,7 @@ std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working
   }
   const int page = int(std::max_element(letters_on.begin(), letters_on.end()) - letters_on.begin());
   if (page == 0 || letters_on[page] < 40) return std::nullopt;
-  text.paper = fill_holes(paper_labels == page);
+  text.paper = regions.filled(page, gray.size());
   text.paper_area = cv::countNonZero(text.paper) / (text.scale * text.scale);
   const double height = median(heights);
   // Each letter becomes a thin bar through its centre, so that the ascenders and descenders of
@@ -177,41 +239,96 @@ std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working
                   cv::Rect(stats.at<int>(i, cv::CC_STAT_LEFT), y - bar / 2, stats.at<int>(i, cv::CC_STAT_WIDTH), bar),
                   255, cv::FILLED);
   }
-  // Words of one line run together when each letter is smeared sideways.
-  cv::Mat smeared = large_picture(small.size(), CV_8U), line_labels, line_stats, line_centres;
-  cv::dilate(print, smeared, cv::getStructuringElement(cv::MORPH_RECT, {int(2 * height) | 1, int(height / 4) | 1}));
-  const int line_count = components_with_stats(smeared, line_labels, line_stats, line_centres);
+  const PrintLines lines = print_lines(print, height);
   const int bin = std::max(2, int(height));
   std::vector<TextLine> pieces;
-  for (int i = 1; i < line_count; ++i) {
-    const int x0 = line_stats.at<int>(i, cv::CC_STAT_LEFT), w = line_stats.at<int>(i, cv::CC_STAT_WIDTH);
-    const int y0 = line_stats.at<int>(i, cv::CC_STAT_TOP), h = line_stats.at<int>(i, cv::CC_STAT_HEIGHT);
-    if (w < 3 * height || h > 3 * height + w / 4) continue;
+  for (int i = 1; i < lines.count; ++i) {
+    const cv::Rect box = lines.box(i) & cv::Rect({0, 0}, print.size());
+    if (box.width < 3 * height || box.height > 3 * height + box.width / 4) continue;
+    auto on_line = [&](int x, int y) { return print.at<uchar>(y, x) && lines.on(i, x, y); };
+    // Bins from the line's first letter on: the smear reaches one bin out beyond it.
+    int first = box.x;
+    auto column_empty = [&](int x) {
+      for (int y = box.y; y < box.y + box.height; ++y)
+        if (on_line(x, y)) return false;
+      return true;
+    };
+    while (first < box.x + box.width && column_empty(first)) ++first;
     TextLine line;
-    for (int bx = x0; bx < x0 + w; bx += bin) {
+    for (int bx = first; bx < box.x + box.width; bx += bin) {
       double sum_x = 0, sum_y = 0;
       int n = 0;
-      for (int y = y0; y < y0 + h; ++y)
-        for (int x = bx; x < std::min(x0 + w, bx + bin); ++x)
-          if (print.at<uchar>(y, x) && line_labels.at<int>(y, x) == i) sum_x += x, sum_y += y, ++n;
+      for (int y = box.y; y < box.y + box.height; ++y)
+        for (int x = bx; x < std::min(box.x + box.width, bx + bin); ++x)
+          if (on_line(x, y)) sum_x += x, sum_y += y, ++n;
       if (n > 0) line.emplace_back(sum_x / n / text.scale, sum_y / n / text.scale);
     }
     if (line.size() >= 2) pieces.push_back(std::move(line));
   }
   text.letter = height / text.scale;
   text.lines = join_pieces(std::move(pieces), text.letter);
-  std::erase_if(text.lines, [&](const TextLine& line) {
+  const auto off = std::stable_partition(text.lines.begin(), text.lines.end(), [&](const TextLine& line) {
     const auto on = std::count_if(line.begin(), line.end(), [&](cv::Point2d p) {
       return text.paper.at<uchar>(std::clamp(int(p.y * text.scale), 0, text.paper.rows - 1),
                                   std::clamp(int(p.x * text.scale), 0, text.paper.cols - 1)) != 0;
     });
-    return 2 * std::size_t(on) < line.size();
+    return 2 * std::size_t(on) >= line.size();
   });
+  text.off_paper.assign(std::make_move_iterator(off), std::make_move_iterator(text.lines.end()));
+  text.lines.erase(off, text.lines.end());
   if (int(text.lines.size()) < kMinimumLines) return std::nullopt;
   return text;
 }
 
 namespace {
+
+// The lines on the paper holding the text, and those off it that carry on their block: paper
+// turned from the light may look no brighter than the bed, and lines crossing it start where
+// the block's margin runs, a line or two from one of the page's, or lie between two of them.
+PrintedText with_block_lines(PrintedText text) {
+  std::vector<double> starts, gaps;
+  for (const TextLine& line : text.lines) starts.push_back(line.front().y);
+  std::sort(starts.begin(), starts.end());
+  for (std::size_t i = 1; i < starts.size(); ++i)
+    if (starts[i] - starts[i - 1] > text.letter) gaps.push_back(starts[i] - starts[i - 1]);
+  if (gaps.empty()) return text;
+  const double spacing = median(gaps);
+  auto& page = text.lines;
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (auto other = text.off_paper.begin(); other != text.off_paper.end();) {
+      const cv::Point2d start = other->front(), middle = (*other)[other->size() / 2];
+      const bool on_margin = std::any_of(page.begin(), page.end(), [&](const TextLine& line) {
+        const cv::Point2d step = start - line.front();
+        return std::abs(step.x) <= 2 * text.letter && std::abs(step.y) <= 2.5 * spacing;
+      });
+      // A page line passes over or under the middle of this one, within a spacing and a half.
+      auto passes = [&](int side) {
+        return std::any_of(page.begin(), page.end(), [&](const TextLine& line) {
+          if (line.front().x > middle.x || line.back().x < middle.x) return false;
+          const auto beyond = std::lower_bound(line.begin(), line.end(), middle.x,
+                                               [](const cv::Point2d& p, double x) { return p.x < x; });
+          const double gap = side * (beyond->y - middle.y);
+          return gap > 0.5 * spacing && gap < 1.5 * spacing;
+        });
+      };
+      if (!on_margin && !(passes(-1) && passes(1))) {
+        ++other;
+        continue;
+      }
+      page.push_back(std::move(*other));
+      other = text.off_paper.erase(other);
+      grown = true;
+    }
+  }
+  return text;
+}
+
+// The printed text of a single page, its block's lines off the paper taken in.
+std::optional<PrintedText> find_page_text(const cv::Mat& picture, int working_side, const cv::Mat& from = {}) {
+  auto text = find_printed_text(picture, working_side, from);
+  return text ? std::optional(with_block_lines(std::move(*text))) : std::nullopt;
+}
 
 // The camera: focal length and centre in picture pixels; the text's half width in sheet units.
 struct View {
@@ -233,7 +350,9 @@ struct Sheet {
   std::array<double, kBendTerms> bend_terms;
   double focal;
   cv::Point2d principal;
-  double reach;  // half the text's width on the sheet, about: the bend is a polynomial over it
+  double reach;      // half the text's width on the sheet, about: the bend is a polynomial over it
+  cv::Matx33d back;  // from the camera's axes to the sheet's
+  cv::Vec3d origin;  // the camera's centre on the sheet's axes
 
   Sheet(const std::vector<double>& p, const View& view)
       : shift(p[3], p[4], 1),
@@ -247,6 +366,8 @@ struct Sheet {
     const cv::Vec3d k = angle > 1e-12 ? axis / angle : cv::Vec3d(0, 0, 1);
     const cv::Matx33d cross(0, -k[2], k[1], k[2], 0, -k[0], -k[1], k[0], 0);
     rotation = cv::Matx33d::eye() + cross * std::sin(angle) + cross * cross * (1 - std::cos(angle));
+    back = rotation.t();
+    origin = back * (-shift);
   }
   double bend(double x) const {
     const double u = x / reach;
@@ -266,10 +387,9 @@ struct Sheet {
     const cv::Vec3d p = in_camera(x, y);
     return principal + cv::Point2d(p[0], p[1]) * (focal / p[2]);
   }
-  // Where the ray through a picture point meets the sheet.
+  // Where the ray through a picture point meets the sheet: Newton's steps along the ray from
+  // where it meets the unbent plane, until they no longer move it (a few, mostly).
   std::optional<cv::Point2d> on_sheet(cv::Point2d image) const {
-    const cv::Matx33d back = rotation.t();
-    const cv::Vec3d origin = back * (-shift);
     const cv::Vec3d ray = back * cv::Vec3d((image.x - principal.x) / focal, (image.y - principal.y) / focal, 1);
     if (std::abs(ray[2]) < 1e-9) return std::nullopt;
     double t = -origin[2] / ray[2];
@@ -277,7 +397,9 @@ struct Sheet {
       const double x = origin[0] + t * ray[0];
       const double miss = origin[2] + t * ray[2] - bend(x), slope = ray[2] - bend_slope(x) * ray[0];
       if (std::abs(slope) < 1e-12) return std::nullopt;
-      t -= miss / slope;
+      const double step = miss / slope;
+      t -= step;
+      if (std::abs(step) <= 1e-15 * std::abs(t)) break;
     }
     if (!(t > 0) || !std::isfinite(t)) return std::nullopt;
     return cv::Point2d(origin[0] + t * ray[0], origin[1] + t * ray[1]);
@@ -346,9 +468,16 @@ std::optional<Fit> measure(const Sheet& sheet, const std::vector<TextLine>& line
   return fit;
 }
 
+// Nine in ten points of the lines lie this many letter heights from where the sheet puts them.
+double line_miss(const Fit& fit) {
+  std::vector<double> misses(fit.residuals.begin(), fit.residuals.begin() + long(fit.point_count));
+  for (double& r : misses) r = std::abs(r);
+  return percentile(misses, 0.9);
+}
+
 struct SheetFit {
   std::vector<double> parameters;
-  double cost;
+  double cost = std::numeric_limits<double>::infinity();
 };
 
 // A sheet facing the camera no more than about 70 degrees off and lying in its view.
@@ -432,13 +561,28 @@ std::optional<Sheet> fit_best_sheet(const PrintedText& text, cv::Size picture) {
   }
   middle *= 1.0 / points;
   const View view{focal, centre, std::max(0.05, percentile(lengths, 0.9) / (2 * focal))};
-  SheetFit best{{}, std::numeric_limits<double>::infinity()};
-  for (const cv::Point2d lean :
-       {cv::Point2d(0, 0), cv::Point2d(0.45, 0), cv::Point2d(-0.45, 0), cv::Point2d(0, 0.45), cv::Point2d(0, -0.45)}) {
+  auto fit_from = [&](cv::Point2d lean) {
     const std::vector<double> start{
         lean.x, lean.y, median(angles), (middle.x - centre.x) / focal, (middle.y - centre.y) / focal, 0, 0, 0, 0, 0};
-    SheetFit fit = fit_sheet(start, text.lines, text.letter, view);
-    if (fit.cost < best.cost) best = std::move(fit);
+    return fit_sheet(start, text.lines, text.letter, view);
+  };
+  auto fits_closely = [&](const SheetFit& fit) {
+    const auto measured =
+        std::isfinite(fit.cost) ? measure(Sheet(fit.parameters, view), text.lines, text.letter) : std::nullopt;
+    return measured && line_miss(*measured) <= 0.1;
+  };
+  // Most sheets fit from the level start to a tenth of a letter height, which no other start
+  // betters by more than a hair; the leaning starts, side by side, only when it does not.
+  SheetFit best = fit_from({0, 0});
+  if (!fits_closely(best)) {
+    const std::array<cv::Point2d, 4> leans{cv::Point2d(0.45, 0), cv::Point2d(-0.45, 0), cv::Point2d(0, 0.45),
+                                           cv::Point2d(0, -0.45)};
+    std::array<SheetFit, leans.size()> fits;
+    cv::parallel_for_(cv::Range(0, int(leans.size())), [&](const cv::Range& range) {
+      for (int i = range.start; i < range.end; ++i) fits[i] = fit_from(leans[i]);
+    });
+    for (SheetFit& fit : fits)
+      if (fit.cost < best.cost) best = std::move(fit);
   }
   if (!std::isfinite(best.cost)) return std::nullopt;
   return Sheet(best.parameters, view);
@@ -450,9 +594,21 @@ struct Extent {
   double left, right, top, bottom;
 };
 
+// Where print lies on the sheet: every line, with half a letter or so around it.
+Extent print_block(const Fit& fit) {
+  const double pad = 0.6 * fit.spacing;
+  return {*std::min_element(fit.line_start.begin(), fit.line_start.end()) - pad,
+          *std::max_element(fit.line_end.begin(), fit.line_end.end()) + pad,
+          *std::min_element(fit.line_y.begin(), fit.line_y.end()) - pad,
+          *std::max_element(fit.line_y.begin(), fit.line_y.end()) + pad};
+}
+
 Extent page_extent(const Sheet& sheet, const Fit& fit, const PrintedText& text) {
   const double spacing = fit.spacing;
-  Extent page{median(fit.line_start), percentile(fit.line_end, 0.95),
+  // The lines' ends are their outer letters' middles: the block reaches past them, and
+  // never takes in less than its own print where the paper beside it cannot be told from the
+  // bed.
+  Extent page{median(fit.line_start) - 0.6 * spacing, percentile(fit.line_end, 0.95) + 0.6 * spacing,
               *std::min_element(fit.line_y.begin(), fit.line_y.end()) - 0.6 * spacing,
               *std::max_element(fit.line_y.begin(), fit.line_y.end()) + 0.6 * spacing};
   auto on_paper = [&](double x, double y) {
@@ -469,7 +625,10 @@ Extent page_extent(const Sheet& sheet, const Fit& fit, const PrintedText& text) 
         r += spacing / 4;
       reaches.push_back(r);
     }
-    return median(reaches);
+    // A side is a straight line on the sheet while the paper's edge need not be: it stops
+    // where a quarter of the samples leave the paper, most of it on paper, not half of it on
+    // the bed.
+    return percentile(reaches, 0.25);
   };
   const double width = page.right - page.left, height = page.bottom - page.top;
   const double grow_left = reach({page.left, page.top}, {0, height}, {-1, 0}, 0.4 * width);
@@ -499,53 +658,112 @@ double quad_area(const Quad& quad) {
   return std::abs(cv::contourArea(std::vector<cv::Point2f>(quad.begin(), quad.end())));
 }
 
+// The flattened page's columns on the sheet, a pixel of paper apart along the bend, and the
+// picture's scale at the page's middle.
+struct PageGrid {
+  std::vector<double> column_x;
+  double pixels_per_unit;
+  cv::Size size;
+};
+
+// Nullopt when the page would be smaller than a few letters or larger than its span in the
+// picture allows.
+std::optional<PageGrid> page_grid(const Sheet& sheet, const Extent& page, cv::Rect span) {
+  constexpr int kSteps = 512;
+  std::vector<double> length(kSteps + 1, 0.0);
+  for (int i = 1; i <= kSteps; ++i) {
+    const double x = page.left + (page.right - page.left) * (i - 0.5) / kSteps;
+    length[i] = length[i - 1] + (page.right - page.left) / kSteps * std::hypot(1.0, sheet.bend_slope(x));
+  }
+  PageGrid grid;
+  grid.pixels_per_unit = sheet.focal / sheet.in_camera((page.left + page.right) / 2, (page.top + page.bottom) / 2)[2];
+  const double width = length.back() * grid.pixels_per_unit, height = (page.bottom - page.top) * grid.pixels_per_unit;
+  if (!(width >= 64 && height >= 64 && std::max(width, height) <= 1.5 * std::max(span.width, span.height)))
+    return std::nullopt;
+  grid.size = {int(std::lround(width)), int(std::lround(height))};
+  grid.column_x.resize(std::size_t(grid.size.width));
+  for (int j = 0, k = 0; j < grid.size.width; ++j) {
+    const double s = std::min(length.back(), j / grid.pixels_per_unit);
+    while (k + 1 < kSteps && length[k + 1] < s) ++k;
+    const double share = (s - length[k]) / std::max(1e-12, length[k + 1] - length[k]);
+    grid.column_x[j] = page.left + (page.right - page.left) * (k + std::clamp(share, 0.0, 1.0)) / kSteps;
+  }
+  return grid;
+}
+
+// Beyond the print, what the sheet takes from off the paper or off the picture is bed, a hand
+// or nothing: it shows as blank paper rather than as stray strokes. The paper's own outline
+// strays by about a letter where print was closed over, so only paper a letter inside it
+// counts, looked at a quarter of the size.
+class BlankBeyondPrint {
+ public:
+  BlankBeyondPrint(const PrintedText& text, cv::Size picture, const Extent& print, const PageGrid& grid)
+      : print_(print), blank_(cv::Mat::zeros(grid.size, CV_8U)) {
+    cv::resize(text.paper, inner_, {text.paper.cols / 4, text.paper.rows / 4}, 0, 0, cv::INTER_AREA);
+    const int letter = std::max(1, int(text.letter * text.scale / 4)) | 1;
+    cv::erode(inner_ == 255, inner_, cv::getStructuringElement(cv::MORPH_RECT, {letter, letter}));
+    to_inner_ = double(inner_.cols) / picture.width / kPositionSteps;
+    const auto& x = grid.column_x;
+    print_from_ = int(std::lower_bound(x.begin(), x.end(), print.left) - x.begin());
+    print_to_ = int(std::upper_bound(x.begin(), x.end(), print.right) - x.begin());
+  }
+
+  // One row of the page at y on the sheet, with its pixels' positions in the picture.
+  void mark(int row, double y, const int* xs, const int* ys) {
+    uchar* blank = blank_.ptr<uchar>(row);
+    const bool beyond = y < print_.top || y > print_.bottom;
+    for (int j = 0; j < blank_.cols; ++j) {
+      if (!beyond && j == print_from_) j = std::max(j, print_to_);
+      if (j < blank_.cols) blank[j] = off_paper(xs[j], ys[j]) ? 255 : 0;
+    }
+  }
+  void fill(cv::Mat& page) const { fill_with_paper(page, blank_); }
+
+ private:
+  bool off_paper(int x, int y) const {
+    const int u = int(std::floor(x * to_inner_)), v = int(std::floor(y * to_inner_));
+    return u < 0 || v < 0 || u >= inner_.cols || v >= inner_.rows || !inner_.at<uchar>(v, u);
+  }
+
+  Extent print_;
+  cv::Mat blank_, inner_;
+  double to_inner_ = 0;
+  int print_from_ = 0, print_to_ = 0;
+};
+
 std::optional<TextLinePage> flatten_text(const cv::Mat& picture, const PrintedText& text) {
   auto sheet = fit_best_sheet(text, picture.size());
   if (!sheet) return std::nullopt;
   auto fit = measure(*sheet, text.lines, text.letter);
   if (!fit) return std::nullopt;
-  std::vector<double> line_residuals(fit->residuals.begin(), fit->residuals.begin() + long(fit->point_count));
-  for (double& r : line_residuals) r = std::abs(r);
-  if (percentile(line_residuals, 0.9) > 0.6 ||
-      !(percentile(fit->line_end, 0.95) - median(fit->line_start) > 4 * fit->spacing))
+  if (line_miss(*fit) > 0.6 || !(percentile(fit->line_end, 0.95) - median(fit->line_start) > 4 * fit->spacing))
     return std::nullopt;
   const Extent page = page_extent(*sheet, *fit, text);
-  // Paper length along the bend, and the picture's scale at the page's middle.
-  constexpr int kSteps = 512;
-  std::vector<double> length(kSteps + 1, 0.0);
-  for (int i = 1; i <= kSteps; ++i) {
-    const double x = page.left + (page.right - page.left) * (i - 0.5) / kSteps;
-    length[i] = length[i - 1] + (page.right - page.left) / kSteps * std::hypot(1.0, sheet->bend_slope(x));
-  }
-  const double pixels_per_unit =
-      sheet->focal / sheet->in_camera((page.left + page.right) / 2, (page.top + page.bottom) / 2)[2];
-  const double flat_width = length.back() * pixels_per_unit, flat_height = (page.bottom - page.top) * pixels_per_unit;
   // Never a piece of the paper seen, never larger than the paper's span in the picture allows.
   const std::vector<cv::Point2f> outline = outline_of(*sheet, page);
-  const cv::Rect span = cv::boundingRect(outline) & cv::Rect(0, 0, picture.cols, picture.rows);
-  const double longest = std::max(span.width, span.height);
-  if (!(flat_width >= 64 && flat_height >= 64 && std::max(flat_width, flat_height) <= 1.5 * longest))
-    return std::nullopt;
-  if (cv::contourArea(outline) < 0.6 * text.paper_area) return std::nullopt;
-  const int cols = int(std::lround(flat_width)), rows = int(std::lround(flat_height));
-  std::vector<double> column_x(cols);
-  for (int j = 0, k = 0; j < cols; ++j) {
-    const double s = std::min(length.back(), j / pixels_per_unit);
-    while (k + 1 < kSteps && length[k + 1] < s) ++k;
-    const double share = (s - length[k]) / std::max(1e-12, length[k + 1] - length[k]);
-    column_x[j] = page.left + (page.right - page.left) * (k + std::clamp(share, 0.0, 1.0)) / kSteps;
-  }
-  cv::Mat map_x(rows, cols, CV_32F), map_y(rows, cols, CV_32F);
-  cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
-    for (int i = range.start; i < range.end; ++i)
-      for (int j = 0; j < cols; ++j) {
-        const cv::Point2d p = sheet->project(column_x[j], page.top + i / pixels_per_unit);
-        map_x.at<float>(i, j) = float(p.x);
-        map_y.at<float>(i, j) = float(p.y);
-      }
-  });
+  const auto grid = page_grid(*sheet, page, cv::boundingRect(outline) & cv::Rect(0, 0, picture.cols, picture.rows));
+  if (!grid || cv::contourArea(outline) < 0.6 * text.paper_area) return std::nullopt;
+  // A point of the sheet in the camera is its column's bent part turned, plus its row's part
+  // turned and shifted: each made once, and a division per pixel left.
+  std::vector<cv::Vec3d> column_part(grid->column_x.size());
+  for (std::size_t j = 0; j < column_part.size(); ++j)
+    column_part[j] = sheet->rotation * cv::Vec3d(grid->column_x[j], 0, sheet->bend(grid->column_x[j]));
+  BlankBeyondPrint blank(text, picture.size(), print_block(*fit), *grid);
+  const double focal = sheet->focal * kPositionSteps;
+  const cv::Point2d principal = sheet->principal * kPositionSteps;
   TextLinePage result;
-  cv::remap(picture, result.page, map_x, map_y, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  result.page = remap_rows(picture, grid->size, [&](int i, int* xs, int* ys) {
+    const double y = page.top + i / grid->pixels_per_unit;
+    const cv::Vec3d row_part = sheet->rotation * cv::Vec3d(0, y, 0) + sheet->shift;
+    for (std::size_t j = 0; j < column_part.size(); ++j) {
+      const cv::Vec3d p = column_part[j] + row_part;
+      const double reach = focal / p[2];
+      xs[j] = cvRound(principal.x + p[0] * reach);
+      ys[j] = cvRound(principal.y + p[1] * reach);
+    }
+    blank.mark(i, y, xs, ys);
+  });
+  blank.fill(result.page);
   result.outline = {cv::Point2f(sheet->project(page.left, page.top)), cv::Point2f(sheet->project(page.right, page.top)),
                     cv::Point2f(sheet->project(page.right, page.bottom)),
                     cv::Point2f(sheet->project(page.left, page.bottom))};
@@ -635,8 +853,23 @@ bool outline_suffices(const Quad& quad, const PrintedText& text, const OutlineLi
 }  // namespace
 
 std::optional<TextLinePage> flatten_by_text_lines(const cv::Mat& picture) {
-  const auto text = find_printed_text(picture, kWorkingSide);
+  const auto text = find_page_text(picture, kWorkingSide);
   return text ? flatten_text(picture, *text) : std::nullopt;
+}
+
+bool text_runs_across(const cv::Mat& picture, const JW_Point2f (&gutter)[2]) {
+  const auto text = find_page_text(picture, kGlanceSide);
+  if (!text) return false;
+  const double rise = gutter[1].y - gutter[0].y;
+  if (!(std::abs(rise) > 1)) return false;
+  // A page's lines end well short of the gutter, the next page's start well past it.
+  const double reach = 2 * text->letter;
+  const auto across = std::count_if(text->lines.begin(), text->lines.end(), [&](const TextLine& line) {
+    const double y = line[line.size() / 2].y;
+    const double x = gutter[0].x + (gutter[1].x - gutter[0].x) * (y - gutter[0].y) / rise;
+    return line.front().x < x - reach && line.back().x > x + reach;
+  });
+  return 2 * std::size_t(across) > text->lines.size();
 }
 
 namespace {
@@ -659,10 +892,10 @@ TextVerdict flatten_where_edges_fail(const cv::Mat& picture, const std::optional
   // what the working size measures); text too small to read there, or lines near the limits,
   // are looked at again at the working size, which alone decides.
   if (quad)
-    if (const auto glance = find_printed_text(picture, kGlanceSide, glance_copy);
+    if (const auto glance = find_page_text(picture, kGlanceSide, glance_copy);
         glance && outline_suffices(*quad, *glance, kGlanceLimits))
       return {};
-  const auto text = find_printed_text(picture, kWorkingSide, start_of(picture, kWorkingSide, half));
+  const auto text = find_page_text(picture, kWorkingSide, start_of(picture, kWorkingSide, half));
   if (!text) return {};
   const std::optional<LinesInOutline> lines = quad ? std::optional(lines_in(*quad, *text)) : std::nullopt;
   // The costly sheet fit only when the edges may not suffice.

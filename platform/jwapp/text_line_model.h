@@ -17,7 +17,8 @@ using TextLine = std::vector<cv::Point2d>;
 
 struct PrintedText {
   std::vector<TextLine> lines;
-  cv::Mat paper;  // the paper holding them, at the working scale
+  std::vector<TextLine> off_paper;  // lines of print off the paper holding the lines
+  cv::Mat paper;                    // the paper holding them, at the working scale
   double scale = 1;
   double paper_area = 0;  // in picture pixels
   double letter = 0;      // height of a letter in picture pixels
@@ -38,6 +39,10 @@ struct TextLinePage {
 // nullopt when the picture holds no block of text lines the sheet fits, or when the page
 // found would be a piece of the paper seen or larger than the picture allows.
 std::optional<TextLinePage> flatten_by_text_lines(const cv::Mat& picture);
+
+// Whether most lines of print in the picture run on across the gutter from its top to its
+// bottom end: then the picture is of one page, whatever its edges look like.
+bool text_runs_across(const cv::Mat& picture, const JW_Point2f (&gutter)[2]);
 
 // The picture reduced for the first look at its text in flatten_where_edges_fail, made once
 // for it and for finding the page's edges; half is the picture halved (read_image makes it),

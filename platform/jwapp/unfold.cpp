@@ -3,6 +3,7 @@
 
 #include "curve.h"
 #include "failure.h"
+#include "paper_background.h"
 #include "perspective_warp.h"
 #include "spread_edges.h"
 
@@ -41,23 +42,6 @@ std::vector<cv::Point2f> resample_by_x(std::vector<cv::Point2f> points) {
     out[i] = a + (b - a) * t;
   }
   return out;
-}
-
-// The part of a page that lay beyond the picture's frame is blank paper in the output, not
-// the frame's last row drawn out: the median colour of the page seen, which is paper.
-void fill_beyond_frame(cv::Mat& page, const cv::Mat& beyond) {
-  std::vector<uchar> channels[3];
-  for (int y = 0; y < page.rows; y += 3)
-    for (int x = 0; x < page.cols; x += 3)
-      if (!beyond.at<uchar>(y, x))
-        for (int c = 0; c < 3; ++c) channels[c].push_back(page.at<cv::Vec3b>(y, x)[c]);
-  if (channels[0].empty()) return;
-  cv::Scalar paper;
-  for (int c = 0; c < 3; ++c) {
-    std::nth_element(channels[c].begin(), channels[c].begin() + channels[c].size() / 2, channels[c].end());
-    paper[c] = channels[c][channels[c].size() / 2];
-  }
-  page.setTo(paper, beyond);
 }
 
 // A document camera sees the bed from about one picture width away.
@@ -161,7 +145,9 @@ cv::Mat unrolled(const cv::Mat& picture, const PageSurface& surface, bool gutter
       outside[x] = hidden || p.x < -1 || p.y < -1 || p.x > picture.cols || p.y > picture.rows ? 255 : 0;
     }
   });
-  if (leaves_frame) fill_beyond_frame(page, beyond);
+  // The paper beyond the picture's frame or hidden at the gutter is blank paper in the
+  // output, not the frame's last row drawn out.
+  if (leaves_frame) fill_with_paper(page, beyond);
   return page;
 }
 

@@ -310,6 +310,10 @@ std::vector<CurledCase> curled_cases() {
       // leave the edges a piece of the page.
       {"dark bed", 3050, style(Bed::gray, 21.48, 27.19, -4.85, 3.77, {3}, 0.0377, false, false, 0.794)},
       {"hand", 3092, style(Bed::light, 17.47, 26.69, 148.88, -0.33, {0}, 0.0437, true, true, 0.779)},
+      // A single page whose edges look like a book's, and paper turned from the light on a
+      // light bed, whose lines of print the paper's brightness alone leaves out.
+      {"dark bed", 3079, style(Bed::dark, 19.09, 33.07, 24.63, 1.36, {0, 3}, 0.0235, false, false, 0.846)},
+      {"light bed", 3076, style(Bed::light, 21.73, 21.91, 119.32, -0.99, {0, 3}, 0.0374, true, false, 0.8)},
   };
 }
 
