@@ -159,12 +159,12 @@ cv::Point3d ruling_in_space(cv::Point2f top, cv::Point2f bottom, const cv::Mat& 
 }
 
 // The rise from the binding that a turned book's raised page hides. Both pages stand on one
-// bed plane, through their outer rulings; the binding lies on it where the fold is seen. The
-// fold's top as seen (the pages' last rulings) stands over the binding, but on a book turned
-// about its gutter the camera's ray to it leans towards the raised page: that page hides the
-// rise under it by that lean more than a book lying square would, and its twin shows as much
-// more of its own. The raised page takes both as paper it did not see, so that the twins agree.
-void add_hidden_rise(PageSurface& left, PageSurface& right, const PageEdgeSet& edges, const cv::Mat& picture) {
+// bed plane, through their outer rulings, and the binding lies on it under the fold's top as
+// seen (the pages' last rulings). On a book turned about its gutter the camera's ray down to
+// the binding leans towards the raised page: that page hides the rise under it by that lean
+// more than a book lying square would, and its twin shows as much more of its own. The raised
+// page takes both as paper it did not see, so that the twins agree.
+void add_hidden_rise(PageSurface& left, PageSurface& right, const cv::Mat& picture) {
   const cv::Point3d outer_left = ruling_in_space(left.top.front(), left.bottom.front(), picture);
   const cv::Point3d outer_right = ruling_in_space(right.top.front(), right.bottom.front(), picture);
   const cv::Point2f down = (left.bottom.front() - left.top.front()) + (right.bottom.front() - right.top.front());
@@ -172,15 +172,14 @@ void add_hidden_rise(PageSurface& left, PageSurface& right, const PageEdgeSet& e
   const cv::Point3d across = outer_right - outer_left;
   cv::Point3d normal = along_ruling.cross(across);
   normal /= std::max(1e-9, cv::norm(normal));
-  const cv::Point3d ray = ruling_in_space({edges.MiddleLine[0].x, edges.MiddleLine[0].y},
-                                          {edges.MiddleLine[1].x, edges.MiddleLine[1].y}, picture);
-  const double reach = normal.dot(outer_left) / normal.dot(ray);
-  if (!std::isfinite(reach) || reach <= 0) return;
-  const cv::Point3d binding = ray * reach;
   const cv::Point3d fold = (ruling_in_space(left.top.back(), left.bottom.back(), picture) +
                             ruling_in_space(right.top.back(), right.bottom.back(), picture)) *
                            0.5;
-  cv::Point3d lean = fold - binding;
+  // How much further the binding lies along the ray than the fold's top: a fold seen below
+  // the bed hides nothing.
+  const double reach = normal.dot(outer_left) / normal.dot(fold);
+  if (!std::isfinite(reach) || reach <= 1) return;
+  cv::Point3d lean = fold * (1 - reach);
   lean -= normal * lean.dot(normal) + along_ruling * lean.dot(along_ruling);
   PageSurface& raised = lean.dot(across) > 0 ? right : left;
   const double hidden = 2 * cv::norm(lean) * raised.flat_height;
@@ -227,7 +226,7 @@ FlatSpread flatten_spread(const cv::Mat& picture, const PageEdgeSet& given) {
   for (EdgeCurve* curve : {&edges.LT, &edges.LB, &edges.RT, &edges.RB}) derive_curve(*curve);
   PageSurface left = surface_of(picture, edges.LT, edges.LB, true);
   PageSurface right = surface_of(picture, edges.RT, edges.RB, false);
-  add_hidden_rise(left, right, edges, picture);
+  add_hidden_rise(left, right, picture);
   FlatSpread pages{unrolled(picture, left, true), unrolled(picture, right, false)};
   // Both halves of one spread have one height. A page nearer the camera only looks larger,
   // so when both pages agree in aspect each keeps its own; when they do not, one of them

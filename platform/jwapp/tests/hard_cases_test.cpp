@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 using namespace jwapp_test;
 
@@ -235,5 +236,56 @@ TEST(CutByPoints, PageStaysWithinTheSpanOfItsSides) {
     std::printf("cut by points: %dx%d\n", page.cols, page.rows);
     EXPECT_LE(page.cols, 1.5 * std::max(side(0, 1), side(3, 2)) + 2);
     EXPECT_LE(page.rows, 1.5 * std::max(side(0, 3), side(1, 2)) + 2);
+  }
+}
+
+// The edge editor hands back the middle line where the user left it, which need not be on the
+// pages' gutter ends: moving it must not add blank paper at the gutter of a turned book's pages.
+TEST(ManualEdges, AMiddleLineMovedOffTheFoldAddsNoPaperAtTheGutter) {
+  struct Case {
+    SpreadStyle style;
+    unsigned seed;
+  };
+  // The middle line's top and bottom end moved across, in shares of the page width.
+  const std::pair<double, double> moves[] = {{-0.03, -0.03}, {0.03, 0.03}, {-0.03, 0.03}, {0.05, -0.01}};
+  for (const Case& one :
+       {Case{{.turn_degrees = 12}, 81},
+        Case{{.curl = 0.14, .bed = Bed::checker, .lean_degrees = 0.5, .turn_degrees = -14.6, .cut_top = 0.038}, 931},
+        Case{{.curl = 0.16, .bed = Bed::gray, .lean_degrees = 3.4, .turn_degrees = 14.5, .cut_top = 0.029}, 812}}) {
+    TempFolder folder;
+    std::mt19937 random(one.seed);
+    const Spread spread = render_spread(one.style, random);
+    save(folder.file("spread.jpg"), spread.picture, 92);
+    const auto source = wide(folder.file("spread.jpg"));
+    auto found = std::make_unique<PageEdgeSet>();
+    ASSERT_EQ(JW_DetectEdge4UnfoldPage_W(source.c_str(), found.get()), JW_OK);
+    const IMG_PROCESS_PARAM param = param_with(JW_COLOR_UNCHANGED);
+    const auto bl = wide(folder.file("bl.png")), br = wide(folder.file("br.png")), tl = wide(folder.file("tl.jpg")),
+               tr = wide(folder.file("tr.jpg"));
+    auto unfold = [&](const PageEdgeSet& edges) {
+      EXPECT_EQ(JW_UnfoldPage2HalfByEdgeOnManual_W(source.c_str(), bl.c_str(), br.c_str(), tl.c_str(), tr.c_str(),
+                                                   &param, &edges),
+                JW_OK);
+      return std::pair(cv::imread(folder.file("bl.png").string()), cv::imread(folder.file("br.png").string()));
+    };
+    const auto [left, right] = unfold(*found);
+    ASSERT_FALSE(left.empty());
+    ASSERT_FALSE(right.empty());
+    for (const auto& [top, bottom] : moves) {
+      auto moved = std::make_unique<PageEdgeSet>(*found);
+      moved->MiddleLine[0].x += float(top * spread.page_width);
+      moved->MiddleLine[1].x += float(bottom * spread.page_width);
+      const auto [moved_left, moved_right] = unfold(*moved);
+      ASSERT_FALSE(moved_left.empty());
+      ASSERT_FALSE(moved_right.empty());
+      std::printf(
+          "turn %.1f deg, seed %u, middle line moved by %.0f/%.0f %% of the page width: pages %dx%d and %dx%d, "
+          "%dx%d and %dx%d on the fold\n",
+          one.style.turn_degrees, one.seed, 100 * top, 100 * bottom, moved_left.cols, moved_left.rows, moved_right.cols,
+          moved_right.rows, left.cols, left.rows, right.cols, right.rows);
+      EXPECT_NEAR(moved_left.cols, left.cols, 0.005 * left.cols);
+      EXPECT_NEAR(moved_right.cols, right.cols, 0.005 * right.cols);
+      EXPECT_NEAR(moved_left.rows, left.rows, 0.005 * left.rows);
+    }
   }
 }
