@@ -233,6 +233,7 @@ class CDLL_Camvex final : public CDLL_CamvexImp {
   static void audio_callback(int format, int width, int height, int64_t timestamp, const uint8_t* data, int length,
                              void* user);
   static void progress_callback(int64_t elapsed_ms, int64_t bytes, void* user);
+  int open_record_device();
   int start_record_steps(int width, int height, const char16_t* file);
 
   // Jobs.

@@ -32,9 +32,23 @@ int CDLL_Camvex::TAVO_StartRecord(int index, int width, int height, const char16
   return start_record_steps(width, height, file);
 }
 
+// The camera with its microphone, or the camera alone when the microphone cannot be opened: the
+// recording then goes on without sound rather than not at all.
+int CDLL_Camvex::open_record_device() {
+  const int code = TDL_OpenDevice(device_, host_window_, messages_.device_event, video_device_, &format_,
+                                  video_callback, audio_device_, &audio_format_, audio_callback, this);
+  if (code == 0) return 0;
+  audio_format_ = {};
+  if (TDL_OpenDeviceEx(device_, host_window_, messages_.device_event, video_device_, &format_, video_callback, nullptr,
+                       this) != 0)
+    return code;
+  log_line(u"TAVO_StartRecord, the microphone(%s) could not be opened (%s): recording without sound", audio_device_,
+           text_or_empty(TDL_GetErrorStr(code)));
+  return 0;
+}
+
 int CDLL_Camvex::start_record_steps(int width, int height, const char16_t* file) {
-  if (int code = TDL_OpenDevice(device_, host_window_, messages_.device_event, video_device_, &format_, video_callback,
-                                audio_device_, &audio_format_, audio_callback, this)) {
+  if (int code = open_record_device()) {
     log_line(u"TAVO_StartRecord, TDL_OpenDevice() error: %s", text_or_empty(TDL_GetErrorStr(code)));
     return device_open_error(code);
   }

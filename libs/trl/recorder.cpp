@@ -39,12 +39,17 @@ void on_encoded_audio(const EncodedAudio& audio, void* user) {
   }
 }
 
+// A camera without a microphone gives no sound format at all; its recording has pictures only.
+bool has_sound(const TDL_AUDIO_FORMAT& audio) {
+  return audio.formatTag != 0 || audio.channels != 0 || audio.samplesPerSec != 0 || audio.bitsPerSample != 0;
+}
+
 }  // namespace
 
 int start_recording(trl_recorder& recorder, TIL_HANDLE til, const char* utf8_path, const TRL_RATE& rate,
                     const TRL_VIDEO& video, const TDL_AUDIO_FORMAT& audio) {
   if (const int code = recorder.video.start(til, rate, video, on_encoded_frame, &recorder)) return code;
-  if (const int code = recorder.audio.start(audio, on_encoded_audio, &recorder)) {
+  if (const int code = has_sound(audio) ? recorder.audio.start(audio, on_encoded_audio, &recorder) : TRL_ERROR_NONE) {
     recorder.video.stop();
     return code;
   }

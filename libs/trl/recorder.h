@@ -24,7 +24,8 @@ struct trl_recorder {
 
 namespace trl {
 
-// Starts video, audio and the file in that order; on failure what started is stopped again.
+// Starts video, audio and the file in that order; on failure what started is stopped again. An
+// all-zero sound format records pictures only.
 int start_recording(trl_recorder& recorder, TIL_HANDLE til, const char* utf8_path, const TRL_RATE& rate,
                     const TRL_VIDEO& video, const TDL_AUDIO_FORMAT& audio);
 // Encodes what was accepted, then finishes the file; false when the file could not be finished

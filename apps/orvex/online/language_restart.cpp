@@ -14,8 +14,8 @@
 #include <win/text.h>
 
 void CSettingDialogUnfinished::OnLanguageSet() {
-  if (DuiMessageBox(m_ownerMainWindow, TranslateText(QStringLiteral("切换语言软件将自动重启，是否继续？")), QString(),
-                    1, 1, 0) != 1)
+  if (DuiMessageBox(GetHWND(), TranslateText(QStringLiteral("切换语言软件将自动重启，是否继续？")), QString(), 1, 1,
+                    0) != 1)
     return;
   const int chosen = m_languageCombo ? m_languageCombo->GetCurSel() : -1;
   if (chosen >= 0 && static_cast<std::size_t>(chosen) < g_vecLanguageCodes.size())

@@ -129,7 +129,7 @@ void CSettingDialogUnfinished::OnUpdateEMail() {
   if (UpdateTrainningEMail(2)) {
     DuiMessageBox(GetHWND(), TranslateText(QStringLiteral("已完成")), QString(), 0, 0, 0);
   } else {
-    DuiMessageBox(nullptr, TranslateText(QStringLiteral("网络异常，请确保网络正常运行后再试！")), QString(), 0, 0, 0);
+    DuiMessageBox(GetHWND(), TranslateText(QStringLiteral("网络异常，请确保网络正常运行后再试！")), QString(), 0, 0, 0);
   }
 }
 

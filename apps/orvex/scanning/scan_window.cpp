@@ -4,9 +4,6 @@
 #include <dui/find_control.h>
 #include <win/text.h>
 
-#include <QPainter>
-#include <QPixmap>
-
 #include <chrono>
 #include <thread>
 
@@ -253,26 +250,6 @@ void ScanPreviewWindow::SetRecordingTime(const QString& text) {
     label->SetText(text);
     label->NeedUpdate();
   }
-}
-
-// The labels of the tool bar take the width of their translated texts.
-void ScanPreviewWindow::FitToolbarLabels() {
-  const QString face = g_strLanguageCode == u"jpn" ? QStringLiteral("MS Gothic") : QStringLiteral("微软雅黑");
-  QPixmap surface(1, 1);
-  QPainter painter(&surface);
-  const auto text_width = [&](const char16_t* name) {
-    dui::CControlUI* control = m_pm.FindControl(QString::fromUtf16(name));
-    return control ? GetTextWidth(&painter, control->GetText(), face, 16, false, false, false) : 0;
-  };
-  const auto fix = [&](const char16_t* name, int width) {
-    if (dui::CControlUI* control = m_pm.FindControl(QString::fromUtf16(name))) control->SetFixedWidth(width);
-  };
-  fix(u"ColorModel", text_width(u"ColorModel") + 2);
-  fix(u"PageModel", text_width(u"PageModel") + 2);
-  fix(u"GetPhotoOption", text_width(u"GetPhotoOption") + 26);
-  const int buzzer = text_width(u"BuzzerSwitch") + 45;
-  fix(u"SetBuzzer", buzzer);
-  fix(u"BuzzerSwitch", buzzer);
 }
 
 // The focus popup and the settings dialog.

@@ -86,7 +86,6 @@ class ScanPreviewWindow : public dui::WindowImplBase, public ScanWindowLink {
   void CreateCameraControl();
   void ShowWaitPopup(const QString& skinFile, const QString& name);
   void CloseFocusPopup(int pauseMs);
-  void FitToolbarLabels();
   void BusyMessage();
   // scan_window_init.cpp
   void OnWindowInit();

@@ -11,6 +11,7 @@
 #include "scanning/preview_camera_control.h"
 #include "scanning/preview_strip_view.h"
 #include "scanning/scan_state.h"
+#include "scanning/scan_toolbar_texts.h"
 #include "scanning/scan_window.h"
 
 namespace {
@@ -145,7 +146,7 @@ void ScanPreviewWindow::OnWindowInit() {
   ApplyScanStyleName(style_name);
   LoadScanParameters();
   if (m_pPreviewList) m_pPreviewList->SetItemArea(m_pPreviewList->GetPos());
-  FitToolbarLabels();
+  FitScanToolbarTexts(m_pm);
   m_nBuzzer = g_conctrlIni.GetInt(u"ScanParam", u"BuzzerSwitch", 0);
   if (auto* buzzer = dui::FindControlAs<dui::COptionUI>(m_pm, u"BuzzerSwitch")) buzzer->Selected(m_nBuzzer != 0, false);
   dui::CControlUI* setting = m_pm.FindControl(QStringLiteral("SettingBtn"));

@@ -79,6 +79,33 @@ TEST_F(Recording, WritesH264AndAacWithTheTextBurnedIn) {
   EXPECT_EQ(yellow_pixels(quarters_page_mat(1920, 1080)), 0);
 }
 
+// A camera whose microphone cannot be opened still records: a video without sound.
+TEST_F(Recording, WithoutItsMicrophoneTheCameraRecordsPicturesOnly) {
+  const struct {
+    const char* name;
+    const char* microphones;  // the virtual microphone's setting, none when null
+    const char16_t* camera_microphone;
+  } cases[] = {
+      {"no microphone at all", nullptr, u"Orvex Virtual Microphone"},
+      {"the camera's microphone is not there", "tone", u"Camera Microphone"},
+  };
+  for (const auto& c : cases) {
+    if (c.microphones)
+      ::setenv("ORVEX_VIRTUAL_MICROPHONE", c.microphones, 1);
+    else
+      ::unsetenv("ORVEX_VIRTUAL_MICROPHONE");
+    engine().TAVO_SetDeviceNames(u"VID_2E1A&PID_5C01", c.camera_microphone);
+    const std::string name = std::string(c.microphones ? "other" : "none") + ".mp4";
+    const int reports = static_cast<int>(setup.host().received(kRecordMessage).size());
+    ASSERT_EQ(engine().TAVO_StartRecord(0, 1920, 1080, file(name.c_str()).c_str()), QC::QC_ERR_NONE) << c.name;
+    EXPECT_TRUE(setup.host().wait_for(kRecordMessage, reports + 5, kEncoderWaitMs)) << c.name;
+    engine().TAVO_StopRecord();
+    setup.host().drain();
+    EXPECT_EQ(probe(setup.folder() / name, "v"), "h264,High") << c.name;
+    EXPECT_EQ(probe(setup.folder() / name, "a"), "") << c.name;
+  }
+}
+
 TEST_F(Recording, RefusesWhatItCannotRecord) {
   EXPECT_EQ(engine().TAVO_StartRecord(0, 1920, 1080, nullptr), QC::QC_ERR_NULL_ARGUMENT);
   EXPECT_EQ(engine().TAVO_StartRecord(0, 1920, 1080, file("clip.mov").c_str()), QC::QC_ERR_RECORD_EXTENSION);

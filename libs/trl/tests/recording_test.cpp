@@ -89,6 +89,21 @@ TEST(Recording, EverySampleLastsUntilTheNextFrame) {
   EXPECT_EQ(decode_errors(file), "");
 }
 
+// What a camera without a microphone hands over: no sound format at all.
+TEST(Recording, NoSoundFormatGivesAPicturesOnlyFileThatRefusesSound) {
+  RecordingSession session;
+  const auto file = session.folder / "silent.mp4";
+  ASSERT_EQ(session.start(file, {0, width, height, fps}, TDL_AUDIO_FORMAT{}), TRL_ERROR_NONE);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(session.record_frame(make_frame(width, height, i), width, height, 1000 + 100 * i), TRL_ERROR_NONE);
+  }
+  EXPECT_NE(session.record_sound(make_tone(4800, 1, 48000, 16), 4096), TRL_ERROR_NONE);
+  session.stop();
+  EXPECT_EQ(probe_packets(file, 'v').size(), 3u);
+  EXPECT_TRUE(probe_stream(file, 'a').empty());
+  EXPECT_EQ(decode_errors(file), "");
+}
+
 TEST(Recording, FramesStampedZeroDoNotBecomeTheProgressReference) {
   RecordingSession session;
   ASSERT_EQ(session.start(session.folder / "zero.mp4", {0, width, height, fps}, pcm_format(1, 48000, 16)),

@@ -1,6 +1,7 @@
 // Plain windows on a Qt widget: creating, showing, modal runs, closing, placing, and render surfaces.
 #include <dui/window.h>
 
+#include <dui/paint_manager.h>
 #include <dui/runtime.h>
 
 #include "window_host.h"
@@ -90,7 +91,8 @@ HWND CWindowWnd::Create(HWND parent, const QString& name, DWORD style, DWORD exS
   QWidget* parentWidget = detail::WindowRegistry::Instance().Host(parent);
   auto* host = new WindowHost(this, parentWidget, FlagsOf(style, exStyle, parentWidget != nullptr));
   if (exStyle & WS_EX_NOACTIVATE) host->setAttribute(Qt::WA_ShowWithoutActivating);
-  host->setWindowTitle(name);
+  // The title shows in the task bar and the window switcher, in the interface language like the skin's texts.
+  host->setWindowTitle(CPaintManagerUI::TranslateText(name));
   host->setObjectName(GetWindowClassName());
   if (cx != CW_USEDEFAULT && cy != CW_USEDEFAULT && cx > 0 && cy > 0) host->resize(cx, cy);
   if (x != CW_USEDEFAULT && y != CW_USEDEFAULT) host->move(x, y);

@@ -75,6 +75,29 @@ TEST(SkinBuilder, TextsGoThroughTheTranslationMap) {
   EXPECT_FALSE(CPaintManagerUI::HasTranslateMap());
 }
 
+// The title a window is made with is a text the user sees (task bar, window switcher) like its skin's.
+TEST(SkinBuilder, WindowTitlesGoThroughTheTranslationMap) {
+  const TranslateMap map{{u"选项设置", u"Options"}};
+  const struct {
+    const char* what;
+    QString title;
+    const TranslateMap* translation;
+    QString shown;
+  } cases[] = {
+      {"translated", QStringLiteral("选项设置"), &map, QStringLiteral("Options")},
+      {"not in the map", QStringLiteral("扫描"), &map, QStringLiteral("扫描")},
+      {"no map", QStringLiteral("选项设置"), nullptr, QStringLiteral("选项设置")},
+  };
+  for (const auto& c : cases) {
+    CPaintManagerUI::SetTranslateMap(c.translation);
+    SkinWindow window(QStringLiteral("<Window><VerticalLayout/></Window>"));
+    const bool created = window.Create(nullptr, c.title, UI_WNDSTYLE_FRAME, 0) != nullptr;
+    CPaintManagerUI::SetTranslateMap(nullptr);
+    ASSERT_TRUE(created) << c.what;
+    EXPECT_EQ(window.GetWidget()->windowTitle().toStdString(), c.shown.toStdString()) << c.what;
+  }
+}
+
 TEST(SkinBuilder, TranslationMapLookups) {
   EXPECT_TRUE(CPaintManagerUI::FindTranslateTextByKey(QStringLiteral("a")).isNull());
   const TranslateMap map{{u"a", u"b"}};

@@ -132,11 +132,12 @@ void ExpectSkinHolds(const WindowSkin& skin, const QString& folder, const SkinCo
   for (const char16_t* name : skin.hiddenAtStart) {
     if (dui::CControlUI* panel = host.GetPaintManager().FindControl(QString::fromUtf16(name))) panel->SetVisible(false);
   }
+  if (skin.fit) skin.fit(host.GetPaintManager());
   host.GetPaintManager().RenderToImage();  // lays the skin out at its own size
+  ExpectShownControlsInside(*host.GetPaintManager().GetRoot(), where);
   if (english) {
     ExpectShownTextsFit(*host.GetPaintManager().GetRoot(), where, skin.fittedByCode);
   } else {
-    ExpectShownControlsInside(*host.GetPaintManager().GetRoot(), where);
     for (const LookedUpControl& control : skin.controls) {
       EXPECT_TRUE(control.found(host.GetPaintManager(), control.name))
           << where << " lacks " << QString::fromUtf16(control.name).toStdString() << " as " << ClassName(*control.kind);

@@ -1,7 +1,8 @@
 // The areas' skin tests: each window's skin built hidden, and every control its code looks up
 // found through the same typed look-up, so a renamed control or a changed class fails here; at the
 // skin's own size every shown control lies inside its parent, so nothing is cut off or spills over,
-// and in English, whose texts are the longest, every one-line text fits the control showing it.
+// also in English, whose texts are the longest and where every one-line text fits the control
+// showing it.
 #pragma once
 
 #include <dui/find_control.h>
@@ -39,6 +40,9 @@ struct WindowSkin {
   std::vector<const char16_t*> hiddenAtStart = {};
   // The controls its code sizes to their translated texts.
   std::vector<const char16_t*> fittedByCode = {};
+  // The window's own sizing of controls to their texts, run on the built skin before it is laid out;
+  // the controls it sizes are then checked like any other.
+  void (*fit)(dui::CPaintManagerUI& manager) = nullptr;
 };
 
 // Makes the controls of classes the window library does not know, as the window does; null for

@@ -23,11 +23,12 @@ inline QWidget* OpenMessageBox() {
 // Answers the next message box when it shows, from a timer, so that it works inside the box's
 // own loop too: OK is clicked where the box's skin puts it, or the box is closed (2). The click
 // is repeated until the box has gone, since a box just shown may not have laid out its buttons.
-inline void AnswerNextMessageBox(bool isOk, int* answered = nullptr) {
+// owner, when given, receives the window the box was shown over.
+inline void AnswerNextMessageBox(bool isOk, int* answered = nullptr, QPointer<QWidget>* owner = nullptr) {
   auto* poll = new QTimer(qApp);
   auto box = std::make_shared<QPointer<QWidget>>();
   auto seen = std::make_shared<bool>(false);
-  QObject::connect(poll, &QTimer::timeout, [poll, box, seen, isOk, answered] {
+  QObject::connect(poll, &QTimer::timeout, [poll, box, seen, isOk, answered, owner] {
     if (*seen && (box->isNull() || !(*box)->isVisible())) {
       poll->stop();
       poll->deleteLater();
@@ -38,6 +39,7 @@ inline void AnswerNextMessageBox(bool isOk, int* answered = nullptr) {
       if (box->isNull()) return;
       *seen = true;
       if (answered) ++*answered;
+      if (owner) *owner = (*box)->parentWidget();
     }
     QWidget* shown = box->data();
     if (isOk) {

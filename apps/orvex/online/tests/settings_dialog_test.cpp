@@ -7,12 +7,14 @@
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -384,7 +386,7 @@ TEST_F(SettingsDialog, ResolutionOutsideTheRangeOrTheModelDefaultIsStoredAsDefau
   EXPECT_EQ(Find<dui::CEditUI>(dialog, u"Set_Scanner_DPI_Other_Edit")->GetText(), QStringLiteral("300"));
 }
 
-TEST_F(SettingsDialog, LanguageQuestionCancelledChangesNothing) {
+TEST_F(SettingsDialog, TheLanguageQuestionShowsOverTheDialogAndCancelledChangesNothing) {
   ObservedSettingDialog dialog;
   Open(dialog);
   Click(dialog, u"Settings_System_LanguageSet");
@@ -393,12 +395,43 @@ TEST_F(SettingsDialog, LanguageQuestionCancelledChangesNothing) {
   auto* combo = Find<dui::CComboUI>(dialog, u"Language_Combo");
   combo->SelectItem(before == u"eng" ? 1 : 0);
   int asked = 0;
-  AnswerNextMessageBox(false, &asked);
+  QPointer<QWidget> askedOver;
+  AnswerNextMessageBox(false, &asked, &askedOver);
   Click(dialog, u"LanguageSetBtn");
   EXPECT_EQ(asked, 1);
+  // Under the modal dialog the question would leave the user a dialog that does not answer.
+  EXPECT_EQ(askedOver, dialog.GetWidget()) << "the question is owned by the dialog and shows above it";
   EXPECT_EQ(g_strLanguageCode, before);
   EXPECT_EQ(Setting(u"LanguageType", u"LanguageTypeSelect"), storedBefore);
   EXPECT_NE(dialog.GetHWND(), nullptr);
+}
+
+// The language list as the user sees it dropped down, the pointer over its second row.
+TEST_F(SettingsDialog, TheLanguageListDropsDownUnderItsBox) {
+  ObservedSettingDialog dialog;
+  Open(dialog);
+  Click(dialog, u"Settings_System_LanguageSet");
+  auto* combo = Find<dui::CComboUI>(dialog, u"Language_Combo");
+  ASSERT_GE(combo->GetCount(), 2);
+  dialog.GetPaintManager().RenderToImage();  // lays the page out
+  combo->Activate();
+  QListWidget* list = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* shown = qobject_cast<QListWidget*>(widget); shown && shown->isVisible()) list = shown;
+    return list != nullptr;
+  }));
+  const RECT box = combo->GetPos();
+  const QPoint under = dialog.GetWidget()->mapToGlobal(QPoint(box.left, box.bottom));
+  EXPECT_EQ(list->geometry().left(), under.x());
+  EXPECT_GE(list->geometry().top(), under.y());
+  EXPECT_EQ(list->width(), box.right - box.left);
+  EXPECT_EQ(list->count(), combo->GetCount());
+  QTest::mouseMove(list->viewport(), list->visualItemRect(list->item(1)).center());
+  WaitUntil([] { return false; }, 200);
+  std::filesystem::create_directories("screenshots/online");
+  EXPECT_TRUE(list->grab().save(QStringLiteral("screenshots/online/settings_language_list.png")));
+  list->close();
 }
 
 TEST_F(SettingsDialog, ProgressMessagesMoveTheBars) {

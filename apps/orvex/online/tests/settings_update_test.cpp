@@ -215,15 +215,38 @@ TEST_F(SettingsService, EMailButtonReportsOnceForTheSameRegisteredAddress) {
   edit->clear();
   QTest::keyClicks(edit, QStringLiteral("reader@example.org"));
   int boxes = 0;
-  AnswerNextMessageBox(true, &boxes);
+  QPointer<QWidget> shownOver;
+  AnswerNextMessageBox(true, &boxes, &shownOver);
   Click(dialog, u"btnUpdataEMail");
   EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(shownOver, dialog.GetWidget());
   EXPECT_EQ(g_strTrainingEMail, u"reader@example.org");
   EXPECT_EQ(Setting(u"SettingInfo", u"TrainningEMail"), u"reader@example.org");
   EXPECT_EQ(Setting(u"SettingInfo", u"UpdateTrainning"), u"1");
   Click(dialog, u"btnUpdataEMail");
   EXPECT_EQ(Requests("save_type.do").size(), 1u);
   EXPECT_EQ(boxes, 1);
+}
+
+// A box without an owner may open under the modal dialog, which then seems to hang.
+TEST_F(SettingsService, AnEMailTheServiceCannotTakeIsReportedOverTheDialog) {
+  g_bOverseasDevice = 1;
+  const fs::path ini = m_folder / "closed.ini";
+  std::ofstream(ini) << "[Services]\nScannerService = https://127.0.0.1:" << http::test::closed_port() << "/\n";
+  ::setenv("ORVEX_PROGRAM_INI", ini.c_str(), 1);
+  ObservedSettingDialog dialog;
+  Open(dialog);
+  Click(dialog, u"Settings_System_HelpUpdate");
+  QLineEdit* edit = Find<dui::CEditUI>(dialog, u"edtEmail")->GetNativeEdit();
+  edit->clear();
+  QTest::keyClicks(edit, QStringLiteral("reader@example.org"));
+  int boxes = 0;
+  QPointer<QWidget> shownOver;
+  AnswerNextMessageBox(true, &boxes, &shownOver);
+  Click(dialog, u"btnUpdataEMail");
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(shownOver, dialog.GetWidget());
+  EXPECT_NE(dialog.GetHWND(), nullptr);
 }
 
 TEST_F(SettingsService, DownloadFetchesTheArchiveWithProgressAndDoesNotRunIt) {

@@ -26,6 +26,7 @@
 #include "scanning/scan_opener.h"
 #include "scanning/scan_window.h"
 #include "scanning_test_env.h"
+#include "skin_controls.h"
 #include "window_test_support.h"
 
 namespace {
@@ -745,6 +746,13 @@ TEST_F(ScanWindowTest, TheEnglishWindowShowsEnglishTexts) {
     EXPECT_FALSE(has_cjk(text)) << name.toStdString() << ": " << text.toStdString();
   EXPECT_EQ(window_->GetPaintManager().FindControl(QStringLiteral("GetPhoto"))->GetText(), QStringLiteral("Capture"));
   grab_screen("english");
+  // The capture bar holds its controls down to a 1280 px wide screen, the recording time included.
+  window_->SetWindowPos(0, 0, 1280, 800);
+  const dui::CControlUI* bar = window_->GetPaintManager().FindControl(QStringLiteral("tool_bar"));
+  ASSERT_TRUE(startup_test::WaitUntil([&] { return bar->GetPos().right == 1280 - 280; }, 10000));
+  startup_test::ExpectShownControlsInside(*bar, "English capture bar at 1280 px");
+  startup_test::ExpectShownTextsFit(*bar, "English capture bar at 1280 px");
+  grab_screen("english_1280");
   close_window();
   dui::CPaintManagerUI::SetTranslateMap(nullptr);
 }

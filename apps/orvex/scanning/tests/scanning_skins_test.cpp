@@ -2,6 +2,7 @@
 // the code takes it as.
 #include "foundation/controls/preview_strip.h"
 #include "foundation/controls/shared_controls.h"
+#include "scanning/scan_toolbar_texts.h"
 #include "skin_controls.h"
 
 #include <dui/animation.h>
@@ -85,7 +86,8 @@ TEST(ScanningSkins, EachSkinHoldsTheControlsItsWindowUses) {
            As<CControlUI>(u"16to9"),
        },
        {},
-       {u"ColorModel", u"PageModel", u"GetPhotoOption", u"SetBuzzer", u"BuzzerSwitch"}},
+       {},
+       FitScanToolbarTexts},
       {"CSynthesisWindow",
        {QStringLiteral("skin/Language_Other/")},
        QStringLiteral("SynthesisDialog.xml"),

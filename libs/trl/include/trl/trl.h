@@ -63,6 +63,7 @@ typedef struct trl_recorder* TRL_HANDLE;
 
 TRL_API TRL_HANDLE TRL_Create();
 TRL_API int TRL_Delete(TRL_HANDLE handle);
+// An all-zero audio format, what a camera without a microphone has, records pictures only.
 TRL_API int TRL_Startup(TRL_HANDLE handle, TIL_HANDLE til, const char16_t* mp4Path, const TRL_RATE* rate,
                         const TRL_VIDEO* video, const TDL_AUDIO_FORMAT* audio, TRL_PROGRESS_CALLBACK cb, void* user);
 TRL_API int TRL_Cleanup(TRL_HANDLE handle);
