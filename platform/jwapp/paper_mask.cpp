@@ -86,14 +86,18 @@ cv::Mat bed_distance_score(const cv::Mat& small) {
 
 }  // namespace
 
-cv::Mat working_copy(const cv::Mat& picture, int max_side, double& scale, const cv::Mat& from) {
+cv::Mat working_view(const cv::Mat& picture, int max_side, double& scale, const cv::Mat& from) {
   // Halving steps, many times faster than an area resize by an arbitrary factor on a
   // camera-sized picture.
-  const cv::Mat start = from.empty() ? picture : from;
-  cv::Mat small = start;
-  for (int step = halvings(start.size(), max_side); step > 0; --step) small = halved(small);
+  cv::Mat small = from.empty() ? picture : from;
+  for (int step = halvings(small.size(), max_side); step > 0; --step) small = halved(small);
   scale = double(small.cols) / picture.cols;
-  return small.data == start.data ? start.clone() : small;
+  return small;
+}
+
+cv::Mat working_copy(const cv::Mat& picture, int max_side, double& scale, const cv::Mat& from) {
+  const cv::Mat small = working_view(picture, max_side, scale, from);
+  return small.data == picture.data || small.data == from.data ? small.clone() : small;
 }
 
 int halvings(cv::Size picture, int max_side) {

@@ -23,6 +23,10 @@ cv::Mat fill_holes(const cv::Mat& mask);
 // for a larger side: its halvings are not made again, and the result is the same.
 cv::Mat working_copy(const cv::Mat& picture, int max_side, double& scale, const cv::Mat& from = {});
 
+// As working_copy for a caller that only reads it: a start already small enough is given
+// back as it is, not copied.
+cv::Mat working_view(const cv::Mat& picture, int max_side, double& scale, const cv::Mat& from = {});
+
 // How many times working_copy halves a picture of that size.
 int halvings(cv::Size picture, int max_side);
 

@@ -131,7 +131,7 @@ cv::Mat dark_marks(const cv::Mat& gray, int block) {
     for (int s = range.start; s < range.end; ++s) {
       const int top = gray.rows * s / stripes, bottom = gray.rows * (s + 1) / stripes;
       const int from = std::max(0, top - reach), to = std::min(gray.rows, bottom + reach);
-      cv::Mat stripe;
+      cv::Mat stripe = large_picture({gray.cols, to - from}, CV_8U);
       cv::adaptiveThreshold(gray.rowRange(from, to), stripe, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
                             block, 15);
       stripe.rowRange(top - from, bottom - from).copyTo(marks.rowRange(top, bottom));
@@ -211,6 +211,33 @@ PrintLines print_lines(const cv::Mat& print, double letter) {
   return lines;
 }
 
+// The middles of a line's print in bins a letter wide, in picture pixels; none for a blob too
+// short or too tall to be a line.
+TextLine line_points(const cv::Mat& print, const PrintLines& lines, int line, double height, double scale) {
+  const cv::Rect box = lines.box(line) & cv::Rect({0, 0}, print.size());
+  if (box.width < 3 * height || box.height > 3 * height + box.width / 4) return {};
+  auto on_line = [&](int x, int y) { return print.at<uchar>(y, x) && lines.on(line, x, y); };
+  // Bins from the line's first letter on: the smear reaches one bin out beyond it.
+  int first = box.x;
+  auto column_empty = [&](int x) {
+    for (int y = box.y; y < box.y + box.height; ++y)
+      if (on_line(x, y)) return false;
+    return true;
+  };
+  while (first < box.x + box.width && column_empty(first)) ++first;
+  const int bin = std::max(2, int(height));
+  TextLine points;
+  for (int bx = first; bx < box.x + box.width; bx += bin) {
+    double sum_x = 0, sum_y = 0;
+    int n = 0;
+    for (int y = box.y; y < box.y + box.height; ++y)
+      for (int x = bx; x < std::min(box.x + box.width, bx + bin); ++x)
+        if (on_line(x, y)) sum_x += x, sum_y += y, ++n;
+    if (n > 0) points.emplace_back(sum_x / n / scale, sum_y / n / scale);
+  }
+  return points;
+}
+
 }  // namespace
 
 double percentile(std::vector<double> values, double share) {
@@ -221,7 +248,7 @@ double percentile(std::vector<double> values, double share) {
 
 std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working_side, const cv::Mat& from) {
   PrintedText text;
-  const cv::Mat small = working_copy(picture, working_side, text.scale, from);
+  const cv::Mat small = working_view(picture, working_side, text.scale, from);
   cv::Mat gray = large_picture(small.size(), CV_8U);
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
   const int letter = std::max(9, small.cols / 60) | 1;
@@ -263,31 +290,13 @@ std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working
                   255, cv::FILLED);
   }
   const PrintLines lines = print_lines(print, height);
-  const int bin = std::max(2, int(height));
-  std::vector<TextLine> pieces;
-  for (int i = 1; i < lines.count; ++i) {
-    const cv::Rect box = lines.box(i) & cv::Rect({0, 0}, print.size());
-    if (box.width < 3 * height || box.height > 3 * height + box.width / 4) continue;
-    auto on_line = [&](int x, int y) { return print.at<uchar>(y, x) && lines.on(i, x, y); };
-    // Bins from the line's first letter on: the smear reaches one bin out beyond it.
-    int first = box.x;
-    auto column_empty = [&](int x) {
-      for (int y = box.y; y < box.y + box.height; ++y)
-        if (on_line(x, y)) return false;
-      return true;
-    };
-    while (first < box.x + box.width && column_empty(first)) ++first;
-    TextLine line;
-    for (int bx = first; bx < box.x + box.width; bx += bin) {
-      double sum_x = 0, sum_y = 0;
-      int n = 0;
-      for (int y = box.y; y < box.y + box.height; ++y)
-        for (int x = bx; x < std::min(box.x + box.width, bx + bin); ++x)
-          if (on_line(x, y)) sum_x += x, sum_y += y, ++n;
-      if (n > 0) line.emplace_back(sum_x / n / text.scale, sum_y / n / text.scale);
-    }
-    if (line.size() >= 2) pieces.push_back(std::move(line));
-  }
+  // Each line's bins on a thread of its own, kept in the lines' order.
+  std::vector<TextLine> pieces(std::size_t(std::max(0, lines.count - 1)));
+  cv::parallel_for_(cv::Range(1, lines.count), [&](const cv::Range& range) {
+    for (int i = range.start; i < range.end; ++i)
+      pieces[std::size_t(i - 1)] = line_points(print, lines, i, height, text.scale);
+  });
+  std::erase_if(pieces, [](const TextLine& line) { return line.size() < 2; });
   text.letter = height / text.scale;
   text.lines = join_pieces(std::move(pieces), text.letter);
   const auto off = std::stable_partition(text.lines.begin(), text.lines.end(), [&](const TextLine& line) {
@@ -732,7 +741,7 @@ std::optional<PageGrid> page_grid(const Sheet& sheet, const Extent& page, cv::Re
 class BlankBeyondPrint {
  public:
   BlankBeyondPrint(const PrintedText& text, cv::Size picture, const Extent& print, const PageGrid& grid)
-      : print_(print), blank_(cv::Mat::zeros(grid.size, CV_8U)) {
+      : print_(print), blank_(large_picture(grid.size, CV_8U)) {
     cv::resize(text.paper, inner_, {text.paper.cols / 4, text.paper.rows / 4}, 0, 0, cv::INTER_AREA);
     const int letter = std::max(1, int(text.letter * text.scale / 4)) | 1;
     cv::erode(inner_ == 255, inner_, cv::getStructuringElement(cv::MORPH_RECT, {letter, letter}));
@@ -746,10 +755,12 @@ class BlankBeyondPrint {
   void mark(int row, double y, const int* xs, const int* ys) {
     uchar* blank = blank_.ptr<uchar>(row);
     const bool beyond = y < print_.top || y > print_.bottom;
-    for (int j = 0; j < blank_.cols; ++j) {
-      if (!beyond && j == print_from_) j = std::max(j, print_to_);
-      if (j < blank_.cols) blank[j] = off_paper(xs[j], ys[j]) ? 255 : 0;
-    }
+    // The print's own columns are paper seen.
+    const int from = beyond ? blank_.cols : std::min(print_from_, blank_.cols);
+    const int to = beyond ? blank_.cols : std::clamp(print_to_, from, blank_.cols);
+    for (int j = 0; j < from; ++j) blank[j] = off_paper(xs[j], ys[j]) ? 255 : 0;
+    std::fill(blank + from, blank + to, uchar(0));
+    for (int j = to; j < blank_.cols; ++j) blank[j] = off_paper(xs[j], ys[j]) ? 255 : 0;
   }
   void fill(cv::Mat& page) const { fill_with_paper(page, blank_); }
 
