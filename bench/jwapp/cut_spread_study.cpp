@@ -20,20 +20,6 @@ using namespace jwapp_test;
 
 namespace {
 
-SpreadStyle drawn_style(std::mt19937& random) {
-  auto uniform = [&](double from, double to) { return std::uniform_real_distribution<double>(from, to)(random); };
-  auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
-  SpreadStyle style;
-  style.lean_degrees = uniform(-4, 4);
-  (chance(0.5) ? style.cut_top : style.cut_bottom) = uniform(0.01, 0.05);
-  style.bed = Bed(std::uniform_int_distribution<int>(0, 5)(random));
-  style.hands = chance(0.4);
-  if (chance(0.3)) style.turn_degrees = (chance(0.5) ? 1 : -1) * uniform(4, 15);
-  style.curl = uniform(0.08, 0.16);
-  style.uneven_light = chance(0.4);
-  return style;
-}
-
 struct Measures {
   bool split = false;
   double gutter = 0, seen = 0, extrapolated = 0, fold_end = 0, tilt = 0, height = 0, aspect = 0;  // shares
@@ -75,7 +61,7 @@ void CutSpreads(benchmark::State& state, unsigned first_seed, int cases) {
       for (int i = range.start; i < range.end; ++i) {
         const unsigned seed = first_seed + unsigned(i);
         std::mt19937 random(seed);
-        const SpreadStyle style = drawn_style(random);
+        const SpreadStyle style = drawn_cut_spread_style(random);
         results[i] = measure(render_spread(style, random));
         if (meets_goals(results[i])) continue;
         const Measures& m = results[i];

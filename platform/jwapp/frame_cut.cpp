@@ -20,6 +20,10 @@ float y_on_chord(cv::Point2f a, cv::Point2f b, float x) {
 
 using Homogeneous = cv::Vec3d;
 
+// Two readings of a page's height from its print differing by less than this share of it read
+// the same rows: a row lost to a ragged line end is some four per cent of the height.
+constexpr float kSameRows = 0.02f;
+
 struct TextHeight {
   float height;
   bool closed;  // more blank follows the last row than lies between any two rows: no row is lost to the frame
@@ -163,7 +167,9 @@ int extrapolate_cut_corners(Quad& corners, const std::array<bool, 4>& missing, c
   // to where the seen one's lines meet, through a seen corner of its own or, with both cut,
   // at the height the print shows. A page whose print runs on to the frame may hide its last
   // rows beyond it, so a page seen with blank paper after its last row is taken first; of
-  // those alike, the taller reading (ragged line ends read short).
+  // those alike, the taller reading (ragged line ends read short by a row), or both halfway
+  // where they agree within a part of a row: then they read the same rows, a working pixel
+  // apart at each end.
   const auto vanishing = side_vanishing_point(corners[sides[seen_side][0]], corners[sides[seen_side][1]], gutter);
   if (!vanishing) return extrapolate_along_edges(corners, missing, ink);
   std::optional<Homogeneous> cut_line;
@@ -173,20 +179,33 @@ int extrapolate_cut_corners(Quad& corners, const std::array<bool, 4>& missing, c
     const float page_width = std::abs((corners[1].x + corners[2].x) - (corners[0].x + corners[3].x)) / 4;
     const cv::Point2f gutter_end = *intersect(
         gutter, Line{corners[sides[seen_side][0]], unit(corners[sides[seen_side][1]] - corners[sides[seen_side][0]])});
-    float furthest = 0;
-    bool closed = false;
+    struct Reading {
+      cv::Point2f end;  // where the cut side meets the gutter
+      float out;        // how far that lies from the seen side
+      bool closed;
+    };
+    std::vector<Reading> readings;
     for (const int i : sides[cut_side]) {
       const cv::Point2f seen = corners[other_end[i]], along = unit(corners[i] - seen);
       cv::Point2f across(-along.y, along.x);
       if ((across.x > 0) != (i == 0 || i == 3)) across = -across;
       const float reach = float(cv::norm(corners[i] - seen));
       const auto text = height_from_text(ink, seen, along, across, reach, page_width, vanishing);
-      if (!text || (closed && !text->closed)) continue;
+      if (!text) continue;
       const Homogeneous line = homogeneous(seen + along * std::max(text->height, reach)).cross(*vanishing);
-      const auto end = meet(line, homogeneous(gutter.point).cross(homogeneous(gutter.point + gutter.direction)));
-      if (!end) continue;
-      const float out = float(cv::norm(*end - gutter_end));
-      if (out > furthest || text->closed > closed) furthest = out, cut_line = line, closed = text->closed;
+      if (const auto end = meet(line, homogeneous(gutter.point).cross(homogeneous(gutter.point + gutter.direction))))
+        readings.push_back({*end, float(cv::norm(*end - gutter_end)), text->closed});
+    }
+    const auto better = [](const Reading& a, const Reading& b) {
+      return a.closed != b.closed ? a.closed > b.closed : a.out > b.out;
+    };
+    std::sort(readings.begin(), readings.end(), better);
+    if (!readings.empty()) {
+      cv::Point2f end = readings[0].end;
+      if (readings.size() > 1 && readings[1].closed == readings[0].closed &&
+          readings[0].out - readings[1].out <= kSameRows * readings[0].out)
+        end = (end + readings[1].end) * 0.5f;
+      cut_line = homogeneous(end).cross(*vanishing);
     }
   }
   if (!cut_line) return 0;

@@ -33,9 +33,15 @@ bool is_idle(const cv::Mat& block) { return __atomic_load_n(&block.u->refcount, 
 
 std::size_t bytes_of(const cv::Mat& block) { return block.total() * block.elemSize(); }
 
-// Blocks are rows of single values of the pictures' depth.
+// Blocks are rows of single values of the pictures' depth. The picture's header ends where
+// the picture does: OpenCV takes a header with memory beyond it for a region of a larger
+// picture, and its filters then read the rows below from what the block held for an
+// earlier, larger picture instead of the picture's own border.
 cv::Mat picture_in(const cv::Mat& block, cv::Size size, int type) {
-  return block.colRange(0, size.area() * CV_MAT_CN(type)).reshape(CV_MAT_CN(type), size.height);
+  cv::Mat picture = block.colRange(0, size.area() * CV_MAT_CN(type)).reshape(CV_MAT_CN(type), size.height);
+  picture.dataend = picture.datalimit = picture.data + bytes_of(picture);
+  picture.flags &= ~cv::Mat::SUBMATRIX_FLAG;
+  return picture;
 }
 
 cv::Mat new_block(std::size_t bytes, int depth) {

@@ -347,6 +347,20 @@ Spread render_spread(const SpreadStyle& style, std::mt19937& random) {
   return spread;
 }
 
+SpreadStyle drawn_cut_spread_style(std::mt19937& random) {
+  auto uniform = [&](double from, double to) { return std::uniform_real_distribution<double>(from, to)(random); };
+  auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
+  SpreadStyle style;
+  style.lean_degrees = uniform(-4, 4);
+  (chance(0.5) ? style.cut_top : style.cut_bottom) = uniform(0.01, 0.05);
+  style.bed = Bed(std::uniform_int_distribution<int>(0, 5)(random));
+  style.hands = chance(0.4);
+  if (chance(0.3)) style.turn_degrees = (chance(0.5) ? 1 : -1) * uniform(4, 15);
+  style.curl = uniform(0.08, 0.16);
+  style.uneven_light = chance(0.4);
+  return style;
+}
+
 cv::Mat jpeg_round_trip(const cv::Mat& picture, int quality) {
   std::vector<uchar> bytes;
   cv::imencode(".jpg", picture, bytes, {cv::IMWRITE_JPEG_QUALITY, quality});

@@ -85,6 +85,10 @@ struct Spread {
 
 Spread render_spread(const SpreadStyle& style, std::mt19937& random);
 
+// A book drawn at random from what a camera meets: leaning up to 4 degrees, cut by the frame
+// at the top or bottom, on any bed, with hands, turned, curled and lit unevenly by chance.
+SpreadStyle drawn_cut_spread_style(std::mt19937& random);
+
 // Departure of each blue ruled line from a straight line, as a share of the page height, from
 // the top rule down; rules are traced column by column through their blue pixels.
 std::vector<double> rule_bends(const cv::Mat& page);
