@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include <cstdio>
 #include <thread>
 
 using namespace jwapp_test;
@@ -85,33 +86,33 @@ TEST(KeptMemory, SpreadsSplitSideBySideWriteWhatEachWritesAlone) {
     return JW_UnfoldPage2HalfByEdge_W(books[book].c_str(), out("_bl.png").c_str(), out("_br.png").c_str(),
                                       out("_tl.png").c_str(), out("_tr.png").c_str(), &param);
   };
-  for (std::size_t book = 0; book < books.size(); ++book) ASSERT_EQ(split(book, "alone" + std::to_string(book)), JW_OK);
-  const int threads = 8, rounds = 1;
+  // Files of a split alone and of one in a thread.
+  auto name_of = [](const char* who, int thread, std::size_t book) {
+    char name[48];
+    std::snprintf(name, sizeof name, "%s%d_%zu", who, thread, book);
+    return std::string(name);
+  };
+  for (std::size_t book = 0; book < books.size(); ++book) ASSERT_EQ(split(book, name_of("alone", 0, book)), JW_OK);
+  const int threads = 8;
   std::vector<int> results(threads, JW_OK);
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t)
     workers.emplace_back([&, t] {
-      for (int round = 0; round < rounds; ++round)
-        for (std::size_t i = 0; i < books.size(); ++i) {
-          const std::size_t book = (i + std::size_t(t)) % books.size();
-          results[t] |= split(book, "t" + std::to_string(t) + "r" + std::to_string(round) + "b" + std::to_string(book));
-        }
+      for (std::size_t i = 0; i < books.size(); ++i) {
+        const std::size_t book = (i + std::size_t(t)) % books.size();
+        results[t] |= split(book, name_of("thread", t, book));
+      }
     });
   for (auto& worker : workers) worker.join();
   for (int t = 0; t < threads; ++t)
-    for (int round = 0; round < rounds; ++round)
-      for (std::size_t book = 0; book < books.size(); ++book) {
-        SCOPED_TRACE("thread " + std::to_string(t) + ", round " + std::to_string(round) + ", book " +
-                     std::to_string(book));
-        EXPECT_EQ(results[t], JW_OK);
-        for (const char* name : {"_bl.png", "_br.png"}) {
-          cv::Mat alone = cv::imread(folder.file("alone" + std::to_string(book) + name).string(), cv::IMREAD_UNCHANGED);
-          cv::Mat together = cv::imread(
-              folder.file("t" + std::to_string(t) + "r" + std::to_string(round) + "b" + std::to_string(book) + name)
-                  .string(),
-              cv::IMREAD_UNCHANGED);
-          ASSERT_EQ(alone.size(), together.size()) << name;
-          EXPECT_EQ(cv::norm(alone, together, cv::NORM_INF), 0.0) << name;
-        }
+    for (std::size_t book = 0; book < books.size(); ++book) {
+      SCOPED_TRACE(name_of("thread", t, book));
+      EXPECT_EQ(results[t], JW_OK);
+      for (const char* side : {"_bl.png", "_br.png"}) {
+        cv::Mat alone = cv::imread(folder.file(name_of("alone", 0, book) + side).string(), cv::IMREAD_UNCHANGED);
+        cv::Mat together = cv::imread(folder.file(name_of("thread", t, book) + side).string(), cv::IMREAD_UNCHANGED);
+        ASSERT_EQ(alone.size(), together.size()) << side;
+        EXPECT_EQ(cv::norm(alone, together, cv::NORM_INF), 0.0) << side;
       }
+    }
 }
