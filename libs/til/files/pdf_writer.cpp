@@ -172,6 +172,9 @@ void PdfWriter::add_page(const PageJpeg& page, fz_buffer* bytes) {
   });
   mupdf_run(context, TIL_ERROR_PDF_NEW_PAGE,
             [&] { parts.page = pdf_add_page(context, document, media_box, 0, parts.resources, parts.contents); });
+  // Adding objects can make MuPDF read a repaired file's objects anew, so the tree checked on
+  // opening need not be the one the page goes into; inserting walks its parents unchecked.
+  require_sound_page_tree(context, document, PageTreeUse::append);
   mupdf_run(context, TIL_ERROR_PDF_ADD_PAGE, [&] { pdf_insert_page(context, document, INT_MAX, parts.page); });
 }
 

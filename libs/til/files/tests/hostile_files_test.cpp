@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 
 using namespace files_test;
 using test_support::bmp_file;
@@ -244,6 +245,30 @@ TEST_F(HostileFiles, PageTreesWithAParentOutsideTheFileAreReadButNotAppendedTo) 
     EXPECT_EQ(append_pdf_page("dangling.pdf"), TIL_ERROR_PDF_OPEN);
     EXPECT_EQ(read_file(path("dangling.pdf")), bytes);
   }
+}
+
+// The table lists the tree's one kid where no object is: reading it makes MuPDF rebuild the
+// table from the objects in the file, whose later tree leads back to itself, and that tree,
+// not the one checked before, is the one a new page would go into.
+TEST_F(HostileFiles, PageTreesThatARepairReplacesAreNotAppendedTo) {
+  std::string file = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (const char* object : {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}) {
+    offsets.push_back(file.size());
+    file += std::to_string(offsets.size()) + " 0 obj\n" + object + "\nendobj\n";
+  }
+  const size_t table = file.size();
+  char entries[128];
+  std::snprintf(entries, sizeof entries, "%010zu 00000 n \n%010zu 00000 n \n%010d 00000 n \n", offsets[0], offsets[1],
+                1);
+  file += std::string("xref\n0 4\n0000000000 65535 f \n") + entries +
+          "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+  file += "2 0 obj\n<< /Type /Pages /Kids [4 0 R] /Count 1 /Parent 2 0 R >>\nendobj\n";
+  file += "4 0 obj\n" + page_object(2, "0 0 100 100") + "\nendobj\n";
+  const std::vector<uint8_t> bytes(file.begin(), file.end());
+  write_file(path("repaired.pdf"), bytes);
+  EXPECT_EQ(append_pdf_page("repaired.pdf"), TIL_ERROR_PDF_OPEN);
+  EXPECT_EQ(read_file(path("repaired.pdf")), bytes);
 }
 
 TEST_F(HostileFiles, SpecialFilesGiveTheFileErrorWithoutBlocking) {
