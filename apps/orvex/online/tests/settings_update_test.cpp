@@ -54,6 +54,21 @@ class SettingsService : public SettingsTest {
     m_logStart = server_->log().size();
   }
 
+  // The scanner service at a port where nobody listens.
+  void UseClosedService() {
+    const fs::path ini = m_folder / "closed.ini";
+    std::ofstream(ini) << "[Services]\nScannerService = https://127.0.0.1:" << http::test::closed_port() << "/\n";
+    ::setenv("ORVEX_PROGRAM_INI", ini.c_str(), 1);
+  }
+
+  // The e-mail box of the dialog's help page, holding the address as typed.
+  void TypeEMail(ObservedSettingDialog& dialog, const char* address) {
+    Click(dialog, u"Settings_System_HelpUpdate");
+    QLineEdit* edit = Find<dui::CEditUI>(dialog, u"edtEmail")->GetNativeEdit();
+    edit->clear();
+    QTest::keyClicks(edit, QString::fromUtf8(address));
+  }
+
   // The requests since UseService whose path has the part, decoded by the server.
   std::vector<QJsonObject> Requests(const char* part) const {
     std::vector<QJsonObject> found;
@@ -197,9 +212,7 @@ TEST_F(SettingsService, ChannelReportWritesTheRegisteredFlagByTheReply) {
 }
 
 TEST_F(SettingsService, ServiceThatCannotBeReachedWritesNothing) {
-  const fs::path ini = m_folder / "closed.ini";
-  std::ofstream(ini) << "[Services]\nScannerService = https://127.0.0.1:" << http::test::closed_port() << "/\n";
-  ::setenv("ORVEX_PROGRAM_INI", ini.c_str(), 1);
+  UseClosedService();
   g_conctrlIni.SetString(u"SettingInfo", u"UpdateTrainning", u"7");
   EXPECT_FALSE(UpdateTrainningEMail(2));
   EXPECT_EQ(Setting(u"SettingInfo", u"UpdateTrainning"), u"7");
@@ -210,10 +223,7 @@ TEST_F(SettingsService, EMailButtonReportsOnceForTheSameRegisteredAddress) {
   UseService("1000");
   ObservedSettingDialog dialog;
   Open(dialog);
-  Click(dialog, u"Settings_System_HelpUpdate");
-  QLineEdit* edit = Find<dui::CEditUI>(dialog, u"edtEmail")->GetNativeEdit();
-  edit->clear();
-  QTest::keyClicks(edit, QStringLiteral("reader@example.org"));
+  TypeEMail(dialog, "reader@example.org");
   int boxes = 0;
   QPointer<QWidget> shownOver;
   AnswerNextMessageBox(true, &boxes, &shownOver);
@@ -231,15 +241,10 @@ TEST_F(SettingsService, EMailButtonReportsOnceForTheSameRegisteredAddress) {
 // A box without an owner may open under the modal dialog, which then seems to hang.
 TEST_F(SettingsService, AnEMailTheServiceCannotTakeIsReportedOverTheDialog) {
   g_bOverseasDevice = 1;
-  const fs::path ini = m_folder / "closed.ini";
-  std::ofstream(ini) << "[Services]\nScannerService = https://127.0.0.1:" << http::test::closed_port() << "/\n";
-  ::setenv("ORVEX_PROGRAM_INI", ini.c_str(), 1);
+  UseClosedService();
   ObservedSettingDialog dialog;
   Open(dialog);
-  Click(dialog, u"Settings_System_HelpUpdate");
-  QLineEdit* edit = Find<dui::CEditUI>(dialog, u"edtEmail")->GetNativeEdit();
-  edit->clear();
-  QTest::keyClicks(edit, QStringLiteral("reader@example.org"));
+  TypeEMail(dialog, "reader@example.org");
   int boxes = 0;
   QPointer<QWidget> shownOver;
   AnswerNextMessageBox(true, &boxes, &shownOver);
