@@ -35,8 +35,9 @@ int file_type_of(const SourceFile& source);
 
 // Loads a file of a known type, or only its header (size, depth, resolution).
 // Pixels are only decoded for a header within the pixel ceiling whose rows fit the
-// file, and come out as bitmap_format reports them (palette indices resolved);
-// raises 47.
+// file, and come out as bitmap_format reports them (palette indices resolved); a JPEG
+// whose data ends before its picture does is refused, whatever follows its end marker
+// is not; raises 47.
 enum class Pixels {
   loaded,
   skipped
@@ -56,6 +57,9 @@ enum class Depth32 {
   refused
 };
 int bitmap_format(FIBITMAP* bitmap, Depth32 depth32);
+
+// The plain palette of a BW (black, white) or GRAY (a ramp) bitmap.
+void set_palette(FIBITMAP* bitmap, int format);
 
 // Resolution in dots per inch from FreeImage's dots per metre (0 when unset).
 int dpi_from_dots_per_metre(unsigned dots_per_metre);

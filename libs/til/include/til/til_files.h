@@ -17,11 +17,12 @@ extern "C" {
 // dpi arguments and outputs are dots per inch; dpi outputs are two ints, horizontal first.
 // Every loader decodes at most 2^28 pixels (268,435,456: far above a 4608 x 3456 camera
 // frame or a 300 dpi page), checked on the header before anything is allocated; a larger
-// picture, or an uncompressed one whose rows are not all in the file, is the loader's
-// read error. Paths must name regular files: a folder, FIFO, socket or device gives the
-// function's file error at once. A 1- or 8-bit palette picture loads as what its palette
-// shows: its gray levels (format 6, or 7 for exactly black and white) or its colours (the
-// loader's 24-bit format).
+// picture, an uncompressed one whose rows are not all in the file, or a JPEG whose data
+// ends before its picture does (what follows a JPEG's end marker is not read), is the
+// loader's read error. Paths must name regular files: a folder, FIFO, socket or device
+// gives the function's file error at once. A 1- or 8-bit palette picture loads as what its
+// palette shows: its gray levels (format 6, or 7 for exactly black and white) or its
+// colours (the loader's 24-bit format).
 
 TIL_API int TIL_DIB_To_JPEG(TIL_HANDLE handle, int fmt, int width, int height, const unsigned char* pixels, int quality,
                             int dpiX, int dpiY, unsigned char** jpeg, int* jpegLength);
