@@ -42,6 +42,7 @@ def run(s):
     main.wait_control("Thumbnail", lambda c: c.selected, "selected")
     for index in (0, 1):
         tile = main.wait_control("sub_ThumbImage", lambda c: c.clickable, "shown", item=index)
-        s.wait_picture(tile.rect, f"the thumbnail of page {index + 1}")
+        # A thumbnail of a printed page is mostly paper: its print spreads the greys less than a photo.
+        s.wait_picture(tile.rect, f"the thumbnail of page {index + 1}", spread=0.03)
     s.shot("thumbnails")
     s.quit(main)
