@@ -91,11 +91,15 @@ uint64_t bmp_declared_bytes(const uint8_t* header, size_t length) {
   return little_endian_32(header + 10) + stride * static_cast<uint64_t>(height - 1) + last_row;
 }
 
-// A header is decoded only when its picture stays within the ceiling and the file
-// holds at least the rows it declares (first: the file's first bytes).
-void require_loadable(FIBITMAP* header, const uint8_t* first, size_t first_length, uint64_t length, til_error code) {
-  require(is_within_pixel_ceiling(FreeImage_GetWidth(header), FreeImage_GetHeight(header)), code);
-  require(bmp_declared_bytes(first, first_length) <= length, code);
+// A header is decoded only when its picture stays within the ceiling (and the caller's
+// side) and the file holds at least the rows it declares (first: the file's first bytes).
+void require_within(FIBITMAP* header, const uint8_t* first, size_t first_length, uint64_t length,
+                    const Loading& loading) {
+  const unsigned width = FreeImage_GetWidth(header), height = FreeImage_GetHeight(header);
+  const auto side = static_cast<unsigned>(loading.max_side);
+  require(is_within_pixel_ceiling(width, height) && (side == 0 || (width <= side && height <= side)),
+          loading.too_large);
+  require(bmp_declared_bytes(first, first_length) <= length, loading.cut_short);
 }
 
 // pread of up to length bytes at offset; the count read.
@@ -173,19 +177,22 @@ Bitmap resolve_palette(Bitmap bitmap) {
 
 }  // namespace
 
-Bitmap load_bitmap(const SourceFile& source, int file_type, Pixels pixels) {
+void require_loadable(const SourceFile& source, FIBITMAP* header, const Loading& loading) {
+  uint8_t first[kBmpHeaderBytes] = {};
+  require_within(header, first, read_at(source.descriptor(), first, sizeof first, 0), source.size(), loading);
+}
+
+Bitmap load_bitmap(const SourceFile& source, int file_type, const Loading& loading) {
   const auto type = static_cast<FREE_IMAGE_FORMAT>(file_type);
   Bitmap header(FreeImage_Load(type, source.name().c_str(), FIF_LOAD_NOPIXELS));
-  require(header != nullptr, TIL_ERROR_LOAD_IMAGE_FILE);
-  if (pixels == Pixels::skipped) return header;
-  uint8_t first[kBmpHeaderBytes] = {};
-  require_loadable(header.get(), first, read_at(source.descriptor(), first, sizeof first, 0), source.size(),
-                   TIL_ERROR_LOAD_IMAGE_FILE);
+  require(header != nullptr, loading.damaged);
+  if (loading.pixels == Pixels::skipped) return header;
+  require_loadable(source, header.get(), loading);
   if (file_type == kFileTypeJpeg)
-    return decode_jpeg_bitmap(JpegBytes{source.descriptor()}, header.get(), 1,
-                              {TIL_ERROR_LOAD_IMAGE_FILE, TIL_ERROR_LOAD_IMAGE_FILE});
+    return decode_jpeg_bitmap(JpegBytes{source.descriptor()}, header.get(), loading.reduction,
+                              {loading.cut_short, loading.damaged});
   Bitmap bitmap(FreeImage_Load(type, source.name().c_str(), 0));
-  require(bitmap != nullptr, TIL_ERROR_LOAD_IMAGE_FILE);
+  require(bitmap != nullptr, loading.damaged);
   return resolve_palette(std::move(bitmap));
 }
 
@@ -201,10 +208,11 @@ Bitmap load_memory_bitmap(const uint8_t* data, int length, Pixels pixels, int* f
   require(header != nullptr, TIL_ERROR_MEMORY_STREAM);
   if (pixels == Pixels::skipped) return header;
   const auto size = static_cast<size_t>(length);
-  require_loadable(header.get(), data, size, size, TIL_ERROR_MEMORY_STREAM);
+  const Loading loading{
+      .too_large = TIL_ERROR_MEMORY_STREAM, .cut_short = TIL_ERROR_MEMORY_STREAM, .damaged = TIL_ERROR_MEMORY_STREAM};
+  require_within(header.get(), data, size, size, loading);
   if (*file_type == kFileTypeJpeg)
-    return decode_jpeg_bitmap(JpegBytes{-1, data, size}, header.get(), 1,
-                              {TIL_ERROR_MEMORY_STREAM, TIL_ERROR_MEMORY_STREAM});
+    return decode_jpeg_bitmap(JpegBytes{-1, data, size}, header.get(), 1, {loading.cut_short, loading.damaged});
   FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);
   Bitmap bitmap(FreeImage_LoadFromMemory(type, memory.get(), 0));
   require(bitmap != nullptr, TIL_ERROR_MEMORY_STREAM);

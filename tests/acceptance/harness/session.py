@@ -7,6 +7,7 @@ import shutil
 import threading
 import time
 
+from .checks import region_spread
 from .controls import read_maps
 from .program import Program, alive
 from .wait import DEFAULT_TIMEOUT, ScenarioFailure, check, wait_for
@@ -245,12 +246,23 @@ class Session:
         wait_for(lambda: display.active_window() == dialog.id and display.descends_from(display.focused_window(),
                                                                                          dialog.id),
                  f"{dialog} to take the keyboard (active 0x{display.active_window():x})", timeout)
-        # A click at its middle lands on it, not on a window lying over it.
+        # A click at its middle lands on it (or on a window it owns, such as a camera's picture
+        # laid over it), not on a window lying over it.
         display.move_pointer(x + width // 2, y + height // 2)
         under = display.window_under_pointer()
-        check(under == display.frame_of(dialog.id) or display.descends_from(under, dialog.id),
-              f"a click on the middle of {dialog} lands on 0x{under:x}, not on it")
+        check(self._lands_on(under, dialog.id), f"a click on the middle of {dialog} lands on 0x{under:x}, not on it")
         self.log(f"{dialog} is owned by {owner}, above it and takes input")
+
+    def _lands_on(self, under, window_id):
+        display = self.display
+        for candidate in display.stacking():
+            if under != display.frame_of(candidate) and not display.descends_from(under, candidate):
+                continue
+            owner = candidate
+            while owner and owner != window_id:
+                owner = display.transient_for(owner)
+            return owner == window_id
+        return False
 
     # Input.
 
@@ -274,6 +286,16 @@ class Session:
         self.display.screenshot(path, window.id if window else None)
         self.log(f"screenshot {os.path.basename(path)}")
         return path
+
+    def grab(self):
+        """A picture of the screen to measure, not kept."""
+        path = os.path.join(self.work, "grab.png")
+        self.display.screenshot(path)
+        return path
+
+    def wait_picture(self, rect, what, spread=0.08, timeout=DEFAULT_TIMEOUT):
+        """Waits until the screen shows a picture with print inside rect (not a blank area)."""
+        return wait_for(lambda: region_spread(self.grab(), rect) > spread, f"{what} to show a picture", timeout)
 
     def wait_file(self, pattern, timeout=DEFAULT_TIMEOUT, count=1):
         """Paths matching the glob pattern once at least count exist and have stopped growing."""

@@ -156,8 +156,14 @@ class Display:
 
     # Input, as a person gives it.
 
+    def pointer(self):
+        out = self.run("xdotool", "getmouselocation", "--shell")
+        return int(re.search(r"^X=(\d+)", out, re.M).group(1)), int(re.search(r"^Y=(\d+)", out, re.M).group(1))
+
     def move_pointer(self, x, y):
-        self.run("xdotool", "mousemove", "--sync", str(x), str(y))
+        # xdotool's --sync waits for a move that never comes when the pointer is there already.
+        if self.pointer() != (x, y):
+            self.run("xdotool", "mousemove", "--sync", str(x), str(y))
 
     def click(self, x, y, button=1, repeat=1):
         self.move_pointer(x, y)
