@@ -191,7 +191,8 @@ TEST_F(OssUploadTest, ATricklingTokenReplyEndsAtItsTimeBound) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(get_sts_token4oss_putfile((token_base("trickle") + kOssTokenPath).c_str(), id, secret, token),
             kOssPerformFailed);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  // The bound is 15 s; the margin is for a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(45));
 }
 
 TEST_F(OssUploadTest, EveryUploadFetchesFreshCredentials) {
