@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::array<const char16_t*, 84> error_texts = {
+constexpr std::array<const char16_t*, 87> error_texts = {
     u"no error",
     u"invalid handle",
     u"width or height or size parameters are invalid",
@@ -93,6 +93,9 @@ constexpr std::array<const char16_t*, 84> error_texts = {
     u"invalid PDFA mode",
     u"create a new dict failure",
     u"threshold binary failed",
+    u"not a regular file: a folder, FIFO, device or socket",
+    u"the picture is larger than allowed",
+    u"the file ends before its picture does",
 };
 
 }  // namespace

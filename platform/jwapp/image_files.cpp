@@ -46,19 +46,6 @@ void require_paths(std::initializer_list<const char16_t*> paths) {
     if (path == nullptr || path[0] == u'\0') throw Failure(JW_ERR_ARGUMENT, "missing path");
 }
 
-namespace {
-
-// A JPEG cut short still decodes (the rest comes out gray), so its end marker is checked.
-bool is_truncated_jpeg(const std::vector<uchar>& bytes) {
-  if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return false;
-  std::size_t from = bytes.size() > 64 ? bytes.size() - 64 : 2;
-  for (std::size_t i = bytes.size() - 1; i > from; --i)
-    if (bytes[i - 1] == 0xFF && bytes[i] == 0xD9) return false;
-  return true;
-}
-
-}  // namespace
-
 void require_param(const IMG_PROCESS_PARAM* param) {
   if (param == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing parameter block");
 }
@@ -89,7 +76,6 @@ cv::Mat read_image(const std::string& path, cv::Mat* half) {
   if (!declared) throw Failure(JW_ERR_READ, "not a JPEG, PNG, BMP or TIFF picture " + path);
   if (!is_decodable(*declared, bytes.size()))
     throw Failure(JW_ERR_READ, "picture larger than its file or the pixel limit " + path);
-  if (is_truncated_jpeg(bytes)) throw Failure(JW_ERR_READ, "truncated JPEG " + path);
   cv::Mat image;
   if (auto jpeg = decode_jpeg(bytes, half))
     image = *jpeg;

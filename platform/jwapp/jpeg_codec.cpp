@@ -1,4 +1,4 @@
-// Decoding JPEG in pieces of rows side by side and encoding it, leaving Exif-turned files to the general decoder.
+// Decoding JPEG in pieces of rows side by side, turned upright as its Exif block says, and encoding it.
 #include "jpeg_codec.h"
 
 #include "failure.h"
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 
+#include <jerror.h>
 #include <jpeglib.h>
 #include <turbojpeg.h>
 
@@ -25,29 +26,87 @@ struct HandleCloser {
 };
 using Handle = std::unique_ptr<void, HandleCloser>;
 
-// An Exif block may turn the picture; those files go through the general decoder.
-bool has_exif(const std::vector<unsigned char>& bytes) {
+// The orientation an Exif block gives (1 to 8), 1 when there is none: the tag of the
+// first directory, read as OpenCV's decoder reads it.
+int exif_orientation(const std::vector<unsigned char>& bytes) {
   std::size_t i = 2;
   while (i + 4 <= bytes.size() && bytes[i] == 0xFF) {
-    unsigned marker = bytes[i + 1];
-    std::size_t length = (std::size_t(bytes[i + 2]) << 8) | bytes[i + 3];
-    if (marker == 0xDA) break;  // image data begins
-    if (marker == 0xE1 && i + 10 <= bytes.size() && std::memcmp(&bytes[i + 4], "Exif", 4) == 0) return true;
+    const unsigned marker = bytes[i + 1];
+    const std::size_t length = (std::size_t(bytes[i + 2]) << 8) | bytes[i + 3];
+    if (marker == 0xDA || length < 2) break;  // image data begins
+    const std::size_t body = i + 4, end = std::min(bytes.size(), i + 2 + length);
+    if (marker == 0xE1 && body + 14 <= end && std::memcmp(&bytes[body], "Exif\0\0", 6) == 0) {
+      const std::size_t tiff = body + 6;
+      const bool little = bytes[tiff] == 'I';
+      auto read = [&](std::size_t at, int size) {
+        std::uint32_t value = 0;
+        for (int k = 0; k < size; ++k) value |= std::uint32_t(bytes[at + (little ? k : size - 1 - k)]) << (8 * k);
+        return value;
+      };
+      const std::size_t directory = tiff + read(tiff + 4, 4);
+      if (directory < tiff || directory + 2 > end) return 1;
+      const std::size_t entries = read(directory, 2);
+      for (std::size_t e = 0; e < entries && directory + 2 + (e + 1) * 12 <= end; ++e) {
+        const std::size_t entry = directory + 2 + e * 12;
+        if (read(entry, 2) == 0x0112 && read(entry + 2, 2) == 3) return int(read(entry + 8, 2));
+      }
+      return 1;
+    }
     i += 2 + length;
   }
-  return false;
+  return 1;
+}
+
+// The picture turned upright as its orientation says, as OpenCV's decoder turns it.
+cv::Mat upright(const cv::Mat& picture, int orientation) {
+  cv::Mat turned;
+  switch (orientation) {
+    case 2: cv::flip(picture, turned, 1); break;
+    case 3: cv::flip(picture, turned, -1); break;
+    case 4: cv::flip(picture, turned, 0); break;
+    case 5: cv::transpose(picture, turned); break;
+    case 6:
+      cv::transpose(picture, turned);
+      cv::flip(turned, turned, 1);
+      break;
+    case 7:
+      cv::transpose(picture, turned);
+      cv::flip(turned, turned, -1);
+      break;
+    case 8:
+      cv::transpose(picture, turned);
+      cv::flip(turned, turned, 0);
+      break;
+    default: return picture;
+  }
+  return turned;
 }
 
 // The library's error exit must not end the process: it jumps back to the decoder instead.
 struct JumpingErrors {
   jpeg_error_mgr manager;
   std::jmp_buf resume;
+  bool cut_short;
 };
 
 [[noreturn]] void jump_back(j_common_ptr info) { std::longjmp(reinterpret_cast<JumpingErrors*>(info->err)->resume, 1); }
 
-// Damaged data is decoded as far as it goes, as the library does by default; nothing is printed.
-void stay_silent(j_common_ptr) {}
+// Damaged data is decoded as far as it goes, as the library does by default; nothing is
+// printed. Data that ends before the picture does is remembered: the file was cut short.
+void note_warning(j_common_ptr info, int level) {
+  auto* errors = reinterpret_cast<JumpingErrors*>(info->err);
+  if (level < 0 && errors->manager.msg_code == JWRN_JPEG_EOF) errors->cut_short = true;
+}
+
+// Adobe's inverted inks to blue, green and red, as OpenCV's decoder turns them.
+void cmyk_row_to_bgr(const uchar* cmyk, uchar* bgr, int width) {
+  for (int x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
+    const int black = cmyk[3];
+    bgr[2] = uchar(black - ((255 - cmyk[0]) * black >> 8));
+    bgr[1] = uchar(black - ((255 - cmyk[1]) * black >> 8));
+    bgr[0] = uchar(black - ((255 - cmyk[2]) * black >> 8));
+  }
+}
 
 struct Layout {
   cv::Size size;
@@ -59,15 +118,20 @@ constexpr int kMaxPieces = 8;
 // Fewer rows are not worth a decoder of their own.
 constexpr int kPieceRows = 256;
 
+bool is_cmyk(const jpeg_decompress_struct& info) {
+  return info.num_components == 4 && (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK);
+}
+
 // Plain C data only between setjmp and longjmp, so nothing is skipped when it jumps.
 bool open_decoder(jpeg_decompress_struct& info, JumpingErrors& errors, const std::vector<unsigned char>& bytes) {
   info.err = jpeg_std_error(&errors.manager);
   errors.manager.error_exit = jump_back;
-  errors.manager.output_message = stay_silent;
+  errors.manager.emit_message = note_warning;
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  return jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK && info.jpeg_color_space != JCS_CMYK &&
-         info.jpeg_color_space != JCS_YCCK && info.image_width > 0 && info.image_height > 0;
+  return jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK &&
+         (info.num_components == 1 || info.num_components == 3 || is_cmyk(info)) && info.image_width > 0 &&
+         info.image_height > 0;
 }
 
 std::optional<Layout> read_layout(const std::vector<unsigned char>& bytes) {
@@ -87,32 +151,51 @@ std::optional<Layout> read_layout(const std::vector<unsigned char>& bytes) {
   return layout;
 }
 
-// Rows [first, end) of the picture, and of the half where it is given (first is even);
-// false when the data cannot be decoded at all.
-bool decode_rows(const std::vector<unsigned char>& bytes, cv::Mat& picture, cv::Mat* half, int first, int end) {
+enum class Rows {
+  decoded,
+  damaged,
+  cut_short
+};
+
+// Rows [first, end) of the picture, and of the half where it is given (first is even). The
+// piece that ends the picture reads on to the end marker, so that a file cut after the
+// last row is told too.
+Rows decode_rows(const std::vector<unsigned char>& bytes, cv::Mat& picture, cv::Mat* half, int first, int end) {
   jpeg_decompress_struct info{};
   JumpingErrors errors{};
   if (setjmp(errors.resume) != 0) {
     jpeg_destroy_decompress(&info);
-    return false;
+    return errors.cut_short ? Rows::cut_short : Rows::damaged;
   }
   if (!open_decoder(info, errors, bytes)) {
     jpeg_destroy_decompress(&info);
-    return false;
+    return errors.cut_short ? Rows::cut_short : Rows::damaged;
   }
-  info.out_color_space = JCS_EXT_BGR;
+  const bool cmyk = is_cmyk(info);
+  info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
   jpeg_start_decompress(&info);
+  JSAMPARRAY inks =
+      cmyk ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, info.output_width * 4, 1)
+           : nullptr;
   if (first > 0) jpeg_skip_scanlines(&info, JDIMENSION(first));
   while (int(info.output_scanline) < end) {
     const int y = int(info.output_scanline);
     JSAMPROW row = picture.ptr<uchar>(y);
-    jpeg_read_scanlines(&info, &row, 1);
+    if (cmyk) {
+      jpeg_read_scanlines(&info, inks, 1);
+      cmyk_row_to_bgr(inks[0], row, picture.cols);
+    } else {
+      jpeg_read_scanlines(&info, &row, 1);
+    }
     if (half && y % 2 == 1 && y / 2 < half->rows)
       halve_rows(picture.ptr<uchar>(y - 1), row, half->ptr<uchar>(y / 2), half->cols, 3);
   }
-  jpeg_abort_decompress(&info);
+  if (end == picture.rows)
+    jpeg_finish_decompress(&info);
+  else
+    jpeg_abort_decompress(&info);
   jpeg_destroy_decompress(&info);
-  return true;
+  return errors.cut_short ? Rows::cut_short : Rows::decoded;
 }
 
 // Skipping a row costs about this share of decoding it.
@@ -140,23 +223,34 @@ std::vector<int> piece_bounds(int rows, int count, int row_group) {
 }  // namespace
 
 std::optional<cv::Mat> decode_jpeg(const std::vector<unsigned char>& bytes, cv::Mat* half) {
-  if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8 || has_exif(bytes)) return std::nullopt;
+  if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return std::nullopt;
   const std::optional<Layout> layout = read_layout(bytes);
   if (!layout) return std::nullopt;
+  // A turned picture is halved once it is upright.
+  const int orientation = exif_orientation(bytes);
+  cv::Mat* decoding_half = orientation == 1 ? half : nullptr;
   cv::Mat picture = large_picture(layout->size, CV_8UC3);
-  if (half) *half = large_picture({picture.cols / 2, picture.rows / 2}, CV_8UC3);
+  if (decoding_half) *decoding_half = large_picture({picture.cols / 2, picture.rows / 2}, CV_8UC3);
   // Each piece skips the rows above it, which costs their entropy decoding only; the pieces
   // nearer the end are made shorter so that all end together. A progressive file must be
   // decoded whole before its first row, so it stays one piece.
   const int count =
       layout->progressive ? 1 : std::clamp(std::min(cv::getNumThreads(), picture.rows / kPieceRows), 1, kMaxPieces);
   std::vector<int> bounds = piece_bounds(picture.rows, count, layout->row_group);
-  std::atomic<bool> failed = false;
+  std::atomic<bool> damaged = false, cut_short = false;
   cv::parallel_for_(cv::Range(0, count), [&](const cv::Range& pieces) {
     for (int i = pieces.start; i < pieces.end; ++i)
-      if (!decode_rows(bytes, picture, half, bounds[i], bounds[i + 1])) failed = true;
+      switch (decode_rows(bytes, picture, decoding_half, bounds[i], bounds[i + 1])) {
+        case Rows::decoded: break;
+        case Rows::damaged: damaged = true; break;
+        case Rows::cut_short: cut_short = true; break;
+      }
   });
-  if (failed) return std::nullopt;
+  if (cut_short) throw Failure(JW_ERR_READ, "JPEG cut short: its data ends before its picture does");
+  if (damaged) return std::nullopt;
+  if (orientation == 1) return picture;
+  picture = upright(picture, orientation);
+  if (half) *half = halved(picture);
   return picture;
 }
 

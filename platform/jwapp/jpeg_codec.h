@@ -9,9 +9,10 @@
 
 namespace jwapp {
 
-// BGR picture of a baseline or progressive JPEG; nullopt when the bytes are not a JPEG
-// this path handles (not JPEG, CMYK, or carrying an Exif orientation the caller's
-// general decoder should apply).
+// BGR picture of a baseline or progressive JPEG, turned upright as its Exif orientation
+// says; nullopt when the bytes are not a JPEG this path decodes. Throws Failure(JW_ERR_READ)
+// for one whose data ends before its picture does: the decoder's own warning tells it, so
+// data a camera appends after the end marker is no reason to refuse a file.
 // Half, when given, receives the picture halved as halved() halves it, each pair of rows
 // while they are fresh from the decoder.
 std::optional<cv::Mat> decode_jpeg(const std::vector<unsigned char>& bytes, cv::Mat* half = nullptr);

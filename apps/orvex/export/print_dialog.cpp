@@ -135,6 +135,8 @@ void CDUIPrintingDialog::LoadPrinters() {
   if (stand_in_folder()) names.append(QString::fromUtf16(kStandInPrinterName));
   if (names.isEmpty() || m_pPrinterCombo == nullptr) {
     SetEnabled(u"PrintBtn", false);
+    // Without a printer the dialog says why it cannot print.
+    if (dui::CControlUI* note = m_pm.FindControl(QStringLiteral("Label_NoPrinter"))) note->SetVisible(true);
     return;
   }
   m_bPrinterFound = false;

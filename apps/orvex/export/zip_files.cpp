@@ -113,13 +113,6 @@ fs::path entry_path(const std::string& text) {
   return path;
 }
 
-// An archive of that name from an earlier send must not pass for this one.
-bool discard(const std::string& archive_path) {
-  std::error_code error;
-  fs::remove(archive_path, error);
-  return false;
-}
-
 }  // namespace
 
 bool ZipFiles(const std::u16string& archive, const std::vector<std::u16string>& paths) {
@@ -139,13 +132,15 @@ bool ZipFiles(const std::u16string& archive, const std::vector<std::u16string>& 
                            ? writer.add_folder_entry(name) && writer.AddFolderToZip(path, name)
                            : writer.add_file(name, path);
     if (!added) {
-      return discard(archive_path);
+      return false;
     }
   }
+  // Only a whole archive takes the target's name: libzip writes beside it and renames on close,
+  // so a failed close (a full disk) leaves an earlier archive of that name as it was.
   if (zip_close(zip.get()) != 0) {
     g_logger.LogError("[%s--%d]Zip write error: %s (%s)", __FUNCTION__, __LINE__, archive_path.c_str(),
                       zip_strerror(zip.get()));
-    return discard(archive_path);
+    return false;
   }
   zip.release();
   return true;

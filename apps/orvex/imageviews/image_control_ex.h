@@ -14,6 +14,7 @@
 #include "controls/rubber_band.h"
 #include "controls/rubber_band_view.h"
 #include "cvv_image.h"
+#include "foundation/file_problems.h"
 #include "image_decoder.h"
 #include "imageviews/draw_objects.h"
 #include "imageviews/image_control_ex_owner.h"
@@ -133,11 +134,12 @@ class ImageControlEx : public dui::CHorizontalLayoutUI, public IRubberBandView {
   void RotationImage(int rotation, const QString& kind);
   void RotateAnyAngle(int degrees);
   void ImgPropertyAdjust(int weight, int contrast, int sharpness, int order);
-  // True when the file was written whole.
-  bool SaveEx(const std::u16string& path, int quality);
-  // Saves over the shown file as SaveEx does, then shows what the file holds: the saved picture,
-  // or the old one when the save failed. True when saved.
-  bool SaveAndReload(int quality);
+  // kNone when the file was written whole; else why not, the file untouched and the picture
+  // still modified.
+  FileProblem SaveEx(const std::u16string& path, int quality);
+  // Saves over the shown file as SaveEx does and shows the saved picture; a save that fails
+  // leaves the edit on screen, unsaved, and says why.
+  FileProblem SaveAndReload(int quality);
   void SaveAs();
   void BackupImage(int tag);
   int RestoreBackupImage();
@@ -157,7 +159,7 @@ class ImageControlEx : public dui::CHorizontalLayoutUI, public IRubberBandView {
   // failure.
   std::vector<uchar> EncodeForSave(const std::filesystem::path& target, int quality) const;
   // Writes bytes as the target's new content; the picture counts as unmodified once written.
-  bool WriteSaved(const std::filesystem::path& target, const std::vector<uchar>& bytes);
+  FileProblem WriteSaved(const std::filesystem::path& target, const std::vector<uchar>& bytes);
   SIZE ViewportSize() const;
   void PaintSelectionFrame(QPainter& painter);
   void PlaceCornerLayout(const RECT& frame, int shorter);

@@ -7,6 +7,7 @@
 #include <win/text.h>
 
 #include <QImage>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -289,27 +290,34 @@ std::vector<uchar> ImageControlEx::EncodeForSave(const std::filesystem::path& ta
   return bytes;
 }
 
-bool ImageControlEx::WriteSaved(const std::filesystem::path& target, const std::vector<uchar>& bytes) {
+FileProblem ImageControlEx::WriteSaved(const std::filesystem::path& target, const std::vector<uchar>& bytes) {
+  errno = 0;
   if (win::write_whole_file(target.string(), bytes.data(), bytes.size()) != win::WholeFileWrite::written) {
-    g_logger.LogError("[%s--%d]Save Failed, FileName:%s", "ImageControlEx::SaveEx", __LINE__, target.c_str());
-    return false;
+    const int error = errno;
+    g_logger.LogError("[%s--%d]Save Failed, FileName:%s, errno = %d", "ImageControlEx::SaveEx", __LINE__,
+                      target.c_str(), error);
+    return WriteProblemOf(error);
   }
   m_modified = 0;
-  return true;
+  return FileProblem::kNone;
 }
 
-bool ImageControlEx::SaveEx(const std::u16string& path, int quality) {
+FileProblem ImageControlEx::SaveEx(const std::u16string& path, int quality) {
   const std::filesystem::path target = path_of(path);
   const std::vector<uchar> bytes = EncodeForSave(target, quality);
-  return !bytes.empty() && WriteSaved(target, bytes);
+  const FileProblem problem = bytes.empty() ? FileProblem::kNotEncoded : WriteSaved(target, bytes);
+  // A cut or frame already in the picture has cleared the flag; unsaved, it counts as an edit.
+  if (problem != FileProblem::kNone) m_modified = 1;
+  return problem;
 }
 
-bool ImageControlEx::SaveAndReload(int quality) {
+FileProblem ImageControlEx::SaveAndReload(int quality) {
   const std::filesystem::path target = path_of(m_imageFile);
   const std::vector<uchar> bytes = EncodeForSave(target, quality);
+  // Unsaved, the edit stays on screen for another try.
   if (bytes.empty()) {
-    LoadImageFile(m_imageFile);
-    return false;
+    m_modified = 1;
+    return FileProblem::kNotEncoded;
   }
   // The file's new content is at hand: it is decoded while the write waits for the disk.
   std::future<std::optional<DecodedImage>> decoding;
@@ -318,20 +326,25 @@ bool ImageControlEx::SaveAndReload(int quality) {
   } catch (const std::system_error&) {
     // No thread to spare: the file is read back below.
   }
-  const bool saved = WriteSaved(target, bytes);
+  const FileProblem problem = WriteSaved(target, bytes);
+  if (problem != FileProblem::kNone) {
+    if (decoding.valid()) decoding.wait();
+    m_modified = 1;
+    return problem;
+  }
   try {
-    if (saved && decoding.valid()) {
+    if (decoding.valid()) {
       if (std::optional<DecodedImage> decoded = decoding.get(); decoded && HoldBoth(std::move(*decoded))) {
         NeedUpdate();
         Invalidate();
-        return true;
+        return FileProblem::kNone;
       }
     }
   } catch (...) {
     // Read back from the file as any other load.
   }
   LoadImageFile(m_imageFile);
-  return saved;
+  return FileProblem::kNone;
 }
 
 void ImageControlEx::SaveAs() {

@@ -19,6 +19,7 @@
 #include "batch/batch_tool_owner.h"
 #include "controls/file_list.h"
 #include "file_list_load_thread.h"
+#include "foundation/file_problems.h"
 #include "foundation/scan_host_window.h"
 #include "foundation/video_window_owner.h"
 #include "imageviews/edge_view_jobs.h"
@@ -89,8 +90,9 @@ class MainWindow : public dui::WindowImplBase,
 
   // Edit tools.
   void LeaveEditTool();
-  void LeaveEditMode(bool selectArrow);
-  void ResolvePendingEdit();
+  // False when a pending edit could not be saved: it stays on screen and the caller goes no further.
+  bool LeaveEditMode(bool selectArrow);
+  bool ResolvePendingEdit();
   void ApplyImageAdjust(int kind);
   void SetImageAdjustTexts(const QString& contrast, const QString& sharpness, const QString& brightness);
   void RotateByAngle(int degrees, bool skipImage);
@@ -376,7 +378,12 @@ class MainWindow : public dui::WindowImplBase,
   bool HasCurrentPage() const;
   void OpenToolPane(const char16_t* pane, bool leaveTool, bool fitHeight);
   void FinishTool();
-  void SaveShownPicture(int quality);
+  // The tool is left with a failed save's edit still on screen, unsaved.
+  void LeaveToolKeepingEdit();
+  // Saves the shown page over its file, showing what was saved when reload; a failed save is told
+  // with its reason and leaves the edit on screen. True when saved.
+  bool SaveShownPage(int quality, bool reload);
+  void TellSaveFailed(FileProblem problem);
   void ReloadCurrentThumbnail();
   void StoreSavedPageSize();
   void ResetRotateInput(bool enabled);

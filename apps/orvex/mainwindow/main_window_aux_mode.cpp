@@ -39,8 +39,7 @@ void MainWindow::ExitAuxProcess() { m_auxMode.Mode().Exit(); }
 bool MainWindow::IsAuxProcessOn() { return m_auxMode.Mode().IsOn(); }
 
 void MainWindow::OnAuxProcessClick() {
-  LeaveEditMode(false);
-  EnterAuxProcess();
+  if (LeaveEditMode(false)) EnterAuxProcess();
 }
 
 void MainWindow::OnAuxCancelClick() { ExitAuxProcess(); }

@@ -34,7 +34,7 @@ constexpr int kTaskWindowHeight = 710;
 }  // namespace
 
 void MainWindow::OnCloseClick() {
-  if (m_pFileList && m_pFileList->IsVisible() && m_nCurrentPage >= 0) ResolvePendingEdit();
+  if (m_pFileList && m_pFileList->IsVisible() && m_nCurrentPage >= 0 && !ResolvePendingEdit()) return;
   StopVideoPlayback();
   if (MainTaskList.count_pending() > 0) {
     AskUser(QStringLiteral("后台任务尚未执行完毕，不可退出软件。"), 0, false);
@@ -81,7 +81,7 @@ void MainWindow::OnScanClick() {
   StopVideoPlayback();
   if (g_nListReady == 0) return;  // the list is still building its items
   if (m_pImageView && FileListCount() > 0) {
-    ResolvePendingEdit();
+    if (!ResolvePendingEdit()) return;
     LeaveEditTool();
     if (m_pToolTab) m_pToolTab->SetVisible(false);
     dui::SetTimer(GetHWND(), kTimerDeferredLayout, kLayoutDelayMs);

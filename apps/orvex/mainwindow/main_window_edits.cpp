@@ -29,8 +29,8 @@ void MainWindow::LeaveEditTool() {
   }
 }
 
-void MainWindow::LeaveEditMode(bool selectArrow) {
-  ResolvePendingEdit();
+bool MainWindow::LeaveEditMode(bool selectArrow) {
+  const bool settled = ResolvePendingEdit();
   LeaveEditTool();
   if (m_pToolTab) m_pToolTab->SetVisible(false);
   dui::SetTimer(GetHWND(), kTimerDeferredLayout, kLayoutDelayMs);
@@ -38,20 +38,23 @@ void MainWindow::LeaveEditMode(bool selectArrow) {
     Select(u"t2_arrow", true);
     EnableColorButtons(true);
   }
+  return settled;
 }
 
 // An unsaved edit is never dropped silently: the user saves it or it is discarded as the
 // tool's cancel button would.
-void MainWindow::ResolvePendingEdit() {
-  if (!m_pImageView) return;
+bool MainWindow::ResolvePendingEdit() {
+  if (!m_pImageView) return true;
+  bool settled = true;
   if (m_pImageView->IsModified()) {
     m_nEditTool = m_pImageView->GetMode();
     const std::u16string file = m_pImageView->GetImageFile();
     if (AskUser(QStringLiteral("是否保存对当前文件的更改？"), 1, true) == 1) {
       if (m_nEditTool == 1) m_pImageView->ApplyImageFusion();
       if (m_nEditTool == 2) ApplyCut(m_nCutOption == 0);
-      m_pImageView->SaveAndReload(pages::kDefaultSaveQuality);
+      settled = SaveShownPage(pages::kDefaultSaveQuality, true);
       RefreshImageLayout(false);
+      if (settled) ReloadCurrentThumbnail();
     } else {
       m_pImageView->LoadImageFile(file);
       m_pImageView->SetModified(0);
@@ -65,6 +68,7 @@ void MainWindow::ResolvePendingEdit() {
   }
   m_pImageView->SetCurveMode(IsSelected(u"t2_NoiseManual") && IsSelected(u"OptCurve"));
   m_pImageView->DeleteTempFile();
+  return settled;
 }
 
 int MainWindow::GetAdjustLevel(int kind) const {

@@ -98,7 +98,7 @@ void MainWindow::OnBatchDeleteClick() {
   }
   StopVideoPlayback();
   if (!m_selection || m_selection->CheckTargetSelection(true) == 0) return;
-  if (g_nCurrentPage.load() > -1) LeaveEditMode(true);
+  if (g_nCurrentPage.load() > -1 && !LeaveEditMode(true)) return;
   if (m_nCurrentPage > -1 && m_selection->IsItemChecked(m_nCurrentPage)) m_sDelSel = -1;
   if (!m_subjects.dialogs) return;
   bool toTrash = true;
@@ -196,7 +196,7 @@ void MainWindow::OnPageRescanClick() {
   const std::u16string file =
       current >= 0 && current < static_cast<int>(m_vecPageFiles.size()) ? m_vecPageFiles[current] : u"";
   if (CheckFileValidityWithWndMsg(file, "TreeNode_ReScanning") != 0) return;
-  if (m_pImageView) LeaveEditMode(true);
+  if (m_pImageView && !LeaveEditMode(true)) return;
   OpenScanPreview(kScanReplaceCurrent);
   ReloadThumbnailsFromCurrent();
 }
@@ -205,8 +205,8 @@ void MainWindow::OnPageRescanClick() {
 void MainWindow::OnPageInsertClick() {
   m_nListCountAnchor = FileListCount();
   m_nInsertAnchor = g_nCurrentPage.load();
+  if (m_pImageView && !LeaveEditMode(true)) return;
   if (!m_vecPageFiles.empty()) g_nScanPosition = -1;
-  if (m_pImageView) LeaveEditMode(true);
   OpenScanPreview(kScanInsert);
   RefreshImageLayout(false);
   ReloadThumbnailsFromCurrent();

@@ -275,7 +275,8 @@ void MainWindow::OnListItemClick(dui::TNotifyUI& msg) {
   if (!m_pFileList || !msg.pSender || !m_selection || m_selection->GetIgnoreListSelection()) return;
   const int index = m_pFileList->GetItemIndex(msg.pSender);
   if (index < 0 || index == m_nCurrentPage) return;
-  ResolvePendingEdit();
+  // A page whose edit could not be saved stays shown, with the edit.
+  if (!ResolvePendingEdit()) return;
   if (IsAuxProcessOn()) LeaveAuxProcessForOtherPage();
   SelectTreeNode(index, m_sDelSel);
 }

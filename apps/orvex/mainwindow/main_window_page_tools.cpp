@@ -4,6 +4,7 @@
 
 #include <image_files.h>
 #include <page_list.h>
+#include <text_lookup.h>
 #include <win/text.h>
 
 #include <array>
@@ -42,7 +43,30 @@ void MainWindow::FinishTool() {
   if (m_pFileList) m_pFileList->SetFocus();
 }
 
-void MainWindow::SaveShownPicture(int quality) { m_pImageView->SaveEx(m_pImageView->GetImageFile(), quality); }
+void MainWindow::LeaveToolKeepingEdit() {
+  LeaveEditTool();
+  if (m_pToolTab) m_pToolTab->SetVisible(false);
+  dui::SetTimer(GetHWND(), kTimerDeferredLayout, kLayoutDelayMs);
+  Select(u"t2_arrow", true);
+  EnableColorButtons(true);
+  if (m_pFileList) m_pFileList->SetFocus();
+}
+
+void MainWindow::TellSaveFailed(FileProblem problem) {
+  const std::u16string file = m_pImageView ? m_pImageView->GetImageFile() : std::u16string();
+  const QString name = QString::fromStdU16String(std::filesystem::path(file).filename().u16string());
+  AskUser(TranslateText(QStringLiteral("页面未能保存：")) + u'\n' + name + u'\n' + FileProblemText(problem) + u'\n' +
+              TranslateText(QStringLiteral("修改仍显示在屏幕上，尚未保存。")),
+          0, false);
+}
+
+bool MainWindow::SaveShownPage(int quality, bool reload) {
+  const FileProblem problem =
+      reload ? m_pImageView->SaveAndReload(quality) : m_pImageView->SaveEx(m_pImageView->GetImageFile(), quality);
+  if (problem == FileProblem::kNone) return true;
+  TellSaveFailed(problem);
+  return false;
+}
 
 void MainWindow::ReloadCurrentThumbnail() {
   if (m_pFileList && m_nCurrentPage >= 0) m_pFileList->LoadItemThumbnail(m_nCurrentPage, true);
@@ -85,7 +109,10 @@ void MainWindow::OnFrameToolClick() {
 void MainWindow::OnFrameSaveClick() {
   if (!HasCurrentPage()) return;
   m_pImageView->ApplyImageFusion();
-  m_pImageView->SaveAndReload(pages::kDefaultSaveQuality);
+  if (!SaveShownPage(pages::kDefaultSaveQuality, true)) {
+    LeaveToolKeepingEdit();
+    return;
+  }
   RefreshImageLayout(false);
   ReloadCurrentThumbnail();
   FinishTool();
@@ -105,7 +132,10 @@ void MainWindow::OnCutOptionCutOffClick() { m_nCutOption = 1; }
 void MainWindow::OnCutSaveClick() {
   if (!HasCurrentPage()) return;
   ApplyCut(m_nCutOption == 0);
-  m_pImageView->SaveAndReload(pages::kDefaultSaveQuality);
+  if (!SaveShownPage(pages::kDefaultSaveQuality, true)) {
+    LeaveToolKeepingEdit();
+    return;
+  }
   ReloadCurrentThumbnail();
   FinishTool();
   StoreSavedPageSize();
@@ -196,10 +226,14 @@ void MainWindow::OnRotateSaveClick() {
   if (!HasCurrentPage()) return;
   const int current = g_nCurrentPage.load();
   const auto page = current >= 0 ? g_vecImageUnits.copy(static_cast<std::size_t>(current)) : std::nullopt;
-  m_pImageView->SaveAndReload(page ? pages::RotationSaveQuality(*page) : pages::kDefaultSaveQuality);
+  const bool saved = SaveShownPage(page ? pages::RotationSaveQuality(*page) : pages::kDefaultSaveQuality, true);
   m_lastRotationText.clear();
   ResetRotateInput(false);
   DeselectRotateGroups(true);
+  if (!saved) {
+    LeaveToolKeepingEdit();
+    return;
+  }
   ReloadCurrentThumbnail();
   StoreSavedPageSize();
   FinishTool();
@@ -263,7 +297,7 @@ void MainWindow::OnAdjustCancelClick() {
 
 void MainWindow::OnAdjustSaveClick() {
   if (!HasCurrentPage()) return;
-  SaveShownPicture(pages::kDefaultSaveQuality);
+  if (!SaveShownPage(pages::kDefaultSaveQuality, false)) return;
   ReloadCurrentThumbnail();
   FinishTool();
   m_pImageView->DeleteTempFile();
@@ -283,7 +317,10 @@ void MainWindow::OnAdjustResetClick() {
       m_nAuxColorState = pages::ColourKindAfterReset(*page, IsVisible(u"pic_color"));
     }
   }
-  SaveShownPicture(pages::kDefaultSaveQuality);
+  if (!SaveShownPage(pages::kDefaultSaveQuality, false)) {
+    LeaveToolKeepingEdit();
+    return;
+  }
   if (m_pToolTab) m_pToolTab->SetVisible(false);
   Select(u"t2_arrow", true);
   m_pImageView->LoadImageFile(m_pImageView->GetImageFile());
@@ -297,7 +334,7 @@ void MainWindow::OnCopyClick() {
 
 void MainWindow::OnSaveClick() {
   if (!HasCurrentPage()) return;
-  m_pImageView->SaveAndReload(pages::kDefaultSaveQuality);
+  if (SaveShownPage(pages::kDefaultSaveQuality, true)) ReloadCurrentThumbnail();
   RefreshImageLayout(false);
 }
 

@@ -62,9 +62,8 @@ std::u16string MainWindow::ShownFile() const { return m_pImageView ? m_pImageVie
 bool MainWindow::PrepareForSelection(bool stopPlayback, bool settle) {
   if (stopPlayback) StopVideoPlayback();
   if (!m_selection || m_selection->CheckTargetSelection(false) == 0) return false;
-  if (g_nCurrentPage.load() > -1) LeaveEditMode(true);
-  if (settle) ResolvePendingEdit();
-  return true;
+  if (g_nCurrentPage.load() > -1 && !LeaveEditMode(true)) return false;
+  return !settle || ResolvePendingEdit();
 }
 
 void MainWindow::OnBatchToolClick() {
@@ -73,7 +72,7 @@ void MainWindow::OnBatchToolClick() {
   if (row->stopPlayback) StopVideoPlayback();
   if (!m_selection || m_selection->CheckTargetSelection(false) == 0) return;
   const bool edit = row->edit == BatchEdit::kWhenView ? m_pImageView != nullptr : g_nCurrentPage.load() > -1;
-  if (edit) LeaveEditMode(true);
+  if (edit && !LeaveEditMode(true)) return;
   const ToolWindowResult done = RunToolWindow(row->skin, QString::fromUtf16(row->title), {}, {});
   if (done.result == 1) {
     if (row->refreshShownPage) RefreshShownPage();
@@ -93,7 +92,7 @@ void MainWindow::OnBatchToolClick() {
 void MainWindow::OnBatchRenameClick() {
   StopVideoPlayback();
   if (!m_selection || m_selection->CheckTargetSelection(false) == 0) return;
-  if (g_nCurrentPage.load() > -1) LeaveEditMode(true);
+  if (g_nCurrentPage.load() > -1 && !LeaveEditMode(true)) return;
   const ToolWindowResult done = RunToolWindow(u"RenameDialog.xml", QStringLiteral("批量重命名"), {}, {});
   if (done.result != 1) return;
   if (done.renamed != 0) {
@@ -130,8 +129,8 @@ void MainWindow::RefreshColourKindOfPage(PageRefresh refresh, int kindWithoutBas
 }
 
 void MainWindow::OnPrintClick() {
-  if (m_pImageView) LeaveEditMode(true);
-  ResolvePendingEdit();
+  if (m_pImageView && !LeaveEditMode(true)) return;
+  if (!ResolvePendingEdit()) return;
   if (m_nCurrentPage < 0) return;
   const std::u16string path = ShownFile();
   HideViewSelection();
@@ -172,8 +171,8 @@ void MainWindow::OnOcrTableClick() {
 void MainWindow::OnQuickOcrClick() {
   StopVideoPlayback();
   if (m_nCurrentPage < 0) return;
-  if (m_pImageView) LeaveEditMode(true);
-  ResolvePendingEdit();
+  if (m_pImageView && !LeaveEditMode(true)) return;
+  if (!ResolvePendingEdit()) return;
   StartExportTasks(m_pClicked ? m_pClicked->GetToolTip() : QString(), {2, 9, 3, 4, 5, 6, 7}, 1);
 }
 

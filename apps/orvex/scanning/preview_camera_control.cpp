@@ -75,7 +75,8 @@ PreviewCameraControl::PreviewCameraControl(ScanCaptureCounters* owner, HWND pare
     m_pOwner->PageResultCount = 0;
   }
   SynthesisSide = 0;
-  Create(m_hParent, QStringLiteral("PreviewCameraControl"), dui::WS_POPUP, 0);
+  // The picture lies over the scan window, which keeps the keyboard: shown, it takes no focus.
+  Create(m_hParent, QStringLiteral("PreviewCameraControl"), dui::WS_POPUP, dui::WS_EX_NOACTIVATE);
   BecomeRenderSurface();
   m_pCamDevice = m_engineMaker.create();
   if (!m_pCamDevice) return;

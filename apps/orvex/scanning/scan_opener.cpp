@@ -55,7 +55,8 @@ ScanHandOver RunScanPreview(ScanHostWindow* host, int mode, bool pageListHasFile
   g_nScanMode = mode;
   auto window = std::make_unique<ScanPreviewWindow>(host);
   if (mode == kScanAppend && pageListHasFiles) g_nScanPosition = -1;
-  if (!window->Create(owner, QStringLiteral("ScanPreviewWindow"), dui::WS_VISIBLE | kOverlappedWindow, kWindowEdge)) {
+  // Named in the task bar and the window switcher as its heading names it.
+  if (!window->Create(owner, QStringLiteral("扫描"), dui::WS_VISIBLE | kOverlappedWindow, kWindowEdge)) {
     return hand_over;
   }
   hand_over.opened = true;

@@ -58,7 +58,8 @@ void load_file(const char16_t* path, Depth32 depth32, const ImageOutputs& out) {
   const SourceFile source(utf8_path(path), TIL_ERROR_UNKNOWN_IMAGE_FORMAT);
   *out.file_type = file_type_of(source);
   require(is_bmp_jpeg_or_png(*out.file_type), TIL_ERROR_UNKNOWN_IMAGE_FORMAT);
-  const Bitmap bitmap = load_bitmap(source, *out.file_type, out.pixels != nullptr ? Pixels::loaded : Pixels::skipped);
+  const Bitmap bitmap =
+      load_bitmap(source, *out.file_type, {.pixels = out.pixels != nullptr ? Pixels::loaded : Pixels::skipped});
   report_bitmap(bitmap.get(), depth32, out);
 }
 

@@ -2,9 +2,9 @@
 #include "image_file.h"
 
 #include "failure.h"
+#include "jpeg_bitmap.h"
 #include <win/replacing_file.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +35,8 @@ void copy_row_for_bitmap(int format, int width, const uint8_t* source, uint8_t* 
   }
 }
 
+}  // namespace
+
 void set_palette(FIBITMAP* bitmap, int format) {
   RGBQUAD* palette = FreeImage_GetPalette(bitmap);
   if (palette == nullptr) return;
@@ -44,8 +46,6 @@ void set_palette(FIBITMAP* bitmap, int format) {
     palette[i] = RGBQUAD{level, level, level, 0};
   }
 }
-
-}  // namespace
 
 bool is_bmp_jpeg_or_png(int file_type) {
   return file_type == kFileTypeBmp || file_type == kFileTypeJpeg || file_type == kFileTypePng;
@@ -91,30 +91,15 @@ uint64_t bmp_declared_bytes(const uint8_t* header, size_t length) {
   return little_endian_32(header + 10) + stride * static_cast<uint64_t>(height - 1) + last_row;
 }
 
-// The start and the end of a file: a BMP's header, and where a JPEG's end marker is.
-constexpr size_t kJpegTailBytes = 64;
-struct FileEnds {
-  const uint8_t* first;
-  size_t first_length;
-  const uint8_t* last;
-  size_t last_length;
-  uint64_t length;
-};
-
-// FreeImage decodes a JPEG cut short as a whole picture with its missing part gray: a
-// file without its end marker near the end is refused instead.
-bool has_jpeg_end(const FileEnds& ends) {
-  for (size_t i = ends.last_length; i-- > 1;)
-    if (ends.last[i - 1] == 0xFF && ends.last[i] == 0xD9) return true;
-  return false;
-}
-
-// A header is decoded only when its picture stays within the ceiling and the file
-// holds at least the rows it declares.
-void require_loadable(FIBITMAP* header, int file_type, const FileEnds& ends, til_error code) {
-  require(is_within_pixel_ceiling(FreeImage_GetWidth(header), FreeImage_GetHeight(header)), code);
-  require(bmp_declared_bytes(ends.first, ends.first_length) <= ends.length, code);
-  require(file_type != kFileTypeJpeg || has_jpeg_end(ends), code);
+// A header is decoded only when its picture stays within the ceiling (and the caller's
+// side) and the file holds at least the rows it declares (first: the file's first bytes).
+void require_within(FIBITMAP* header, const uint8_t* first, size_t first_length, uint64_t length,
+                    const Loading& loading) {
+  const unsigned width = FreeImage_GetWidth(header), height = FreeImage_GetHeight(header);
+  const auto side = static_cast<unsigned>(loading.max_side);
+  require(is_within_pixel_ceiling(width, height) && (side == 0 || (width <= side && height <= side)),
+          loading.too_large);
+  require(bmp_declared_bytes(first, first_length) <= length, loading.cut_short);
 }
 
 // pread of up to length bytes at offset; the count read.
@@ -192,19 +177,22 @@ Bitmap resolve_palette(Bitmap bitmap) {
 
 }  // namespace
 
-Bitmap load_bitmap(const SourceFile& source, int file_type, Pixels pixels) {
+void require_loadable(const SourceFile& source, FIBITMAP* header, const Loading& loading) {
+  uint8_t first[kBmpHeaderBytes] = {};
+  require_within(header, first, read_at(source.descriptor(), first, sizeof first, 0), source.size(), loading);
+}
+
+Bitmap load_bitmap(const SourceFile& source, int file_type, const Loading& loading) {
   const auto type = static_cast<FREE_IMAGE_FORMAT>(file_type);
   Bitmap header(FreeImage_Load(type, source.name().c_str(), FIF_LOAD_NOPIXELS));
-  require(header != nullptr, TIL_ERROR_LOAD_IMAGE_FILE);
-  if (pixels == Pixels::skipped) return header;
-  uint8_t first[kBmpHeaderBytes] = {};
-  uint8_t last[kJpegTailBytes] = {};
-  const uint64_t tail = source.size() > sizeof last ? source.size() - sizeof last : 0;
-  const FileEnds ends{first, read_at(source.descriptor(), first, sizeof first, 0), last,
-                      read_at(source.descriptor(), last, sizeof last, tail), source.size()};
-  require_loadable(header.get(), file_type, ends, TIL_ERROR_LOAD_IMAGE_FILE);
+  require(header != nullptr, loading.damaged);
+  if (loading.pixels == Pixels::skipped) return header;
+  require_loadable(source, header.get(), loading);
+  if (file_type == kFileTypeJpeg)
+    return decode_jpeg_bitmap(JpegBytes{source.descriptor()}, header.get(), loading.reduction,
+                              {loading.cut_short, loading.damaged});
   Bitmap bitmap(FreeImage_Load(type, source.name().c_str(), 0));
-  require(bitmap != nullptr, TIL_ERROR_LOAD_IMAGE_FILE);
+  require(bitmap != nullptr, loading.damaged);
   return resolve_palette(std::move(bitmap));
 }
 
@@ -220,9 +208,11 @@ Bitmap load_memory_bitmap(const uint8_t* data, int length, Pixels pixels, int* f
   require(header != nullptr, TIL_ERROR_MEMORY_STREAM);
   if (pixels == Pixels::skipped) return header;
   const auto size = static_cast<size_t>(length);
-  const size_t tail = std::min(size, kJpegTailBytes);
-  require_loadable(header.get(), *file_type, FileEnds{data, size, data + size - tail, tail, size},
-                   TIL_ERROR_MEMORY_STREAM);
+  const Loading loading{
+      .too_large = TIL_ERROR_MEMORY_STREAM, .cut_short = TIL_ERROR_MEMORY_STREAM, .damaged = TIL_ERROR_MEMORY_STREAM};
+  require_within(header.get(), data, size, size, loading);
+  if (*file_type == kFileTypeJpeg)
+    return decode_jpeg_bitmap(JpegBytes{-1, data, size}, header.get(), 1, {loading.cut_short, loading.damaged});
   FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);
   Bitmap bitmap(FreeImage_LoadFromMemory(type, memory.get(), 0));
   require(bitmap != nullptr, TIL_ERROR_MEMORY_STREAM);

@@ -34,14 +34,29 @@ bool is_bmp_jpeg_or_png(int file_type);
 int file_type_of(const SourceFile& source);
 
 // Loads a file of a known type, or only its header (size, depth, resolution).
-// Pixels are only decoded for a header within the pixel ceiling whose rows fit the
-// file, and come out as bitmap_format reports them (palette indices resolved);
-// raises 47.
+// Pixels are only decoded for a header within the pixel ceiling (and max_side, where
+// given) whose rows fit the file, and come out as bitmap_format reports them (palette
+// indices resolved); a JPEG whose data ends before its picture does is refused, whatever
+// follows its end marker is not. A JPEG is decoded at 1/reduction of its size (1, 2, 4
+// or 8), any other picture at its own.
 enum class Pixels {
   loaded,
   skipped
 };
-Bitmap load_bitmap(const SourceFile& source, int file_type, Pixels pixels = Pixels::loaded);
+struct Loading {
+  Pixels pixels = Pixels::loaded;
+  int reduction = 1;
+  int max_side = 0;  // 0: only the pixel ceiling bounds the picture
+  // What each refusal raises.
+  til_error too_large = TIL_ERROR_LOAD_IMAGE_FILE;
+  til_error cut_short = TIL_ERROR_LOAD_IMAGE_FILE;
+  til_error damaged = TIL_ERROR_LOAD_IMAGE_FILE;
+};
+Bitmap load_bitmap(const SourceFile& source, int file_type, const Loading& loading = {});
+
+// The checks load_bitmap makes on a header before it decodes, for callers that only
+// read the header.
+void require_loadable(const SourceFile& source, FIBITMAP* header, const Loading& loading);
 
 // The same from a memory block, reporting its type as soon as it is known; raises 6,
 // and 80 for what load_bitmap refuses.
@@ -56,6 +71,9 @@ enum class Depth32 {
   refused
 };
 int bitmap_format(FIBITMAP* bitmap, Depth32 depth32);
+
+// The plain palette of a BW (black, white) or GRAY (a ramp) bitmap.
+void set_palette(FIBITMAP* bitmap, int format);
 
 // Resolution in dots per inch from FreeImage's dots per metre (0 when unset).
 int dpi_from_dots_per_metre(unsigned dots_per_metre);

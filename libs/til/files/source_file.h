@@ -15,6 +15,8 @@ class SourceFile {
   // Raises code, the caller's error for a missing file, for anything but a readable
   // regular file.
   SourceFile(const std::string& path, til_error code);
+  // The same, with not_regular for a folder, FIFO, device or socket.
+  SourceFile(const std::string& path, til_error code, til_error not_regular);
 
   // The name the libraries open instead of the caller's path.
   const std::string& name() const { return name_; }

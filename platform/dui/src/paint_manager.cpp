@@ -2,6 +2,7 @@
 #include <dui/paint_manager.h>
 #include <dui/runtime.h>
 
+#include "control_map.h"
 #include "window_host.h"
 #include "window_registry.h"
 
@@ -107,6 +108,7 @@ struct CPaintManagerUI::Impl {
   QHash<QString, QString> styles;
   QString resourcePath;
   QHash<QString, QImage> images;
+  std::unique_ptr<detail::ControlMapWriter> controlMap;
 };
 
 CPaintManagerUI::CPaintManagerUI() : d(std::make_unique<Impl>()) {
@@ -134,6 +136,7 @@ CPaintManagerUI::CPaintManagerUI() : d(std::make_unique<Impl>()) {
 }
 
 CPaintManagerUI::~CPaintManagerUI() {
+  d->controlMap.reset();
   RemoveAllTimers();
   CControlUI* root = std::exchange(d->root, nullptr);
   delete root;
@@ -142,6 +145,7 @@ CPaintManagerUI::~CPaintManagerUI() {
 void CPaintManagerUI::Init(HWND hWnd) {
   d->hWnd = hWnd;
   d->widget = detail::WindowRegistry::Instance().Host(hWnd);
+  d->controlMap = detail::ControlMapWriter::ForWindow(this, d->widget);
   if (d->resourcePath.isEmpty()) d->resourcePath = g_instancePath;
 }
 

@@ -1,9 +1,12 @@
 // Zip packing checked with unzip and zipinfo.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
+#include <test_support/file_size_limit.h>
 #include <test_support/files.h>
 #include <test_support/temporary_folder.h>
 
@@ -55,16 +58,48 @@ TEST(ZipFiles, NamesBeyondAsciiAreStoredAsUtf8) {
   EXPECT_EQ(entries(archive), "日志 2024.txt\n");
 }
 
-TEST(ZipFiles, AFileThatCannotBeAddedLeavesNoArchive) {
-  test_support::TemporaryFolder folder;
-  write(folder / "a.txt", "a");
-  const fs::path archive = folder / "report.zip";
-  write(archive, "an archive of an earlier send");
+// A pack that fails, for a file it cannot add or a disk that fills up while the archive is
+// written, returns false and leaves an earlier archive of that name whole, with nothing beside it.
+TEST(ZipFiles, AFailedPackKeepsAnEarlierArchiveWhole) {
+  struct Case {
+    const char* name;
+    bool missing_file;
+    std::uint64_t disk_left;  // 0: no limit
+  };
+  const Case cases[] = {
+      {"a file that cannot be added", true, 0},
+      {"a disk that fills up", false, 64 * 1024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::TemporaryFolder folder;
+    write(folder / "old.txt", "the earlier report");
+    const fs::path archive = folder / "report.zip";
+    ASSERT_TRUE(ZipFiles(u16(archive), {u16(folder / "old.txt")}));
+    const std::string earlier = test_support::read_file(archive);
+    // Noise does not deflate: the new archive is as large as the file.
+    {
+      std::ifstream noise("/dev/urandom", std::ios::binary);
+      std::string bytes(1 << 20, '\0');
+      noise.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      ASSERT_TRUE(test_support::write_file(folder / "dump.dmp", bytes));
+    }
+    std::vector<std::u16string> paths = {u16(folder / "dump.dmp")};
+    if (c.missing_file) paths.push_back(u16(folder / "gone.log"));
 
-  EXPECT_FALSE(ZipFiles(u16(archive), {u16(folder / "a.txt"), u16(folder / "gone.log")}));
+    bool packed = true;
+    {
+      std::optional<test_support::FileSizeLimit> limit;
+      if (c.disk_left != 0) limit.emplace(c.disk_left);
+      packed = ZipFiles(u16(archive), paths);
+    }
 
-  EXPECT_FALSE(fs::exists(archive));
-  EXPECT_EQ(test_support::folder_entries(folder.path()), std::vector<std::string>{"a.txt"});
+    EXPECT_FALSE(packed);
+    EXPECT_EQ(test_support::read_file(archive), earlier);
+    EXPECT_TRUE(tests_clean(archive));
+    EXPECT_EQ(test_support::folder_entries(folder.path()),
+              (std::vector<std::string>{"dump.dmp", "old.txt", "report.zip"}));
+  }
 }
 
 TEST(ZipFiles, ALinkToAFolderIsNotFollowed) {

@@ -247,7 +247,7 @@ TEST_F(EditTest, AGreyPageSavedAfterColourEditsStaysGreyAndKeepsItsDensity) {
   ASSERT_EQ(view->SetImageFile(win::utf8_to_utf16(grey.string())), 1);
   view->ImgPropertyAdjust(0, 120, 0, 1);
   ASSERT_EQ(view->GetWorkingImage()->channels(), 3);
-  EXPECT_TRUE(view->SaveEx(win::utf8_to_utf16(grey.string()), 90));
+  EXPECT_EQ(view->SaveEx(win::utf8_to_utf16(grey.string()), 90), FileProblem::kNone);
   EXPECT_EQ(identify(grey), "Gray 300");
   EXPECT_EQ(view->IsModified(), 0);
 }
@@ -258,12 +258,12 @@ TEST_F(EditTest, AWriteCutShortLeavesTheOldFileWhole) {
   const std::string before = read(page);
   view->SetImageFile(win::utf8_to_utf16(page.string()));
   view->ImgPropertyAdjust(0, 100, 200, 1);
-  bool saved = true;
+  FileProblem problem = FileProblem::kNone;
   {
     test_support::FileSizeLimit limit(before.size() / 4);
-    saved = view->SaveEx(win::utf8_to_utf16(page.string()), 95);
+    problem = view->SaveEx(win::utf8_to_utf16(page.string()), 95);
   }
-  EXPECT_FALSE(saved);
+  EXPECT_EQ(problem, FileProblem::kDiskFull);
   EXPECT_EQ(read(page), before);
   EXPECT_EQ(view->IsModified(), 1);
   std::size_t files = 0;
@@ -271,9 +271,10 @@ TEST_F(EditTest, AWriteCutShortLeavesTheOldFileWhole) {
   EXPECT_EQ(files, 3u) << "page.png, page.jpg, temp/ and nothing left over";
 }
 
-// What the view shows after saving is what the file holds then: the new picture when written,
-// the old one when not; the file keeps its density and permissions.
-TEST_F(EditTest, SavingShowsWhatTheFileHolds) {
+// After a save the view shows what the file holds: the new picture, with the file's density and
+// permissions kept. A save the disk cannot take leaves the file whole and the edit on screen,
+// unsaved, and says the disk is full.
+TEST_F(EditTest, SavingShowsTheSavedPictureOrKeepsTheEdit) {
   using std::filesystem::perms;
   constexpr perms kOwnAndGroupRead = perms::owner_read | perms::owner_write | perms::group_read;
   cv::Mat noise(48, 64, CV_8UC3);
@@ -303,19 +304,26 @@ TEST_F(EditTest, SavingShowsWhatTheFileHolds) {
     const std::string before = read(page);
     ASSERT_EQ(view->SetImageFile(win::utf8_to_utf16(page.string())), c.channels);
     view->RotationImage(0, QStringLiteral("R"));
+    const cv::Mat turned = view->GetWorkingImage()->clone();
     std::optional<test_support::FileSizeLimit> limit;
     if (c.cutShort) limit.emplace(before.size() / 4);
-    const bool saved = view->SaveAndReload(95);
+    const FileProblem problem = view->SaveAndReload(95);
     limit.reset();
-    EXPECT_EQ(saved, !c.cutShort);
+    EXPECT_EQ(problem, c.cutShort ? FileProblem::kDiskFull : FileProblem::kNone);
     EXPECT_EQ(read(page) == before, c.cutShort);
     EXPECT_EQ(view->IsModified(), c.cutShort ? 1 : 0);
-    CvvImage file_now;
-    ASSERT_TRUE(file_now.Load(page, -1));
-    ASSERT_EQ(view->GetWorkingImage()->size(), file_now.GetImage()->size());
-    ASSERT_EQ(view->GetWorkingImage()->type(), file_now.GetImage()->type());
-    EXPECT_EQ(cv::norm(*view->GetWorkingImage(), *file_now.GetImage(), cv::NORM_INF), 0.0);
-    EXPECT_EQ(view->GetWorkingImage()->size(), c.cutShort ? cv::Size(64, 48) : cv::Size(48, 64));
+    // Turned on screen either way.
+    EXPECT_EQ(view->GetWorkingImage()->size(), cv::Size(48, 64));
+    if (c.cutShort) {
+      ASSERT_EQ(view->GetWorkingImage()->type(), turned.type());
+      EXPECT_EQ(cv::norm(*view->GetWorkingImage(), turned, cv::NORM_INF), 0.0);
+    } else {
+      CvvImage file_now;
+      ASSERT_TRUE(file_now.Load(page, -1));
+      ASSERT_EQ(view->GetWorkingImage()->size(), file_now.GetImage()->size());
+      ASSERT_EQ(view->GetWorkingImage()->type(), file_now.GetImage()->type());
+      EXPECT_EQ(cv::norm(*view->GetWorkingImage(), *file_now.GetImage(), cv::NORM_INF), 0.0);
+    }
     int dpi = 0;
     EXPECT_EQ(jpeg && GetTavoJpegDpi(page, &dpi) && dpi == 300, jpeg);
     EXPECT_EQ(std::filesystem::status(page).permissions() & std::filesystem::perms::all, kOwnAndGroupRead);

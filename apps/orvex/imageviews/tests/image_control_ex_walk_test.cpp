@@ -279,7 +279,7 @@ TEST_F(ViewWalk, ZoomFrameCropTurnsAdjustRectanglesAndSave) {
   const cv::Mat* turned = view.GetWorkingImage();
   EXPECT_EQ(turned->at<cv::Vec3b>(0, 0), cv::Vec3b(255, 255, 255)) << "the corner the turn uncovered";
   // Adjustment starts from the last loaded page: the main window saves the turn before it.
-  ASSERT_TRUE(view.SaveEx(win::utf8_to_utf16(page_file.string()), 90));
+  ASSERT_EQ(view.SaveEx(win::utf8_to_utf16(page_file.string()), 90), FileProblem::kNone);
   view.ReloadImage();
   view.ImgPropertyAdjust(0, 100 + 10 * 2, 0, 1);
   host.Fit();
@@ -299,7 +299,7 @@ TEST_F(ViewWalk, ZoomFrameCropTurnsAdjustRectanglesAndSave) {
   const auto saved = folder / "saved.jpg";
   ASSERT_TRUE(cv::imwrite(saved.string(), cv::Mat(8, 8, CV_8UC3, cv::Scalar(0))));
   ASSERT_TRUE(SetTavoJpegDpi(saved, 300));
-  EXPECT_TRUE(view.SaveEx(win::utf8_to_utf16(saved.string()), 90));
+  EXPECT_EQ(view.SaveEx(win::utf8_to_utf16(saved.string()), 90), FileProblem::kNone);
   const cv::Mat written = cv::imread(saved.string());
   EXPECT_EQ(written.size(), view.GetWorkingImage()->size());
   int dpi = 0;

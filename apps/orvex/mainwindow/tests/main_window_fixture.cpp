@@ -31,14 +31,17 @@ class PlainWindow : public dui::CWindowWnd {
 std::u16string Wide(const fs::path& path) { return win::utf8_to_utf16(path.string()); }
 
 // The message box shows its text through the language file: a text it lacks reaches an English
-// user in Chinese.
+// user in Chinese. A text of several lines (a reason under a file's name) was put together from
+// translated lines, each of which must be in the file.
 void ExpectEnglishFor(const QString& text) {
   static const auto english = CTranslateXml::GetInstance()->ReadTranslateMap(
       startup_test::ProgramFolder().toStdU16String() + u"skin/Language/translate_eng.xml");
-  const bool chinese =
-      std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
-  if (chinese) {
-    EXPECT_EQ(english->count(text.toStdU16String()), 1u) << "no English for " << text.toStdString();
+  for (const QString& line : text.split(u'\n')) {
+    const bool chinese =
+        std::any_of(line.begin(), line.end(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+    if (chinese) {
+      EXPECT_EQ(english->count(line.toStdU16String()), 1u) << "no English for " << line.toStdString();
+    }
   }
 }
 

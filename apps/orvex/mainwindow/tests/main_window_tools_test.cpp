@@ -3,7 +3,12 @@
 #include <dui/basic_controls.h>
 #include <image_files.h>
 #include <page_list.h>
+#include <test_support/file_size_limit.h>
+#include <test_support/files.h>
 #include <win/text.h>
+
+#include <functional>
+#include <optional>
 
 #include "imageviews/image_control_ex.h"
 #include "main_window_fixture.h"
@@ -219,6 +224,81 @@ TEST_F(MainWindowTest, ColourSavesRunTheirConversionAtTheStrengthOfTheIntensityB
   ASSERT_EQ(aux_.Runs().size(), before + 1);
   EXPECT_EQ(aux_.Runs().back().mode, 10);
   EXPECT_EQ(window.GetCurrentPage(), 0);
+}
+
+// Every road by which a turned page is saved: a save the disk cannot take is told with its reason,
+// leaves the file as it was and the turn on screen, still unsaved, and the page stays shown when
+// another is chosen; a save that works reloads the page's thumbnail, also through the question.
+TEST_F(MainWindowTest, AFailedSaveIsToldAndKeepsTheEditOnScreen) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("a.jpg", 400, 300), Jpeg("b.jpg", 400, 300)});
+  ImageControlEx* view = window.GetImageView();
+  const std::filesystem::path file(win::utf16_to_utf8(window.GetPageFiles()[0]));
+  const auto turnInPane = [&](const char16_t* tool) {
+    return [&, tool] {
+      Click(window, tool);
+      view->RotationImage(0, QStringLiteral("R"));
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> edit;
+    std::function<void()> save;
+  } cases[] = {
+      {"rotate pane", [&] { Click(window, u"t2_Rotate"), Click(window, u"RotateR90"); },
+       [&] { Click(window, u"RotateSaveBtn"); }},
+      {"cut pane", turnInPane(u"t2_cut"), [&] { Click(window, u"CutSaveBtn"); }},
+      {"frame pane", turnInPane(u"t2_rect"), [&] { Click(window, u"FrameSelectSaveBtn"); }},
+      {"save button", [&] { view->RotationImage(0, QStringLiteral("R")); }, [&] { Click(window, u"t_save"); }},
+      {"question on leaving", [&] { view->RotationImage(0, QStringLiteral("R")); },
+       [&] { window.ResolvePendingEdit(); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool diskFull : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (diskFull ? ", disk full" : ", saved"));
+      window.GetPaintManager().SendNotify(window.GetFileList()->GetItemAt(0), QStringLiteral("itemclick"));
+      ASSERT_EQ(window.GetCurrentPage(), 0);
+      const cv::Size before(view->GetImageWidth(), view->GetImageHeight());
+      const std::string bytes = test_support::read_file(file);
+      c.edit();
+      prompts_.questions.clear();
+      prompts_.answer = 1;
+      const int thumbnails = window.GetFileList()->GetThumbnailRequestCount();
+      std::optional<test_support::FileSizeLimit> limit;
+      if (diskFull) limit.emplace(bytes.size() / 4);
+      c.save();
+      const cv::Size turned(before.height, before.width);
+      EXPECT_EQ(cv::Size(view->GetImageWidth(), view->GetImageHeight()), turned);
+      if (!diskFull) {
+        IMAGE_FILE_INFO info;
+        GetImageInfo(&info, file, 1);
+        EXPECT_EQ(cv::Size(info.width, info.height), turned);
+        EXPECT_EQ(view->IsModified(), 0);
+        EXPECT_EQ(window.GetFileList()->GetThumbnailRequestCount() - thumbnails, 1);
+        continue;
+      }
+      const QString told = prompts_.questions.empty() ? QString() : prompts_.questions.back();
+      EXPECT_TRUE(told.startsWith(QStringLiteral("页面未能保存：\na.jpg\n磁盘空间不足。"))) << told.toStdString();
+      EXPECT_EQ(test_support::read_file(file), bytes);
+      EXPECT_EQ(view->IsModified(), 1);
+      EXPECT_EQ(window.GetFileList()->GetThumbnailRequestCount(), thumbnails);
+      // Choosing the other page asks again; while the disk stays full, the page stays shown with
+      // its edit.
+      prompts_.questions.clear();
+      window.GetPaintManager().SendNotify(window.GetFileList()->GetItemAt(1), QStringLiteral("itemclick"));
+      ASSERT_EQ(prompts_.questions.size(), 2u);
+      EXPECT_EQ(prompts_.questions[0], QStringLiteral("是否保存对当前文件的更改？"));
+      EXPECT_EQ(window.GetCurrentPage(), 0);
+      EXPECT_EQ(cv::Size(view->GetImageWidth(), view->GetImageHeight()), turned);
+      limit.reset();
+      // Declined, the edit goes and the file stays as it was.
+      prompts_.answer = 2;
+      window.ResolvePendingEdit();
+      EXPECT_EQ(view->IsModified(), 0);
+      EXPECT_EQ(cv::Size(view->GetImageWidth(), view->GetImageHeight()), before);
+      EXPECT_EQ(test_support::read_file(file), bytes);
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include <QWidget>
+
 #include "foundation/program_messages.h"
 
 #include "camera_host_fixture.h"
@@ -18,6 +20,8 @@ TEST_F(CameraHost, OpensTheCameraAndTheFirstFrameEnablesTheScanControls) {
   EXPECT_EQ(counters.PageSourceCount, 0);
   EXPECT_EQ(counters.PageResultCount, 0);
   EXPECT_TRUE(control->IsIdle());
+  // The picture's window over the scan window leaves the keyboard with the scan window.
+  EXPECT_TRUE(control->GetWidget()->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
   StartOpening();
   ASSERT_TRUE(WaitForFirstFrame());
   EXPECT_EQ(engine->CallsOf({"TAVO_OpenDevice"}).front(), "TAVO_OpenDevice(0, 3264, 2448, 50, 50)");

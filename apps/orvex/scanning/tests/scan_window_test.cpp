@@ -621,16 +621,17 @@ TEST_F(ScanWindowTest, TheOpenerClosedWithoutACaptureHandsBackNothingAndTheClose
       [&closed] {
         const auto top_level = [](const char* title) -> QWidget* {
           for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->isVisible() && widget->windowTitle() == QLatin1String(title)) return widget;
+            if (widget->isVisible() && widget->windowTitle() == QString::fromUtf8(title)) return widget;
           }
           return nullptr;
         };
         // The wait popup goes when the camera has opened.
         startup_test::WaitUntil([&] { return top_level("pWaitDialog") != nullptr; }, 10000);
         startup_test::WaitUntil([&] { return top_level("pWaitDialog") == nullptr; }, 30000);
-        if (QWidget* window = top_level("ScanPreviewWindow")) {
+        // The task bar names the window as its heading does, not by its class.
+        if (QWidget* window = top_level("扫描")) {
           window->close();
-          closed = true;
+          closed = window->objectName() == QLatin1String("ScanPreviewWindow");
         }
       },
       Qt::QueuedConnection);

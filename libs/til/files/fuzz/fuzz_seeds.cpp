@@ -46,6 +46,11 @@ void write_hostile_seeds(const std::filesystem::path& root) {
   write(root / "image_stream/colours.bmp", bmp_file(4, 2, 8, {0x00FF00, 0xFF8000}, {0, 1, 0, 1, 1, 0, 1, 0}));
   write(root / "image_stream/white-black.bmp", bmp_file(4, 2, 1, {0xFFFFFF, 0}, {0x50, 0, 0, 0, 0xA0, 0, 0, 0}));
   std::vector<uint8_t> jpeg = read(root / "jpeg/rgb.jpg");
+  // A phone picture's own data after the end marker, and a file cut short.
+  std::vector<uint8_t> trailer = jpeg;
+  trailer.insert(trailer.end(), 300, 0xA5);
+  write(root / "image_stream/trailer.jpg", trailer);
+  write(root / "image_stream/cut.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() * 2 / 5));
   if (set_jpeg_size(jpeg, 65500, 65500)) write(root / "jpeg/bomb.jpg", jpeg);
   write(root / "tiff/bomb.tif", tiff_header(60000, 60000));
   write(root / "tiff/short.tif", tiff_header(10000, 10000));

@@ -115,7 +115,11 @@ typedef enum til_error {
   TIL_ERROR_MEMORY_STREAM = 80,
   TIL_ERROR_PDFA_MODE = 81,
   TIL_ERROR_PDF_NEW_DICT = 82,
-  TIL_ERROR_THRESHOLD_BINARY = 83
+  TIL_ERROR_THRESHOLD_BINARY = 83,
+  // Why the picture reader of til_files.h refused a file.
+  TIL_ERROR_NOT_REGULAR_FILE = 84,
+  TIL_ERROR_PICTURE_TOO_LARGE = 85,
+  TIL_ERROR_PICTURE_CUT_SHORT = 86
 } til_error;
 
 // The library handle: created in mode -1, moved to 0 (generic back end) or

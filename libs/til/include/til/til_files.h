@@ -17,11 +17,12 @@ extern "C" {
 // dpi arguments and outputs are dots per inch; dpi outputs are two ints, horizontal first.
 // Every loader decodes at most 2^28 pixels (268,435,456: far above a 4608 x 3456 camera
 // frame or a 300 dpi page), checked on the header before anything is allocated; a larger
-// picture, or an uncompressed one whose rows are not all in the file, is the loader's
-// read error. Paths must name regular files: a folder, FIFO, socket or device gives the
-// function's file error at once. A 1- or 8-bit palette picture loads as what its palette
-// shows: its gray levels (format 6, or 7 for exactly black and white) or its colours (the
-// loader's 24-bit format).
+// picture, an uncompressed one whose rows are not all in the file, or a JPEG whose data
+// ends before its picture does (what follows a JPEG's end marker is not read), is the
+// loader's read error. Paths must name regular files: a folder, FIFO, socket or device
+// gives the function's file error at once. A 1- or 8-bit palette picture loads as what its
+// palette shows: its gray levels (format 6, or 7 for exactly black and white) or its
+// colours (the loader's 24-bit format).
 
 TIL_API int TIL_DIB_To_JPEG(TIL_HANDLE handle, int fmt, int width, int height, const unsigned char* pixels, int quality,
                             int dpiX, int dpiY, unsigned char** jpeg, int* jpegLength);
@@ -45,6 +46,22 @@ TIL_API int TIL_STREAM_To_DIB(TIL_HANDLE handle, const unsigned char* data, int 
                               int* width, int* height, int* dpi, unsigned char** pixels);
 TIL_API int TIL_STREAM_EXIF(TIL_HANDLE handle, const unsigned char* data, int length, int* fileType, int* fmt,
                             int* width, int* height, int* dpi);
+
+// The picture reader of the programs that show, change and print the user's pictures: a
+// BMP, JPEG or PNG file, whatever its name says, under the loaders' rules above and the
+// caller's maxSide (a picture wider or higher is refused from its header; 0 for none).
+// Each refusal has its own code: 7 the file is missing or cannot be opened, 84 it is not a
+// regular file, 6 not a BMP, JPEG or PNG picture, 85 larger than allowed, 86 cut short
+// (only found by decoding), 47 damaged; 1, 2 and 4 as elsewhere (reduction not 1, 2, 4 or
+// 8, or maxSide below 0, gives 2). fmt is 3 (BGR), 4 (BGRA) or 6 (GRAY: gray and
+// black-and-white pictures); dpi is as stored, 0 where the file gives none. reduction
+// decodes a JPEG at that fraction of its size (rounded up), other pictures at their own;
+// width and height are those of the pixels delivered.
+TIL_API int TIL_PICTURE_To_DIB(TIL_HANDLE handle, const char16_t* path, int maxSide, int reduction, int* fileType,
+                               int* fmt, int* width, int* height, int* dpi, unsigned char** pixels);
+// The same checks on the header alone, without decoding; the picture's own width and height.
+TIL_API int TIL_PICTURE_EXIF(TIL_HANDLE handle, const char16_t* path, int maxSide, int* fileType, int* fmt, int* width,
+                             int* height, int* dpi);
 
 // TIFF pages. compression is the TIFF Compression tag: 1 none, 4 CCITT G4, 5 LZW, 7 JPEG.
 TIL_API int TIL_DIB_To_TIFF(TIL_HANDLE handle, int fmt, int width, int height, const unsigned char* pixels, bool append,

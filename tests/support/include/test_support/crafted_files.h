@@ -71,6 +71,18 @@ inline std::vector<uint8_t> png_header(uint32_t width, uint32_t height) {
   return bytes;
 }
 
+// Rewrites the size in a PNG's header and its checksum; false when it has none.
+inline bool set_png_size(std::vector<uint8_t>& png, uint32_t width, uint32_t height) {
+  if (png.size() < 33 || std::string(png.begin() + 12, png.begin() + 16) != "IHDR") return false;
+  for (int i = 0; i < 4; ++i) {
+    png[16 + i] = static_cast<uint8_t>(width >> (24 - 8 * i));
+    png[20 + i] = static_cast<uint8_t>(height >> (24 - 8 * i));
+  }
+  const uint32_t crc = png_crc(png.data() + 12, 17);
+  for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  return true;
+}
+
 // A little-endian TIFF whose one uncompressed 8-bit gray strip of width x height bytes
 // is declared at offset 8 and is not in the file.
 inline std::vector<uint8_t> tiff_header(uint32_t width, uint32_t height) {

@@ -1,0 +1,35 @@
+// Why a page's file could not be read, written or added, as the user is told. Workers give the
+// problem; the window that reports it turns it into text in the interface language.
+#pragma once
+
+#include <QString>
+
+enum class FileProblem {
+  kNone,
+  // Writing
+  kDiskFull,
+  kNoPermission,
+  kFolderMissing,
+  kNotWritten,
+  kNotEncoded,
+  // Reading a picture
+  kMissing,
+  kNotRegularFile,
+  kEmpty,
+  kNotPicture,
+  kPngNamedJpeg,
+  kCutShort,
+  kTooLarge,
+  // Processing and importing
+  kNotProcessed,
+  kNotStarted,
+  kAlreadyListed,
+  kPastImportLimit,
+  kCopyFailed,
+};
+
+// The write problem of a failed call's errno.
+FileProblem WriteProblemOf(int error);
+
+// One sentence, translated.
+QString FileProblemText(FileProblem problem);

@@ -1,0 +1,32 @@
+// JPEG files and blocks decoded by libjpeg into bitmaps as FreeImage's loader makes them
+// (the fast transform, plain upsampling, Adobe's inverted inks turned into colours), so
+// that the decoder itself tells a file cut short: libjpeg warns when the data ends before
+// the end marker. Whatever follows the end marker, as phone cameras append their own
+// data there, is never read.
+#pragma once
+
+#include "image_file.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace til {
+
+// The bytes come from an open file through its descriptor, or from a block.
+struct JpegBytes {
+  int descriptor = -1;
+  const uint8_t* data = nullptr;
+  size_t length = 0;
+};
+
+// What a decoding that does not give a picture raises.
+struct JpegRefusals {
+  til_error cut_short;  // the data ended before the picture did
+  til_error damaged;    // anything else the decoder cannot read
+};
+
+// Decodes at 1/reduction of the size (1, 2, 4 or 8) into a 24-bit BGR or 8-bit gray
+// bitmap with header's resolution; the caller has checked header against the ceiling.
+Bitmap decode_jpeg_bitmap(const JpegBytes& bytes, FIBITMAP* header, int reduction, const JpegRefusals& refusals);
+
+}  // namespace til

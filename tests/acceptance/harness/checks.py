@@ -1,0 +1,119 @@
+"""What the user got, read by tools that did not make it: ImageMagick, libtiff's tools, poppler,
+qpdf, ffprobe, python-docx, md5sum."""
+
+import json
+import os
+import re
+import subprocess
+
+from .wait import ScenarioFailure, check
+
+
+def _output(*args, timeout=120):
+    result = subprocess.run(list(args), capture_output=True, text=True, timeout=timeout)
+    if result.returncode != 0:
+        raise ScenarioFailure(f"{' '.join(args)} failed ({result.returncode}): {result.stderr.strip()[:2000]}")
+    return result.stdout
+
+
+def picture(path):
+    """(format, width, height) of a picture file's first frame, as ImageMagick reads it."""
+    fields = _output("identify", "-format", "%m %w %h\n", path).splitlines()[0].split()
+    return fields[0], int(fields[1]), int(fields[2])
+
+
+def picture_frames(path):
+    """Every frame of a picture file (the pages of a TIFF) as (format, width, height)."""
+    return [(f[0], int(f[1]), int(f[2])) for f in
+            (line.split() for line in _output("identify", "-format", "%m %w %h\n", path).splitlines())]
+
+
+def md5(path):
+    return _output("md5sum", path).split()[0]
+
+
+def region_spread(png, rect):
+    """The standard deviation (0..1) of the grey levels inside rect (x, y, width, height) of a
+    screenshot: about 0 for a blank area, large for a page with print."""
+    x, y, width, height = rect
+    check(width > 0 and height > 0, f"an empty region {rect}")
+    value = _output("convert", png, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-colorspace", "Gray",
+                    "-format", "%[fx:standard_deviation]", "info:")
+    return float(value)
+
+
+def region_mean(png, rect):
+    x, y, width, height = rect
+    value = _output("convert", png, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-colorspace", "Gray",
+                    "-format", "%[fx:mean]", "info:")
+    return float(value)
+
+
+def pictures_differ(first, second, threshold=0.02):
+    """True when two pictures of one size differ by more than threshold (root mean square, 0..1)."""
+    result = subprocess.run(["compare", "-metric", "RMSE", first, second, "null:"], capture_output=True, text=True)
+    match = re.search(r"\(([0-9.e-]+)\)", result.stderr)
+    if not match:
+        raise ScenarioFailure(f"compare could not compare {first} and {second}: {result.stderr.strip()}")
+    return float(match.group(1)) > threshold
+
+
+def pdf_info(path):
+    """pdfinfo's fields; qpdf --check must find the file sound first."""
+    _output("qpdf", "--check", path)
+    return dict(re.findall(r"^([^:]+):\s*(.*)$", _output("pdfinfo", path), re.M))
+
+
+def pdf_text(path):
+    return _output("pdftotext", "-layout", path, "-")
+
+
+def pdf_page_pictures(path):
+    """pdfimages' list of the pictures in the PDF: (page, width, height) each."""
+    rows = _output("pdfimages", "-list", path).splitlines()[2:]
+    return [(int(r.split()[0]), int(r.split()[3]), int(r.split()[4])) for r in rows if r.strip()]
+
+
+def tiff_directories(path):
+    """tiffinfo's directories (pages) of a TIFF: a dict of its fields each."""
+    text = _output("tiffinfo", path)
+    pages = []
+    for block in re.split(r"^TIFF Directory at offset .*$", text, flags=re.M)[1:]:
+        fields = {}
+        width = re.search(r"Image Width: (\d+) Image Length: (\d+)", block)
+        if width:
+            fields["width"], fields["height"] = int(width.group(1)), int(width.group(2))
+        for name, value in re.findall(r"^\s+([A-Za-z ]+): (.*)$", block, re.M):
+            fields.setdefault(name.strip(), value.strip())
+        pages.append(fields)
+    return pages
+
+
+def video_streams(path):
+    """ffprobe's streams and format of a video file."""
+    data = json.loads(_output("ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json", path))
+    return data.get("streams", []), data.get("format", {})
+
+
+def docx_text(path):
+    """The paragraphs of a Word document as python-docx reads them, one a line."""
+    _output("unzip", "-tq", path)
+    import docx  # Debian's python3-docx
+    document = docx.Document(path)
+    lines = [paragraph.text for paragraph in document.paragraphs]
+    for table in document.tables:
+        for row in table.rows:
+            lines.append("\t".join(cell.text for cell in row.cells))
+    return "\n".join(lines)
+
+
+def words(text):
+    return set(re.findall(r"[A-Za-z]{3,}", text.lower()))
+
+
+def files_under(folder, pattern=r".*"):
+    """Every file below folder whose name matches the pattern, as full paths."""
+    found = []
+    for base, _, names in os.walk(folder):
+        found += [os.path.join(base, name) for name in names if re.search(pattern, name)]
+    return sorted(found)

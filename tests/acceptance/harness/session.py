@@ -1,0 +1,336 @@
+"""One scenario's run: its display, the program, its windows and controls, and the evidence kept."""
+
+import glob
+import os
+import re
+import shutil
+import threading
+import time
+
+from .checks import region_spread
+from .controls import read_maps
+from .program import Program, alive
+from .wait import DEFAULT_TIMEOUT, ScenarioFailure, check, wait_for
+from .x11 import Display
+
+# Start-up of the sanitizer build on a loaded machine: splash, device files, image server.
+START_TIMEOUT = 180.0
+
+
+class Window:
+    """A shown window. Windows of the window library carry their control map; others (Qt's file
+    chooser) only what the X tools say."""
+
+    def __init__(self, session, window_id, cls, title):
+        self.session = session
+        self.id = window_id
+        self.cls = cls
+        self.title = title
+
+    def __repr__(self):
+        return f"<window 0x{self.id:x} {self.cls or '-'} {self.title!r}>"
+
+    def map(self):
+        """The window's latest control map, or None once it has gone."""
+        for window_map in read_maps(self.session.program.control_map):
+            if window_map.window == self.id:
+                return window_map
+        return None
+
+    def geometry(self):
+        return self.session.display.geometry(self.id)
+
+    def _current_controls(self):
+        window_map = self.map()
+        if window_map is None:
+            raise LookupError(f"{self} has no control map")
+        x, y = self.geometry()[:2]
+        # The map says where the window was when it last wrote; the X server says where it is.
+        offset = (x - window_map.rect[0], y - window_map.rect[1])
+        return window_map.shifted(offset)
+
+    def controls(self, **criteria):
+        return self._current_controls().find(**criteria)
+
+    def control(self, name, item=None, list_name=None):
+        found = self.controls(name=name, item=item, list_name=list_name)
+        if len(found) != 1:
+            raise LookupError(f"{len(found)} controls named {name!r} in {self}")
+        return found[0]
+
+    def items(self, list_name):
+        return self._current_controls().items(list_name)
+
+    def wait_control(self, name, condition=lambda c: c.clickable, what="clickable", timeout=DEFAULT_TIMEOUT,
+                     item=None, list_name=None):
+        """Waits until the named control exists and condition(control) holds; returns the control."""
+        def ready():
+            control = self.control(name, item, list_name)
+            return control if condition(control) else None
+        try:
+            return wait_for(ready, f"{name!r} in {self} to be {what}", timeout)
+        except ScenarioFailure as failure:
+            try:
+                failure.args = (f"{failure.args[0]}; it is {self.control(name, item, list_name)}",)
+            except LookupError:
+                pass
+            raise
+
+    def click(self, name, item=None, list_name=None, timeout=DEFAULT_TIMEOUT, button=1, double=False):
+        """Clicks the middle of the control as a person does, once it can be clicked."""
+        control = self.wait_control(name, item=item, list_name=list_name, timeout=timeout)
+        self.session.log(f"click {control} in {self}")
+        self.session.display.click(*control.center, button=button, repeat=2 if double else 1)
+        return control
+
+    def click_item(self, list_name, index, double=False, timeout=DEFAULT_TIMEOUT):
+        """Clicks the list's item at index once the user can see it."""
+        def visible_item():
+            for item in self.items(list_name):
+                if item.item == index and item.clickable:
+                    return item
+            return None
+        item = wait_for(visible_item, f"item {index} of {list_name!r} in {self} to be visible", timeout)
+        self.session.log(f"click {item}")
+        self.session.display.click(*item.center, repeat=2 if double else 1)
+        return item
+
+    def text(self, name):
+        return self.control(name).text
+
+    def wait_gone(self, timeout=DEFAULT_TIMEOUT):
+        display = self.session.display
+        wait_for(lambda: self.id not in display.stacking() or display.geometry(self.id)[4] != "IsViewable",
+                 f"{self} to close", timeout)
+
+
+class Session:
+    def __init__(self, scenario, program_dir, source_dir, shots_dir, work_dir):
+        self.scenario = scenario
+        self.program_dir = program_dir
+        self.source_dir = source_dir
+        self.shots = shots_dir
+        self.work = work_dir
+        self._started = time.monotonic()
+        self._shot_number = 0
+        self._history = []
+        self._watch_stop = threading.Event()
+        self._watcher = None
+        self.display = None
+        self.program = None
+        for folder in (shots_dir, work_dir):
+            shutil.rmtree(folder, ignore_errors=True)
+            os.makedirs(folder)
+
+    # Lifetime.
+
+    def __enter__(self):
+        self.display = Display(self.work, self.log)
+        return self
+
+    def __exit__(self, kind, error, trace):
+        self._watch_stop.set()
+        if self._watcher:
+            self._watcher.join(5)
+        if error is not None and self.display is not None:
+            try:
+                self.shot("failure")
+            except (OSError, ScenarioFailure):
+                pass
+        if self.program is not None:
+            self.program.stop()
+        if self.display is not None:
+            self.display.stop()
+        return False
+
+    def log(self, text):
+        print(f"[{time.monotonic() - self._started:7.2f}s] {text}", flush=True)
+
+    # The program.
+
+    def launch(self, camera=None, env=None):
+        """Starts the program (camera: a virtual camera folder instead of the demo camera; env: more
+        variables) and returns at once."""
+        self.program = Program(self.program_dir, self.source_dir, self.work, self.display, self.log, camera, env)
+        self.program.start()
+        self._watcher = threading.Thread(target=self._watch, daemon=True)
+        self._watcher.start()
+
+    def start(self, camera=None, env=None, timeout=START_TIMEOUT):
+        """Starts the program and returns its main window once it is shown with its controls."""
+        self.launch(camera, env)
+        return self.wait_window("MainWindow", timeout=timeout)
+
+    def _watch(self):
+        """Notes every window of the program in the order they appear, and the program's processes."""
+        known = set()
+        last_processes = 0.0
+        while not self._watch_stop.wait(0.05):
+            for window_map in read_maps(self.program.control_map):
+                key = (window_map.window, window_map.cls)
+                if window_map.visible and key not in known:
+                    known.add(key)
+                    self._history.append((time.monotonic() - self._started, window_map.cls, window_map.title))
+            if time.monotonic() - last_processes > 1.0:
+                self.program.processes()
+                last_processes = time.monotonic()
+
+    def history(self):
+        """Classes of the program's windows in the order they were first shown."""
+        return [cls for _, cls, _ in self._history]
+
+    def check_still_running(self):
+        code = self.program.exit_code()
+        if code is not None:
+            raise ScenarioFailure(f"the program ended with code {code}:\n{self.program.stderr()[-3000:]}")
+
+    # Windows.
+
+    def windows(self):
+        """The program's windows the user can see, from the top of the stack down."""
+        stacking = self.display.stacking()
+        shown = []
+        by_id = {m.window: m for m in read_maps(self.program.control_map)}
+        for window_id in reversed(stacking):
+            if self.display.pid(window_id) not in self.program.processes() | {self.program.pid}:
+                continue
+            try:
+                if self.display.geometry(window_id)[4] != "IsViewable":
+                    continue
+            except OSError:
+                continue
+            window_map = by_id.get(window_id)
+            shown.append(Window(self, window_id, window_map.cls if window_map else "",
+                                self.display.title(window_id)))
+        return shown
+
+    def wait_window(self, cls=None, title=None, timeout=DEFAULT_TIMEOUT, exclude=()):
+        """The first shown window of the program with that class and/or title (a pattern when
+        compiled); the window is mapped, has painted, and for the window library's windows its
+        controls are written."""
+        def find():
+            self.check_still_running()
+            for window in self.windows():
+                if window.id in exclude:
+                    continue
+                if cls is not None and window.cls != cls:
+                    continue
+                if title is not None and not (title.search(window.title) if isinstance(title, re.Pattern)
+                                              else window.title == title):
+                    continue
+                if window.cls:
+                    window_map = window.map()
+                    if window_map is None or not window_map.visible or not window_map.controls:
+                        continue
+                return window
+            return None
+        window = wait_for(find, f"a window {cls or ''} {title or ''} of the program".replace("  ", " "), timeout)
+        self.log(f"shown: {window}")
+        return window
+
+    def check_dialog(self, dialog, owner, timeout=DEFAULT_TIMEOUT):
+        """What every window a scenario opens must be: owned by the window that opened it, above it,
+        on the screen, and taking keys and clicks."""
+        display = self.display
+        check(display.transient_for(dialog.id) == owner.id,
+              f"{dialog} is not owned by {owner}: WM_TRANSIENT_FOR is 0x{display.transient_for(dialog.id):x}")
+        wait_for(lambda: _above(display.stacking(), dialog.id, owner.id), f"{dialog} to be stacked above {owner}",
+                 timeout)
+        x, y, width, height, state = display.geometry(dialog.id)
+        check(state == "IsViewable", f"{dialog} is {state}")
+        area = display.work_area()
+        check(x >= area[0] and y >= area[1] and x + width <= area[0] + area[2] and y + height <= area[1] + area[3],
+              f"{dialog} at {(x, y, width, height)} is not wholly inside the work area {area}")
+        check("_NET_WM_STATE_HIDDEN" not in display.net_wm_state(dialog.id), f"{dialog} is minimised")
+        # Keys go where the focus is: the dialog must be the active window and hold the focus.
+        wait_for(lambda: display.active_window() == dialog.id and display.descends_from(display.focused_window(),
+                                                                                         dialog.id),
+                 f"{dialog} to take the keyboard (active 0x{display.active_window():x})", timeout)
+        # A click at its middle lands on it (or on a window it owns, such as a camera's picture
+        # laid over it), not on a window lying over it.
+        display.move_pointer(x + width // 2, y + height // 2)
+        under = display.window_under_pointer()
+        check(self._lands_on(under, dialog.id), f"a click on the middle of {dialog} lands on 0x{under:x}, not on it")
+        self.log(f"{dialog} is owned by {owner}, above it and takes input")
+
+    def _lands_on(self, under, window_id):
+        display = self.display
+        for candidate in display.stacking():
+            if under != display.frame_of(candidate) and not display.descends_from(under, candidate):
+                continue
+            owner = candidate
+            while owner and owner != window_id:
+                owner = display.transient_for(owner)
+            return owner == window_id
+        return False
+
+    # Input.
+
+    def key(self, *keys):
+        self.log(f"keys {' '.join(keys)}")
+        self.display.key(*keys)
+
+    def type(self, text):
+        self.log(f"type {text!r}")
+        self.display.type_text(text)
+
+    def click_at(self, x, y):
+        self.display.click(x, y)
+
+    # Evidence.
+
+    def shot(self, step, window=None):
+        """Saves what the screen shows (or one window) as the scenario's next picture."""
+        self._shot_number += 1
+        path = os.path.join(self.shots, f"{self._shot_number:02d}-{step}.png")
+        self.display.screenshot(path, window.id if window else None)
+        self.log(f"screenshot {os.path.basename(path)}")
+        return path
+
+    def grab(self):
+        """A picture of the screen to measure, not kept."""
+        path = os.path.join(self.work, "grab.png")
+        self.display.screenshot(path)
+        return path
+
+    def wait_picture(self, rect, what, spread=0.08, timeout=DEFAULT_TIMEOUT):
+        """Waits until the screen shows a picture with print inside rect (not a blank area)."""
+        return wait_for(lambda: region_spread(self.grab(), rect) > spread, f"{what} to show a picture", timeout)
+
+    def wait_file(self, pattern, timeout=DEFAULT_TIMEOUT, count=1):
+        """Paths matching the glob pattern once at least count exist and have stopped growing."""
+        sizes = {}
+
+        def settled():
+            paths = sorted(glob.glob(pattern))
+            if len(paths) < count:
+                return None
+            now = {path: os.path.getsize(path) for path in paths}
+            stable = now == sizes and all(size > 0 for size in now.values())
+            sizes.clear()
+            sizes.update(now)
+            return paths if stable else None
+        return wait_for(settled, f"{count} file(s) {pattern}", timeout, interval=0.3)
+
+    # The way out.
+
+    def quit(self, main, timeout=DEFAULT_TIMEOUT):
+        """Closes the main window as a user does and sees the program end cleanly."""
+        main.click("closebtn")
+        box = self.wait_window("MsgDialog")
+        self.check_dialog(box, main)
+        self.shot("quit-question", None)
+        box.click("OkButton")
+        wait_for(lambda: self.program.exit_code() is not None, "the program to end after OK", timeout)
+        check(self.program.exit_code() == 0, f"the program ended with code {self.program.exit_code()}")
+        wait_for(lambda: not any(alive(pid) for pid in self.program.processes()),
+                 "the program's other processes (the image server) to end", 30)
+        self.log("the program ended with code 0")
+
+    def check_no_sanitizer_report(self):
+        report = self.program.sanitizer_report() if self.program else ""
+        check(not report, f"the sanitizers reported a fault in the program:\n{report}")
+
+
+def _above(stacking, upper, lower):
+    return upper in stacking and lower in stacking and stacking.index(upper) > stacking.index(lower)
