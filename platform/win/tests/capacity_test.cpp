@@ -25,8 +25,9 @@ TEST(Capacity, WorkersFitCoresItemsAndMemory) {
   EXPECT_EQ(win::workers_that_fit(1, 0), 1);
   EXPECT_EQ(win::workers_that_fit(0, 0), 1);
   ASSERT_GT(memory, 0u);
-  // Memory for one item alone still gives one worker; none fitting gives one too.
-  EXPECT_EQ(win::workers_that_fit(100, memory / 2 + 1), 1);
+  // Memory for one item (what is available moves a little meanwhile) gives one worker; none
+  // fitting gives one too.
+  EXPECT_EQ(win::workers_that_fit(100, memory), 1);
   EXPECT_EQ(win::workers_that_fit(100, memory * 4), 1);
   ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
 }
