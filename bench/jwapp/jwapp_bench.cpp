@@ -1,8 +1,9 @@
 // Page operations on camera pictures of 3264 x 2448 and 4608 x 3456 (the last argument, 0 or 1)
 // against the floor no implementation can go below: decoding the source JPEG and encoding the
 // outputs with libjpeg-turbo. Each benchmark reports its time as a multiple of that floor
-// ("x_floor"), and its processor time as a multiple of the floor's ("cpu_x_floor"); run under
-// taskset -c <core> for the one-core figures.
+// ("x_floor"), and its processor time as a multiple of the floor's ("cpu_x_floor"). For figures
+// run with --benchmark_min_time=2 (medians of many calls), under taskset -c <core> for the
+// one-core ones.
 // Live helpers run on 1280 x 960 frames; a fifth of a 30 fps frame interval is 6.7 ms.
 #include <jwapp/jwapp.h>
 
@@ -141,7 +142,7 @@ void camera_sizes(benchmark::internal::Benchmark* benchmark, const std::vector<s
       with_size.push_back(size);
       benchmark->Args(with_size);
     }
-  benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+  benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 void cut_single_page(benchmark::State& state, Picture picture, int size, int colour_mode, int expected = JW_OK) {
@@ -263,8 +264,7 @@ BENCHMARK(BM_ColorConvert)
     ->Arg(JW_COLOR_BLACK_WHITE)
     ->Arg(JW_COLOR_AUTO)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2);
+    ->UseRealTime();
 
 cv::Mat live_frame() {
   cv::Mat frame;
