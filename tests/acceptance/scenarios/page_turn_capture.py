@@ -4,7 +4,7 @@ gone one picture is taken, of the new pages 44 and 45."""
 
 import os
 
-from harness import check
+from harness import check, wait_for
 from harness.checks import files_under, picture_text, words
 
 BEFORE_THE_TURN = {"reading", "grain", "folding", "hand"}
@@ -36,4 +36,5 @@ def run(s):
 
     scan.click("closebtn")
     scan.wait_gone()
+    wait_for(lambda: len(main.items("pic_list")) == 1, "the page in the main window's list")
     s.quit(main)
