@@ -131,7 +131,15 @@ std::optional<std::string> IniFile::read(const std::string& section, const std::
   return std::string(value);
 }
 
+bool IniFile::is_storable(std::string_view section, std::string_view key, std::string_view value) {
+  constexpr std::string_view kLineEnds = "\r\n";
+  return !section.empty() && !key.empty() && section.find_first_of("\r\n]") == std::string_view::npos &&
+         key.find_first_of("\r\n=") == std::string_view::npos &&
+         value.find_first_of(kLineEnds) == std::string_view::npos;
+}
+
 bool IniFile::write(const std::string& section, const std::string& key, const std::string& value) {
+  if (!is_storable(section, key, value)) return false;
   std::lock_guard lock(mutex_);
   if (path_.empty()) return false;
   const std::string lock_path = path_.string() + ".lock";
