@@ -167,6 +167,20 @@ TEST_F(PrintDialog, NoCopiesPrintNothingAndCloseWithTwo) {
   EXPECT_FALSE(std::filesystem::exists(output.path() / "PrintDoc1.pdf"));
 }
 
+// A job of files that cannot be printed prints nothing, says why and does not say it is done.
+TEST_F(PrintDialog, NoPrintableFilePrintsNothingAndSaysWhy) {
+  g_conctrlIni.SetString(u"InitPrinterInformation", u"Printer_SelectedItem", kStandInPrinterName);
+  std::filesystem::resize_file(pages.path() / "page.jpg", 0);
+  std::vector<QString> notices;
+  dialog.SetNoticeHook([&](const QString& text) { notices.push_back(text); });
+  Open();
+  Click("PrintBtn");
+  ASSERT_TRUE(WaitUntil([&] { return dialog.closed != -1; }, 15000));
+  EXPECT_EQ(dialog.closed, 2);
+  EXPECT_FALSE(std::filesystem::exists(output.path() / "PrintDoc1.pdf"));
+  EXPECT_EQ(notices, std::vector<QString>{QStringLiteral("没有可以打印的文件：\npage.jpg: 文件为空（0 字节）。")});
+}
+
 // With no printer at all the dialog says so in the interface language and cannot print, yet every
 // control still answers: the empty printer list opens nothing and Cancel closes the dialog.
 TEST_F(PrintDialog, WithoutAPrinterSaysSoAndStillAnswers) {
