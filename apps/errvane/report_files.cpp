@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <file_descriptor.h>
 #include <online/failure_report.h>
 #include <win/replacing_file.h>
 #include <win/text.h>
@@ -20,21 +21,6 @@ namespace {
 // A file of the report is taken only as a regular file with one name: a symbolic link or a
 // second name of another file would put that file into the report.
 bool IsOwnRegularFile(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_nlink == 1; }
-
-class Descriptor {
- public:
-  explicit Descriptor(int descriptor) : m_descriptor(descriptor) {}
-  ~Descriptor() {
-    if (m_descriptor >= 0) ::close(m_descriptor);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return m_descriptor; }
-  bool IsOpen() const { return m_descriptor >= 0; }
-
- private:
-  int m_descriptor;
-};
 
 // The folder itself, not a link in its place (a trailing "/" would follow one).
 int OpenOwnFolder(fs::path folder) {
@@ -62,13 +48,13 @@ bool CopyAll(int from, int to) {
 // Copies name of the folder open as source to target under a temporary name and a rename, which
 // replaces whatever is at target (a link too) instead of writing through it.
 bool CopyOwnFile(int source, const std::string& name, const fs::path& target) {
-  const Descriptor from(::openat(source, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const FileDescriptor from(::openat(source, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat info {};
-  if (!from.IsOpen() || ::fstat(from.get(), &info) != 0 || !IsOwnRegularFile(info)) return false;
+  if (!from.is_open() || ::fstat(from.get(), &info) != 0 || !IsOwnRegularFile(info)) return false;
   win::ReplacingFile copy(target.string());
   if (!copy.create(0600)) return false;
-  const Descriptor to(::open(copy.temp_path().c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!to.IsOpen() || !CopyAll(from.get(), to.get())) return false;
+  const FileDescriptor to(::open(copy.temp_path().c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!to.is_open() || !CopyAll(from.get(), to.get())) return false;
   return copy.commit();
 }
 
@@ -102,9 +88,9 @@ void GatherDayLogs(const fs::path& logFolder, const fs::path& tempFolder, const 
       {kImgProLog, names[kImgProDayLog]},
       {kCameraLog, names[kCameraDayLog]},
   };
-  const Descriptor source(OpenOwnFolder(logFolder));
-  const Descriptor target(OpenOwnFolder(tempFolder));
-  if (!source.IsOpen() || !target.IsOpen()) return;
+  const FileDescriptor source(OpenOwnFolder(logFolder));
+  const FileDescriptor target(OpenOwnFolder(tempFolder));
+  if (!source.is_open() || !target.is_open()) return;
   for (const auto& log : logs) {
     const fs::path copy = tempFolder / log.name;
     if (CopyOwnFile(source.get(), log.name, copy)) report.Add(log.kind, win::utf8_to_utf16(copy.string()));

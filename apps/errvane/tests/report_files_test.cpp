@@ -113,13 +113,18 @@ TEST_F(ErrvaneProgram, TakesADumpInTheInfoFolderAndWaitsWithTheLogCopied) {
   EXPECT_EQ(read_file(Info() / "20261218_01020304.dmp"), "dump");
 }
 
-TEST(GatherDayLogs, CopiesTheDaysLogsThatExistInKindOrder) {
-  test_support::TemporaryFolder logs;
-  test_support::TemporaryFolder temp;
+std::tm March5th2026() {
   std::tm day{};
   day.tm_year = 2026 - 1900;
   day.tm_mon = 2;
   day.tm_mday = 5;
+  return day;
+}
+
+TEST(GatherDayLogs, CopiesTheDaysLogsThatExistInKindOrder) {
+  test_support::TemporaryFolder logs;
+  test_support::TemporaryFolder temp;
+  const std::tm day = March5th2026();
   ASSERT_TRUE(write_file(logs / "camvex2026-03-05.log", "camera"));
   ASSERT_TRUE(write_file(logs / "2026-3-5_ImgPro.log", "imgpro"));
   ASSERT_TRUE(write_file(logs / "2026-3-5.log", "main"));
@@ -154,10 +159,7 @@ TEST(GatherDayLogs, ReadsAndWritesNoLinkAndNoFileWithASecondName) {
   test_support::TemporaryFolder logs;
   test_support::TemporaryFolder temp;
   test_support::TemporaryFolder elsewhere;
-  std::tm day{};
-  day.tm_year = 2026 - 1900;
-  day.tm_mon = 2;
-  day.tm_mday = 5;
+  const std::tm day = March5th2026();
   ASSERT_TRUE(write_file(elsewhere / "private.txt", "private"));
   ASSERT_TRUE(write_file(elsewhere / "kept.txt", "kept"));
   // Once copied into the report: a link and a second name of a file elsewhere at log names.
