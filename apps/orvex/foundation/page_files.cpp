@@ -1,6 +1,9 @@
 // A page's picture files.
 #include "foundation/page_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -34,6 +37,25 @@ std::vector<fs::path> ColourSourcesOfListedPage(const std::u16string& displayed,
   const int found = g_vecImageUnits.find_file(displayed);
   if (found >= 0) g_vecImageUnits.visit(static_cast<std::size_t>(found), take);
   return sources;
+}
+
+FileProblem WriteBytesInto(const fs::path& file, const void* bytes, std::size_t size) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return WriteProblemOf(errno);
+  const auto* data = static_cast<const unsigned char*>(bytes);
+  std::size_t written = 0;
+  int error = 0;
+  while (written < size) {
+    const ssize_t put = ::write(fd, data + written, size - written);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      error = put < 0 ? errno : ENOSPC;
+      break;
+    }
+    written += static_cast<std::size_t>(put);
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return written == size && error == 0 ? FileProblem::kNone : WriteProblemOf(error);
 }
 
 FileProblem ReplaceFilesTogether(const std::vector<fs::path>& targets, const ReplacingWriter& write) {

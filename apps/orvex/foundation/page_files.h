@@ -2,6 +2,7 @@
 // displayed file together with them.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -21,6 +22,9 @@ std::vector<std::filesystem::path> ColourSourcesOfListedPage(const std::u16strin
 // The new content of target, written into temporary (a fresh name beside it); kNone when written.
 using ReplacingWriter =
     std::function<FileProblem(const std::filesystem::path& target, const std::filesystem::path& temporary)>;
+
+// Writes bytes as the whole content of file (a temporary of ReplaceFilesTogether, say).
+FileProblem WriteBytesInto(const std::filesystem::path& file, const void* bytes, std::size_t size);
 
 // Writes the targets' new contents under temporary names and renames them into place together once
 // every one is written, none otherwise: then each target stays as it was. kNone when all were
