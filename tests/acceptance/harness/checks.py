@@ -42,11 +42,30 @@ def region_spread(png, rect):
     return float(value)
 
 
+def region_ink(png, rect):
+    """The share (0..1) of pixels inside rect of a screenshot darker than light grey: none for a
+    blank or evenly grey area, some for print however small, nearly all for a black one."""
+    x, y, width, height = rect
+    check(width > 0 and height > 0, f"an empty region {rect}")
+    value = _output("convert", png, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-colorspace", "Gray",
+                    "-threshold", "80%", "-negate", "-format", "%[fx:mean]", "info:")
+    return float(value)
+
+
 def region_mean(png, rect):
     x, y, width, height = rect
     value = _output("convert", png, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-colorspace", "Gray",
                     "-format", "%[fx:mean]", "info:")
     return float(value)
+
+
+def screen_words(png, rect):
+    """The words tesseract reads inside rect of a screenshot (enlarged twice first)."""
+    x, y, width, height = rect
+    crop = png[:-4] + "-words.png"
+    _output("convert", png, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-colorspace", "Gray", "-resize", "200%",
+            crop)
+    return words(_output("tesseract", crop, "-", "--psm", "3", timeout=180))
 
 
 def pictures_differ(first, second, threshold=0.02):

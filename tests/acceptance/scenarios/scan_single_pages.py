@@ -41,7 +41,6 @@ def run(s):
     main.click("Thumbnail")
     main.wait_control("Thumbnail", lambda c: c.selected, "selected")
     for index in (0, 1):
-        tile = main.wait_control("sub_ThumbImage", lambda c: c.clickable, "shown", item=index)
-        s.wait_picture(tile.rect, f"the thumbnail of page {index + 1}")
+        s.wait_picture(lambda: main.control("sub_ThumbImage", item=index).rect, f"the thumbnail of page {index + 1}")
     s.shot("thumbnails")
     s.quit(main)

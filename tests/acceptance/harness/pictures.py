@@ -1,0 +1,28 @@
+"""Pictures a user brings along to import: pages of our own text drawn by ImageMagick."""
+
+import subprocess
+
+# Lines a recogniser reads back: plain words in a common font, large enough at 200 dpi.
+PAGE_TEXTS = [
+    ["The harbour master counted seven ships", "before the morning tide turned north.",
+     "Every captain signed the ledger twice."],
+    ["A quiet garden behind the library", "grows lavender, thyme and tall sunflowers",
+     "that the students water every evening."],
+    ["Winter trains leave the valley station", "at six, nine and twelve o'clock sharp,",
+     "carrying letters, bread and travellers."],
+]
+
+
+def text_page(path, lines, size=(1654, 2339), corner_mark=False):
+    """A white A4 page at 200 dpi with the lines in black; a dark square in the top left corner
+    with corner_mark, so that a turn of the page can be seen."""
+    width, height = size
+    args = ["convert", "-size", f"{width}x{height}", "xc:white", "-fill", "black", "-font", "DejaVu-Sans",
+            "-pointsize", "44"]
+    for number, line in enumerate(lines):
+        args += ["-annotate", f"+160+{300 + number * 110}", line]
+    if corner_mark:
+        args += ["-draw", "rectangle 80,80 240,240"]
+    args += ["-quality", "92", path]
+    subprocess.run(args, check=True, timeout=60)
+    return path
