@@ -28,6 +28,13 @@ def picture_frames(path):
             (line.split() for line in _output("identify", "-format", "%m %w %h\n", path).splitlines())]
 
 
+def share_of_mid_grey(path):
+    """The share (0..1) of a picture's pixels that are neither near black nor near white: a
+    black-and-white page has next to none."""
+    return float(_output("convert", path, "-colorspace", "Gray", "-fx", "u > 0.2 && u < 0.8 ? 1 : 0", "-format",
+                         "%[fx:mean]", "info:", timeout=300))
+
+
 def md5(path):
     return _output("md5sum", path).split()[0]
 
@@ -50,6 +57,20 @@ def region_ink(png, rect):
     value = _output("convert", png, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-colorspace", "Gray",
                     "-threshold", "80%", "-negate", "-format", "%[fx:mean]", "info:")
     return float(value)
+
+
+def colour_box(png, rect, colour, fuzz=25):
+    """The bounding box (x, y, width, height, on the screen) of the pixels near that colour
+    ("#00FF00", within fuzz percent, as thin smoothed lines are drawn) inside rect of a
+    screenshot, or None when there are none."""
+    x, y, width, height = rect
+    mask = ["convert", png, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-fuzz", f"{fuzz}%", "-fill", "black",
+            "+opaque", colour, "-fill", "white", "-opaque", colour]
+    if float(_output(*mask, "-format", "%[fx:maxima]", "info:")) == 0:
+        return None
+    match = re.match(r"(\d+)x(\d+)\+(\d+)\+(\d+)", _output(*mask, "-format", "%@", "info:").strip())
+    w, h, left, top = (int(v) for v in match.groups())
+    return (x + left, y + top, w, h)
 
 
 def region_mean(png, rect):

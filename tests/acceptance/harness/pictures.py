@@ -13,9 +13,10 @@ PAGE_TEXTS = [
 ]
 
 
-def text_page(path, lines, size=(1654, 2339), corner_mark=False):
+def text_page(path, lines, size=(1654, 2339), corner_mark=False, banner=None):
     """A white A4 page at 200 dpi with the lines in black; a dark square in the top left corner
-    with corner_mark, so that a turn of the page can be seen."""
+    with corner_mark, so that a turn of the page can be seen; a band of colour ("#C01818") across
+    the top with banner, so that a colour mode can be seen."""
     width, height = size
     args = ["convert", "-size", f"{width}x{height}", "xc:white", "-fill", "black", "-font", "DejaVu-Sans",
             "-pointsize", "44"]
@@ -23,6 +24,8 @@ def text_page(path, lines, size=(1654, 2339), corner_mark=False):
         args += ["-annotate", f"+160+{300 + number * 110}", line]
     if corner_mark:
         args += ["-draw", "rectangle 80,80 240,240"]
+    if banner:
+        args += ["-fill", banner, "-draw", f"rectangle 0,0 {width},180", "-fill", "black"]
     args += ["-quality", "92", path]
     subprocess.run(args, check=True, timeout=60)
     return path
