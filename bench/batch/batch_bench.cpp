@@ -128,7 +128,7 @@ void BM_RotatePageFile(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < kPages; ++i) {
       const IMG_INDEX_PATH page{scratch.displayed[static_cast<std::size_t>(i)].u16string(), i};
-      if (RotatePageFile(page, 2) != PageOutcome::kDone) state.SkipWithError("a page was not turned");
+      if (RotatePageFile(page, 2).outcome != PageOutcome::kDone) state.SkipWithError("a page was not turned");
     }
   }
 }
@@ -153,7 +153,8 @@ void BM_ProCutPage(benchmark::State& state) {
   EmptyCutDecision decision([](const std::u16string&, bool&) { return 1; });
   for (auto _ : state) {
     for (const fs::path& page : scratch.cut) {
-      if (CutPicture(page.u16string(), {}, settings, decision) != PageOutcome::kDone) state.SkipWithError("not cut");
+      if (CutPicture(page.u16string(), {}, settings, decision).outcome != PageOutcome::kDone)
+        state.SkipWithError("not cut");
     }
   }
 }

@@ -27,13 +27,8 @@ constexpr std::size_t kFailuresShown = 10;
 
 }  // namespace
 
-QString FailureListText(const std::vector<std::u16string>& failures) {
-  QString text = TranslateText(QStringLiteral("以下文件处理失败："));
-  for (std::size_t i = 0; i < failures.size() && i < kFailuresShown; ++i) {
-    text += u'\n' + QString::fromStdU16String(std::filesystem::path(failures[i]).filename().u16string());
-  }
-  if (failures.size() > kFailuresShown) text += QStringLiteral("\n…");
-  return text;
+QString FailureListText(const std::vector<PageFailure>& failures) {
+  return TranslateText(QStringLiteral("以下文件处理失败：")) + u'\n' + FailureLines(failures, kFailuresShown);
 }
 
 CBatchDialog::CBatchDialog(QString skinFile, IBatchToolOwner* owner, BatchToolHooks hooks, Completion completion,
@@ -142,7 +137,7 @@ void CBatchDialog::PrepareProgress(int total) {
   SetProgress(0);
 }
 
-void CBatchDialog::ShowFailureBox(const std::vector<std::u16string>& failures) {
+void CBatchDialog::ShowFailureBox(const std::vector<PageFailure>& failures) {
   if (!failures.empty()) m_hooks.messageBox(FailureListText(failures), false);
 }
 
@@ -168,26 +163,27 @@ void CBatchDialog::StartRun(int total, std::function<void(BatchRun&)> work) {
 }
 
 void CBatchDialog::StartPageRun(std::vector<IMG_INDEX_PATH> pages,
-                                std::function<PageOutcome(const IMG_INDEX_PATH&)> perPage) {
+                                std::function<PageResult(const IMG_INDEX_PATH&)> perPage) {
   const int total = static_cast<int>(pages.size());
   StartRun(total, [pages = std::move(pages), perPage = std::move(perPage)](BatchRun& run) {
     int done = 0;
     for (const IMG_INDEX_PATH& page : pages) {
       if (run.StopRequested()) break;
-      switch (perPage(page)) {
+      const PageResult result = perPage(page);
+      switch (result.outcome) {
         case PageOutcome::kDone:
           run.MarkPageChanged();
           run.ReportProgress(++done);
           break;
         case PageOutcome::kCounted: run.ReportProgress(++done); break;
-        case PageOutcome::kFailed: run.ReportFailure(page.path); break;
+        case PageOutcome::kFailed: run.ReportFailure(page.path, result.problem); break;
         case PageOutcome::kSkipped: break;
       }
     }
   });
 }
 
-bool CBatchDialog::StartTickedPageRun(std::function<PageOutcome(const IMG_INDEX_PATH&)> perPage) {
+bool CBatchDialog::StartTickedPageRun(std::function<PageResult(const IMG_INDEX_PATH&)> perPage) {
   std::vector<IMG_INDEX_PATH> pages;
   if (m_pOwner != nullptr) m_pOwner->GetCheckedPathIndexes(pages, false);
   if (pages.empty()) {
@@ -205,8 +201,10 @@ void CBatchDialog::Complete() {
   win::kill_timer(GetHWND(), m_finishTimer);
   dui::WaitWhilePumping([run = m_run] { return run->HasEnded(); });
   EnableInput(true);
-  ShowFailureBox(m_run->Failures());
-  Close(m_bCloseRequested ? 2 : m_nSuccessResult);
+  const std::vector<PageFailure> failures = m_run->Failures();
+  ShowFailureBox(failures);
+  // Done is said only for a run in which every page worked.
+  Close(m_bCloseRequested || !failures.empty() ? 2 : m_nSuccessResult);
 }
 
 LRESULT CBatchDialog::HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& bHandled) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "foundation/file_problems.h"
 #include "foundation/page_record.h"
 #include "foundation/plain_dialog.h"
 
@@ -31,8 +32,19 @@ struct BatchToolHooks {
 enum class PageOutcome {
   kDone,     // rewritten: counts in the progress
   kCounted,  // counts in the progress, nothing was written
-  kSkipped,  // passed over without progress (a missing file)
-  kFailed,   // left as it was and named in the failure box
+  kSkipped,  // passed over without progress: the user chose to leave it
+  kFailed,   // left as it was and named in the failure box with its problem
+};
+
+// A page's outcome, with the problem of a failed one.
+struct PageResult {
+  PageResult(PageOutcome outcome) : outcome(outcome), problem(FileProblem::kNotProcessed) {}  // NOLINT
+  // kNone is done; any other problem failed.
+  PageResult(FileProblem problem)  // NOLINT
+      : outcome(problem == FileProblem::kNone ? PageOutcome::kDone : PageOutcome::kFailed), problem(problem) {}
+
+  PageOutcome outcome;
+  FileProblem problem;
 };
 
 class CBatchDialog : public CPlainDialog {
@@ -68,10 +80,10 @@ class CBatchDialog : public CPlainDialog {
   void StartRun(int total, std::function<void(BatchRun&)> work);
   // StartRun walking the pages in order: each page unless a stop was asked; the progress counts
   // the pages done.
-  void StartPageRun(std::vector<IMG_INDEX_PATH> pages, std::function<PageOutcome(const IMG_INDEX_PATH&)> perPage);
+  void StartPageRun(std::vector<IMG_INDEX_PATH> pages, std::function<PageResult(const IMG_INDEX_PATH&)> perPage);
   // StartPageRun over the ticked JPEG pages with the inputs disabled; false, with the red
   // missing-selection text, when none is ticked.
-  bool StartTickedPageRun(std::function<PageOutcome(const IMG_INDEX_PATH&)> perPage);
+  bool StartTickedPageRun(std::function<PageResult(const IMG_INDEX_PATH&)> perPage);
   bool IsRunActive() const;
   // The timer that polls the worker's end (kTimerBatchFinished unless set before a run).
   void SetFinishTimer(UINT_PTR timer) { m_finishTimer = timer; }
@@ -93,7 +105,7 @@ class CBatchDialog : public CPlainDialog {
   // total, the bar's maximum and progress 0.
   void PrepareProgress(int total);
   // The failure box, when any page failed.
-  void ShowFailureBox(const std::vector<std::u16string>& failures);
+  void ShowFailureBox(const std::vector<PageFailure>& failures);
 
   IBatchToolOwner* Owner() const { return m_pOwner; }
   BatchToolHooks& Hooks() { return m_hooks; }
@@ -113,5 +125,5 @@ class CBatchDialog : public CPlainDialog {
   bool m_bCompleted = false;
 };
 
-// "以下文件处理失败：" and the names of at most ten of the files, one a line.
-QString FailureListText(const std::vector<std::u16string>& failures);
+// "以下文件处理失败：" and at most ten of the files, one a line: the name and why it failed.
+QString FailureListText(const std::vector<PageFailure>& failures);

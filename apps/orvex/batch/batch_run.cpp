@@ -9,12 +9,12 @@ void BatchRun::ReportProgress(int done) const {
   win::post_message(m_window, kMsgBatchToolProgress, static_cast<WPARAM>(done), 0);
 }
 
-void BatchRun::ReportFailure(const std::u16string& path) {
+void BatchRun::ReportFailure(const std::u16string& path, FileProblem problem) {
   std::lock_guard lock(m_mutex);
-  m_failures.push_back(path);
+  m_failures.push_back({path, problem});
 }
 
-std::vector<std::u16string> BatchRun::Failures() const {
+std::vector<PageFailure> BatchRun::Failures() const {
   std::lock_guard lock(m_mutex);
   return m_failures;
 }

@@ -9,6 +9,8 @@
 
 #include <win/types.h>
 
+#include "foundation/file_problems.h"
+
 class BatchRun {
  public:
   explicit BatchRun(HWND window) : m_window(window) {}
@@ -20,11 +22,11 @@ class BatchRun {
   // Posts the number of pages done to the dialog.
   void ReportProgress(int done) const;
   // A page that stayed as it was because it could not be processed.
-  void ReportFailure(const std::u16string& path);
+  void ReportFailure(const std::u16string& path, FileProblem problem);
   // A page file was rewritten: the opener reloads the list even after a stop.
   void MarkPageChanged() { m_pagesChanged = true; }
 
-  std::vector<std::u16string> Failures() const;
+  std::vector<PageFailure> Failures() const;
   bool PagesChanged() const { return m_pagesChanged.load(); }
   // The running flag: 1 until the worker's last step.
   bool IsRunning() const { return m_running.load(); }
@@ -41,5 +43,5 @@ class BatchRun {
   std::atomic<bool> m_ended{false};
   std::atomic<bool> m_pagesChanged{false};
   mutable std::mutex m_mutex;
-  std::vector<std::u16string> m_failures;
+  std::vector<PageFailure> m_failures;
 };

@@ -13,7 +13,7 @@ inline constexpr DWORD kBatchDialogStyle = 0x80000000 | 0x10000000 | 0x00C00000 
 inline constexpr DWORD kBatchDialogExStyle = 0x00000100;
 
 struct BatchToolOutcome {
-  int result = 2;             // 1 done, 2 closed or stopped
+  int result = 2;             // 1 done, 2 closed, stopped or some page failed
   bool pagesChanged = false;  // a run rewrote or removed pages, also when it was stopped
   bool toTrash = true;        // the single-page delete's choice
 };

@@ -2,8 +2,8 @@
 #include "batch/bmp_window.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
-
 
 #include "batch/batch_tool_owner.h"
 #include "batch/page_rewrite.h"
@@ -65,11 +65,14 @@ void CBMPWindow::OnStart() {
   StartRun(static_cast<int>(sources.size()), [sources, targets](BatchRun& run) {
     for (std::size_t i = 0; i < sources.size() && !run.StopRequested(); ++i) {
       const std::filesystem::path source(sources[i]);
-      const bool written =
-          IsWholeJpeg(source) && WriteReplacing(targets[i], [&](const std::filesystem::path& temporary) {
+      FileProblem problem = JpegFileProblem(source);
+      errno = 0;
+      if (problem == FileProblem::kNone && !WriteReplacing(targets[i], [&](const std::filesystem::path& temporary) {
             return ConvertImageToPng(source, temporary, kBmpCompression) == 0;
-          });
-      if (!written) run.ReportFailure(sources[i]);
+          })) {
+        problem = WriteProblemOf(errno);
+      }
+      if (problem != FileProblem::kNone) run.ReportFailure(sources[i], problem);
       run.ReportProgress(static_cast<int>(i) + 1);
     }
   });

@@ -2,6 +2,7 @@
 #include "batch/colour_mode_window.h"
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
 
 #include <dui/basic_controls.h>
@@ -66,7 +67,8 @@ void ChangeModelCallBack(__process_date* item, const std::atomic<bool>& stop, bo
   }
   item->outcome = __process_date::kFailed;
   const std::filesystem::path source(item->sourcePath);
-  if (!IsWholeJpeg(source)) {
+  item->problem = JpegFileProblem(source);
+  if (item->problem != FileProblem::kNone) {
     g_logger.LogError("[%s--%d]File [%s] is not JPG File", "CModalWindow::ChangeModelCallBack", __LINE__,
                       source.c_str());
     return;
@@ -75,10 +77,12 @@ void ChangeModelCallBack(__process_date* item, const std::atomic<bool>& stop, bo
   if (!GetMyExifInfo(source, &dpi)) {
     g_logger.LogError("[%s--%d]GetMyExifInfo Failed---FileName=%s,GLE = %d", "CModalWindow::ChangeModelCallBack",
                       __LINE__, source.c_str(), errno);
+    item->problem = FileProblem::kNotProcessed;
     return;
   }
   const IMG_PROCESS_PARAM param = ColourConvertParameters(item->mode, item->option, item->quality, regionFlag, true);
   int result = JW_OK;
+  errno = 0;
   const bool written =
       WriteReplacing(std::filesystem::path(item->outputPath), [&](const std::filesystem::path& temporary) {
         result = JW_ColorConvert(item->sourcePath.c_str(), temporary.u16string().c_str(), &param);
@@ -86,6 +90,7 @@ void ChangeModelCallBack(__process_date* item, const std::atomic<bool>& stop, bo
         return dpi < 1 || SetMyExifInfo(temporary, dpi);
       });
   if (!written) {
+    item->problem = result != JW_OK ? FileProblem::kNotProcessed : WriteProblemOf(errno);
     g_logger.LogError("[%s--%d]JW_ColorConvert failed (%d)---FileName=%s", "CModalWindow::ChangeModelCallBack",
                       __LINE__, result, source.c_str());
     return;
@@ -94,6 +99,7 @@ void ChangeModelCallBack(__process_date* item, const std::atomic<bool>& stop, bo
   GetImageInfo(&info, std::filesystem::path(item->outputPath), 1);
   UpdatePageSize(IMG_INDEX_PATH{item->outputPath, item->index}, info.width, info.height);
   item->outcome = __process_date::kConverted;
+  item->problem = FileProblem::kNone;
 }
 
 CModalWindow::CModalWindow(QString skinFile, IBatchToolOwner* owner, BatchToolHooks hooks)
@@ -252,7 +258,7 @@ void CModalWindow::OnPoolItemDone(void* done) {
   auto* item = static_cast<__process_date*>(done);
   SetProgress(++m_nDone);
   if (item == nullptr) return;
-  if (item->outcome == __process_date::kFailed) m_failures.push_back(item->outputPath);
+  if (item->outcome == __process_date::kFailed) m_failures.push_back({item->outputPath, item->problem});
   if (item->outcome != __process_date::kConverted) return;
   m_bPagesChanged = true;
   g_vecImageUnits.edit(static_cast<std::size_t>(item->index), [&](ImageUnitCells& page) {
@@ -271,9 +277,11 @@ void CModalWindow::OnPoolFinished(bool stopped) {
   bool incomplete = stopped;
   for (const auto& item : m_items) {
     if (item->outcome != __process_date::kPending) continue;
-    m_failures.push_back(item->outputPath);
+    m_failures.push_back({item->outputPath, FileProblem::kNotStarted});
     incomplete = true;
   }
+  // Done is said only when every page was converted.
+  incomplete = incomplete || !m_failures.empty();
   ShowFailureBox(m_failures);
   m_failures.clear();
   Close(incomplete ? 2 : 1);

@@ -32,6 +32,7 @@ struct __process_date {
   int quality = 0;
   int option = 0;
   Outcome outcome = kPending;
+  FileProblem problem = FileProblem::kNotStarted;  // why a failed item failed
 };
 
 // The parameter block of a conversion; batch false for the preview.
@@ -77,5 +78,5 @@ class CModalWindow : public CPoolBatchDialog, public IAuxProcessOwner {
   bool m_bPagesChanged = false;
   int m_nDone = 0;
   std::vector<std::shared_ptr<__process_date>> m_items;
-  std::vector<std::u16string> m_failures;
+  std::vector<PageFailure> m_failures;
 };

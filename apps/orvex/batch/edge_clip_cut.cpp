@@ -7,6 +7,7 @@
 
 #include "batch/cut_geometry.h"
 #include "batch/page_rewrite.h"
+#include "foundation/image_files.h"
 #include "foundation/logger.h"
 
 namespace {
@@ -38,15 +39,15 @@ cv::Mat ClippedPage(const cv::Mat& image, const RECT& cut, bool rightPage, const
 
 }  // namespace
 
-PageOutcome CutEdgePicture(const std::u16string& path, const __cutData& data, const EdgeClipSettings& settings,
-                           EmptyCutDecision& decision) {
+PageResult CutEdgePicture(const std::u16string& path, const __cutData& data, const EdgeClipSettings& settings,
+                          EmptyCutDecision& decision) {
   const std::filesystem::path file(path);
-  if (!IsWholeJpeg(file)) {
+  if (const FileProblem problem = JpegFileProblem(file); problem != FileProblem::kNone) {
     g_logger.LogError("[%s--%d]File [%s] is not JPG File", kCaller, __LINE__, file.c_str());
-    return PageOutcome::kFailed;
+    return problem;
   }
   const cv::Mat image = cv::imread(file.string(), cv::IMREAD_COLOR);
-  if (image.empty()) return PageOutcome::kFailed;
+  if (image.empty()) return FileProblem::kNotPicture;
   const RECT whole{0, 0, image.cols, image.rows};
   RECT cut{};
   if (data.adjusted != 0) {
@@ -58,13 +59,19 @@ PageOutcome CutEdgePicture(const std::u16string& path, const __cutData& data, co
   cut = IntersectRects(cut, whole);
   const bool empty = cut.right <= cut.left || cut.bottom <= cut.top;
   if (empty && !decision.CutAnyway(path)) return PageOutcome::kSkipped;
-  return WriteCutPage(path, ClippedPage(image, cut, data.rightPage != 0, settings), kCaller);
+  const bool rightPage = data.rightPage != 0;
+  return WriteCutPage(
+      path,
+      [cut, rightPage, &settings](const cv::Mat& picture) {
+        return std::optional<cv::Mat>(ClippedPage(picture, cut, rightPage, settings));
+      },
+      kCaller);
 }
 
 int CutBookPages(const std::vector<BookPage>& pairs, const std::map<int, __cutDatas>& cuts,
                  const EdgeClipSettings& settings, EmptyCutDecision& decision,
                  const std::function<void(int done, int total)>& progress, const std::function<bool()>& stopRequested,
-                 const std::function<void(const std::u16string& path, PageOutcome outcome)>& outcome) {
+                 const std::function<void(const std::u16string& path, const PageResult& outcome)>& outcome) {
   std::map<std::u16string, __cutData> work;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     const auto found = cuts.find(static_cast<int>(i));
@@ -77,7 +84,7 @@ int CutBookPages(const std::vector<BookPage>& pairs, const std::map<int, __cutDa
   for (const auto& [path, data] : work) {
     progress(done, total);
     if (stopRequested()) return done;
-    const PageOutcome result = CutEdgePicture(path, data, settings, decision);
+    const PageResult result = CutEdgePicture(path, data, settings, decision);
     if (outcome) outcome(path, result);
     ++done;
   }

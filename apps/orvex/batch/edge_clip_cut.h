@@ -27,8 +27,8 @@ struct EdgeClipSettings {
 // kDone rewritten (through a temporary name, its resolution kept), kCounted the cut is the whole
 // page (the file is not touched), kSkipped the empty cut was skipped, kFailed not a whole JPEG or
 // not written (the file stays as it was).
-PageOutcome CutEdgePicture(const std::u16string& path, const __cutData& data, const EdgeClipSettings& settings,
-                           EmptyCutDecision& decision);
+PageResult CutEdgePicture(const std::u16string& path, const __cutData& data, const EdgeClipSettings& settings,
+                          EmptyCutDecision& decision);
 
 // Cuts every file of pairs once, with the data of the first pair naming it, in path order.
 // progress(done, total) is told before each file and at the end, outcome (when given) after each
@@ -37,4 +37,4 @@ PageOutcome CutEdgePicture(const std::u16string& path, const __cutData& data, co
 int CutBookPages(const std::vector<BookPage>& pairs, const std::map<int, __cutDatas>& cuts,
                  const EdgeClipSettings& settings, EmptyCutDecision& decision,
                  const std::function<void(int done, int total)>& progress, const std::function<bool()>& stopRequested,
-                 const std::function<void(const std::u16string& path, PageOutcome outcome)>& outcome = {});
+                 const std::function<void(const std::u16string& path, const PageResult& outcome)>& outcome = {});

@@ -352,9 +352,9 @@ void CBatchEdgeClipping::StartCut() {
              CutBookPages(
                  pairs, cuts, settings, *decision, [&run](int done, int) { run.ReportProgress(done); },
                  [&run] { return run.StopRequested(); },
-                 [&run](const std::u16string& path, PageOutcome outcome) {
-                   if (outcome == PageOutcome::kDone) run.MarkPageChanged();
-                   if (outcome == PageOutcome::kFailed) run.ReportFailure(path);
+                 [&run](const std::u16string& path, const PageResult& result) {
+                   if (result.outcome == PageOutcome::kDone) run.MarkPageChanged();
+                   if (result.outcome == PageOutcome::kFailed) run.ReportFailure(path, result.problem);
                  });
            });
 }

@@ -22,8 +22,12 @@ CBatchHandwrittenEraseWindow::CBatchHandwrittenEraseWindow(QString skinFile, IBa
                                                            BatchToolHooks hooks)
     : CPageToolWindow(std::move(skinFile), owner, std::move(hooks)) {}
 
-int CBatchHandwrittenEraseWindow::ProcessFile(const std::u16string& path) {
-  return HandwrittenErase(path, path, m_bWhiteBackground.load());
+ReplacingWriter CBatchHandwrittenEraseWindow::PageWriter() {
+  return
+      [white = m_bWhiteBackground.load()](const std::filesystem::path& file, const std::filesystem::path& temporary) {
+        return HandwrittenErase(file.u16string(), temporary.u16string(), white) == 0 ? FileProblem::kNone
+                                                                                     : FileProblem::kNotProcessed;
+      };
 }
 
 void CBatchHandwrittenEraseWindow::OnToolNotify(dui::TNotifyUI& msg) {
@@ -35,8 +39,12 @@ void CBatchHandwrittenEraseWindow::OnToolNotify(dui::TNotifyUI& msg) {
 CBatchFillHoleWindow::CBatchFillHoleWindow(QString skinFile, IBatchToolOwner* owner, BatchToolHooks hooks)
     : CPageToolWindow(std::move(skinFile), owner, std::move(hooks)) {}
 
-int CBatchFillHoleWindow::ProcessFile(const std::u16string& path) {
-  return HoleFill(path, path, m_nMinRadius.load(), m_nMaxRadius.load());
+ReplacingWriter CBatchFillHoleWindow::PageWriter() {
+  return [min = m_nMinRadius.load(), max = m_nMaxRadius.load()](const std::filesystem::path& file,
+                                                                const std::filesystem::path& temporary) {
+    return HoleFill(file.u16string(), temporary.u16string(), min, max) == 0 ? FileProblem::kNone
+                                                                            : FileProblem::kNotProcessed;
+  };
 }
 
 void CBatchFillHoleWindow::ShowCurrentPage() {

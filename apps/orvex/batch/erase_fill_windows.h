@@ -12,7 +12,7 @@ class CBatchHandwrittenEraseWindow : public CPageToolWindow {
   CBatchHandwrittenEraseWindow(QString skinFile, IBatchToolOwner* owner, BatchToolHooks hooks = {});
 
  protected:
-  int ProcessFile(const std::u16string& path) override;
+  ReplacingWriter PageWriter() override;
   void OnToolNotify(dui::TNotifyUI& msg) override;
 
  private:
@@ -31,7 +31,7 @@ class CBatchFillHoleWindow : public CPageToolWindow {
   int GetMaxRadius() const { return m_nMaxRadius.load(); }
 
  protected:
-  int ProcessFile(const std::u16string& path) override;
+  ReplacingWriter PageWriter() override;
   void OnToolNotify(dui::TNotifyUI& msg) override;
   void ShowCurrentPage() override;
   std::function<void()> GetAuxProcessStep(Dialog dialog, int mode) override;

@@ -52,24 +52,26 @@ cv::Mat RotateOrFlip(const cv::Mat& image, int mode) {
   return FlipIplImage(&result, mode == 4 ? 0 : 1) != nullptr ? result : cv::Mat();
 }
 
-PageOutcome RotatePageFile(const IMG_INDEX_PATH& page, int mode) {
+PageResult RotatePageFile(const IMG_INDEX_PATH& page, int mode) {
   const std::filesystem::path path(page.path);
-  if (!IsWholeJpeg(path)) {
+  if (const FileProblem problem = JpegFileProblem(path); problem != FileProblem::kNone) {
     g_logger.LogError("[%s--%d]File [%s] is not JPG File", "CFlipWindow::ChangeModal", __LINE__, path.c_str());
-    return PageOutcome::kFailed;
+    return problem;
   }
-  // A grey JPEG stays one-channel; anything else is turned in colour.
-  cv::Mat image = cv::imread(path.string(), cv::IMREAD_UNCHANGED);
-  if (image.channels() != 1 && image.channels() != 3) image = cv::imread(path.string(), cv::IMREAD_COLOR);
-  if (image.empty()) return PageOutcome::kFailed;
-  const cv::Mat result = RotateOrFlip(image, mode);
-  if (result.empty()) return PageOutcome::kFailed;
-  int dpi = kDefaultImageDpi;
-  GetMyExifInfo(path, &dpi);
   const std::optional<ImageUnitCells> record = PageRecordOf(page);
   const int quality = record && record->procParam.quality != 0 ? record->procParam.quality : kDefaultFlipQuality;
-  if (!WriteJpegReplacing(path, result, quality, dpi)) return PageOutcome::kFailed;
-  UpdatePageSize(page, result.cols, result.rows);
+  // A grey JPEG stays one-channel; anything else is turned in colour.
+  cv::Size turned;
+  const FileProblem problem = RewritePagePictures(
+      page,
+      [mode](const cv::Mat& picture) -> std::optional<cv::Mat> {
+        cv::Mat result = RotateOrFlip(picture, mode);
+        if (result.empty()) return std::nullopt;
+        return result;
+      },
+      PictureWrite{quality, true, 0}, &turned);
+  if (problem != FileProblem::kNone) return problem;
+  UpdatePageSize(page, turned.width, turned.height);
   return PageOutcome::kDone;
 }
 

@@ -13,7 +13,7 @@
 cv::Mat RotateOrFlip(const cv::Mat& image, int mode);
 
 // The flip worker's step for one page, on its own so the benchmark measures what the window runs.
-PageOutcome RotatePageFile(const IMG_INDEX_PATH& page, int mode);
+PageResult RotatePageFile(const IMG_INDEX_PATH& page, int mode);
 
 class CFlipWindow : public CBatchDialog {
  public:

@@ -6,6 +6,7 @@
 
 #include "batch/batch_tool_owner.h"
 #include "batch/page_rewrite.h"
+#include "foundation/image_files.h"
 #include "foundation/logger.h"
 
 namespace {
@@ -108,18 +109,20 @@ void CHueContrastWindow::EnableInput(bool enabled) {
 
 void CHueContrastWindow::OnStart() {
   if (IsRunActive()) return;
-  StartTickedPageRun([parameters = Parameters()](const IMG_INDEX_PATH& page) {
+  StartTickedPageRun([parameters = Parameters()](const IMG_INDEX_PATH& page) -> PageResult {
     const std::filesystem::path path(page.path);
-    if (!std::filesystem::exists(path)) return PageOutcome::kSkipped;
-    if (!IsWholeJpeg(path)) {
+    if (const FileProblem problem = JpegFileProblem(path); problem != FileProblem::kNone) {
       g_logger.LogError("[%s--%d]File [%s] is not JPG File", "CHueContrastWindow::ChangeHueContrast", __LINE__,
                         path.c_str());
-      return PageOutcome::kFailed;
+      return problem;
     }
     // With no value changed the operation writes nothing; the page still counts.
     if (parameters.order == 0) return PageOutcome::kCounted;
-    const bool written = ImageControlEx2::BatchImgPropertyAdjust(
-        page.path, page.path, parameters.stroke, parameters.contrast, parameters.sharpen, parameters.order);
-    return written ? PageOutcome::kDone : PageOutcome::kFailed;
+    return RewritePageFiles(page, [&](const std::filesystem::path& file, const std::filesystem::path& temporary) {
+      return ImageControlEx2::BatchImgPropertyAdjust(file.u16string(), temporary.u16string(), parameters.stroke,
+                                                     parameters.contrast, parameters.sharpen, parameters.order)
+                 ? FileProblem::kNone
+                 : FileProblem::kNotProcessed;
+    });
   });
 }

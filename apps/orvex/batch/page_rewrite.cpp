@@ -1,39 +1,22 @@
 // Page rewrites of the batch tools.
 #include "batch/page_rewrite.h"
 
-#include <algorithm>
-#include <array>
-#include <fstream>
+#include <cerrno>
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "foundation/image_files.h"
 #include "foundation/page_list.h"
 #include "foundation/replacing_write.h"
 
-namespace {
+namespace fs = std::filesystem;
 
-// Writers may pad after the end marker; it is looked for in this many closing bytes.
-constexpr std::streamoff kEndMarkerWindow = 1024;
+bool IsWholeJpeg(const fs::path& path) { return JpegFileProblem(path) == FileProblem::kNone; }
 
-}  // namespace
-
-bool IsWholeJpeg(const std::filesystem::path& path) {
-  if (!IsJPGFile(path)) return false;
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  const std::streamoff size = file.tellg();
-  if (!file || size < 4) return false;
-  const std::streamoff window = std::min(size, kEndMarkerWindow);
-  std::vector<char> tail(static_cast<std::size_t>(window));
-  file.seekg(size - window);
-  if (!file.read(tail.data(), window)) return false;
-  constexpr std::array<char, 2> kEnd = {static_cast<char>(0xFF), static_cast<char>(0xD9)};
-  return std::search(tail.begin(), tail.end(), kEnd.begin(), kEnd.end()) != tail.end();
-}
-
-bool WriteJpegReplacing(const std::filesystem::path& path, const cv::Mat& image, int quality, int dpi) {
-  return WriteReplacing(path, [&](const std::filesystem::path& temporary) {
+bool WriteJpegReplacing(const fs::path& path, const cv::Mat& image, int quality, int dpi) {
+  return WriteReplacing(path, [&](const fs::path& temporary) {
     const std::vector<int> parameters = {cv::IMWRITE_JPEG_QUALITY, quality};
     if (!cv::imwrite(temporary.string(), image, parameters)) return false;
     return dpi < 1 || SetMyExifInfo(temporary, dpi);
@@ -53,5 +36,49 @@ void UpdatePageSize(const IMG_INDEX_PATH& page, int width, int height) {
     if (unit.filePath != page.path) return;
     unit.width = width;
     unit.height = height;
+  });
+}
+
+FileProblem RewritePageFiles(const IMG_INDEX_PATH& page, const ReplacingWriter& rewrite) {
+  std::vector<fs::path> files = {fs::path(page.path)};
+  for (fs::path& source : ColourSourcesOfListedPage(page.path, page.index)) files.push_back(std::move(source));
+  return ReplaceFilesTogether(files, rewrite);
+}
+
+namespace {
+
+cv::Mat Decode(const fs::path& path, bool keepGrey) {
+  if (!keepGrey) return cv::imread(path.string(), cv::IMREAD_COLOR);
+  cv::Mat picture = cv::imread(path.string(), cv::IMREAD_UNCHANGED);
+  if (picture.channels() != 1 && picture.channels() != 3) picture = cv::imread(path.string(), cv::IMREAD_COLOR);
+  return picture;
+}
+
+}  // namespace
+
+FileProblem RewritePagePictures(const IMG_INDEX_PATH& page, const PictureEdit& edit, const PictureWrite& how,
+                                cv::Size* shown) {
+  const fs::path displayed(page.path);
+  cv::Size displayedSize;
+  return RewritePageFiles(page, [&](const fs::path& file, const fs::path& temporary) {
+    cv::Mat picture = Decode(file, how.keepGrey);
+    if (picture.empty()) return FileProblem::kNotPicture;
+    const bool isDisplayed = file == displayed;
+    if (isDisplayed) {
+      displayedSize = picture.size();
+    } else if (picture.size() != displayedSize && !displayedSize.empty()) {
+      cv::resize(picture, picture, displayedSize, 0, 0, cv::INTER_AREA);
+    }
+    const std::optional<cv::Mat> edited = edit(picture);
+    if (!edited || edited->empty()) return FileProblem::kNotProcessed;
+    int dpi = how.dpi;
+    if (dpi == 0 && !GetMyExifInfo(file, &dpi)) dpi = 0;
+    errno = 0;
+    if (!cv::imwrite(temporary.string(), *edited, {cv::IMWRITE_JPEG_QUALITY, how.quality})) {
+      return WriteProblemOf(errno);
+    }
+    if (dpi >= 1) SetMyExifInfo(temporary, dpi);
+    if (isDisplayed && shown != nullptr) *shown = edited->size();
+    return FileProblem::kNone;
   });
 }

@@ -7,6 +7,7 @@
 
 #include "batch/batch_tool_owner.h"
 #include "batch/page_rewrite.h"
+#include "foundation/image_files.h"
 
 CPageToolWindow::CPageToolWindow(QString skinFile, IBatchToolOwner* owner, BatchToolHooks hooks)
     : CBatchDialog(std::move(skinFile), owner, std::move(hooks), Completion::kWorkerMessage),
@@ -50,11 +51,11 @@ void CPageToolWindow::EnableInput(bool enabled) {
 void CPageToolWindow::OnStart() {
   if (IsRunActive()) return;
   SetControlEnabled(u"ScanCheckButton", false);
-  const bool started = StartTickedPageRun([this](const IMG_INDEX_PATH& page) {
-    const std::filesystem::path path(page.path);
-    if (!std::filesystem::exists(path)) return PageOutcome::kSkipped;
-    if (!IsWholeJpeg(path) || ProcessFile(page.path) != 0) return PageOutcome::kFailed;
-    return PageOutcome::kDone;
+  const bool started = StartTickedPageRun([this](const IMG_INDEX_PATH& page) -> PageResult {
+    if (const FileProblem problem = JpegFileProblem(std::filesystem::path(page.path)); problem != FileProblem::kNone) {
+      return problem;
+    }
+    return RewritePageFiles(page, PageWriter());
   });
   if (!started) SetControlEnabled(u"ScanCheckButton", true);
 }

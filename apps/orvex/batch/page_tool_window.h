@@ -8,6 +8,7 @@
 
 #include "batch/batch_dialog.h"
 #include "batch/page_navigator.h"
+#include "foundation/page_files.h"
 #include "foundation/aux_process_owner.h"
 
 class CPageToolWindow : public CBatchDialog, public IAuxProcessOwner {
@@ -27,9 +28,9 @@ class CPageToolWindow : public CBatchDialog, public IAuxProcessOwner {
 
   // Shows the current page: plain, unless the tool previews its result.
   virtual void ShowCurrentPage();
-  // The library over one page file, source and output the same; 0 on success. On the worker:
-  // the options it reads are atomics.
-  virtual int ProcessFile(const std::u16string& path) = 0;
+  // The library over the files of one page with the options of now (the worker reads them, as
+  // atomics, once a page): writes a file's result into the temporary beside it.
+  virtual ReplacingWriter PageWriter() = 0;
   // A "killfocus" or "selectchanged" of the tool's own controls.
   virtual void OnToolNotify(dui::TNotifyUI&) {}
 

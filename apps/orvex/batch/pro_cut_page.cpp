@@ -73,15 +73,15 @@ bool EmptyCutDecision::CutAnyway(const std::u16string& path) {
   return m_bCutAnyway;
 }
 
-PageOutcome CutPicture(const std::u16string& path, const __cutData& data, const ProCutSettings& settings,
-                       EmptyCutDecision& decision) {
+PageResult CutPicture(const std::u16string& path, const __cutData& data, const ProCutSettings& settings,
+                      EmptyCutDecision& decision) {
   const std::filesystem::path file(path);
-  if (!IsWholeJpeg(file)) {
+  if (const FileProblem problem = JpegFileProblem(file); problem != FileProblem::kNone) {
     g_logger.LogError("[%s--%d]File [%s] is not JPG File", "CProCutWindow::CutPicture", __LINE__, file.c_str());
-    return PageOutcome::kFailed;
+    return problem;
   }
   const cv::Mat image = cv::imread(file.string(), cv::IMREAD_COLOR);
-  if (image.empty()) return PageOutcome::kFailed;
+  if (image.empty()) return FileProblem::kNotPicture;
   const RECT whole{0, 0, image.cols, image.rows};
   const RECT wanted = data.adjusted != 0 ? ControlRectToImageRect(data.band, data.previewPos, {image.cols, image.rows})
                                          : LinesToCutRect(whole, settings.lines, settings.mode);
@@ -89,29 +89,34 @@ PageOutcome CutPicture(const std::u16string& path, const __cutData& data, const 
   const bool empty = cut.right <= cut.left || cut.bottom <= cut.top;
   if (empty && !decision.CutAnyway(path)) return PageOutcome::kSkipped;
   if (RectsEqual(cut, whole)) return PageOutcome::kCounted;
-  const cv::Scalar white(255, 255, 255);
-  cv::Mat result;
-  if (settings.outside == ProCutOutside::kCut) {
-    result = empty ? cv::Mat(1, 1, CV_8UC3, white)
-                   : image(cv::Rect(cut.left, cut.top, cut.right - cut.left, cut.bottom - cut.top)).clone();
-  } else {
-    result = cv::Mat(image.size(), CV_8UC3, white);
-    if (!empty) {
-      const cv::Rect kept(cut.left, cut.top, cut.right - cut.left, cut.bottom - cut.top);
-      image(kept).copyTo(result(kept));
-    }
-  }
-  return WriteCutPage(path, result, "CProCutWindow::CutPicture");
+  const ProCutOutside outside = settings.outside;
+  return WriteCutPage(
+      path,
+      [cut, empty, outside](const cv::Mat& picture) -> std::optional<cv::Mat> {
+        const cv::Scalar white(255, 255, 255);
+        if (outside == ProCutOutside::kCut) {
+          return empty ? cv::Mat(1, 1, CV_8UC3, white)
+                       : picture(cv::Rect(cut.left, cut.top, cut.right - cut.left, cut.bottom - cut.top)).clone();
+        }
+        cv::Mat result(picture.size(), CV_8UC3, white);
+        if (!empty) {
+          const cv::Rect kept(cut.left, cut.top, cut.right - cut.left, cut.bottom - cut.top);
+          picture(kept).copyTo(result(kept));
+        }
+        return result;
+      },
+      "CProCutWindow::CutPicture");
 }
 
-PageOutcome WriteCutPage(const std::u16string& path, const cv::Mat& page, const char* caller) {
-  const std::filesystem::path file(path);
-  int dpi = 0;
-  if (!GetMyExifInfo(file, &dpi)) {
-    g_logger.LogError("[%s--%d]GetMyExifInfo Failed", caller, __LINE__);
-    dpi = 0;
+PageResult WriteCutPage(const std::u16string& path, const PictureEdit& cut, const char* caller) {
+  cv::Size written;
+  const FileProblem problem =
+      RewritePagePictures(IMG_INDEX_PATH{path, g_vecImageUnits.find_file(path)}, cut, PictureWrite{}, &written);
+  if (problem != FileProblem::kNone) {
+    g_logger.LogError("[%s--%d]Cut page not written---FileName:%s", caller, __LINE__,
+                      std::filesystem::path(path).c_str());
+    return problem;
   }
-  if (!WriteJpegReplacing(file, page, kDefaultJpegWriteQuality, dpi)) return PageOutcome::kFailed;
-  UpdateRecordsShowing(path, page.cols, page.rows);
+  UpdateRecordsShowing(path, written.width, written.height);
   return PageOutcome::kDone;
 }

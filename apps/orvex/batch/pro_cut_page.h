@@ -11,6 +11,7 @@
 #include <win/types.h>
 
 #include "batch/batch_dialog.h"
+#include "batch/page_rewrite.h"
 #include "batch/cut_geometry.h"
 
 // One page of the pro-cut window or of a pair in the batch edge clipping window.
@@ -62,9 +63,10 @@ struct ProCutSettings {
 
 // kDone rewritten, kCounted the cut is the whole image (the file is not touched), kSkipped the
 // empty cut was skipped, kFailed no whole JPEG or not written (the file stays as it was).
-PageOutcome CutPicture(const std::u16string& path, const __cutData& data, const ProCutSettings& settings,
-                       EmptyCutDecision& decision);
+PageResult CutPicture(const std::u16string& path, const __cutData& data, const ProCutSettings& settings,
+                      EmptyCutDecision& decision);
 
-// Writes a cut page over path through a temporary name with the file's resolution kept and gives
-// the page records the new size; caller names the step in the log.
-PageOutcome WriteCutPage(const std::u16string& path, const cv::Mat& page, const char* caller);
+// Writes the page at path cut by cut, over its file through a temporary name with the file's
+// resolution kept, the colour sources of its record cut with it, and gives the page records the
+// new size; caller names the step in the log.
+PageResult WriteCutPage(const std::u16string& path, const PictureEdit& cut, const char* caller);

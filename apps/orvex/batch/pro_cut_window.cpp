@@ -534,17 +534,18 @@ void CProCutWindow::StartCut() {
   }
   EnableInput(false);
   ProCutSettings settings{Lines(), LineMode(), m_outside};
-  StartPageRun(std::move(pages), [cuts = std::move(cuts), settings = std::move(settings),
-                                  decision = m_emptyCut](const IMG_INDEX_PATH& page) {
-    // A bad file ends its own page, not the run.
-    try {
-      return CutPicture(page.path, cuts.at(page.path), settings, *decision);
-    } catch (const std::exception& error) {
-      g_logger.LogError("[%s--%d]Pro-cut of a page failed---ErrMsg = %s", "CProCutWindow::CutPicture", __LINE__,
-                        error.what());
-      return PageOutcome::kFailed;
-    }
-  });
+  StartPageRun(std::move(pages),
+               [cuts = std::move(cuts), settings = std::move(settings),
+                decision = m_emptyCut](const IMG_INDEX_PATH& page) -> PageResult {
+                 // A bad file ends its own page, not the run.
+                 try {
+                   return CutPicture(page.path, cuts.at(page.path), settings, *decision);
+                 } catch (const std::exception& error) {
+                   g_logger.LogError("[%s--%d]Pro-cut of a page failed---ErrMsg = %s", "CProCutWindow::CutPicture",
+                                     __LINE__, error.what());
+                   return FileProblem::kNotProcessed;
+                 }
+               });
 }
 
 LRESULT CProCutWindow::HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 
@@ -82,25 +83,40 @@ void BatchStandardCallBack(__ThreadParam* item, const std::atomic<bool>& stop) {
     return;
   }
   item->outcome = __ThreadParam::kFailed;
+  item->problem = FileProblem::kNotProcessed;
   try {
     const std::filesystem::path source(item->source);
-    if (!IsWholeJpeg(source)) {
+    item->problem = JpegFileProblem(source);
+    if (item->problem != FileProblem::kNone) {
       g_logger.LogError("[%s--%d]File [%s] is not JPG File", "CStandardWindow::BatchStandardCallBack", __LINE__,
                         source.c_str());
       return;
     }
-    const cv::Mat image = cv::imread(source.string(), cv::IMREAD_COLOR);
-    if (image.empty()) return;
-    const cv::Mat page = StandardPage(image, *item);
     int dpi = 0;
     if (!GetMyExifInfo(source, &dpi)) {
       g_logger.LogError("[%s--%d]GetMyExifInfo Failed", "CStandardWindow::BatchStandardCallBack", __LINE__);
     }
     if (dpi == 0) dpi = CPublicData::GetScanDpi(0, g_maxCaptureWidth, 0);
     if (item->targetDpi != 0) dpi = item->targetDpi;
-    const std::filesystem::path target = item->target.empty() ? source : std::filesystem::path(item->target);
-    if (!WriteJpegReplacing(target, page, kDefaultJpegWriteQuality, dpi)) return;
-    UpdatePageSize(IMG_INDEX_PATH{item->source, item->pageIndex}, page.cols, page.rows);
+    const IMG_INDEX_PATH page{item->source, item->pageIndex};
+    if (!item->target.empty()) {
+      const cv::Mat image = cv::imread(source.string(), cv::IMREAD_COLOR);
+      if (image.empty()) return;
+      const cv::Mat standard = StandardPage(image, *item);
+      errno = 0;
+      if (!WriteJpegReplacing(std::filesystem::path(item->target), standard, kDefaultJpegWriteQuality, dpi)) {
+        item->problem = WriteProblemOf(errno);
+        return;
+      }
+      item->problem = FileProblem::kNone;
+    } else {
+      cv::Size shown;
+      item->problem = RewritePagePictures(
+          page, [item](const cv::Mat& picture) { return std::optional<cv::Mat>(StandardPage(picture, *item)); },
+          PictureWrite{kDefaultJpegWriteQuality, false, dpi}, &shown);
+      if (item->problem != FileProblem::kNone) return;
+      UpdatePageSize(page, shown.width, shown.height);
+    }
     item->outcome = __ThreadParam::kDone;
   } catch (const std::exception& error) {
     g_logger.LogError("[%s--%d]Standard size failed---ErrMsg = %s", "CStandardWindow::BatchStandardCallBack", __LINE__,

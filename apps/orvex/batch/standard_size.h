@@ -9,6 +9,8 @@
 #include <opencv2/core/mat.hpp>
 #include <win/types.h>
 
+#include "foundation/file_problems.h"
+
 inline constexpr int kPaperSizeCount = 8;
 
 // The paper of paperIndex (0 … 7) in millimetres, portrait (long side as height) for pageStyle 0,
@@ -38,11 +40,13 @@ struct __ThreadParam {
   int targetDpi = 0;            // 0 keeps the source's
   int pageIndex = -1;
   Outcome outcome = kPending;
+  FileProblem problem = FileProblem::kNotStarted;  // why a failed item failed
 };
 
 // The page of item's size in the background colour with image placed as item says.
 cv::Mat StandardPage(const cv::Mat& image, const __ThreadParam& item);
 
 // The pool's step: the page written through a temporary name with its resolution, and the page
-// record given the page's size. Pages that are no whole JPEG or cannot be written stay as they were.
+// record given the page's size; a page rewritten in place has its colour sources rewritten with it.
+// Pages that are no whole JPEG or cannot be written stay as they were.
 void BatchStandardCallBack(__ThreadParam* item, const std::atomic<bool>& stop);

@@ -243,17 +243,18 @@ void CStandardWindow::OnStart() {
 }
 
 void CStandardWindow::OnPoolFinished(bool stopped) {
-  std::vector<std::u16string> failures;
+  std::vector<PageFailure> failures;
   bool incomplete = stopped;
   for (const auto& item : m_items) {
     if (item->outcome == __ThreadParam::kDone) m_bPagesChanged = true;
     if (item->outcome == __ThreadParam::kFailed || item->outcome == __ThreadParam::kPending) {
-      failures.push_back(item->source);
+      failures.push_back({item->source, item->problem});
     }
     incomplete = incomplete || item->outcome == __ThreadParam::kPending;
   }
   ShowFailureBox(failures);
-  Close(incomplete ? 2 : 1);
+  // Done is said only when every page worked.
+  Close(incomplete || !failures.empty() ? 2 : 1);
 }
 
 void CStandardWindow::OnPoolItemDone(void*) {

@@ -138,29 +138,34 @@ void BatchWaterMarkCallBack(__Process_Date* item, const std::atomic<bool>& stop)
     return;
   }
   item->outcome = __Process_Date::kFailed;
+  item->problem = FileProblem::kNotProcessed;
   try {
     const std::filesystem::path page_path(item->pagePath);
-    if (!IsWholeJpeg(page_path)) {
+    item->problem = JpegFileProblem(page_path);
+    if (item->problem != FileProblem::kNone) {
       g_logger.LogError("[%s--%d]File [%s] is not JPG File", "CWatermarkWindow::BatchWaterMarkCallBack", __LINE__,
                         page_path.c_str());
       return;
     }
-    cv::Mat page = cv::imread(page_path.string(), cv::IMREAD_COLOR);
-    if (page.empty()) return;
     cv::Mat picture;
     if (item->watermark.kind != kWatermarkText) {
       picture = cv::imread(std::filesystem::path(item->watermark.picturePath).string(), cv::IMREAD_COLOR);
+      item->problem = FileProblem::kNotProcessed;
       if (picture.empty()) return;
     }
-    // The decoded page is this call's own: it is drawn on where it lies.
-    if (BurnWatermarkInto(page, picture, *item)) {
-      int dpi = 0;
-      if (!GetMyExifInfo(page_path, &dpi)) {
-        g_logger.LogError("[%s--%d]GetMyExifInfo Failed", "CWatermarkWindow::BatchWaterMarkCallBack", __LINE__);
-        dpi = 0;
-      }
-      if (!WriteJpegReplacing(page_path, page, kDefaultJpegWriteQuality, dpi)) return;
-    }
+    // A watermark that leaves the page as it is writes nothing.
+    bool burnt = true;
+    item->problem = RewritePagePictures(
+        IMG_INDEX_PATH{item->pagePath, item->pageIndex},
+        [&](const cv::Mat& page) -> std::optional<cv::Mat> {
+          cv::Mat marked = page.clone();
+          burnt = BurnWatermarkInto(marked, picture, *item);
+          if (!burnt) return std::nullopt;
+          return marked;
+        },
+        PictureWrite{});
+    if (!burnt) item->problem = FileProblem::kNone;
+    if (item->problem != FileProblem::kNone) return;
     item->outcome = __Process_Date::kDone;
   } catch (const std::exception& error) {
     g_logger.LogError("[%s--%d]Watermark failed---ErrMsg = %s", "CWatermarkWindow::BatchWaterMarkCallBack", __LINE__,

@@ -10,6 +10,7 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include "foundation/file_problems.h"
 #include "imageviews/watermark_preview.h"
 #include "imageviews/watermark_settings.h"
 
@@ -36,6 +37,7 @@ struct __Process_Date {
   float previewScale = 0;  // canvas pixels per page pixel
   WatermarkFractions relative;
   Outcome outcome = kPending;
+  FileProblem problem = FileProblem::kNotStarted;  // why a failed item failed
 };
 
 // The items of the running batch, handed to the pool.

@@ -232,14 +232,17 @@ void CWatermarkWindow::OnPoolItemDone(void*) {
 }
 
 void CWatermarkWindow::OnPoolFinished(bool stopped) {
-  std::vector<std::u16string> failures;
+  std::vector<PageFailure> failures;
   bool incomplete = stopped;
   for (const auto& item : m_items) {
     if (item->outcome == __Process_Date::kDone) m_bPagesChanged = true;
-    if (item->outcome == __Process_Date::kFailed) failures.push_back(item->pagePath);
+    if (item->outcome == __Process_Date::kFailed || (item->outcome == __Process_Date::kPending && !stopped)) {
+      failures.push_back({item->pagePath, item->problem});
+    }
     incomplete = incomplete || item->outcome == __Process_Date::kPending || item->outcome == __Process_Date::kStopped;
   }
   g_batchWatermarkItems.clear();
   ShowFailureBox(failures);
-  Close(incomplete ? 2 : 1);
+  // Done is said only when every page worked.
+  Close(incomplete || !failures.empty() ? 2 : 1);
 }

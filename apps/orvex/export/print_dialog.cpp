@@ -25,6 +25,9 @@
 
 namespace {
 
+// Files left out that the notice names.
+constexpr std::size_t kSkippedShown = 10;
+
 constexpr char16_t kPrinterSection[] = u"InitPrinterInformation";
 constexpr char16_t kPrinterKey[] = u"Printer_SelectedItem";
 constexpr UINT kPrintPollMs = 500;
@@ -135,6 +138,8 @@ void CDUIPrintingDialog::LoadPrinters() {
   if (stand_in_folder()) names.append(QString::fromUtf16(kStandInPrinterName));
   if (names.isEmpty() || m_pPrinterCombo == nullptr) {
     SetEnabled(u"PrintBtn", false);
+    // Without a printer the dialog says why it cannot print.
+    if (dui::CControlUI* note = m_pm.FindControl(QStringLiteral("Label_NoPrinter"))) note->SetVisible(true);
     return;
   }
   m_bPrinterFound = false;
@@ -269,10 +274,14 @@ void CDUIPrintingDialog::StartPrint() {
   win::set_timer(GetHWND(), kTimerPrintFinished, kPrintPollMs);
   const HWND window = GetHWND();
   m_bRunning = true;
+  m_skipped.clear();
   m_printThread = std::thread([this, settings, window] {
-    const PrintOutcome outcome = PrintProcess(settings, m_bStop, [window](int copy, int copies, int page, int pages) {
-      win::post_message(window, kMsgPrintProgress, pack(copy, copies), static_cast<LPARAM>(pack(page, pages)));
-    });
+    const PrintOutcome outcome = PrintProcess(
+        settings, m_bStop,
+        [window](int copy, int copies, int page, int pages) {
+          win::post_message(window, kMsgPrintProgress, pack(copy, copies), static_cast<LPARAM>(pack(page, pages)));
+        },
+        &m_skipped);
     m_nOutcome = static_cast<int>(outcome);
     m_bRunning = false;
   });
@@ -302,7 +311,19 @@ void CDUIPrintingDialog::FinishPrinting() {
     DuiMessageBox(GetHWND(), TranslateText(QStringLiteral("打印机驱动错误")), TranslateText(QStringLiteral("错误")), 0,
                   0, 0);
   }
-  Close(outcome == PrintOutcome::kPrinted ? 1 : 2);
+  // Files left out are named with their reasons; the end of printing is said only when every
+  // file was printed.
+  if (!m_skipped.empty()) {
+    const QString heading = outcome == PrintOutcome::kNoPrintables ? QStringLiteral("没有可以打印的文件：")
+                                                                   : QStringLiteral("以下文件没有打印：");
+    const QString text = TranslateText(heading) + u'\n' + FailureLines(m_skipped, kSkippedShown);
+    if (m_notice) {
+      m_notice(text);
+    } else {
+      DuiMessageBox(GetHWND(), text, QString(), 0, 0, 0);
+    }
+  }
+  Close(outcome == PrintOutcome::kPrinted && m_skipped.empty() ? 1 : 2);
 }
 
 LRESULT CDUIPrintingDialog::HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -37,6 +38,8 @@ class CDUIPrintingDialog : public CPlainDialog {
   ~CDUIPrintingDialog() override;
 
   void SetFileList(const PrintRecord& record);
+  // Shows the dialog's notices (a message box over it unless replaced, as tests do).
+  void SetNoticeHook(std::function<void(const QString& text)> notice) { m_notice = std::move(notice); }
   void Notify(dui::TNotifyUI& msg) override;
   void StartPrint();
 
@@ -94,4 +97,7 @@ class CDUIPrintingDialog : public CPlainDialog {
   std::atomic<bool> m_bRunning{true};
   std::atomic<bool> m_bStop{false};
   std::atomic<int> m_nOutcome{static_cast<int>(PrintOutcome::kNothing)};
+  // Written by the print thread, read after it has been joined.
+  std::vector<PageFailure> m_skipped;
+  std::function<void(const QString& text)> m_notice;
 };

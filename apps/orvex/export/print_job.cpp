@@ -118,10 +118,24 @@ PrintPlacement PlacePrintImage(int printScale, int alignHor, int alignVer, cv::S
 }
 
 PrintOutcome PrintProcess(const PrintJobSettings& settings, const std::atomic<bool>& stop,
-                          const PrintProgress& progress) {
+                          const PrintProgress& progress, std::vector<PageFailure>* skipped) {
   const int copies = settings.copies;
   if (copies < 1) return PrintOutcome::kNothing;
-  const int pages = std::max<int>(1, static_cast<int>(settings.files.size()));
+  // The files are looked at before a job starts: a job of none but skipped files would print a
+  // blank page.
+  const std::vector<std::u16string> listed = settings.files.empty() ? std::vector{settings.path} : settings.files;
+  std::vector<std::u16string> printable;
+  for (const std::u16string& name : listed) {
+    if (IsJPGFile(std::filesystem::path(name))) {
+      printable.push_back(name);
+      continue;
+    }
+    g_logger.LogError("[%s--%d]File [%s] is not JPG File", "CDUIPrintingDialog::PrintProcess", __LINE__,
+                      win::utf16_to_utf8(name).c_str());
+    if (skipped != nullptr) skipped->push_back({name, JpegFileProblem(std::filesystem::path(name))});
+  }
+  if (printable.empty()) return PrintOutcome::kNoPrintables;
+  const int pages = static_cast<int>(printable.size());
   for (int copy = 1; copy <= copies && !stop.load(); ++copy) {
     QPrinter printer(QPrinter::HighResolution);
     configure(printer, settings, copy);
@@ -130,15 +144,8 @@ PrintOutcome PrintProcess(const PrintJobSettings& settings, const std::atomic<bo
     const QRectF area_mm = printer.pageRect(QPrinter::Millimeter);
     bool page_started = false;
     for (int page = 1; page <= pages && !stop.load(); ++page) {
-      const std::u16string& name =
-          settings.files.empty() ? settings.path : settings.files[static_cast<std::size_t>(page - 1)];
-      const std::filesystem::path file(name);
+      const std::filesystem::path file(printable[static_cast<std::size_t>(page - 1)]);
       try {
-        if (!IsJPGFile(file)) {
-          g_logger.LogError("[%s--%d]File [%s] is not JPG File", "CDUIPrintingDialog::PrintProcess", __LINE__,
-                            win::utf16_to_utf8(name).c_str());
-          continue;
-        }
         if (progress) progress(copy, copies, page, pages);
         wait_unless_stopped(settings.pageWaitMs, stop);
         if (page_started) printer.newPage();

@@ -13,6 +13,8 @@
 #include <QSize>
 #include <opencv2/core.hpp>
 
+#include "foundation/file_problems.h"
+
 // Print scales.
 inline constexpr int kPrintActualSize = 0;
 inline constexpr int kPrintFit = 1;
@@ -48,14 +50,17 @@ PrintPlacement PlacePrintImage(int printScale, int alignHor, int alignVer, cv::S
                                QPointF printerDpi);
 
 enum class PrintOutcome {
-  kPrinted,     // every job started
-  kNothing,     // no copies
-  kNotStarted,  // a job could not start (no such printer, driver or file error)
+  kPrinted,       // every job started
+  kNothing,       // no copies
+  kNotStarted,    // a job could not start (no such printer, driver or file error)
+  kNoPrintables,  // no file is a JPEG: no job was started
 };
 
 // copy of copies, page of pages, told before each page is printed.
 using PrintProgress = std::function<void(int copy, int copies, int page, int pages)>;
 
-// Prints every copy; stop is read before each copy and each page.
+// Prints every copy of the files that are JPEGs; stop is read before each copy and each page.
+// The others are left out, each in skipped (when given) with its problem; with none left, no job
+// is started.
 PrintOutcome PrintProcess(const PrintJobSettings& settings, const std::atomic<bool>& stop,
-                          const PrintProgress& progress);
+                          const PrintProgress& progress, std::vector<PageFailure>* skipped = nullptr);

@@ -2,6 +2,7 @@
 #include "foundation/file_problems.h"
 
 #include <cerrno>
+#include <filesystem>
 
 #include "foundation/text_lookup.h"
 
@@ -32,7 +33,7 @@ QString FileProblemText(FileProblem problem) {
     case FileProblem::kNotRegularFile: key = "不是普通文件。"; break;
     case FileProblem::kEmpty: key = "文件为空（0 字节）。"; break;
     case FileProblem::kNotPicture: key = "不是JPG图片。"; break;
-    case FileProblem::kPngNamedJpeg: key = "这是以.jpg命名的PNG图片，只能导入JPG图片。"; break;
+    case FileProblem::kPngNamedJpeg: key = "这是以.jpg命名的PNG图片。"; break;
     case FileProblem::kCutShort: key = "图片文件不完整。"; break;
     case FileProblem::kTooLarge: key = "图片超过10M。"; break;
     case FileProblem::kNotProcessed: key = "图片处理失败。"; break;
@@ -42,4 +43,15 @@ QString FileProblemText(FileProblem problem) {
     case FileProblem::kCopyFailed: key = "文件复制失败。"; break;
   }
   return TranslateText(QString::fromUtf8(key));
+}
+
+QString FailureLines(const std::vector<PageFailure>& failures, std::size_t shown) {
+  QString text;
+  for (std::size_t i = 0; i < failures.size() && i < shown; ++i) {
+    if (!text.isEmpty()) text += u'\n';
+    text += QString::fromStdU16String(std::filesystem::path(failures[i].path).filename().u16string()) +
+            QStringLiteral(": ") + FileProblemText(failures[i].problem);
+  }
+  if (failures.size() > shown) text += QStringLiteral("\n…");
+  return text;
 }

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 enum class FileProblem {
   kNone,
   // Writing
@@ -33,3 +37,12 @@ FileProblem WriteProblemOf(int error);
 
 // One sentence, translated.
 QString FileProblemText(FileProblem problem);
+
+// A page's file that was left out or stayed as it was, and why.
+struct PageFailure {
+  std::u16string path;
+  FileProblem problem = FileProblem::kNotProcessed;
+};
+
+// At most shown of the failures, a line each: the file's name and its problem; "…" for the rest.
+QString FailureLines(const std::vector<PageFailure>& failures, std::size_t shown);

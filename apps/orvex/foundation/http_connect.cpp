@@ -9,21 +9,17 @@
 
 #include "program_settings.h"
 #include "public_data.h"
+#include "request_limits.h"
 
 std::atomic<unsigned char> g_bAllowDownload{1};
 
 namespace {
 
-constexpr long kConnectTimeoutMs = 10'000;
-constexpr long kTransferTimeoutMs = 30'000;
-
-http::Request make_request(const std::string& url, const std::string& verb) {
+http::Request make_request(const std::string& url, const std::string& verb, const RequestLimits& limits) {
   http::Request request;
   request.url = url;
   request.verb = verb;
-  request.connect_timeout_ms = kConnectTimeoutMs;
-  request.send_timeout_ms = kTransferTimeoutMs;
-  request.receive_timeout_ms = kTransferTimeoutMs;
+  ApplyRequestLimits(request, limits);
   request.ca_file = program_settings::text(program_settings::kTls, program_settings::kCaFile);
   return request;
 }
@@ -77,7 +73,7 @@ std::string CHttpConnect::Request(const std::u16string& url, int method, const s
 std::string CHttpConnect::RequestA(const std::string& url, int method, const std::string& body,
                                    const std::string& headers) {
   if (url.empty()) return {};
-  http::Request request = make_request(url, method == 1 ? "GET" : "POST");
+  http::Request request = make_request(url, method == 1 ? "GET" : "POST", request_limits::kAccountReply);
   request.headers = headers.empty() ? BuildDefaultHeaders(url) : headers;
   if (method != 1) request.body = body;
   const http::Response response = http::perform(request);
@@ -105,8 +101,11 @@ bool CHttpConnect::Download(const std::u16string& url, const std::u16string& tar
   const char16_t* head_failure = nullptr;
   http::DownloadCallbacks callbacks;
   callbacks.on_head = [&](const http::Response& head, long long length) {
+    // Only a successful reply is the file: an error page is never saved as one.
     if (head.status == 404) {
       head_failure = u"请求文件不存在!";
+    } else if (head.status != 200) {
+      head_failure = u"下载文件失败，请检查网络设置";
     } else if (length < 0) {
       head_failure = u"查询HTTP返回头失败";
     } else if (length > 0 && notify_window_ != nullptr) {
@@ -121,7 +120,8 @@ bool CHttpConnect::Download(const std::u16string& url, const std::u16string& tar
     stop = g_bAllowDownload.load() == 0;
   };
   const http::DownloadResult result =
-      http::download(make_request(win::utf16_to_utf8(url), "GET"), win::utf16_to_utf8(target), callbacks);
+      http::download(make_request(win::utf16_to_utf8(url), "GET", request_limits::kUpdateArchive),
+                     win::utf16_to_utf8(target), callbacks);
   if (result.is_complete) return true;
   if (head_failure != nullptr) {
     SetLastErrorText(head_failure, static_cast<unsigned int>(result.response.status));
@@ -130,6 +130,8 @@ bool CHttpConnect::Download(const std::u16string& url, const std::u16string& tar
   } else if (result.response.failed_at == http::Stage::connect || result.response.failed_at == http::Stage::setup ||
              (result.response.failed_at == http::Stage::send && result.response.headers.empty())) {
     SetLastErrorText(failure_text(result.response), static_cast<unsigned int>(result.response.error));
+  } else if (result.response.is_too_large) {
+    SetLastErrorText(u"下载文件失败，请检查网络设置", static_cast<unsigned int>(result.response.error));
   } else if (result.is_file_failed) {
     SetLastErrorText(u"创建文件失败，可能是文件正在被占用", 0);
   } else {

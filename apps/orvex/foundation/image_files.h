@@ -12,6 +12,8 @@
 
 #include <win/types.h>
 
+#include "foundation/file_problems.h"
+
 // Dots per inch reported for a file that stores none.
 inline constexpr int kDefaultImageDpi = 96;
 
@@ -46,6 +48,10 @@ bool StampJpegDpi(std::vector<unsigned char>& jpeg, int dpi);
 
 // True when the file's JPEG header decodes.
 bool IsJPGFile(const std::filesystem::path& path);
+// Why the file is no whole JPEG (missing, no regular file, empty, another kind of picture or none,
+// cut off before its end marker); kNone for a whole one. A decoder shows a cut-off JPEG with a
+// grey tail, which a rewrite would make permanent.
+FileProblem JpegFileProblem(const std::filesystem::path& path);
 bool is_jpeg(const unsigned char* buffer, std::size_t length);
 
 // Re-saves a JPEG with FreeImage's quality band for quality (below 90).

@@ -1,8 +1,14 @@
 // Whether a file or a buffer holds a JPEG whose header decodes.
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -74,4 +80,48 @@ bool IsJPGFile(const std::filesystem::path& path) {
                       errno);
     return false;
   }
+}
+
+namespace {
+
+// Writers may pad after the end marker; it is looked for in this many closing bytes.
+constexpr std::streamoff kEndMarkerWindow = 1024;
+constexpr unsigned char kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+bool starts_as_png(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::array<char, sizeof kPngSignature> head{};
+  return file.read(head.data(), head.size()) && std::memcmp(head.data(), kPngSignature, head.size()) == 0;
+}
+
+bool named_jpeg(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".jpg" || extension == ".jpeg";
+}
+
+bool ends_with_marker(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = file.tellg();
+  if (!file || size < 4) return false;
+  const std::streamoff window = std::min(size, kEndMarkerWindow);
+  std::vector<char> tail(static_cast<std::size_t>(window));
+  file.seekg(size - window);
+  if (!file.read(tail.data(), window)) return false;
+  constexpr std::array<char, 2> kEnd = {static_cast<char>(0xFF), static_cast<char>(0xD9)};
+  return std::search(tail.begin(), tail.end(), kEnd.begin(), kEnd.end()) != tail.end();
+}
+
+}  // namespace
+
+FileProblem JpegFileProblem(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (!std::filesystem::exists(status)) return FileProblem::kMissing;
+  if (!std::filesystem::is_regular_file(status)) return FileProblem::kNotRegularFile;
+  if (std::filesystem::file_size(path, error) == 0 || error) return FileProblem::kEmpty;
+  if (!IsJPGFile(path))
+    return named_jpeg(path) && starts_as_png(path) ? FileProblem::kPngNamedJpeg : FileProblem::kNotPicture;
+  return ends_with_marker(path) ? FileProblem::kNone : FileProblem::kCutShort;
 }

@@ -17,6 +17,7 @@
 #include "program_globals.h"
 #include "program_settings.h"
 #include "public_data.h"
+#include "request_limits.h"
 
 std::atomic<int> g_bNetworkConnected{1};
 
@@ -74,8 +75,6 @@ std::string system_name() {
   return "Linux";
 }
 
-constexpr long kProbeTimeoutMs = 3000;
-
 // 1 when a network interface other than the loopback is up and has an address, 0 when none
 // is, -1 when the interfaces cannot be listed.
 int has_network_interface() {
@@ -98,11 +97,11 @@ int QueryNetworkListState() {
   if (probe.empty()) return 3;
   http::Request request;
   request.url = probe;
-  request.connect_timeout_ms = kProbeTimeoutMs;
-  request.send_timeout_ms = kProbeTimeoutMs;
-  request.receive_timeout_ms = kProbeTimeoutMs;
+  ApplyRequestLimits(request, request_limits::kProbe);
   request.ca_file = program_settings::text(program_settings::kTls, program_settings::kCaFile);
-  if (http::perform(request).ok()) return 0;
+  // A page larger than the probe takes is an answer all the same.
+  const http::Response response = http::perform(request);
+  if (response.ok() || response.is_too_large) return 0;
   const int interfaces = has_network_interface();
   return interfaces < 0 ? 3 : interfaces == 1 ? 2 : 1;
 }

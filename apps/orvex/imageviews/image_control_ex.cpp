@@ -80,8 +80,12 @@ bool ImageControlEx::HoldBoth(DecodedImage decoded) {
   return m_working.Take(std::move(decoded), -1) && BaseFromWorking();
 }
 
+// A picture loaded afresh: the edits start again from it.
 bool ImageControlEx::BaseFromWorking() {
+  m_steps.Clear();
+  m_loadedSize = cv::Size();
   if (m_working.GetImage() == nullptr) return false;
+  m_loadedSize = m_working.GetImage()->size();
   // One decode, and no copy until the working picture is changed in place.
   m_base.Share(m_working);
   m_base.loadedChannels = m_working.loadedChannels;
@@ -127,6 +131,7 @@ void ImageControlEx::ReloadImage() { LoadImageFile(m_imageFile); }
 void ImageControlEx::ReloadShowImage() {
   // A file that cannot be read now leaves the base image as it was.
   if (!m_base.Load(path_of(m_imageFile), -1)) return;
+  m_steps.Clear();
   const int width = m_base.Width();
   const int height = m_base.Height();
   const int current = g_nCurrentPage.load();

@@ -18,6 +18,7 @@
 #include "image_decoder.h"
 #include "imageviews/draw_objects.h"
 #include "imageviews/image_control_ex_owner.h"
+#include "imageviews/picture_edit_steps.h"
 
 // 1 when the last grab of the view lifted a region, 0 when it found none; the main window reads
 // it before copying the selection.
@@ -159,7 +160,7 @@ class ImageControlEx : public dui::CHorizontalLayoutUI, public IRubberBandView {
   // failure.
   std::vector<uchar> EncodeForSave(const std::filesystem::path& target, int quality) const;
   // Writes bytes as the target's new content; the picture counts as unmodified once written.
-  FileProblem WriteSaved(const std::filesystem::path& target, const std::vector<uchar>& bytes);
+  FileProblem WriteSaved(const std::filesystem::path& target, const std::vector<uchar>& bytes, int quality);
   SIZE ViewportSize() const;
   void PaintSelectionFrame(QPainter& painter);
   void PlaceCornerLayout(const RECT& frame, int shorter);
@@ -181,6 +182,10 @@ class ImageControlEx : public dui::CHorizontalLayoutUI, public IRubberBandView {
   void BeginDrawObject(POINT point);
   void InvalidateDrawObject();
 
+  void ResizeSelection(int width, int height);
+  // The page's colour sources edited as the shown picture was, encoded at quality; empty on
+  // failure.
+  std::vector<uchar> EncodeSource(const std::filesystem::path& source, int quality) const;
   bool WriteSelectionFile();
   void ForgetSelectionFile();
   bool ForwardToBand(dui::TEventUI& event);
@@ -227,6 +232,13 @@ class ImageControlEx : public dui::CHorizontalLayoutUI, public IRubberBandView {
   std::u16string m_selectionFile;  // the view's own temporary, removed when done
   cv::Mat m_backup;
   int m_backupTag = 0;
+  // The edits since the picture was loaded, made again to the page's colour sources when it is
+  // saved, so that a later colour mode keeps them; the size the picture had when loaded.
+  PictureEditSteps m_steps;
+  cv::Size m_loadedSize;
+  // The sources' files as they were at the backup, kept before a save first changes them.
+  std::vector<std::pair<std::filesystem::path, std::vector<uchar>>> m_sourceBackups;
+  bool m_sourceBackupArmed = false;
 
   std::vector<POINT> m_brushStroke;
   std::vector<POINT> m_brushMarks;  // shown over the page until the next repaint after the drag

@@ -3,16 +3,17 @@
 #include <fcntl.h>
 #include <pixfunc/pixfunc.h>
 #include <unistd.h>
-#include <win/replacing_file.h>
 #include <win/text.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <optional>
 #include <system_error>
 #include <opencv2/imgcodecs.hpp>
@@ -25,6 +26,8 @@
 #include "imageviews/image_control_ex.h"
 #include "imageviews/image_edits.h"
 #include "logger.h"
+#include "page_files.h"
+#include "page_list.h"
 
 namespace {
 
@@ -56,6 +59,11 @@ std::u16string write_own_temp_file(const std::vector<uchar>& bytes) {
     return {};
   }
   return win::utf8_to_utf16(name);
+}
+
+std::vector<uchar> read_whole_file(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::vector<uchar>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 // Hands a picture made for the holder over without copying its pixels again: a turned or adjusted
@@ -110,6 +118,10 @@ void ImageControlEx::CropToSelection(int whiteCanvas) {
   const cv::Mat cropped = CropImage(*image, region, whiteCanvas != 0);
   if (cropped.empty()) return;
   take_into(m_working, cropped);
+  m_steps.Record([region, whiteCanvas](PictureEditState& s) {
+    cv::Mat cut = CropImage(s.working, region, whiteCanvas != 0);
+    if (!cut.empty()) s.working = std::move(cut);
+  });
   HideSelectionFrame();
   NeedUpdate();
 }
@@ -125,6 +137,12 @@ int ImageControlEx::GrabSelection() {
   if (WriteSelectionFile()) m_pRubberBand->SetBkImageFile(QString::fromStdU16String(m_selectionFile));
   // The whole lifted region goes white, so nothing of it stays behind a moved selection.
   WhitenRegion(*OwnWorkingImage(), lifted);
+  m_steps.Record([lifted](PictureEditState& s) {
+    const cv::Rect inside = lifted & cv::Rect(0, 0, s.working.cols, s.working.rows);
+    if (inside.area() == 0) return;
+    s.selection = s.working(inside).clone();
+    WhitenRegion(s.OwnWorking(), inside);
+  });
   Invalidate();
   m_modified = 1;
   return 1;
@@ -148,9 +166,25 @@ bool ImageControlEx::PasteSelectionAtFrame() {
   cv::Mat fitted;
   cv::resize(m_selection, fitted, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
   fitted.copyTo((*OwnWorkingImage())(cv::Rect(ox, oy, width, height)));
+  m_steps.Record([ox, oy](PictureEditState& s) {
+    if (s.selection.empty() || ox >= s.working.cols || oy >= s.working.rows) return;
+    const int w = std::min(s.selection.cols, s.working.cols - ox);
+    const int h = std::min(s.selection.rows, s.working.rows - oy);
+    if (s.selection.type() != s.working.type()) return;
+    cv::Mat placed;
+    cv::resize(s.selection, placed, cv::Size(w, h), 0, 0, cv::INTER_LINEAR);
+    placed.copyTo(s.OwnWorking()(cv::Rect(ox, oy, w, h)));
+  });
   m_pRubberBand->SetBkImageFile(QString());
   Invalidate();
   return true;
+}
+
+void ImageControlEx::ResizeSelection(int width, int height) {
+  cv::resize(m_selection, m_selection, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+  m_steps.Record([width, height](PictureEditState& s) {
+    if (!s.selection.empty()) cv::resize(s.selection, s.selection, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+  });
 }
 
 void ImageControlEx::ApplyImageFusion() {
@@ -160,11 +194,12 @@ void ImageControlEx::ApplyImageFusion() {
     const RECT frame = m_pRubberBand->GetPos();
     const int width = static_cast<int>((frame.right - frame.left) / m_scale);
     const int height = static_cast<int>((frame.bottom - frame.top) / m_scale);
-    if (width > 0 && height > 0) cv::resize(m_selection, m_selection, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+    if (width > 0 && height > 0) ResizeSelection(width, height);
   }
   if (!PasteSelectionAtFrame()) std::printf("图像融合出错\n");
   m_armed = 0;
   m_selection.release();
+  m_steps.Record([](PictureEditState& s) { s.selection.release(); });
   HideSelectionFrame();
   NeedUpdate();
 }
@@ -190,6 +225,10 @@ bool ImageControlEx::CancelFrameSelection() {
   if (m_pRubberBand != nullptr && !m_pRubberBand->IsOwnVisible() && m_mode == kModeFrameSelect) {
     m_working.Load(path_of(m_imageFile), -1);
     m_selection.release();
+    m_steps.Record([](PictureEditState& s) {
+      s.working = s.loaded.clone();
+      s.selection.release();
+    });
     m_pRubberBand->SetBkImageFile(QString());
     Invalidate();
   }
@@ -237,6 +276,17 @@ void ImageControlEx::RotationImage(int rotation, const QString& kind) {
     if (!turned.empty()) {
       take_into(m_working, std::move(turned));
       m_base.Share(m_working);
+      m_steps.Record([rotation, kind](PictureEditState& s) {
+        static constexpr int kTurns[] = {cv::ROTATE_90_CLOCKWISE, cv::ROTATE_180, cv::ROTATE_90_COUNTERCLOCKWISE};
+        cv::Mat result;
+        if (kind == u"L" || kind == u"R") {
+          cv::rotate(s.working, result, kTurns[rotation]);
+        } else {
+          cv::flip(s.working, result, kind == u"LR" ? 1 : 0);
+        }
+        s.working = result;
+        s.base = result;
+      });
     }
   } catch (...) {
     g_logger.LogError("[%s--%d]RotationImage Failed", "ImageControlEx::RotationImage", __LINE__);
@@ -247,7 +297,10 @@ void ImageControlEx::RotationImage(int rotation, const QString& kind) {
 
 void ImageControlEx::RotateAnyAngle(int degrees) {
   try {
-    if (const cv::Mat* base = m_base.GetImage()) take_into(m_working, RotateImageAnyAngle(*base, degrees));
+    if (const cv::Mat* base = m_base.GetImage()) {
+      take_into(m_working, RotateImageAnyAngle(*base, degrees));
+      m_steps.Record([degrees](PictureEditState& s) { s.working = RotateImageAnyAngle(s.base, degrees); });
+    }
   } catch (...) {
     g_logger.LogError("[%s--%d]RotateAnyAngle Failed", "ImageControlEx::RotateAnyAngle", __LINE__);
   }
@@ -257,8 +310,12 @@ void ImageControlEx::RotateAnyAngle(int degrees) {
 
 void ImageControlEx::ImgPropertyAdjust(int weight, int contrast, int sharpness, int order) {
   try {
-    if (const cv::Mat* base = m_base.GetImage())
+    if (const cv::Mat* base = m_base.GetImage()) {
       take_into(m_working, AdjustImageProperties(*base, weight, contrast, sharpness, order));
+      m_steps.Record([weight, contrast, sharpness, order](PictureEditState& s) {
+        s.working = AdjustImageProperties(s.base, weight, contrast, sharpness, order);
+      });
+    }
   } catch (...) {
     g_logger.LogError("[%s--%d]ImgPropertyAdjust Failed", "ImageControlEx::ImgPropertyAdjust", __LINE__);
   }
@@ -290,22 +347,72 @@ std::vector<uchar> ImageControlEx::EncodeForSave(const std::filesystem::path& ta
   return bytes;
 }
 
-FileProblem ImageControlEx::WriteSaved(const std::filesystem::path& target, const std::vector<uchar>& bytes) {
-  errno = 0;
-  if (win::write_whole_file(target.string(), bytes.data(), bytes.size()) != win::WholeFileWrite::written) {
-    const int error = errno;
-    g_logger.LogError("[%s--%d]Save Failed, FileName:%s, errno = %d", "ImageControlEx::SaveEx", __LINE__,
-                      target.c_str(), error);
-    return WriteProblemOf(error);
+std::vector<uchar> ImageControlEx::EncodeSource(const std::filesystem::path& source, int quality) const {
+  // A source of another size than the shown picture is brought to it, so the edits' places mean
+  // the same in both.
+  const auto decode = [](const cv::Mat& picture, cv::Size size) {
+    cv::Mat usable = picture;
+    if (usable.channels() != 1 && usable.channels() != 3) cv::cvtColor(usable, usable, cv::COLOR_BGRA2BGR);
+    if (!usable.empty() && !size.empty() && usable.size() != size) {
+      cv::resize(usable, usable, size, 0, 0, cv::INTER_AREA);
+    }
+    return usable;
+  };
+  try {
+    const cv::Mat picture = decode(cv::imread(source.string(), cv::IMREAD_UNCHANGED), m_loadedSize);
+    if (picture.empty()) return {};
+    cv::Mat backup;
+    for (const auto& [path, bytes] : m_sourceBackups) {
+      if (path == source) backup = decode(cv::imdecode(bytes, cv::IMREAD_UNCHANGED), m_backup.size());
+    }
+    cv::Mat edited = m_steps.Replay(picture, backup);
+    if (edited.empty()) return {};
+    if (picture.channels() == 1 && edited.channels() != 1) cv::cvtColor(edited, edited, cv::COLOR_BGR2GRAY);
+    int dpi = kDefaultImageDpi;
+    GetMyExifInfo(source, &dpi);
+    std::vector<uchar> encoded;
+    if (!cv::imencode(".jpg", edited, encoded, {cv::IMWRITE_JPEG_QUALITY, quality})) return {};
+    StampJpegDpi(encoded, dpi);
+    return encoded;
+  } catch (const cv::Exception&) {
+    return {};
+  }
+}
+
+FileProblem ImageControlEx::WriteSaved(const std::filesystem::path& target, const std::vector<uchar>& bytes,
+                                       int quality) {
+  // The page's own file takes its colour sources along: a later colour mode keeps the edits.
+  std::vector<std::filesystem::path> files = {target};
+  if (target == path_of(m_imageFile) && !m_steps.Empty()) {
+    for (std::filesystem::path& source : ColourSourcesOfListedPage(m_imageFile, g_nCurrentPage.load())) {
+      files.push_back(std::move(source));
+    }
+  }
+  for (std::size_t i = 1; i < files.size() && m_sourceBackupArmed; ++i) {
+    const bool kept = std::any_of(m_sourceBackups.begin(), m_sourceBackups.end(),
+                                  [&](const auto& backup) { return backup.first == files[i]; });
+    if (!kept) m_sourceBackups.emplace_back(files[i], read_whole_file(files[i]));
+  }
+  const FileProblem problem =
+      ReplaceFilesTogether(files, [&](const std::filesystem::path& file, const std::filesystem::path& temporary) {
+        if (file == target) return WriteBytesInto(temporary, bytes.data(), bytes.size());
+        const std::vector<uchar> edited = EncodeSource(file, quality);
+        if (edited.empty()) return FileProblem::kNotEncoded;
+        return WriteBytesInto(temporary, edited.data(), edited.size());
+      });
+  if (problem != FileProblem::kNone) {
+    g_logger.LogError("[%s--%d]Save Failed, FileName:%s", "ImageControlEx::SaveEx", __LINE__, target.c_str());
+    return problem;
   }
   m_modified = 0;
+  if (target == path_of(m_imageFile)) m_steps.Clear();
   return FileProblem::kNone;
 }
 
 FileProblem ImageControlEx::SaveEx(const std::u16string& path, int quality) {
   const std::filesystem::path target = path_of(path);
   const std::vector<uchar> bytes = EncodeForSave(target, quality);
-  const FileProblem problem = bytes.empty() ? FileProblem::kNotEncoded : WriteSaved(target, bytes);
+  const FileProblem problem = bytes.empty() ? FileProblem::kNotEncoded : WriteSaved(target, bytes, quality);
   // A cut or frame already in the picture has cleared the flag; unsaved, it counts as an edit.
   if (problem != FileProblem::kNone) m_modified = 1;
   return problem;
@@ -326,7 +433,7 @@ FileProblem ImageControlEx::SaveAndReload(int quality) {
   } catch (const std::system_error&) {
     // No thread to spare: the file is read back below.
   }
-  const FileProblem problem = WriteSaved(target, bytes);
+  const FileProblem problem = WriteSaved(target, bytes, quality);
   if (problem != FileProblem::kNone) {
     if (decoding.valid()) decoding.wait();
     m_modified = 1;
@@ -370,11 +477,18 @@ void ImageControlEx::BackupImage(int tag) {
   } catch (...) {
     m_backup.release();
   }
+  // The page's sources as they are now are what a restore brings back; they are kept once a save
+  // is about to change them.
+  m_sourceBackups.clear();
+  m_sourceBackupArmed = true;
 }
 
 int ImageControlEx::RestoreBackupImage() {
   try {
-    if (!m_backup.empty()) m_working.CopyOf(m_backup);
+    if (!m_backup.empty()) {
+      m_working.CopyOf(m_backup);
+      m_steps.Record([](PictureEditState& s) { s.working = s.backup.clone(); });
+    }
   } catch (...) {
     return m_backupTag;
   }

@@ -150,7 +150,7 @@ void ImageControlEx::CommitFloatingSelection() {
     const RECT frame = m_pRubberBand->GetPos();
     const int width = static_cast<int>((frame.right - frame.left) / m_scale);
     const int height = static_cast<int>((frame.bottom - frame.top) / m_scale);
-    if (width > 0 && height > 0) cv::resize(m_selection, m_selection, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+    if (width > 0 && height > 0) ResizeSelection(width, height);
   }
   PasteSelectionAtFrame();
 }

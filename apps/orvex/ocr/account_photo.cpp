@@ -5,18 +5,15 @@
 
 #include <http/http.h>
 
-#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
 #include "foundation/logger.h"
 #include "foundation/program_settings.h"
+#include "foundation/request_limits.h"
 
 namespace {
-
-constexpr long kConnectTimeoutMs = 10'000;
-constexpr long kTotalTimeoutMs = 60'000;
 
 bool is_picture(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -41,20 +38,13 @@ bool FetchAccountPhoto(const std::string& url, const std::filesystem::path& targ
   if (!url.starts_with("https://")) return refuse(temporary, "not an https address");
   http::Request request;
   request.url = url;
-  request.connect_timeout_ms = kConnectTimeoutMs;
-  request.total_timeout_ms = kTotalTimeoutMs;
+  ApplyRequestLimits(request, request_limits::kPicture);
+  request.max_reply_bytes = kAccountPhotoMaxBytes;
   request.ca_file = program_settings::text(program_settings::kTls, program_settings::kCaFile);
-  std::atomic<bool> too_large{false};
   http::DownloadCallbacks callbacks;
-  callbacks.on_head = [](const http::Response& head, long long length) {
-    return head.status == 200 && length <= kAccountPhotoMaxBytes;
-  };
-  callbacks.on_progress = [&too_large](long long received) {
-    if (received > kAccountPhotoMaxBytes) too_large = true;
-  };
-  callbacks.stop = &too_large;
+  callbacks.on_head = [](const http::Response& head, long long) { return head.status == 200; };
   const http::DownloadResult result = http::download(request, temporary, callbacks);
-  if (too_large || result.content_length > kAccountPhotoMaxBytes) return refuse(temporary, "larger than 5 MiB");
+  if (result.response.is_too_large) return refuse(temporary, "larger than 5 MiB");
   if (!result.is_complete || result.response.status != 200) return refuse(temporary, "download failed");
   if (!is_picture(temporary)) return refuse(temporary, "not a picture");
   std::error_code error;

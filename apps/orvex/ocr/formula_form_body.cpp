@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include <rapidjson/document.h>
+#include "foundation/service_json.h"
 
 #include "system_functions.h"
 
@@ -28,8 +28,7 @@ std::string formula_encoded(const std::string& text) {
 FormulaFormRequest formula_form_request(std::string_view param_text) {
   FormulaFormRequest request;
   rapidjson::Document document;
-  document.Parse(param_text.data(), param_text.size());
-  if (document.HasParseError()) return request;
+  if (!ParseServiceJson(param_text, document)) return request;
   request.parsed = true;
   if (!document.IsObject()) return request;
   const auto url = document.FindMember("url");

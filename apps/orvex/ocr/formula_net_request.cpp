@@ -23,6 +23,7 @@
 #include "foundation/program_messages.h"
 #include "foundation/program_settings.h"
 #include "foundation/public_data.h"
+#include "foundation/service_json.h"
 #include "system_functions.h"
 
 int NetRequestKind = 0;
@@ -58,8 +59,7 @@ void post_to_main_window(UINT message) { win::post_message(g_hMainWnd, message, 
 // A reply that is no JSON reaches the page as a JSON string, never as script.
 std::string script_argument(const std::string& reply_text) {
   rapidjson::Document reply;
-  reply.Parse(reply_text.c_str(), reply_text.size());
-  if (!reply.HasParseError()) return reply_text;
+  if (ParseServiceJson(reply_text, reply)) return reply_text;
   rapidjson::StringBuffer buffer;
   rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
   writer.String(reply_text.c_str(), static_cast<rapidjson::SizeType>(reply_text.size()));
@@ -95,8 +95,7 @@ int CFormulaNetRequest::NetRequestThread() {
 
 int CFormulaNetRequest::ProcessNetRequestContent(const std::string& reply) {
   rapidjson::Document document;
-  document.Parse(reply.c_str(), reply.size());
-  if (document.HasParseError()) {
+  if (!ParseServiceJson(reply, document)) {
     RunCallback(reply);
     return 0;
   }
@@ -148,13 +147,12 @@ int CFormulaNetRequest::ProcessNetRequestContent(const std::string& reply) {
 
 void CFormulaNetRequest::ProcessLogin(const std::string& reply_text, bool is_registration) {
   rapidjson::Document option;
-  option.Parse(m_strOption.c_str(), m_strOption.size());
-  const std::string type = option.HasParseError() ? std::string() : member_text(option, "type");
+  const std::string type = ParseServiceJson(m_strOption, option) ? member_text(option, "type") : std::string();
   rapidjson::Document param_document;
-  param_document.Parse(m_strParam.c_str(), m_strParam.size());
+  const bool is_param_read = ParseServiceJson(m_strParam, param_document);
   const rapidjson::Value empty(rapidjson::kObjectType);
   const rapidjson::Value& param =
-      !param_document.HasParseError() && has_member(param_document, "param") ? param_document["param"] : empty;
+      is_param_read && has_member(param_document, "param") ? param_document["param"] : empty;
   if (type == "PW") {
     const char* name_member = is_registration ? "mobile" : "username";
     if (has_member(param, name_member)) WriteEncryptedFile(member_text(param, name_member), u"FmlaName.pw");
@@ -171,7 +169,7 @@ void CFormulaNetRequest::ProcessLogin(const std::string& reply_text, bool is_reg
 
 void CFormulaNetRequest::StoreAccount(const std::string& reply_text) {
   rapidjson::Document reply;
-  reply.Parse(reply_text.c_str(), reply_text.size());
+  ParseServiceJson(reply_text, reply);
   if (has_member(reply, "body") && reply["body"].IsObject()) {
     const rapidjson::Value& body = reply["body"];
     if (body.HasMember("id") && body["id"].IsInt()) g_conctrlIni.SetInt(u"UserInfo", u"ID", body["id"].GetInt());

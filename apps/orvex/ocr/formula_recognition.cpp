@@ -25,6 +25,7 @@
 #include "foundation/program_globals.h"
 #include "foundation/program_messages.h"
 #include "foundation/program_settings.h"
+#include "foundation/service_json.h"
 #include "main_task.h"
 #include "system_functions.h"
 
@@ -59,16 +60,14 @@ std::string member_text(const rapidjson::Value& object, const char* name) {
 // The service's reply holds, in member `data`, a JSON text whose `latex_styled` is the formula.
 std::string latex_of(const std::string& reply_text) {
   rapidjson::Document reply;
-  reply.Parse(reply_text.c_str(), reply_text.size());
-  if (reply.HasParseError()) {
+  if (!ParseServiceJson(reply_text, reply)) {
     g_logger.LogError("[%s--%d]Json Reader Parse Error, ResponseContent = %s, strErrParse = %s",
                       "FormulaRecognition::PostRequest", 405, reply_text.c_str(), "not JSON");
     return {};
   }
   const std::string data_text = member_text(reply, "data");
   rapidjson::Document data;
-  data.Parse(data_text.c_str(), data_text.size());
-  return data.HasParseError() ? std::string() : member_text(data, "latex_styled");
+  return ParseServiceJson(data_text, data) ? member_text(data, "latex_styled") : std::string();
 }
 
 std::string request_number() {
@@ -118,6 +117,7 @@ cv::Mat read_image(const std::u16string& path) {
 FormulaRecognition::FormulaRecognition() : m_worker([this] { WorkerLoop(); }) {}
 
 FormulaRecognition::~FormulaRecognition() {
+  m_stopping = true;
   m_stopEvent.set();
   m_worker.join();
 }
@@ -214,6 +214,11 @@ void FormulaRecognition::ProcessFunction(std::size_t index) {
     if (PostRequest(file, formulas) > 0) {
       fs::remove(file, error);
       ++done;
+    } else if (m_stopEvent.is_set()) {
+      stopped_by_exit = true;
+      Notify(FormulaCode_Stopped, index);
+      fs::remove(file, error);
+      break;
     } else if (status_of(index) == TaskStatus_Cancelled) {
       Notify(FormulaCode_Stopped, index);
       fs::remove(file, error);
@@ -274,7 +279,9 @@ std::size_t FormulaRecognition::PostRequest(const fs::path& image, std::vector<s
       "&sn=" + formula_encoded(win::utf16_to_utf8(g_deviceId)) + "&requestId=" + number + "&fileBase64=" + image_text;
   const std::string url =
       program_settings::text(program_settings::kServices, program_settings::kAccountService) + "/api/mathpix/recognize";
-  const http::Response response = formula_service_send("POST", url, body);
+  const http::Response response = formula_service_send("POST", url, body, request_limits::kFormulaReply, &m_stopping);
+  // The program is ending: the region is neither done nor failed, and the network is not to blame.
+  if (response.is_cancelled) return 0;
   g_logger.LogDebug("[%s--%d]SendHttpRequest: res = %d, res_code = %ld, ResponseContent = %s",
                     "FormulaRecognition::PostRequest", 360, response.error, response.status,
                     formula_redacted(response.body).c_str());

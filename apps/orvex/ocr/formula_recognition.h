@@ -2,6 +2,7 @@
 // region recognised by the account service and makes a Word document of the formulas.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -48,6 +49,8 @@ class FormulaRecognition {
 
  private:
   cv::Mat m_matSource;
+  // Set with the stop event; the region's exchange in flight ends at once.
+  std::atomic<bool> m_stopping{false};
   win::Event m_stopEvent{win::Event::Reset::manual};
   std::thread m_worker;
 };

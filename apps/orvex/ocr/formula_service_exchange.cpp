@@ -18,8 +18,6 @@
 namespace {
 
 constexpr const char* kThreadFunction = "CFormulaNetRequest::NetRequestThread";
-constexpr long kConnectTimeoutMs = 10'000;
-constexpr long kReplyTimeoutMs = 60'000;
 
 }  // namespace
 
@@ -38,10 +36,11 @@ std::string formula_redacted(const std::string& text) {
   return std::regex_replace(std::regex_replace(text, kFormField, "$1$2=***"), kJsonMember, "$1\"***\"");
 }
 
-http::Response formula_service_send(const std::string& verb, const std::string& url, const std::string& body) {
+http::Response formula_service_send(const std::string& verb, const std::string& url, const std::string& body,
+                                    const RequestLimits& limits, const std::atomic<bool>* cancel) {
   http::Request request;
-  request.connect_timeout_ms = kConnectTimeoutMs;
-  request.receive_timeout_ms = kReplyTimeoutMs;
+  ApplyRequestLimits(request, limits);
+  request.cancel = cancel;
   request.ca_file = program_settings::text(program_settings::kTls, program_settings::kCaFile);
   request.verb = verb;
   request.url = url;
@@ -60,11 +59,11 @@ FormulaServiceReply formula_service_exchange(const std::string& method, const st
   if (method == "POST") {
     g_logger.LogInfo("[%s--%d]PostUrl = %s, strAdditionalData:%s", kThreadFunction, 256, formula_redacted(url).c_str(),
                      formula_redacted(body).c_str());
-    response = formula_service_send("POST", url, body);
+    response = formula_service_send("POST", url, body, request_limits::kAccountReply);
   } else {
     const std::string address = formula_get_address(url, body);
     g_logger.LogInfo("[%s--%d]GetUrl = %s", kThreadFunction, 271, formula_redacted(address).c_str());
-    response = formula_service_send("GET", address, "");
+    response = formula_service_send("GET", address, "", request_limits::kAccountReply);
   }
   FormulaServiceReply reply;
   if (response.ok() && (response.status == 200 || response.status == 201)) {

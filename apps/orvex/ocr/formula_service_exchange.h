@@ -1,9 +1,12 @@
 // One exchange with the account service: the service header set, https only, verified peers.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include <http/http.h>
+
+#include "foundation/request_limits.h"
 
 // The header block of the account and formula requests, one "Name: value" line each, CR LF ended:
 // the form content type, the device, the application and the signed-in account.
@@ -19,11 +22,13 @@ struct FormulaServiceReply {
 };
 
 // Sends body to an https url (plain http is refused before a byte goes out) with the service
-// header set, verifying peer and host; connect 10 s, the whole exchange 60 s. verb "POST" or "GET".
-http::Response formula_service_send(const std::string& verb, const std::string& url, const std::string& body);
+// header set, verifying peer and host, within limits; cancel, when given, ends it at once. verb
+// "POST" or "GET".
+http::Response formula_service_send(const std::string& verb, const std::string& url, const std::string& body,
+                                    const RequestLimits& limits, const std::atomic<bool>* cancel = nullptr);
 
 // "POST" sends body to url; any other method is a GET whose address takes the body after "?"
 // unless it already holds one, and whose body is then empty. param_text is the caller's
-// parameter text, logged (redacted) when the exchange fails.
+// parameter text, logged (redacted) when the exchange fails. The account requests' limits.
 FormulaServiceReply formula_service_exchange(const std::string& method, const std::string& url, const std::string& body,
                                              const std::string& param_text);

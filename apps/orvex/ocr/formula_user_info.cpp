@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include <rapidjson/document.h>
+#include "foundation/service_json.h"
 
 namespace {
 
@@ -24,8 +24,7 @@ std::map<std::string, std::string> formula_user_info(const std::string& reply_te
                                                      const FormulaUserInfoContext& context) {
   std::map<std::string, std::string> info;
   rapidjson::Document reply;
-  reply.Parse(reply_text.c_str(), reply_text.size());
-  if (!reply.HasParseError() && reply.IsObject()) {
+  if (ParseServiceJson(reply_text, reply) && reply.IsObject()) {
     const auto data = reply.FindMember("data");
     if (data != reply.MemberEnd() && data->value.IsObject()) {
       for (const auto& member : data->value.GetObject()) {

@@ -26,6 +26,7 @@
 #include "foundation/program_globals.h"
 #include "foundation/program_messages.h"
 #include "foundation/program_settings.h"
+#include "foundation/service_json.h"
 #include "foundation/startup.h"
 #include "foundation/text_lookup.h"
 #include "system_functions.h"
@@ -120,8 +121,7 @@ class Command {
 
   void get_param() const {
     rapidjson::Document stored;
-    stored.Parse(g_strFormulaParam.c_str(), g_strFormulaParam.size());
-    if (!stored.HasParseError() && stored.IsObject()) {
+    if (ParseServiceJson(g_strFormulaParam, stored) && stored.IsObject()) {
       for (const auto& item : stored.GetObject()) {
         const std::string key(item.name.GetString(), item.name.GetStringLength());
         UserInfoMap[key] = key == "binary" && item.value.IsString() ? json_string(stored_form(item.value)) + "\n"
@@ -240,9 +240,8 @@ std::string formula_web_command(const std::string& text, const FormulaWebHost& h
     return kDone;
   }
   rapidjson::Document command;
-  command.Parse(text.c_str(), text.size());
   const Value none;
-  const bool parsed = !command.HasParseError() && command.IsObject();
+  const bool parsed = ParseServiceJson(text, command) && command.IsObject();
   const Value* option = parsed ? member(command, "option") : nullptr;
   const Value* param = parsed ? member(command, "param") : nullptr;
   std::string tag = parsed ? member_text(command, "tagname") : std::string();

@@ -4,6 +4,7 @@
 #include <http/http.h>
 #include <online/oss_upload.h>
 #include <program_settings.h>
+#include <request_limits.h>
 #include <system_functions.h>
 #include <win/text.h>
 
@@ -58,8 +59,7 @@ bool PostReportForm(const std::string& body, const std::string& headers) {
   request.verb = "POST";
   request.headers = headers;
   request.body = body;
-  request.connect_timeout_ms = 15000;
-  request.receive_timeout_ms = 60000;
+  ApplyRequestLimits(request, request_limits::kServiceReply);
   request.ca_file = program_settings::text(program_settings::kTls, program_settings::kCaFile);
   const http::Response response = http::perform(request);
   return response.ok() && response.status == 200;

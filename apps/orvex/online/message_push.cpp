@@ -4,7 +4,7 @@
 #include <system_functions.h>
 #include <win/text.h>
 
-#include <rapidjson/document.h>
+#include <service_json.h>
 
 #include <algorithm>
 #include <cctype>
@@ -43,9 +43,7 @@ std::string Encoded(const std::string& text) {
 
 bool ParsePushReply(const std::string& reply, PushedMessage& message) {
   rapidjson::Document document;
-  // Texts that are not valid UTF-8 fail the parse.
-  document.Parse<rapidjson::kParseValidateEncodingFlag>(reply.c_str(), reply.size());
-  if (document.HasParseError() || !document.IsObject()) return false;
+  if (!ParseServiceJson(reply, document) || !document.IsObject()) return false;
   PushedMessage read;
   const bool whole = ReadInt(document, "msg_code", read.msg_code) && ReadInt(document, "news_id", read.news_id) &&
                      ReadWideText(document, "msg", read.msg) && ReadText(document, "href_link", read.href_link) &&

@@ -10,6 +10,7 @@
 #include <logger.h>
 #include <program_globals.h>
 #include <program_settings.h>
+#include <request_limits.h>
 #include <public_data.h>
 #include <startup.h>
 #include <system_functions.h>
@@ -22,15 +23,15 @@
 
 namespace {
 
-constexpr long long kLargestPicture = 10LL * 1024 * 1024;
 // Family of the devices that never ask abroad.
 constexpr int kQuietFamily = 8;
 
-http::Request ServiceRequest(std::string url) {
+// The check's requests end as soon as its owner stops it.
+http::Request ServiceRequest(std::string url, const RequestLimits& limits, const std::atomic<bool>& stop) {
   http::Request request;
   request.url = std::move(url);
-  request.connect_timeout_ms = 5000;
-  request.receive_timeout_ms = 15000;
+  ApplyRequestLimits(request, limits);
+  request.cancel = &stop;
   request.ca_file = program_settings::text(program_settings::kTls, program_settings::kCaFile);
   return request;
 }
@@ -63,7 +64,7 @@ void CMessagePushCheck::CheckMessagePushWindow(IMessagePushHost* host) {
   const std::string url = scanner_service_https_base() + "tavo_scanner/v1/v_q.do?" +
                           BuildPushQuery(os, g_strSoftVersion, g_deviceId, g_strLanguageCode, g_bOverseasDevice);
   g_logger.LogInfo("[%s--%d]PostUrl:%s", "MainWindow::CheckMessagePushWindow", __LINE__, url.c_str());
-  const http::Response response = http::perform(ServiceRequest(url));
+  const http::Response response = http::perform(ServiceRequest(url, request_limits::kServiceReply, m_stop));
   PushedMessage message;
   if (!response.ok()) {
     g_logger.LogError("[%s--%d]Network Error:Send Http Error,code = %d", "MainWindow::CheckMessagePushWindow", __LINE__,
@@ -105,16 +106,10 @@ QString CMessagePushCheck::FetchPicture(const std::string& address) const {
   // Without the temp folder the picture would land in the working folder.
   if (!IsWebAddress(address) || tempFolder.empty()) return {};
   const std::filesystem::path target = std::filesystem::path(win::utf16_to_utf8(tempFolder)) / "m_img_url_.png";
-  std::atomic<bool> tooLarge{false};
   http::DownloadCallbacks callbacks;
-  callbacks.on_head = [](const http::Response& head, long long length) {
-    return head.status == 200 && length <= kLargestPicture;
-  };
-  callbacks.on_progress = [&tooLarge](long long received) {
-    if (received > kLargestPicture) tooLarge = true;
-  };
-  callbacks.stop = &tooLarge;
-  if (!http::download(ServiceRequest(address), target, callbacks).is_complete) return {};
+  callbacks.on_head = [](const http::Response& head, long long) { return head.status == 200; };
+  if (!http::download(ServiceRequest(address, request_limits::kPicture, m_stop), target, callbacks).is_complete)
+    return {};
   // Only a picture is shown, and always as PNG.
   const QString file = QString::fromStdString(target.string());
   QImage image;

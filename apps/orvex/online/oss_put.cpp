@@ -13,6 +13,7 @@
 
 #include "foundation/logger.h"
 #include "foundation/program_settings.h"
+#include "foundation/request_limits.h"
 #include "online/oss_upload.h"
 
 namespace {
@@ -97,6 +98,20 @@ int put_failed(const char* function, int line, long status, const ServiceError& 
 
 }  // namespace
 
+extern "C" std::size_t WriteMemoryCallback(void* data, std::size_t size, std::size_t count, void* reply) {
+  const std::size_t bytes = size * count;
+  auto& text = *static_cast<std::string*>(reply);
+  // A storage answer is a short XML text: a longer one fails the transfer instead of the memory.
+  if (text.size() + bytes > static_cast<std::size_t>(request_limits::kStoragePut.max_bytes)) return 0;
+  try {
+    text.append(static_cast<const char*>(data), bytes);
+  } catch (const std::bad_alloc&) {
+    g_logger.LogError("[%s--%d]not enough memory for curl callback", __func__, __LINE__);
+    return 0;
+  }
+  return bytes;
+}
+
 void init_oss_request_options(OssRequestOptions& options, const std::string& access_key_id,
                               const std::string& access_key_secret, const std::string& security_token) {
   options.endpoint = program_settings::text(program_settings::kServices, program_settings::kStorageEndpoint);
@@ -151,6 +166,7 @@ int put_object_from_file_by_sts(const char* object_key, const char* local_file, 
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, options.connect_timeout);
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, options.speed_limit);
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, options.speed_time);
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, request_limits::kStoragePut.total_ms);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteMemoryCallback);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reply);
 

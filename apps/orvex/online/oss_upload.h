@@ -64,7 +64,8 @@ extern "C" {
 // Token request, then the put; returns 0, 12, 13 or 14 (every token failure). Blocks.
 OssUploadResult tv_put_object_from_file(const char* object_key, const char* local_file);
 
-// libcurl's write callback: appends size * count bytes to the std::string at reply.
+// libcurl's write callback: appends size * count bytes to the std::string at reply, which it
+// keeps within the storage answer's bound (a larger answer fails the transfer).
 std::size_t WriteMemoryCallback(void* data, std::size_t size, std::size_t count, void* reply);
 }
 

@@ -4,12 +4,13 @@
 #include "foundation/logger.h"
 #include "foundation/program_globals.h"
 #include "foundation/program_settings.h"
+#include "foundation/request_limits.h"
 #include "foundation/startup.h"
 #include "foundation/system_functions.h"
 #include "online/oss_upload.h"
 
 #include <http/http.h>
-#include <rapidjson/document.h>
+#include <service_json.h>
 
 #include <initializer_list>
 #include <utility>
@@ -19,9 +20,6 @@ namespace {
 constexpr const char* kVersionQueryPath = "tavo_scanner/v1/v_n.do";
 constexpr const char* kChannelReportPath = "tavo_scanner/v1/save_type.do";
 constexpr int kReportAccepted = 1000;
-// The report blocks the UI thread: a short connect and a bound on the whole exchange.
-constexpr long kReportConnectTimeoutMs = 3000;
-constexpr long kReportTotalTimeoutMs = 9000;
 
 std::string BuildQuery(std::initializer_list<std::pair<const char*, std::string>> values) {
   std::string query;
@@ -67,14 +65,13 @@ std::string BuildChannelReportUrl(int part) {
                      {"channel", ChannelName(channel)}});
 }
 
-ServiceReply SendServiceRequest(const std::string& url, bool isPost, long connectTimeoutMs, long totalTimeoutMs) {
+ServiceReply SendServiceRequest(const std::string& url, bool isPost, const RequestLimits& limits) {
   ServiceReply reply;
   if (!url.starts_with("https://")) return reply;
   http::Request request;
   request.url = url;
   request.verb = isPost ? "POST" : "GET";
-  request.connect_timeout_ms = connectTimeoutMs;
-  request.total_timeout_ms = totalTimeoutMs;
+  ApplyRequestLimits(request, limits);
   request.ca_file = program_settings::text(program_settings::kTls, program_settings::kCaFile);
   const http::Response response = http::perform(request);
   reply.error = response.error;
@@ -86,8 +83,7 @@ ServiceReply SendServiceRequest(const std::string& url, bool isPost, long connec
 
 bool ParseVersionReply(const std::string& body, VersionReply& reply) {
   rapidjson::Document document;
-  document.Parse(body.c_str(), body.size());
-  if (document.HasParseError() || !document.IsObject()) return false;
+  if (!ParseServiceJson(body, document) || !document.IsObject()) return false;
   const auto text = [&document](const char* name) {
     const auto member = document.FindMember(name);
     return member != document.MemberEnd() && member->value.IsString()
@@ -105,7 +101,7 @@ bool ParseVersionReply(const std::string& body, VersionReply& reply) {
 bool UpdateTrainningEMail(int part) {
   const std::string url = BuildChannelReportUrl(part);
   g_logger.LogInfo("[%s--%d]PostUrl:%s", "CSettingDialogUnfinished::UpdateTrainningEMail", __LINE__, url.c_str());
-  const ServiceReply reply = SendServiceRequest(url, true, kReportConnectTimeoutMs, kReportTotalTimeoutMs);
+  const ServiceReply reply = SendServiceRequest(url, true, request_limits::kChannelReport);
   if (!reply.isSent) return false;
   int registered = g_nUpdateTrainning;
   bool isAccepted = false;
@@ -115,8 +111,7 @@ bool UpdateTrainningEMail(int part) {
                       "CSettingDialogUnfinished::UpdateTrainningEMail", __LINE__);
   } else {
     rapidjson::Document document;
-    document.Parse(reply.body.c_str(), reply.body.size());
-    if (!document.HasParseError() && document.IsObject()) {
+    if (ParseServiceJson(reply.body, document) && document.IsObject()) {
       const auto member = document.FindMember("code");
       const int code = member != document.MemberEnd() && member->value.IsInt() ? member->value.GetInt() : 0;
       isAccepted = code == kReportAccepted;

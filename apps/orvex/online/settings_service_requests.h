@@ -4,6 +4,8 @@
 
 #include <string>
 
+struct RequestLimits;
+
 // What "v_n.do" answers; members the reply lacks stay empty or 0.
 struct VersionReply {
   std::string version;
@@ -24,8 +26,9 @@ struct ServiceReply {
 std::string BuildVersionQueryUrl();
 std::string BuildChannelReportUrl(int part);
 
-// GET (isPost false) or POST without a body over https; a plain-http URL is not requested.
-ServiceReply SendServiceRequest(const std::string& url, bool isPost, long connectTimeoutMs, long totalTimeoutMs);
+// GET (isPost false) or POST without a body over https within limits; a plain-http URL is not
+// requested. A reply over its bounds comes back without a body.
+ServiceReply SendServiceRequest(const std::string& url, bool isPost, const RequestLimits& limits);
 
 // False when the body is no JSON object.
 bool ParseVersionReply(const std::string& body, VersionReply& reply);

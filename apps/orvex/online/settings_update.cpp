@@ -4,6 +4,7 @@
 #include "foundation/http_connect.h"
 #include "foundation/logger.h"
 #include "foundation/message_box.h"
+#include "foundation/request_limits.h"
 #include "foundation/program_globals.h"
 #include "foundation/text_lookup.h"
 #include "online_messages.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr long kConnectTimeoutMs = 10'000;
-constexpr long kTotalTimeoutMs = 30'000;
 constexpr const char16_t* kArchiveName = u"Halvet.zip";
 
 std::mutex g_shownVersionLock;
@@ -111,7 +110,7 @@ bool WorkerCompletion::WaitFor(std::chrono::milliseconds timeout) {
 int UpdateJudge(HWND dialog) {
   const std::string url = BuildVersionQueryUrl();
   g_logger.LogInfo("[%s--%d]PostUrl:%s", "CSettingDialogUnfinished::UpdateJudge", __LINE__, url.c_str());
-  const ServiceReply reply = SendServiceRequest(url, false, kConnectTimeoutMs, kTotalTimeoutMs);
+  const ServiceReply reply = SendServiceRequest(url, false, request_limits::kServiceReply);
   if (!reply.isSent) {
     g_logger.LogError("[%s--%d]Network Error:Send Http Error,code = %d", "CSettingDialogUnfinished::UpdateJudge",
                       __LINE__, reply.error);
@@ -132,7 +131,7 @@ int UpdateJudge(HWND dialog) {
 int SoftVerUpdate(UpdateDownloadControl& control) {
   const std::string url = BuildVersionQueryUrl();
   g_logger.LogInfo("[%s--%d]PostUrl:%s", "CSettingDialogUnfinished::SoftVerUpdate", __LINE__, url.c_str());
-  const ServiceReply reply = SendServiceRequest(url, false, kConnectTimeoutMs, kTotalTimeoutMs);
+  const ServiceReply reply = SendServiceRequest(url, false, request_limits::kServiceReply);
   if (!reply.isSent) {
     g_logger.LogError("[%s--%d]Network Error:Send Http Error,code = %d", "CSettingDialogUnfinished::SoftVerUpdate",
                       __LINE__, reply.error);

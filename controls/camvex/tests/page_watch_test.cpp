@@ -4,8 +4,11 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
+
+#include <test_support/files.h>
 
 #include "engine_setup.h"
 #include "tool_output.h"
@@ -73,6 +76,36 @@ TEST(Barcodes, NoMessageIdFeedsNothing) {
   setup.host().drain();
   EXPECT_EQ(setup.host().count(0), 0);
   EXPECT_EQ(setup.host().count(kBarcodeMessage), 0);
+}
+
+// The demo camera's own camera.txt, and its pictures linked into the test camera's folder.
+std::string demo_camera_script() {
+  return test_support::read_file(fs::path(std::getenv("ORVEX_PROGRAM_DIR")) / "demo_camera" / "camera.txt");
+}
+
+void link_demo_pictures(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(fs::path(std::getenv("ORVEX_PROGRAM_DIR")) / "demo_camera"))
+    if (entry.path().filename() != "camera.txt") fs::create_symlink(entry.path(), folder / entry.path().filename());
+}
+
+TEST(Triggers, TheDemoCamerasPageTurnIsOneTriggerOnceTheHandHasGone) {
+  const std::string script = demo_camera_script();
+  ASSERT_NE(script.find("show 02-turn-1.jpg"), std::string::npos);
+  EngineSetup setup(script);
+  link_demo_pictures(setup.folder());
+  ASSERT_EQ(setup.engine().TAVO_OpenDevice(0, 2592, 1944, 0, 0), QC::QC_ERR_NONE);
+  const auto opened = std::chrono::steady_clock::now();
+  ASSERT_TRUE(wait_for_frames(setup.host(), 3));
+  setup.engine().TAVO_SetPageTurnDetect(1);
+  // The book lies still for 8 s, the hand turns the leaf in 1.4 s, and the next spread lies still
+  // until 17.4 s: one trigger, after the hand has left.
+  ASSERT_TRUE(setup.host().wait_for(kTriggerMessage, 1, 30000));
+  const double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+  EXPECT_GT(at, 9.4);
+  std::this_thread::sleep_until(opened + std::chrono::milliseconds(16500));
+  setup.engine().TAVO_SetPageTurnDetect(0);
+  setup.host().drain();
+  EXPECT_EQ(setup.host().count(kTriggerMessage), 1);
 }
 
 TEST(Triggers, OneScanButtonPressIsOneTrigger) {

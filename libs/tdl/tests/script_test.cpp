@@ -24,7 +24,9 @@ TEST(TdlVirtualScript, LinesSetWhatTheyName) {
       "serial none\n"
       "press 100 2500\n"
       "stall 10 20\n"
-      "focus 1 200 3\n",
+      "focus 1 200 3\n"
+      "show book.jpg 8000\n"
+      "show hand.jpg 300\n",
       error);
   ASSERT_TRUE(script) << error;
   EXPECT_EQ(script->name, "Desk Camera 2");
@@ -37,6 +39,9 @@ TEST(TdlVirtualScript, LinesSetWhatTheyName) {
   EXPECT_EQ(script->presses, (std::vector<int64_t>{100, 2500}));
   EXPECT_EQ(script->stall, std::make_pair(int64_t(10), int64_t(20)));
   EXPECT_EQ(script->focus[1], 200);
+  ASSERT_EQ(script->show.size(), 2u);
+  EXPECT_EQ(script->show[1].picture, "hand.jpg");
+  EXPECT_EQ(script->show[1].ms, 300);
 }
 
 TEST(TdlVirtualScript, BadLinesAreNamed) {
@@ -57,6 +62,10 @@ TEST(TdlVirtualScript, BadLinesAreNamed) {
       "press_file a/b\n",
       "stall 5 0\n",
       "exposure 70000\n",
+      "show page.jpg\n",
+      "show page.jpg 0\n",
+      "show ../page.jpg 100\n",
+      "show 1920x1080/page.jpg 100\n",
   };
   for (const char* text : bad) {
     std::string error;

@@ -125,7 +125,7 @@ class VirtualCamera final : public Camera {
 // Paces the frames of the current mode and plays the scripted events; owns what it touches.
 struct PlayLoop {
   std::shared_ptr<VirtualDevice> device;
-  std::shared_ptr<const std::vector<std::string>> frames;
+  std::shared_ptr<const Reel> reel;
   int64_t frame_time = 0;
   SampleSink samples;
   LossSink lost;
@@ -149,8 +149,7 @@ struct PlayLoop {
       std::this_thread::sleep_for(std::min<Clock::duration>(kSleepSlice, due - Clock::now()));
     }
     if (device->take_still_trigger() && !stopping) still();
-    size_t page = size_t(device->elapsed_ms() / device->script().page_ms) % frames->size();
-    const std::string& frame = (*frames)[page];
+    const std::string& frame = reel->frame_at(device->elapsed_ms());
     if (!stopping) samples(reinterpret_cast<const uint8_t*>(frame.data()), int(frame.size()));
     ++delivered;
     return true;
@@ -161,7 +160,7 @@ Status VirtualCamera::start_stream(SampleSink samples, LossSink lost, TriggerSin
   thread_.stop();
   if (device_->lost()) return ENODEV;
   auto loop = std::make_shared<PlayLoop>();
-  if (Status status = device_->frames(loop->frames)) return status;
+  if (Status status = device_->reel(loop->reel)) return status;
   loop->device = device_;
   loop->frame_time = device_->mode().frame_time;
   loop->samples = std::move(samples);
@@ -181,7 +180,6 @@ VirtualDevice::VirtualDevice(std::filesystem::path folder, VirtualScript script)
       exposure_raw_(script_.exposure_raw) {
   mode_ = {script_.current_fourcc, script_.current_size.width, script_.current_size.height,
            frame_time_of(script_.rate)};
-  pages_ = load_pages(folder_);
   controls_[{int(ControlGroup::amplifier), 9}] = {script_.gain, kControlManual};
 }
 
@@ -257,21 +255,17 @@ Status VirtualDevice::set_mode(const VideoMode& mode) {
   return 0;
 }
 
-Status VirtualDevice::frames(std::shared_ptr<const std::vector<std::string>>& frames) {
+Status VirtualDevice::reel(std::shared_ptr<const Reel>& reel) {
   std::lock_guard lock(mutex_);
   auto key = std::make_tuple(mode_.fourcc, mode_.width, mode_.height);
-  if (auto known = frame_cache_.find(key); known != frame_cache_.end()) {
-    frames = known->second;
+  if (auto known = reels_.find(key); known != reels_.end()) {
+    reel = known->second;
     return 0;
   }
-  auto made = std::make_shared<std::vector<std::string>>();
-  for (const Picture& page : pages_) {
-    std::string frame;
-    if (Status status = render_frame(page, mode_.fourcc, {mode_.width, mode_.height}, frame)) return status;
-    made->push_back(std::move(frame));
-  }
-  frame_cache_[key] = made;
-  frames = made;
+  auto made = std::make_shared<Reel>();
+  if (Status status = make_reel(folder_, script_, mode_.fourcc, {mode_.width, mode_.height}, *made)) return status;
+  reels_[key] = made;
+  reel = made;
   return 0;
 }
 

@@ -37,8 +37,8 @@ class VirtualDevice {
 
   VideoMode mode() const;
   Status set_mode(const VideoMode& mode);
-  // The frames of the current mode, one per page, made once per mode.
-  Status frames(std::shared_ptr<const std::vector<std::string>>& frames);
+  // The reel of the current mode, made once per mode.
+  Status reel(std::shared_ptr<const Reel>& reel);
 
   Status vendor_request(VendorUnit unit, bool write, int selector, uint8_t* data, int length);
 
@@ -63,8 +63,7 @@ class VirtualDevice {
   bool lost_ = false;
 
   VideoMode mode_;
-  std::vector<Picture> pages_;
-  std::map<std::tuple<uint32_t, int, int>, std::shared_ptr<const std::vector<std::string>>> frame_cache_;
+  std::map<std::tuple<uint32_t, int, int>, std::shared_ptr<const Reel>> reels_;
 
   // Firmware and controller state.
   bool press_pending_ = false;

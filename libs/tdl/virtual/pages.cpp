@@ -94,9 +94,20 @@ std::string to_yuy2(const std::vector<uint8_t>& rgb, Size size) {
   return frame;
 }
 
-}  // namespace
+Status render_frame(const Picture& page, uint32_t fourcc, Size size, std::string& frame) {
+  std::vector<uint8_t> rgb = lay_on_desk(page, size);
+  if (fourcc == kFourccMjpg) return encode_jpeg(rgb, size, frame);
+  frame = to_yuy2(rgb, size);
+  return 0;
+}
 
-std::vector<Picture> load_pages(const std::filesystem::path& folder) {
+std::string read_file(const std::filesystem::path& file) {
+  std::ifstream stream(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+// Every ".jpg" or ".jpeg" in the folder, by name.
+std::vector<std::filesystem::path> picture_files(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> files;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
@@ -105,24 +116,67 @@ std::vector<Picture> load_pages(const std::filesystem::path& folder) {
     if (entry.is_regular_file(error) && (extension == ".jpg" || extension == ".jpeg")) files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
-  std::vector<Picture> pages;
-  for (const auto& file : files) {
-    std::ifstream stream(file, std::ios::binary);
-    if (auto page = decode_jpeg(std::string(std::istreambuf_iterator<char>(stream), {})))
-      pages.push_back(std::move(*page));
-  }
-  if (pages.empty()) pages.push_back(drawn_page());
-  return pages;
+  return files;
 }
 
-Status render_frame(const Picture& page, uint32_t fourcc, Size size, std::string& frame) {
-  std::vector<uint8_t> rgb = lay_on_desk(page, size);
-  if (fourcc == kFourccMjpg) return encode_jpeg(rgb, size, frame);
-  if (fourcc == kFourccYuy2) {
-    frame = to_yuy2(rgb, size);
-    return 0;
+// A JPEG the camera can send unchanged: the frame's size, in the colours an MJPG stream carries.
+bool is_ready_frame(const std::string& bytes, Size size) {
+  TurboJpeg decoder(tjInitDecompress(), tjDestroy);
+  int width = 0, height = 0, subsampling = 0, colorspace = 0;
+  return decoder &&
+         tjDecompressHeader3(decoder.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                             (unsigned long)bytes.size(), &width, &height, &subsampling, &colorspace) == 0 &&
+         Size{width, height} == size && colorspace == TJCS_YCbCr;
+}
+
+// The frame of one picture file; false when the file is missing or no picture.
+bool frame_of_file(const std::filesystem::path& file, uint32_t fourcc, Size size, std::string& frame) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return false;
+  std::string bytes = read_file(file);
+  if (fourcc == kFourccMjpg && is_ready_frame(bytes, size)) {
+    frame = std::move(bytes);
+    return true;
   }
-  return EINVAL;
+  std::optional<Picture> picture = decode_jpeg(bytes);
+  return picture && render_frame(*picture, fourcc, size, frame) == 0;
+}
+
+}  // namespace
+
+const std::string& Reel::frame_at(int64_t elapsed_ms) const {
+  int64_t at = ends.back() > 0 ? elapsed_ms % ends.back() : 0;
+  size_t index = size_t(std::upper_bound(ends.begin(), ends.end(), at) - ends.begin());
+  return frames[std::min(index, frames.size() - 1)];
+}
+
+std::filesystem::path pictures_folder(const std::filesystem::path& folder, Size size) {
+  std::filesystem::path own = folder / (std::to_string(size.width) + "x" + std::to_string(size.height));
+  std::error_code error;
+  return std::filesystem::is_directory(own, error) ? own : folder;
+}
+
+Status make_reel(const std::filesystem::path& folder, const VirtualScript& script, uint32_t fourcc, Size size,
+                 Reel& reel) {
+  if (fourcc != kFourccMjpg && fourcc != kFourccYuy2) return EINVAL;
+  const std::filesystem::path source = pictures_folder(folder, size);
+  std::vector<Showing> showings = script.show;
+  if (showings.empty())
+    for (const auto& file : picture_files(source)) showings.push_back({file.filename().string(), script.page_ms});
+  reel = Reel{};
+  int64_t end = 0;
+  for (const Showing& showing : showings) {
+    std::string frame;
+    if (!frame_of_file(source / showing.picture, fourcc, size, frame)) continue;
+    reel.frames.push_back(std::move(frame));
+    reel.ends.push_back(end += showing.ms);
+  }
+  if (!reel.frames.empty()) return 0;
+  std::string frame;
+  if (Status status = render_frame(drawn_page(), fourcc, size, frame)) return status;
+  reel.frames.push_back(std::move(frame));
+  reel.ends.push_back(script.page_ms);
+  return 0;
 }
 
 }  // namespace tdl::virtualcam

@@ -16,11 +16,25 @@ struct Picture {
   std::vector<uint8_t> rgb;  // tightly packed, top-down
 };
 
-// Every ".jpg" or ".jpeg" in the folder, by name; unreadable files are passed over. A folder without
-// pictures shows one drawn page, so the camera always has something to show.
-std::vector<Picture> load_pages(const std::filesystem::path& folder);
+// The frames one mode plays in a loop, each with the time it is shown.
+struct Reel {
+  std::vector<std::string> frames;
+  std::vector<int64_t> ends;  // ms after the reel's start at which each frame's showing ends, rising
 
-// The page laid on a dark desk at the frame size (aspect kept), as one MJPG frame or one YUY2 image.
-Status render_frame(const Picture& page, uint32_t fourcc, Size size, std::string& frame);
+  // The frame shown at this time after the start, the reel repeating.
+  const std::string& frame_at(int64_t elapsed_ms) const;
+};
+
+// The folder a mode takes its pictures from: the subfolder named after the frame size ("1920x1080")
+// when there is one, otherwise the camera's folder itself.
+std::filesystem::path pictures_folder(const std::filesystem::path& folder, Size size);
+
+// The reel of one mode: the pictures the script's show lines name, in their order and for their times,
+// or without show lines every ".jpg" / ".jpeg" by name, page_ms each. A picture of the frame's own size
+// is sent as it is (MJPG); any other is laid, aspect kept, on a dark desk. Missing or unreadable
+// pictures are passed over; with none left the reel is one drawn page, so the camera always shows
+// something.
+Status make_reel(const std::filesystem::path& folder, const VirtualScript& script, uint32_t fourcc, Size size,
+                 Reel& reel);
 
 }  // namespace tdl::virtualcam

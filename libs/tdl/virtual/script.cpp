@@ -57,6 +57,10 @@ std::string rest_of(const std::vector<std::string>& words) {
   return text;
 }
 
+bool is_safe_file_name(const std::string& name) {
+  return name.empty() || (name.find('/') == std::string::npos && name != "." && name != "..");
+}
+
 bool apply_line(const std::vector<std::string>& words, VirtualScript& script) {
   const std::string& key = words[0];
   size_t count = words.size();
@@ -80,7 +84,13 @@ bool apply_line(const std::vector<std::string>& words, VirtualScript& script) {
     return parse_int(words[1], script.rate) && script.rate >= 0 && script.rate <= 1000;
   else if (key == "page" && count == 2)
     return parse_int(words[1], script.page_ms) && script.page_ms > 0;
-  else if (key == "still" && count == 2 && (words[1] == "yes" || words[1] == "no"))
+  else if (key == "show" && count == 3) {
+    Showing showing{words[1], 0};
+    if (!parse_int(words[2], showing.ms) || showing.ms <= 0 || !is_safe_file_name(showing.picture) ||
+        showing.picture.empty())
+      return false;
+    script.show.push_back(showing);
+  } else if (key == "still" && count == 2 && (words[1] == "yes" || words[1] == "no"))
     script.has_still_pin = words[1] == "yes";
   else if (key == "version" && count > 1)
     script.version = rest_of(words);
@@ -117,10 +127,6 @@ bool apply_line(const std::vector<std::string>& words, VirtualScript& script) {
   else
     return false;
   return true;
-}
-
-bool is_safe_file_name(const std::string& name) {
-  return name.empty() || (name.find('/') == std::string::npos && name != "." && name != "..");
 }
 
 }  // namespace

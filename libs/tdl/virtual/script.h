@@ -18,6 +18,12 @@ struct Size {
   bool operator==(const Size&) const = default;
 };
 
+// One picture of the camera's play list and how long it is shown.
+struct Showing {
+  std::string picture;  // file name in the camera's folder (or its subfolder of the frame size)
+  int ms = 0;
+};
+
 struct VirtualScript {
   std::string name = "Orvex Virtual Camera";
   std::string vendor_id = "2E1A";
@@ -28,6 +34,7 @@ struct VirtualScript {
   Size current_size = {1920, 1080};
   int rate = 15;  // frames per second; 0 delivers as fast as the receiver takes them
   int page_ms = 2000;
+  std::vector<Showing> show;  // the play list; empty: every picture by name, page_ms each
   bool has_still_pin = false;
 
   std::string version = "V1.0.0-VIRTUAL";

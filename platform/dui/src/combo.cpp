@@ -5,33 +5,40 @@
 
 #include "attributes.h"
 
+#include <QFrame>
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QVBoxLayout>
 
 namespace dui {
 
-// The dropped-down item list: a popup that closes itself when the user clicks elsewhere.
-class CComboUI::DropDown : public QListWidget {
+// The dropped-down item list: a popup frame around the list. A list view takes no part in closing its
+// popup (clicks outside it and Escape never reach the view's own window), the frame closes it as any
+// popup closes: on a click outside it and on Escape.
+class CComboUI::DropDown : public QFrame {
  public:
-  explicit DropDown(CComboUI* owner) : QListWidget(owner->GetManager()->GetPaintWidget()), m_owner(owner) {
-    setWindowFlags(Qt::Popup);
+  explicit DropDown(CComboUI* owner)
+      : QFrame(owner->GetManager()->GetPaintWidget(), Qt::Popup), m_list(new QListWidget(this)), m_owner(owner) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setStyleSheet(
+    setFrameShape(QFrame::NoFrame);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_list);
+    m_list->setStyleSheet(
         QStringLiteral("QListWidget { background: #FFFFFF; border: 1px solid #E0E0E0; outline: 0; color: #202020; }"
                        "QListWidget::item { height: 30px; padding-left: 8px; }"
                        "QListWidget::item:hover { background: #F4F5F7; }"
                        "QListWidget::item:selected { background: rgba(255,163,2,42); color: #202020; }"));
-    setFont(owner->GetManager()->GetFont(owner->m_ListInfo.nFont));
-    connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-      CComboUI* combo = m_owner;
-      const int index = row(item);
-      close();
-      if (combo) combo->SelectItem(index);
-    });
+    m_list->setFont(owner->GetManager()->GetFont(owner->m_ListInfo.nFont));
+    // A click chooses an item; Return chooses the current one.
+    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { Choose(m_list->row(item)); });
+    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { Choose(m_list->row(item)); });
+    setFocusProxy(m_list);
   }
   ~DropDown() override { Forget(); }
+  QListWidget* List() const { return m_list; }
   // Hidden means closed: the combo no longer refers to the popup, which deletes itself later.
   void Forget() {
     if (m_owner) m_owner->m_pDropDown = nullptr;
@@ -41,10 +48,17 @@ class CComboUI::DropDown : public QListWidget {
  protected:
   void hideEvent(QHideEvent* event) override {
     Forget();
-    QListWidget::hideEvent(event);
+    QFrame::hideEvent(event);
   }
 
  private:
+  void Choose(int index) {
+    CComboUI* combo = m_owner;
+    close();
+    if (combo) combo->SelectItem(index);
+  }
+
+  QListWidget* m_list;
   CComboUI* m_owner;
 };
 
@@ -127,13 +141,19 @@ bool CComboUI::SelectItem(int index, bool, bool triggerEvent) {
   return true;
 }
 
+// The notification goes out before the popup shows: a window may close it there and open a chooser of
+// its own instead. An empty combo has nothing to drop down and opens no popup.
 bool CComboUI::Activate() {
   if (!CControlUI::Activate() || !m_pManager || !m_pManager->GetPaintWidget()) return false;
   if (m_pDropDown) return true;
+  if (GetCount() == 0) {
+    SendNotify(QString::fromLatin1(DUI_MSGTYPE_DROPDOWN));
+    return true;
+  }
   auto* dropDown = new DropDown(this);
-  for (int i = 0; i < GetCount(); ++i) dropDown->addItem(GetItemAt(i)->GetText());
-  dropDown->setCurrentRow(m_iCurSel);
-  const int rows = std::clamp(GetCount(), 1, 8);
+  for (int i = 0; i < GetCount(); ++i) dropDown->List()->addItem(GetItemAt(i)->GetText());
+  dropDown->List()->setCurrentRow(m_iCurSel);
+  const int rows = std::min(GetCount(), 8);
   QWidget* host = m_pManager->GetPaintWidget();
   dropDown->setGeometry(QRect(host->mapToGlobal(QPoint(m_rcItem.left, m_rcItem.bottom + 2)),
                               QSize(m_rcItem.right - m_rcItem.left, rows * 30 + 2)));
@@ -145,8 +165,12 @@ bool CComboUI::Activate() {
 
 bool CComboUI::IsDroppedDown() const { return m_pDropDown != nullptr; }
 
+// Closed before it was shown (from the drop-down notification), the popup is forgotten at once.
 void CComboUI::CloseDropDown() {
-  if (m_pDropDown) m_pDropDown->close();
+  if (DropDown* dropDown = m_pDropDown) {
+    dropDown->Forget();
+    dropDown->close();
+  }
 }
 
 void CComboUI::SetPos(RECT rc, bool needInvalidate) {

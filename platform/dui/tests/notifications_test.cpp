@@ -3,10 +3,13 @@
 
 #include <dui/rich_edit.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace dui::test {
 namespace {
@@ -190,6 +193,54 @@ TEST(Notifications, ComboDropsDownAndReportsTheChosenItem) {
   EXPECT_EQ(combo->GetText(), u"two");
   EXPECT_EQ(window.Of(QStringLiteral("itemselect")), std::vector<QString>{QStringLiteral("combo")});
   EXPECT_TRUE(WaitUntil([&] { return !combo->IsDroppedDown(); }));
+}
+
+// The drop-down closes as any popup does, leaving the choice as it was; the window answers again.
+TEST(Notifications, ComboDropDownClosesOnEscapeAndOnAClickOutsideIt) {
+  SkinWindow window(QString::fromUtf8(kControls));
+  ASSERT_TRUE(window.Open());
+  auto* combo = static_cast<CComboUI*>(window.Find(QStringLiteral("combo")));
+  const struct {
+    const char* way;
+    std::function<void(QWidget* popup)> close;
+  } ways[] = {
+      {"Escape",
+       [](QWidget* popup) { QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, Qt::Key_Escape); }},
+      {"a click outside",
+       [&](QWidget* popup) {
+         QTest::mouseClick(popup, Qt::LeftButton, {},
+                           popup->mapFromGlobal(window.GetWidget()->mapToGlobal(QPoint(5, 5))));
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.way);
+    window.notifications.clear();
+    const int chosen = combo->GetCurSel();
+    Click(window, combo);
+    ASSERT_TRUE(combo->IsDroppedDown());
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    way.close(popup);
+    EXPECT_TRUE(WaitUntil([&] { return !combo->IsDroppedDown() && !QApplication::activePopupWidget(); }));
+    EXPECT_EQ(combo->GetCurSel(), chosen);
+    EXPECT_TRUE(window.Of(QStringLiteral("itemselect")).empty());
+    Click(window, window.Find(QStringLiteral("btn")));
+    EXPECT_EQ(window.Of(QStringLiteral("click")), std::vector<QString>{QStringLiteral("btn")});
+  }
+}
+
+// A combo without items tells the window it was clicked and opens nothing that could hold the input.
+TEST(Notifications, AnEmptyComboOpensNoDropDown) {
+  SkinWindow window(QStringLiteral(R"(<Window size="300,100"><HorizontalLayout height="30">
+    <Combo name="empty" width="120"/><Button name="btn" text="Go" width="80"/></HorizontalLayout></Window>)"));
+  ASSERT_TRUE(window.Open());
+  auto* combo = static_cast<CComboUI*>(window.Find(QStringLiteral("empty")));
+  Click(window, combo);
+  EXPECT_EQ(window.Of(QStringLiteral("dropdown")), std::vector<QString>{QStringLiteral("empty")});
+  EXPECT_FALSE(combo->IsDroppedDown());
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  Click(window, window.Find(QStringLiteral("btn")));
+  EXPECT_EQ(window.Of(QStringLiteral("click")), std::vector<QString>{QStringLiteral("btn")});
 }
 
 TEST(Notifications, SliderReportsItsValueOnRelease) {

@@ -18,7 +18,8 @@ Response perform(const Request& request) {
     return true;
   });
   Response response = transfer.run();
-  response.body = std::move(body);
+  // What came before a failure is a cut reply: nothing of it is handed on.
+  if (response.ok()) response.body = std::move(body);
   return response;
 }
 
@@ -54,9 +55,15 @@ DownloadResult download(const Request& request, const std::filesystem::path& tar
   std::filesystem::path part = target;
   part += ".part";
   std::unique_ptr<std::FILE, FileClose> file;
+  bool is_announced_too_large = false;
 
   const auto on_head = [&](Response& head) {
     result.content_length = content_length_of(head.headers);
+    // libcurl refuses a larger Content-Length itself; this catches what it does not parse.
+    if (result.content_length > request.max_reply_bytes) {
+      is_announced_too_large = true;
+      return false;
+    }
     if (callbacks.on_head && !callbacks.on_head(head, result.content_length)) return false;
     std::error_code ignored;
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ignored);
@@ -84,6 +91,11 @@ DownloadResult download(const Request& request, const std::filesystem::path& tar
   };
   Transfer transfer(request, on_data, on_head);
   result.response = transfer.run();
+  if (is_announced_too_large) {
+    result.response.is_too_large = true;
+    result.response.error = CURLE_FILESIZE_EXCEEDED;
+    result.response.error_text = "the reply is larger than the request allows";
+  }
   if (file != nullptr && std::fclose(file.release()) != 0) result.is_file_failed = true;
   result.is_complete = result.response.ok() && !result.is_file_failed &&
                        (result.content_length < 0 || result.received == result.content_length);

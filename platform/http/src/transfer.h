@@ -1,4 +1,5 @@
-// One libcurl transfer with the suite's settings: verified TLS, time-outs, header capture.
+// One libcurl transfer with the suite's settings: verified TLS, time and size bounds, header
+// capture, and a cancel flag read every 100 ms.
 #pragma once
 
 #include <curl/curl.h>
@@ -30,6 +31,8 @@ class Transfer {
   static std::size_t body_data(char* data, std::size_t size, std::size_t count, void* self);
   static int progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
   bool deliver_head();
+  bool is_cancel_requested() const;
+  CURLcode perform();
 
   const Request& request_;
   DataSink on_data_;
@@ -40,6 +43,9 @@ class Transfer {
   bool is_head_delivered_ = false;
   bool is_aborted_by_caller_ = false;
   bool is_stalled_ = false;
+  bool is_too_large_ = false;
+  bool is_cancelled_ = false;
+  long long received_bytes_ = 0;
   std::chrono::steady_clock::time_point last_activity_;
   curl_off_t last_seen_bytes_ = 0;
   char error_buffer_[CURL_ERROR_SIZE] = {};

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include <unistd.h>
 
@@ -164,6 +165,98 @@ TEST_F(HttpTest, AStoppedOrRefusedDownloadLeavesNoFile) {
   stalled.receive_timeout_ms = 500;
   EXPECT_FALSE(http::download(stalled, target).is_complete) << "100 bytes announced, 10 sent";
   EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(HttpTest, RepliesOverTheSizeBoundFailAndKeepNothing) {
+  http::test::TestServer server(*certificates_, "good");
+  const struct {
+    const char* path;
+    const char* what;
+  } cases[] = {
+      {"/endless", "a body without end and without a length"},
+      {"/huge/1000000000000", "a length of 10^12 announced"},
+      {"/headers", "header lines without end"},
+      {"/bytes/70000", "a length just over the bound"},
+  };
+  for (const auto& one : cases) {
+    SCOPED_TRACE(one.what);
+    http::Request bounded = request(server, one.path);
+    bounded.max_reply_bytes = 64 * 1024;
+    const auto start = std::chrono::steady_clock::now();
+    const http::Response response = http::perform(bounded);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_FALSE(response.ok()) << "a cut reply is no success";
+    EXPECT_TRUE(response.is_too_large);
+    EXPECT_TRUE(response.body.empty());
+    EXPECT_LE(response.headers.size(), http::kMaxHeaderBytes);
+
+    const std::filesystem::path target = *folder_ / "bounded.bin";
+    long long written = 0;
+    http::DownloadCallbacks callbacks;
+    callbacks.on_progress = [&](long long received) { written = received; };
+    const http::DownloadResult download = http::download(bounded, target, callbacks);
+    EXPECT_FALSE(download.is_complete);
+    EXPECT_TRUE(download.response.is_too_large);
+    EXPECT_LE(written, 64 * 1024);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_FALSE(std::filesystem::exists(target.string() + ".part"));
+  }
+  http::Request exact = request(server, "/bytes/65536");
+  exact.max_reply_bytes = 65536;
+  EXPECT_EQ(http::perform(exact).body.size(), 65536u) << "the bound itself is allowed";
+}
+
+TEST_F(HttpTest, ATricklingReplyEndsAtTheTotalBound) {
+  http::test::TestServer server(*certificates_, "good");
+  // A byte every 10 s never trips the receive time-out of 15 s.
+  http::Request trickle = request(server, "/trickle/10000");
+  trickle.receive_timeout_ms = 15000;
+  trickle.total_timeout_ms = 1500;
+  const auto start = std::chrono::steady_clock::now();
+  const http::Response response = http::perform(trickle);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(response.error, 28) << response.error_text;  // CURLE_OPERATION_TIMEDOUT
+  EXPECT_TRUE(response.body.empty());
+  EXPECT_GE(took, std::chrono::milliseconds(1500));
+  EXPECT_LT(took, std::chrono::seconds(10));
+
+  http::Request unbounded = request(server, "/bytes/10");
+  for (const auto& [total, size] : {std::pair<long, long long>{0, 1000}, {1000, 0}}) {
+    unbounded.total_timeout_ms = total;
+    unbounded.max_reply_bytes = size;
+    const http::Response refused = http::perform(unbounded);
+    EXPECT_EQ(refused.failed_at, http::Stage::setup) << total << " ms, " << size << " bytes";
+    EXPECT_EQ(server.requests("/bytes/10").size(), 0u);
+  }
+}
+
+TEST_F(HttpTest, ACancelEndsATransferWithinAFractionOfASecond) {
+  http::test::TestServer server(*certificates_, "good");
+  for (const char* path : {"/trickle/10000", "/stall/30000"}) {
+    SCOPED_TRACE(path);
+    std::atomic<bool> cancel{false};
+    http::Request waiting = request(server, path);
+    waiting.receive_timeout_ms = 60000;
+    waiting.total_timeout_ms = 60000;
+    waiting.cancel = &cancel;
+    std::chrono::steady_clock::time_point cancelled_at;
+    std::thread canceller([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      cancelled_at = std::chrono::steady_clock::now();
+      cancel = true;
+    });
+    const http::Response response = http::perform(waiting);
+    const auto ended_at = std::chrono::steady_clock::now();
+    canceller.join();
+    EXPECT_TRUE(response.is_cancelled);
+    EXPECT_FALSE(response.ok());
+    EXPECT_LT(ended_at - cancelled_at, std::chrono::milliseconds(1000));
+
+    const std::filesystem::path target = *folder_ / "cancelled.bin";
+    const http::DownloadResult download = http::download(waiting, target);
+    EXPECT_TRUE(download.response.is_cancelled) << "a flag already set ends the next transfer at once";
+    EXPECT_FALSE(std::filesystem::exists(target.string() + ".part"));
+  }
 }
 
 TEST_F(HttpTest, PlainHttpWorks) {

@@ -8,16 +8,23 @@
   /stall/<ms>         headers announcing 100 bytes, 10 bytes, then silence for ms
   /header404          200 whose headers mention 404
   /echo               the request's method, headers and body as JSON
+  /endless            a body without end at full speed
+  /trickle/<ms>       a body without end, one byte every ms
+  /huge/<n>           Content-Length n, then a body at full speed until the client goes
+  /deep/<n>           200 with n "[" and nothing else
+  /headers            header lines without end
   /account/<code>/... an account service reply with that code and a sign-in body
   /token/<kind>/...   a storage token reply: ok, created (201), code1001, status403, notoken,
-                      notjson, 500
+                      notjson, 500, deep (60,000 "[", within a token's size bound), endless,
+                      trickle (a byte every 10 s)
   /oss/<status>/<key> a storage put: the signature is checked with the test credentials (403
                       SignatureDoesNotMatch when wrong); 200 or 204 keep the body under
                       objects/<key> next to the log, other statuses answer with an error body
   /scanner/<kind>/.../v_n.do  a version reply: message (a newer version, its archive /slow/200000),
                       long (archive /slow/4000000), same (the version the query names), http (an
-                      archive over plain http), missing (an archive that answers 404), empty (no
-                      body), notjson, 500
+                      archive over plain http), missing (an archive that answers 404), error (one
+                      that answers 500), huge (one announcing 10^12 bytes), empty (no body),
+                      notjson, deep (60,000 "["), endless, 500
   /scanner/<code>/.../save_type.do  a channel report reply with that code, or notjson
   .../uploadFailureFiles.do  a failure-report form: the status in "form-status" next to the log,
                       else 200
@@ -28,6 +35,8 @@
                       "<!doctype html"), 404 when missing
   other PUTs to a "halvet-resource." host: a storage put of the whole path, refused with 403
                       while the count in "refuse-puts" next to the log lasts, else 200
+A scripted file (push-reply, a line of recognize-replies, files/<name>) that reads "#stream <mode>"
+is answered as the paths above: "endless", "trickle:<ms>", "huge:<n>".
 Every request is appended to the log file as one JSON line, its query decoded."""
 import argparse, base64, hashlib, hmac, http.server, json, os, socketserver, ssl, sys, time, threading
 import urllib.parse
@@ -50,6 +59,8 @@ def token_reply(kind):
     reply = {
   "code" : 1001 if kind == "code1001" else 1000, "body" : body}
     status = {"created": 201, "500": 500}.get(kind, 200)
+    if kind == "deep":
+        return status, DEEP_REPLY
     return status, (b"<html>not json</html>" if kind == "notjson" else json.dumps(reply).encode())
 
 def scanner_reply(kind, name, host, query):
@@ -59,13 +70,21 @@ def scanner_reply(kind, name, host, query):
         return 200, b""
     if kind == "notjson":
         return 200, b"<html>not json</html>"
+    if kind == "deep":
+        return 200, DEEP_REPLY
+    if kind == "endless":
+        return 200, b"#stream endless"
     archive = {"message": "https://%s/slow/200000", "long": "https://%s/slow/4000000", "same": "https://%s/bytes/100",
-               "http": "http://%s/bytes/100", "missing": "https://%s/status/404"}.get(kind, "https://%s/bytes/100")
+               "http": "http://%s/bytes/100", "missing": "https://%s/status/404", "error": "https://%s/status/500",
+               "huge": "https://%s/huge/1000000000000"}.get(kind, "https://%s/bytes/100")
     version = query.get("sv", "") if kind == "same" else "9.9.9"
     reply = {"version": version, "package_url": archive % host, "msg": "新版本 9.9.9 已发布", "online": 1}
     return (500 if kind == "500" else 200), json.dumps(reply).encode()
 
-SCRIPTED = {"bytes", "slow", "chunked", "nolength", "status", "stall", "header404", "token", "oss", "echo", "scanner"}
+SCRIPTED = {"bytes", "slow", "chunked", "nolength", "status", "stall", "header404", "token", "oss", "echo", "scanner",
+            "endless", "trickle", "huge", "deep", "headers"}
+STREAMED_TOKENS = {"endless": "endless", "trickle": "trickle:10000"}
+DEEP_REPLY = b"[" * 60000
 
 def oss_error(code, message):
     return (f"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>{code}</Code>"
@@ -94,6 +113,34 @@ class Handler(http.server.BaseHTTPRequestHandler):
             log.write(json.dumps({"method": self.command, "path": self.path, "query": self.query(),
                                   "headers": dict(self.headers.items()),
                                   "body": body.decode("utf-8", "replace")}) + "\n")
+
+    def stream(self, mode):
+        """A reply that never ends by itself: "endless", "trickle:<ms>" or "huge:<n>"."""
+        kind, _, arg = mode.partition(":")
+        self.send_response(200)
+        if kind == "huge":
+            self.send_header("Content-Length", arg)
+        else:
+            self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        piece = b"[" * 65536
+        try:
+            while True:
+                if kind == "trickle":
+                    self.wfile.write(b"[")
+                    self.wfile.flush()
+                    time.sleep(int(arg) / 1000)
+                else:
+                    self.wfile.write(piece)
+        except (OSError, ssl.SSLError):
+            pass
+
+    def reply_or_stream(self, status, body, headers=()):
+        if body.startswith(b"#stream "):
+            self.stream(body[len(b"#stream "):].decode().strip())
+        else:
+            self.reply(status, body, headers)
 
     def reply(self, status, body, headers=()):
         self.send_response(status)
@@ -131,7 +178,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with open(path, "rb") as source:
                 data = source.read()
             # Pages are served as HTML so that a browser renders them.
-            self.reply(200, data, [("Content-Type", "text/html; charset=utf-8")]
+            self.reply_or_stream(200, data, [("Content-Type", "text/html; charset=utf-8")]
                        if data.lstrip().lower().startswith(b"<!doctype html") else [])
         except OSError:
             self.reply(404, b"no such file")
@@ -193,7 +240,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if parts[-1] == "uploadFailureFiles.do":
             self.reply(self.scripted_status("form-status", 200), b'{"code":1000}')
         elif parts[-1] == "recognize":
-            self.reply(*self.next_recognition())
+            self.reply_or_stream(*self.next_recognition())
         elif parts[-1] == "v_q.do":
             self.reply_with_file("push-reply")
         elif kind == "files":
@@ -240,14 +287,31 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(int(arg) / 1000)
         elif kind == "header404":
             self.reply(200, b"found", [("X-Note", "error 404 was yesterday")])
+        elif kind == "token" and arg in STREAMED_TOKENS:
+            self.stream(STREAMED_TOKENS[arg])
         elif kind == "token":
             self.reply(*token_reply(arg))
+        elif kind == "endless":
+            self.stream("endless")
+        elif kind in ("trickle", "huge"):
+            self.stream(kind + ":" + arg)
+        elif kind == "deep":
+            self.reply(200, b"[" * int(arg))
+        elif kind == "headers":
+            self.send_response(200)
+            self.flush_headers()
+            self.close_connection = True
+            try:
+                while True:
+                    self.wfile.write(b"X-Fill: " + b"x" * 1000 + b"\r\n")
+            except (OSError, ssl.SSLError):
+                pass
         elif kind == "oss":
             self.handle_oss(body, int(parts[1]), parts[2:])
         elif kind == "account":
             self.reply(200, json.dumps({"code": int(arg), "body": {"id": 9, "token": "re-token"}}).encode())
         elif kind == "scanner":
-            self.reply(*scanner_reply(arg, parts[-1], self.headers.get("Host", ""), self.query()))
+            self.reply_or_stream(*scanner_reply(arg, parts[-1], self.headers.get("Host", ""), self.query()))
         elif kind == "echo":
             self.reply(200, json.dumps({"method": self.command, "headers": dict(self.headers.items()),
                                         "body": body.decode("utf-8", "replace")}).encode())

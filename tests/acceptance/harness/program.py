@@ -43,8 +43,9 @@ class Program:
             "ORVEX_ACCEPTANCE_RUN": self._marker,
             "LANG": "C.UTF-8",
         })
-        # As scripts/run: the demo camera stands in for a camera when none is named.
-        env["ORVEX_VIRTUAL_CAMERA"] = camera or os.path.join(source_dir, "libs", "tdl", "virtual", "demo")
+        # As scripts/run: the demo camera the build draws into the program folder stands in for a
+        # camera when none is named.
+        env["ORVEX_VIRTUAL_CAMERA"] = camera or os.path.join(program_dir, "demo_camera")
         sanitizer = os.path.join(source_dir, "scripts", "sanitizer")
         env.setdefault("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0:strict_string_checks=1:"
                        f"detect_stack_use_after_return=0:suppressions={sanitizer}/asan.supp")

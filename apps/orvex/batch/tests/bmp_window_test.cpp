@@ -90,7 +90,7 @@ TEST_F(BmpWindow, AnUnreadablePageIsNamedInTheFailureBox) {
   Click(Pm(), QStringLiteral("ButtonOK"));
   ASSERT_TRUE(WaitUntil([&] { return window.closed != -1; }, 20000));
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0], QStringLiteral("以下文件处理失败：\ncut.jpg"));
+  EXPECT_EQ(asked[0], QStringLiteral("以下文件处理失败：\ncut.jpg: 图片文件不完整。"));
   EXPECT_FALSE(std::filesystem::exists(output.path() / "cut.bmp"));
   EXPECT_TRUE(std::filesystem::exists(output.path() / "a.bmp"));
 }

@@ -119,9 +119,9 @@ TEST_F(ColourModeWindow, ARunConvertsFromTheStoredSourceAndUpdatesTheRecords) {
   const std::string cut = Md5(files[3]);
   Open(window, QStringLiteral("批量转换模式"));
   Convert(window, "BatchGray");
-  EXPECT_EQ(window.closed, 1);
+  EXPECT_EQ(window.closed, 2) << "not done: a page failed";
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0], QStringLiteral("以下文件处理失败：\ncut.jpg"));
+  EXPECT_EQ(asked[0], QStringLiteral("以下文件处理失败：\ncut.jpg: 图片文件不完整。"));
   EXPECT_EQ(Md5(files[3]), cut);
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_TRUE(DecodesCleanly(files[i])) << files[i];

@@ -42,8 +42,8 @@ TEST_F(EdgeClipCut, AnUncutSpineStaysWhiteBesideTheCutTopAndBottom) {
   const auto right = Page("bookR.jpg");
   EmptyCutDecision decision = Decision();
   const EdgeClipSettings settings = Margins(false, true);
-  EXPECT_EQ(CutEdgePicture(left.u16string(), {}, settings, decision), PageOutcome::kDone);
-  EXPECT_EQ(CutEdgePicture(right.u16string(), __cutDatas{}.right, settings, decision), PageOutcome::kDone);
+  EXPECT_EQ(CutEdgePicture(left.u16string(), {}, settings, decision).outcome, PageOutcome::kDone);
+  EXPECT_EQ(CutEdgePicture(right.u16string(), __cutDatas{}.right, settings, decision).outcome, PageOutcome::kDone);
   EXPECT_EQ(SizeAndDpi(left), "2800 1900 300");
   EXPECT_EQ(SizeAndDpi(right), "2800 1900 300");
   EXPECT_TRUE(WhiteColumns(left, 2700, 2799)) << "the left page's spine margin";
@@ -70,9 +70,10 @@ TEST_F(EdgeClipCut, CutSidesLoseTheirMarginsAndUncutOnesKeepThePageSize) {
   for (const Case& c : cases) {
     const auto file = Page("page" + std::to_string(n++) + ".jpg");
     const __cutDatas pair;
-    EXPECT_EQ(CutEdgePicture(file.u16string(), c.rightPage ? pair.right : pair.left, Margins(c.spineCut, c.edgeCut),
-                             decision),
-              PageOutcome::kDone);
+    EXPECT_EQ(
+        CutEdgePicture(file.u16string(), c.rightPage ? pair.right : pair.left, Margins(c.spineCut, c.edgeCut), decision)
+            .outcome,
+        PageOutcome::kDone);
     EXPECT_EQ(SizeAndDpi(file), c.expected) << c.spineCut << c.edgeCut << c.rightPage;
     if (!c.edgeCut) {
       const cv::Mat page = cv::imread(file.string(), cv::IMREAD_COLOR);
@@ -100,8 +101,9 @@ TEST_F(EdgeClipCut, APageCutOnEverySideHoldsThePixelsOfItsRectangle) {
     const auto file = Page(c.name);
     const cv::Mat source = cv::imread(file.string(), cv::IMREAD_COLOR);
     const __cutDatas pair;
-    ASSERT_EQ(CutEdgePicture(file.u16string(), c.rightPage ? pair.right : pair.left, Margins(true, true), decision),
-              PageOutcome::kDone);
+    ASSERT_EQ(
+        CutEdgePicture(file.u16string(), c.rightPage ? pair.right : pair.left, Margins(true, true), decision).outcome,
+        PageOutcome::kDone);
     const cv::Mat cut = cv::imread(file.string(), cv::IMREAD_COLOR);
     ASSERT_EQ(cut.size(), c.kept.size()) << c.name;
     cv::Mat difference;
@@ -118,7 +120,7 @@ TEST_F(EdgeClipCut, WholePageMarginsLeaveFilesByteForByte) {
   settings.leftEdits = LeftMarginFields(u"--", u"0", u"0", u"0");
   settings.rightEdits = RightMarginFields(u"--", u"0", u"0", u"0");
   EmptyCutDecision decision = Decision();
-  EXPECT_EQ(CutEdgePicture(file.u16string(), {}, settings, decision), PageOutcome::kCounted);
+  EXPECT_EQ(CutEdgePicture(file.u16string(), {}, settings, decision).outcome, PageOutcome::kCounted);
   EXPECT_EQ(Md5(file), before);
 }
 
@@ -127,7 +129,7 @@ TEST_F(EdgeClipCut, FilesThatAreNoWholeJpegAreSkipped) {
   for (const PageKind kind : {PageKind::kNotJpeg, PageKind::kTruncated}) {
     const auto file = Page(kind == PageKind::kNotJpeg ? "png.JPG" : "cut.jpg", kind);
     const std::string before = Md5(file);
-    EXPECT_EQ(CutEdgePicture(file.u16string(), {}, Margins(true, true), decision), PageOutcome::kFailed);
+    EXPECT_EQ(CutEdgePicture(file.u16string(), {}, Margins(true, true), decision).outcome, PageOutcome::kFailed);
     EXPECT_EQ(Md5(file), before);
   }
 }
@@ -142,7 +144,7 @@ TEST_F(EdgeClipCut, SkippingWithDontAskAgainSkipsEveryLaterEmptyCut) {
   for (const char* name : {"aL.jpg", "bL.jpg", "cL.jpg"}) {
     const auto file = Page(name);
     const std::string before = Md5(file);
-    EXPECT_EQ(CutEdgePicture(file.u16string(), {}, nothing, decision), PageOutcome::kSkipped);
+    EXPECT_EQ(CutEdgePicture(file.u16string(), {}, nothing, decision).outcome, PageOutcome::kSkipped);
     EXPECT_EQ(Md5(file), before);
   }
   EXPECT_EQ(asked, std::vector<std::u16string>{u"aL.jpg"});

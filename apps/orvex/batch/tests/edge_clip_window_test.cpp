@@ -525,10 +525,10 @@ TEST_F(EdgeClipWindow, APageThatIsGoneIsShownEmptyAndNamedAfterTheCut) {
   tickDontAskAgain = true;
   Type(u"EditL_Left", QStringLiteral("500"));
   RunToEnd();
-  EXPECT_EQ(window.closed, 1);
+  EXPECT_EQ(window.closed, 2) << "not done: a page failed";
   EXPECT_EQ(SizeAndDpi(files[0]), "500 400 300");
   EXPECT_EQ(SizeAndDpi(files[2]), "500 400 300");
-  EXPECT_EQ(asked, std::vector<QString>{FailureListText({files[3].u16string()})});
+  EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("以下文件处理失败：\nbR.jpg: 文件不存在。")});
 }
 
 TEST_F(EdgeClipWindow, ACloseDuringTheCutLeavesEveryFileWhole) {

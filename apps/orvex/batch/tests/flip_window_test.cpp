@@ -125,9 +125,9 @@ TEST_F(FlipWindow, PagesThatCannotBeReadAreNamedAndLeftAlone) {
   const std::string cut = Md5(files[1]);
   Open(window, QStringLiteral("批量转换模式"));
   RunToEnd();
-  EXPECT_EQ(window.closed, 1);
+  EXPECT_EQ(window.closed, 2) << "not done: a page failed";
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0], QStringLiteral("以下文件处理失败：\ncut.jpg"));
+  EXPECT_EQ(asked[0], QStringLiteral("以下文件处理失败：\ncut.jpg: 图片文件不完整。"));
   EXPECT_EQ(Md5(files[1]), cut);
   EXPECT_EQ(Text(Pm(), QStringLiteral("MProgress")), QStringLiteral("2 / 3")) << "a failed page is not counted";
 }

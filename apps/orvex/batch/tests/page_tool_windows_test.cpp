@@ -78,7 +78,7 @@ class PageToolWindows : public BatchWindowTest {
     const std::string truncated = Md5(files[2]);
     Click(window.GetPaintManager(), QStringLiteral("ScanCheckButton"));
     ASSERT_TRUE(WaitUntil([&] { return window.closed != -1; }, 60000));
-    EXPECT_EQ(window.closed, 1);
+    EXPECT_EQ(window.closed, 2) << "not done: a page failed";
     EXPECT_TRUE(window.PagesChanged());
     for (std::size_t i : {0u, 1u, 3u}) {
       EXPECT_TRUE(DecodesCleanly(files[i])) << files[i];
@@ -91,7 +91,7 @@ class PageToolWindows : public BatchWindowTest {
     EXPECT_EQ(cv::norm(channels[1], channels[2], cv::NORM_INF), 0);
     EXPECT_EQ(Md5(files[2]), truncated);
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], QStringLiteral("以下文件处理失败：\ncut.jpg"));
+    EXPECT_EQ(asked[0], QStringLiteral("以下文件处理失败：\ncut.jpg: 图片文件不完整。"));
   }
 
   test_support::TemporaryFolder temp;

@@ -30,12 +30,13 @@ TEST_F(ProCutPage, EdgesOf100CutOrWhitenAFrame) {
   const cv::Mat source = cv::imread(clear.string(), cv::IMREAD_COLOR);
   EmptyCutDecision decision = Decision();
   const std::vector<std::u16string> edges = {u"100", u"100", u"100", u"100"};
-  EXPECT_EQ(CutPicture(cut.u16string(), {}, Lines(edges, CutLineMode::kEdges, ProCutOutside::kCut), decision),
+  EXPECT_EQ(CutPicture(cut.u16string(), {}, Lines(edges, CutLineMode::kEdges, ProCutOutside::kCut), decision).outcome,
             PageOutcome::kDone);
   EXPECT_EQ(SizeAndDpi(cut), "3800 2800 300");
   EXPECT_EQ(g_vecImageUnits.copy(0)->width, 3800);
-  EXPECT_EQ(CutPicture(clear.u16string(), {}, Lines(edges, CutLineMode::kEdges, ProCutOutside::kClear), decision),
-            PageOutcome::kDone);
+  EXPECT_EQ(
+      CutPicture(clear.u16string(), {}, Lines(edges, CutLineMode::kEdges, ProCutOutside::kClear), decision).outcome,
+      PageOutcome::kDone);
   EXPECT_EQ(SizeAndDpi(clear), "4000 3000 300");
   const cv::Mat cleared = cv::imread(clear.string(), cv::IMREAD_COLOR);
   for (const cv::Point at : {cv::Point(50, 50), cv::Point(3950, 1500), cv::Point(2000, 2950), cv::Point(99, 99)}) {
@@ -55,7 +56,7 @@ TEST_F(ProCutPage, TheWholeImageLeavesTheFileUntouched) {
     const std::vector<std::u16string> lines = mode == CutLineMode::kCentre
                                                   ? std::vector<std::u16string>{u"--", u"--", u"--", u"--"}
                                                   : std::vector<std::u16string>{u"0", u"-5", u"0", u"0"};
-    EXPECT_EQ(CutPicture(file.u16string(), {}, Lines(lines, mode, ProCutOutside::kCut), decision),
+    EXPECT_EQ(CutPicture(file.u16string(), {}, Lines(lines, mode, ProCutOutside::kCut), decision).outcome,
               PageOutcome::kCounted);
   }
   EXPECT_EQ(Md5(file), before) << "resolution included";
@@ -69,7 +70,8 @@ TEST_F(ProCutPage, AnAdjustedPageIsCutByItsBand) {
   data.band = {150, 50, 600, 425};
   EmptyCutDecision decision = Decision();
   EXPECT_EQ(CutPicture(file.u16string(), data,
-                       Lines({u"0", u"0", u"0", u"0"}, CutLineMode::kEdges, ProCutOutside::kCut), decision),
+                       Lines({u"0", u"0", u"0", u"0"}, CutLineMode::kEdges, ProCutOutside::kCut), decision)
+                .outcome,
             PageOutcome::kDone);
   EXPECT_EQ(SizeAndDpi(file), "3583 3000 300") << "a 50-pixel margin at 0.12 is 417 image pixels";
 }
@@ -80,19 +82,20 @@ TEST_F(ProCutPage, AnEmptyCutAsksAndRemembersTheTickedAnswer) {
   const auto skipped = Page("skipped.jpg");
   const std::string before = Md5(skipped);
   answer = 2;  // "跳过"
-  EXPECT_EQ(CutPicture(skipped.u16string(), {}, crossing, decision), PageOutcome::kSkipped);
+  EXPECT_EQ(CutPicture(skipped.u16string(), {}, crossing, decision).outcome, PageOutcome::kSkipped);
   EXPECT_EQ(Md5(skipped), before);
   answer = 1;  // "确定"
   tickDontAsk = true;
   const auto emptied = Page("emptied.jpg");
-  EXPECT_EQ(CutPicture(emptied.u16string(), {}, crossing, decision), PageOutcome::kDone);
+  EXPECT_EQ(CutPicture(emptied.u16string(), {}, crossing, decision).outcome, PageOutcome::kDone);
   EXPECT_EQ(SizeAndDpi(emptied), "1 1 300");
   ASSERT_EQ(asked, (std::vector<std::u16string>{u"skipped.jpg", u"emptied.jpg"}));
   answer = 2;
   const auto cleared = Page("cleared.jpg");
   ProCutSettings clear = crossing;
   clear.outside = ProCutOutside::kClear;
-  EXPECT_EQ(CutPicture(cleared.u16string(), {}, clear, decision), PageOutcome::kDone) << "the remembered answer";
+  EXPECT_EQ(CutPicture(cleared.u16string(), {}, clear, decision).outcome, PageOutcome::kDone)
+      << "the remembered answer";
   EXPECT_EQ(asked.size(), 2u) << "not asked again";
   const cv::Mat white = cv::imread(cleared.string(), cv::IMREAD_COLOR);
   EXPECT_EQ(white.size(), cv::Size(4000, 3000));
@@ -107,7 +110,8 @@ TEST_F(ProCutPage, PagesThatAreNoWholeJpegStayAsTheyWere) {
     const auto file = Page(kind == PageKind::kTruncated ? "cut.jpg" : "png.jpg", kind);
     const std::string before = Md5(file);
     EXPECT_EQ(CutPicture(file.u16string(), {},
-                         Lines({u"100", u"100", u"100", u"100"}, CutLineMode::kEdges, ProCutOutside::kCut), decision),
+                         Lines({u"100", u"100", u"100", u"100"}, CutLineMode::kEdges, ProCutOutside::kCut), decision)
+                  .outcome,
               PageOutcome::kFailed);
     EXPECT_EQ(Md5(file), before);
   }

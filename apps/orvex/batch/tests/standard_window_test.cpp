@@ -181,7 +181,7 @@ TEST_F(StandardWindow, FailedPagesAreNamedAndACloseWaitsForTheShares) {
   plan.failing = {1};
   StopMidway(window, files, plan);
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0], QStringLiteral("以下文件处理失败：\ncut.jpg"));
+  EXPECT_EQ(asked[0], QStringLiteral("以下文件处理失败：\ncut.jpg: 图片文件不完整。"));
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST(ExportSkins, EachSkinHoldsTheControlsItsWindowUses) {
         As<dui::CEditUI>(u"Edit_Paper_Height"), As<COptionUI>(u"Paper_Hor1"), As<COptionUI>(u"Paper_Ver1"),
         As<dui::CEditUI>(u"Edit_PrintNum"), As<dui::CComboUI>(u"Combo_Printer"), As<dui::CContainerUI>(u"imgpanel"),
         As<CControlUI>(u"PrintBtn"), As<CControlUI>(u"PrintCancel"), As<CControlUI>(u"closebtn"),
-        As<CControlUI>(u"Label_progress1"), As<CControlUI>(u"Label_progress2")}},
+        As<CControlUI>(u"Label_progress1"), As<CControlUI>(u"Label_progress2"), As<CControlUI>(u"Label_NoPrinter")}},
       {"CQuickPdfWindow",
        {kOther},
        QStringLiteral("QuickPDFDialog.xml"),

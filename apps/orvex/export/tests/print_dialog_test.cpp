@@ -9,6 +9,10 @@
 #include <set>
 #include <opencv2/imgcodecs.hpp>
 
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
 #include <dui/basic_controls.h>
 #include <dui/edit.h>
 #include <dui/find_control.h>
@@ -20,6 +24,7 @@
 #include "observed_window.h"
 #include "private_cupsd.h"
 #include "foundation/conctrl_ini.h"
+#include "foundation/translate_xml.h"
 #include "window_test_support.h"
 
 namespace {
@@ -160,6 +165,54 @@ TEST_F(PrintDialog, NoCopiesPrintNothingAndCloseWithTwo) {
   ASSERT_TRUE(WaitUntil([&] { return dialog.closed != -1; }, 5000));
   EXPECT_EQ(dialog.closed, 2);
   EXPECT_FALSE(std::filesystem::exists(output.path() / "PrintDoc1.pdf"));
+}
+
+// A job of files that cannot be printed prints nothing, says why and does not say it is done.
+TEST_F(PrintDialog, NoPrintableFilePrintsNothingAndSaysWhy) {
+  g_conctrlIni.SetString(u"InitPrinterInformation", u"Printer_SelectedItem", kStandInPrinterName);
+  std::filesystem::resize_file(pages.path() / "page.jpg", 0);
+  std::vector<QString> notices;
+  dialog.SetNoticeHook([&](const QString& text) { notices.push_back(text); });
+  Open();
+  Click("PrintBtn");
+  ASSERT_TRUE(WaitUntil([&] { return dialog.closed != -1; }, 15000));
+  EXPECT_EQ(dialog.closed, 2);
+  EXPECT_FALSE(std::filesystem::exists(output.path() / "PrintDoc1.pdf"));
+  EXPECT_EQ(notices, std::vector<QString>{QStringLiteral("没有可以打印的文件：\npage.jpg: 文件为空（0 字节）。")});
+}
+
+// With no printer at all the dialog says so in the interface language and cannot print, yet every
+// control still answers: the empty printer list opens nothing and Cancel closes the dialog.
+TEST_F(PrintDialog, WithoutAPrinterSaysSoAndStillAnswers) {
+  unsetenv(kPrintFolderVariable);
+  setenv("CUPS_SERVER", (output.path() / "no-scheduler.sock").c_str(), 1);
+  const auto english = CTranslateXml::GetInstance()->ReadTranslateMap(
+      (startup_test::ProgramFolder() + QStringLiteral("skin/Language/translate_eng.xml")).toStdU16String());
+  dui::CPaintManagerUI::SetTranslateMap(english.get());
+  Open();
+  auto* printers = Find<dui::CComboUI>("Combo_Printer");
+  EXPECT_EQ(printers->GetCount(), 0);
+  EXPECT_FALSE(Find<dui::CControlUI>("PrintBtn")->IsEnabled());
+  auto* note = Find<dui::CControlUI>("Label_NoPrinter");
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->IsVisible());
+  EXPECT_EQ(note->GetText(), QStringLiteral("No printer installed: add one to print."));
+  startup_test::SaveScreenshot(dialog.GetPaintManager(), QStringLiteral("print_dialog_no_printer"),
+                               QStringLiteral("export"));
+
+  QWidget* surface = dialog.GetPaintManager().GetPaintWidget();
+  const auto centre = [](const dui::CControlUI* control) {
+    const RECT rc = control->GetPos();
+    return QPoint((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+  };
+  QTest::mouseClick(surface, Qt::LeftButton, {}, centre(printers));
+  EXPECT_FALSE(printers->IsDroppedDown());
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  QTest::mouseClick(surface, Qt::LeftButton, {}, centre(Find<dui::CControlUI>("PrintCancel")));
+  EXPECT_TRUE(WaitUntil([&] { return dialog.closed != -1; }, 5000));
+  EXPECT_EQ(dialog.closed, 2);
+  dui::CPaintManagerUI::SetTranslateMap(nullptr);
+  unsetenv("CUPS_SERVER");
 }
 
 // One job through a real scheduler: CUPS with a cups-pdf queue, whose PDF is checked like the

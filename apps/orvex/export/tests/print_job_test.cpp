@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <opencv2/imgcodecs.hpp>
 
 #include <test_support/temporary_folder.h>
@@ -207,9 +209,28 @@ TEST_F(PrintJobs, NoCopiesNonJpegPagesAndJobsThatCannotStart) {
   cv::imwrite(png.string(), cv::Mat(30, 20, CV_8UC3, cv::Scalar(0, 0, 255)));
   settings.files = {settings.files[0], png.u16string(), settings.files[0]};
   int told = 0;
-  ASSERT_EQ(PrintProcess(settings, stop, [&](int, int, int, int) { ++told; }), PrintOutcome::kPrinted);
+  std::vector<PageFailure> skipped;
+  ASSERT_EQ(PrintProcess(
+                settings, stop, [&](int, int, int, int) { ++told; }, &skipped),
+            PrintOutcome::kPrinted);
   EXPECT_EQ(told, 2);
   EXPECT_EQ(Info("PrintDoc1.pdf", "Pages"), "2") << "the PNG is skipped";
+  ASSERT_EQ(skipped.size(), 1u);
+  EXPECT_EQ(skipped[0].path, png.u16string());
+  EXPECT_EQ(skipped[0].problem, FileProblem::kNotPicture);
+  std::filesystem::remove(folder / "PrintDoc1.pdf");
+
+  // Nothing to print: no job, no blank page, each file with its reason.
+  const std::filesystem::path empty = folder / "empty.jpg";
+  std::ofstream(empty).close();
+  settings.files = {png.u16string(), empty.u16string(), (folder / "gone.jpg").u16string()};
+  skipped.clear();
+  EXPECT_EQ(PrintProcess(settings, stop, nullptr, &skipped), PrintOutcome::kNoPrintables);
+  EXPECT_FALSE(std::filesystem::exists(folder / "PrintDoc1.pdf"));
+  ASSERT_EQ(skipped.size(), 3u);
+  EXPECT_EQ(skipped[0].problem, FileProblem::kNotPicture);
+  EXPECT_EQ(skipped[1].problem, FileProblem::kEmpty);
+  EXPECT_EQ(skipped[2].problem, FileProblem::kMissing);
 
   settings.files.clear();
   settings.path = folder.path().u16string() + u"/page.jpg";

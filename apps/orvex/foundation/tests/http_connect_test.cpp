@@ -122,6 +122,12 @@ TEST_F(HttpConnectTest, FailureTextsByTable) {
     std::u16string text;
   } const cases[] = {
       {"/status/404", false, u"请求文件不存在!,系统错误码：404"},
+      // An error page is never saved as the file.
+      {"/status/500", false, u"下载文件失败，请检查网络设置,系统错误码：500"},
+      {"/status/403", false, u"下载文件失败，请检查网络设置,系统错误码：403"},
+      {"/status/204", false, u"下载文件失败，请检查网络设置,系统错误码：204"},
+      // A length no update archive has is refused before a byte is written (CURLE_FILESIZE_EXCEEDED).
+      {"/huge/1000000000000", false, u"下载文件失败，请检查网络设置,系统错误码：63"},
       {"/header404", true, u""},
       {"/nolength/300", false, u"查询HTTP返回头失败,系统错误码：200"},
       {"/chunked/300", false, u"查询HTTP返回头失败,系统错误码：200"},
@@ -165,6 +171,19 @@ TEST_F(HttpConnectTest, NetworkProbeWithTheServerUpAndDown) {
   EXPECT_EQ(QueryNetworkListState(), 0);
   EXPECT_TRUE(CheckNetworkConnectionStatus());
   EXPECT_EQ(g_bNetworkConnected, 1);
+  const auto probe_at = [&](const std::string& path) {
+    write_file(root() / "program.ini", "[Services]\nProbeAddress = " + server_->base() + path +
+                                           "\n[Tls]\nCaFile = " + certificates_->ca().string() + "\n");
+  };
+  // An answer larger than the probe reads is still an answer.
+  probe_at("/endless");
+  EXPECT_EQ(QueryNetworkListState(), 0);
+  // A byte a second never trips the silence limit; the bound on the whole probe ends it.
+  probe_at("/trickle/1000");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_NE(QueryNetworkListState(), 0);
+  // The bound is 6 s; the margin is for a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   server_->stop();
   const int state = QueryNetworkListState();
   EXPECT_TRUE(state == 1 || state == 2) << state;

@@ -9,6 +9,7 @@
 
 #include <page_list.h>
 
+#include "imageviews/image_control_ex.h"
 #include "main_window_fixture.h"
 
 namespace main_window_test {
@@ -42,6 +43,79 @@ TEST_F(MainWindowTest, TheColourPopupsChoiceConvertsTheShownPage) {
   window.SendMessage(kMsgColourModeChosen, 0, reinterpret_cast<LPARAM>(u"pic_unchanged"));
   EXPECT_FALSE(EqualChannels(page->filePath)) << "the unconverted base copied back";
   EXPECT_EQ(g_vecImageUnits.copy(0)->colorMode, JW_COLOR_UNCHANGED);
+}
+
+// Edits of the main view, saved, survive the colour modes that follow them, in the orders that
+// matter: each conversion starts again from the page's stored source, which the saves keep in step.
+TEST_F(MainWindowTest, EditsOfTheViewSurviveColourModesInEitherOrder) {
+  ProgramAuxColour conversions;
+  aux_subject_ = &conversions;
+  TestMainWindow& window = Open();
+  conversions.SetWindow(&window);
+  enum class Step {
+    kTurn,
+    kCut,
+    kGrey,
+    kUnchanged
+  };
+  const auto click = [&](const char16_t* name) { NotifyControl(name, "click"); };
+  const auto apply = [&](Step step) {
+    switch (step) {
+      case Step::kTurn:
+        click(u"t2_Rotate");
+        click(u"RotateR90");
+        click(u"RotateSaveBtn");
+        break;
+      case Step::kCut: {
+        click(u"t2_cut");
+        click(u"Cut_Option_CutOff");
+        ImageControlEx* view = window.GetImageView();
+        Pump(50);
+        const RECT shown = view->GetImageRect();
+        RubberBandControl* band = view->GetRubberBand();
+        ASSERT_NE(band, nullptr);
+        band->SetVisible(true);
+        band->SetPos(RECT{shown.left, shown.top, (shown.left + shown.right) / 2, shown.bottom});
+        click(u"CutSaveBtn");
+        break;
+      }
+      case Step::kGrey: window.SendMessage(kMsgColourModeChosen, 0, reinterpret_cast<LPARAM>(u"pic_gray")); break;
+      case Step::kUnchanged:
+        window.SendMessage(kMsgColourModeChosen, 0, reinterpret_cast<LPARAM>(u"pic_unchanged"));
+        break;
+    }
+  };
+  struct Chain {
+    const char* name;
+    std::vector<Step> steps;
+    int width, height;  // of a 400 x 300 page
+    bool grey;
+  };
+  const Chain chains[] = {
+      {"turn, grey, unchanged", {Step::kTurn, Step::kGrey, Step::kUnchanged}, 300, 400, false},
+      {"grey, turn, unchanged", {Step::kGrey, Step::kTurn, Step::kUnchanged}, 300, 400, false},
+      {"cut, grey, unchanged", {Step::kCut, Step::kGrey, Step::kUnchanged}, 200, 300, false},
+      {"grey, cut, unchanged", {Step::kGrey, Step::kCut, Step::kUnchanged}, 200, 300, false},
+      {"turn, cut, grey", {Step::kTurn, Step::kCut, Step::kGrey}, 150, 400, true},
+  };
+  int imported = 0;
+  for (const Chain& chain : chains) {
+    SCOPED_TRACE(chain.name);
+    ImportAndWait({Jpeg("chain" + std::to_string(imported) + ".jpg", 400, 300)});
+    const int index = imported++;
+    window.GetPaintManager().SendNotify(window.GetFileList()->GetItemAt(index), QStringLiteral("itemclick"));
+    ASSERT_EQ(window.GetCurrentPage(), index);
+    window.SetAppliedColourKind(JW_COLOR_COLOUR);
+    for (const Step step : chain.steps) apply(step);
+    const std::optional<ImageUnitCells> page = g_vecImageUnits.copy(static_cast<std::size_t>(index));
+    ASSERT_TRUE(page);
+    const cv::Mat shown = cv::imread(std::filesystem::path(page->filePath).string(), cv::IMREAD_COLOR);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NEAR(shown.cols, chain.width, 3);
+    EXPECT_NEAR(shown.rows, chain.height, 3);
+    EXPECT_EQ(EqualChannels(page->filePath), chain.grey);
+    EXPECT_TRUE(prompts_.questions.empty()) << prompts_.questions.front().toStdString();
+  }
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ class StartupWalk : public ::testing::Test {
   fs::path Trash() const { return m_data / "Trash"; }
 
   static fs::path ProgramFolder() { return std::getenv("ORVEX_PROGRAM_DIR"); }
-  static fs::path DemoCamera() { return fs::path(std::getenv("ORVEX_SOURCE_DIR")) / "libs/tdl/virtual/demo"; }
+  static fs::path DemoCamera() { return ProgramFolder() / "demo_camera"; }
   std::string Log() const { return read_file(Info() / "QJ_log" / m_home->todays_log().filename()); }
   std::string Marker(const char* name) const { return read_file(m_root / "markers" / name); }
 

@@ -1,13 +1,15 @@
 // The account request's form fields, their order and encoding, and the GET address.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ocr/formula_form_body.h"
 
 namespace {
 
 TEST(FormulaFormBody, FieldsByTable) {
   struct Case {
-    const char* param_text;
+    std::string param_text;
     bool parsed;
     const char* url;
     const char* body;
@@ -22,6 +24,8 @@ TEST(FormulaFormBody, FieldsByTable) {
       {R"({"url":"u","param":"text"})", true, "u", ""},
       {R"([1,2])", true, "", ""},
       {"not json", false, "", ""},
+      // A page's parameters nested 150,000 deep once overflowed the parser's stack.
+      {R"({"url":"u","param":{"a":)" + std::string(150'000, '['), false, "", ""},
   };
   for (const Case& c : cases) {
     const FormulaFormRequest request = formula_form_request(c.param_text);

@@ -8,6 +8,7 @@
 #include <win/text.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <sstream>
+#include <thread>
 
 #include "foundation/account_token.h"
 #include "foundation/app_paths.h"
@@ -191,6 +193,16 @@ TEST_F(FormulaRecognitionTest, FailuresByTable) {
        true},
       {"every region failing", 2, {no_formula, wrong_type}, {1, 1, 3, -2, 3, -2, -3}, 5, false, true},
       {"exchange failing", 3, {"500 {}"}, {1, 1, 3, -2, -3}, 5, false, false},
+      // Once overflowed the parser's stack: each such reply fails its region alone.
+      {"replies nested 150,000 deep",
+       3,
+       {"200 " + std::string(150'000, '['), R"(200 {"code":1000,"data":")" + std::string(150'000, '[') + "\"}",
+        formula_reply("c")},
+       {1, 1, 3, -2, 3, -2, 3, -2},
+       6,
+       true,
+       true},
+      {"a reply without end", 2, {"200 #stream endless"}, {1, 1, 3, -2, -3}, 5, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,6 +293,28 @@ TEST_F(FormulaRecognitionTest, CancelAndExitStopTheTaskInHand) {
       EXPECT_FALSE(fs::exists(win::utf16_to_utf8(task_at(index).strSavePath)));
     }
   }
+}
+
+TEST_F(FormulaRecognitionTest, AnExitCancelsTheExchangeInFlight) {
+  // A byte every 10 s: the exchange neither stalls nor ends.
+  script_replies({"200 #stream trickle:10000"});
+  MainWindowStandIn main_window;
+  auto worker = std::make_unique<FormulaRecognition>();
+  const std::size_t before = server_->requests("recognize").size();
+  const std::size_t index = add_task(2);
+  main_window.run_until([&] { return !main_window.codes.empty() && main_window.codes.back() == FormulaCode_Region; });
+  const auto asked_by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (server_->requests("recognize").size() == before && std::chrono::steady_clock::now() < asked_by) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_GT(server_->requests("recognize").size(), before);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto start = std::chrono::steady_clock::now();
+  worker.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(task_at(index).nStatus, TaskStatus_Cancelled);
+  EXPECT_FALSE(fs::exists(win::utf16_to_utf8(task_at(index).strSavePath)));
+  EXPECT_EQ(g_bNetworkConnected, 1) << "an exit is no network failure";
 }
 
 TEST(FormulaDocument, TemplateByLanguageAndTextOfFormulas) {

@@ -1,6 +1,8 @@
 // The user-information map: member types, the photo address, and the keys the program adds.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ocr/formula_user_info.h"
 
 namespace {
@@ -10,7 +12,7 @@ using Info = std::map<std::string, std::string>;
 TEST(FormulaUserInfo, RepliesByTable) {
   const FormulaUserInfoContext context{"https://photos.test/", "tok", "SN1"};
   struct Case {
-    const char* reply;
+    std::string reply;
     Info info;
   };
   const Case cases[] = {
@@ -28,6 +30,8 @@ TEST(FormulaUserInfo, RepliesByTable) {
        {{"photo", "http://x/p.png"}, {"appName", "Own"}, {"token", "their"}, {"sn", "SN1"}}},
       {R"({"data":"text"})", {{"appName", "Tavo Orvex"}, {"token", "tok"}, {"sn", "SN1"}}},
       {"not json", {{"appName", "Tavo Orvex"}, {"token", "tok"}, {"sn", "SN1"}}},
+      // Once overflowed the parser's stack.
+      {R"({"data":)" + std::string(150'000, '['), {{"appName", "Tavo Orvex"}, {"token", "tok"}, {"sn", "SN1"}}},
   };
   for (const Case& c : cases) EXPECT_EQ(formula_user_info(c.reply, context), c.info) << c.reply;
 }

@@ -99,6 +99,8 @@ TEST_F(FormulaWebBridgeTest, CommandsAnswerThroughTheCallbackAndPostTheirMessage
       {R"({"tagname":"NOSUCH","callback":"cb"})", {}, {}},
       {"not json", {}, {}},
       {R"({"tagname":"LANG","callback":"alert(1)//"})", {}, {}},
+      // A command nested 150,000 deep once overflowed the parser's stack.
+      {R"({"tagname":"LANG","callback":"cb","param":)" + std::string(150'000, '['), {}, {}},
   };
   g_strLanguageCode = u"ara";
   for (const Case& c : cases) {

@@ -238,6 +238,11 @@ TEST_F(PushCheckTest, RepliesDecideTheWindowTheRedDotAndTheFlags) {
       {"not JSON", u"", "Service Unavailable", 0, false, 1, 1},
       {"wrong member type", u"", R"({"msg_code":1,"sv":2})", 0, false, 1, 1},
       {"broken UTF-8", u"", "{\"msg_code\":100,\"msg\":\"\xFF\xFE\"}", 0, false, 1, 1},
+      // Once overflowed the parser's stack about 3.5 s after every start; the first is now
+      // refused for its size, the second for its depth.
+      {"nested 150,000 deep", u"", std::string(150'000, '['), 0, false, 1, 1},
+      {"nested 60,000 deep", u"", std::string(60'000, '['), 0, false, 1, 1},
+      {"a reply without end", u"", "#stream endless", 0, false, 1, 1},
   };
   for (const auto& one : cases) {
     SCOPED_TRACE(one.name);
@@ -284,6 +289,20 @@ TEST_F(PushCheckTest, APictureIsShownOnlyFromTheWebAndWhenItIsOne) {
     QImage shown;
     EXPECT_EQ(fs::exists(saved) && shown.load(QString::fromStdString(saved.string()), "PNG"), one.shown);
   }
+}
+
+TEST_F(PushCheckTest, EndingTheCheckCancelsATricklingReply) {
+  // A byte every 10 s: the reply neither stalls nor ends.
+  ASSERT_TRUE(write_file(m_server->folder() / "push-reply", "#stream trickle:10000"));
+  RecordingHost host;
+  auto check = std::make_unique<CMessagePushCheck>();
+  ASSERT_TRUE(check->StartCheckMessagePush(&host));
+  ASSERT_TRUE(WaitUntil([&] { return PushRequests() == 1; }, 10000));
+  WaitUntil([] { return false; }, 500);
+  const auto start = std::chrono::steady_clock::now();
+  check.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_FALSE(host.redDot);
 }
 
 TEST_F(PushCheckTest, NoQuestionWithNetworkUseOffOrFromAQuietDeviceAbroad) {

@@ -100,6 +100,8 @@ TEST_F(OssUploadTest, TokenRepliesGiveTheirCodesAndTheCallerSeesFourteen) {
       {token_base("notoken"), kOssMemberMissing},
       {token_base("notjson"), kOssJsonFailed},
       {token_base("500"), kOssStatusFailed},
+      {token_base("deep"), kOssJsonFailed},
+      {token_base("endless"), kOssPerformFailed},
       {"https://localhost:" + std::to_string(http::test::closed_port()) + "/", kOssPerformFailed},
       // Plain http is never used for credentials, even when the caller names it (the whole upload
       // turns the setting into its https form).
@@ -180,6 +182,17 @@ TEST_F(OssUploadTest, AStallingServerIsAbandonedWithinTheSpeedLimit) {
   // libcurl averages the speed over the last seconds: the abort comes some 10 seconds after the
   // last byte, long before the server would answer.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+TEST_F(OssUploadTest, ATricklingTokenReplyEndsAtItsTimeBound) {
+  // A byte every 10 s; the request once waited for ever.
+  use_settings(token_base("trickle"), storage());
+  std::string id, secret, token;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(get_sts_token4oss_putfile((token_base("trickle") + kOssTokenPath).c_str(), id, secret, token),
+            kOssPerformFailed);
+  // The bound is 15 s; the margin is for a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(45));
 }
 
 TEST_F(OssUploadTest, EveryUploadFetchesFreshCredentials) {

@@ -415,23 +415,24 @@ TEST_F(SettingsDialog, TheLanguageListDropsDownUnderItsBox) {
   ASSERT_GE(combo->GetCount(), 2);
   dialog.GetPaintManager().RenderToImage();  // lays the page out
   combo->Activate();
-  QListWidget* list = nullptr;
+  QWidget* popup = nullptr;
   ASSERT_TRUE(WaitUntil([&] {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-      if (auto* shown = qobject_cast<QListWidget*>(widget); shown && shown->isVisible()) list = shown;
-    return list != nullptr;
+    popup = QApplication::activePopupWidget();
+    return popup != nullptr && popup->isVisible();
   }));
+  auto* list = popup->findChild<QListWidget*>();
+  ASSERT_NE(list, nullptr);
   const RECT box = combo->GetPos();
   const QPoint under = dialog.GetWidget()->mapToGlobal(QPoint(box.left, box.bottom));
-  EXPECT_EQ(list->geometry().left(), under.x());
-  EXPECT_GE(list->geometry().top(), under.y());
-  EXPECT_EQ(list->width(), box.right - box.left);
+  EXPECT_EQ(popup->geometry().left(), under.x());
+  EXPECT_GE(popup->geometry().top(), under.y());
+  EXPECT_EQ(popup->width(), box.right - box.left);
   EXPECT_EQ(list->count(), combo->GetCount());
   QTest::mouseMove(list->viewport(), list->visualItemRect(list->item(1)).center());
   WaitUntil([] { return false; }, 200);
   std::filesystem::create_directories("screenshots/online");
-  EXPECT_TRUE(list->grab().save(QStringLiteral("screenshots/online/settings_language_list.png")));
-  list->close();
+  EXPECT_TRUE(popup->grab().save(QStringLiteral("screenshots/online/settings_language_list.png")));
+  popup->close();
 }
 
 TEST_F(SettingsDialog, ProgressMessagesMoveTheBars) {

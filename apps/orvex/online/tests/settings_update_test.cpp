@@ -124,6 +124,8 @@ TEST_F(SettingsService, VersionCheckShowsTheServiceMessageAndSendsTheQueryEncode
       {"empty", QStringLiteral("当前版本 ：1.0.241126")},
       {"500", QString()},
       {"notjson", QString()},
+      {"deep", QString()},
+      {"endless", QStringLiteral("当前版本 ：1.0.241126")},
   };
   for (const auto& one : cases) {
     UseService(one.kind);
@@ -323,19 +325,25 @@ TEST_F(SettingsService, DuringADownloadOnlyThePrivacyAndScannerSelectorsSwitchPa
 }
 
 TEST_F(SettingsService, FailedDownloadSaysSoAndOkClosesTheDialog) {
-  UseService("missing");
-  ObservedSettingDialog dialog;
-  Open(dialog);
-  int asked = 0;
-  AnswerNextMessageBox(true, &asked);
-  QMetaObject::invokeMethod(
-      qApp, [&] { StartDownload(dialog); }, Qt::QueuedConnection);
-  EXPECT_EQ(dialog.ShowModal(), 1u);
-  EXPECT_EQ(asked, 1);
-  EXPECT_FALSE(fs::exists(Archive()));
-  EXPECT_NE(ProgramLog().find("Download Package Failed"), std::string::npos);
-  // Closing went through the close button's path: the choices are stored.
-  EXPECT_EQ(Setting(u"PicStorageQuality", u"Set_System_PicStorageQuality"), u"3");
+  // An archive that is missing, an error page (once saved as the archive), a length of 10^12
+  // bytes (once written at 500 MB/s until the disk was full).
+  for (const char* kind : {"missing", "error", "huge"}) {
+    SCOPED_TRACE(kind);
+    UseService(kind);
+    ObservedSettingDialog dialog;
+    Open(dialog);
+    int asked = 0;
+    AnswerNextMessageBox(true, &asked);
+    QMetaObject::invokeMethod(
+        qApp, [&] { StartDownload(dialog); }, Qt::QueuedConnection);
+    EXPECT_EQ(dialog.ShowModal(), 1u);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(fs::exists(Archive()));
+    EXPECT_FALSE(fs::exists(ArchivePart()));
+    EXPECT_NE(ProgramLog().find("Download Package Failed"), std::string::npos);
+    // Closing went through the close button's path: the choices are stored.
+    EXPECT_EQ(Setting(u"PicStorageQuality", u"Set_System_PicStorageQuality"), u"3");
+  }
 }
 
 TEST_F(SettingsService, ArchivesOverPlainHttpOrFromAReplyThatIsNotJsonAreNotFetched) {
