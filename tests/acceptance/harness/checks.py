@@ -73,6 +73,22 @@ def colour_box(png, rect, colour, fuzz=25):
     return (x + left, y + top, w, h)
 
 
+def colour_spots(png, rect, colour, fuzz=25):
+    """The centres (on the screen) of the dots of that colour inside rect of a screenshot: what
+    is left of the colour once thin lines are worn away, such as the handles on an outline."""
+    x, y, width, height = rect
+    text = subprocess.run(
+        ["convert", png, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-fuzz", f"{fuzz}%", "-fill", "black",
+         "+opaque", colour, "-fill", "white", "-opaque", colour, "-morphology", "Erode", "Square:2", "-define",
+         "connected-components:verbose=true", "-define", "connected-components:area-threshold=3",
+         "-connected-components", "8", "null:"], capture_output=True, text=True, timeout=120).stdout
+    spots = []
+    for cx, cy, mean in re.findall(r"^\s*\d+: \S+ ([0-9.]+),([0-9.]+) \d+ (\S+)$", text, re.M):
+        if mean in ("srgb(255,255,255)", "gray(255)", "white"):
+            spots.append((x + round(float(cx)), y + round(float(cy))))
+    return spots
+
+
 def region_mean(png, rect):
     x, y, width, height = rect
     value = _output("convert", png, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-colorspace", "Gray",
@@ -87,6 +103,18 @@ def screen_words(png, rect):
     _output("convert", png, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-colorspace", "Gray", "-resize", "200%",
             crop)
     return words(_output("tesseract", crop, "-", "--psm", "3", timeout=180))
+
+
+def picture_words(path):
+    """The words tesseract reads in a picture file."""
+    return words(_output("tesseract", path, "-", timeout=300))
+
+
+def check_words(found, expected, what, share=0.9):
+    """Most of the expected words are among those found (OCR misses a few)."""
+    missing = sorted(expected - found)
+    check(len(expected & found) >= share * len(expected),
+          f"{what} lacks {len(missing)} of {len(expected)} words: {missing[:30]}")
 
 
 def pictures_differ(first, second, threshold=0.02):

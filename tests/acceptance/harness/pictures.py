@@ -1,5 +1,7 @@
 """Pictures a user brings along to import: pages of our own text drawn by ImageMagick."""
 
+import os
+import re
 import subprocess
 
 # Lines a recogniser reads back: plain words in a common font, large enough at 200 dpi.
@@ -29,3 +31,12 @@ def text_page(path, lines, size=(1654, 2339), corner_mark=False, banner=None):
     args += ["-quality", "92", path]
     subprocess.run(args, check=True, timeout=60)
     return path
+
+
+def demo_text_words(source_dir, name):
+    """The words printed on one of the demo camera's pages ("letter", "book-42"), from the text
+    the build draws it from."""
+    path = os.path.join(source_dir, "libs", "tdl", "virtual", "demo", "texts", name + ".txt")
+    with open(path, encoding="utf-8") as file:
+        lines = [line for line in file if not re.match(r"^(folio|qr|ean13):", line)]
+    return set(re.findall(r"[A-Za-z]{3,}", "".join(lines).lower()))

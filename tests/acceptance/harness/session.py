@@ -152,6 +152,22 @@ class Session:
 
     # The program.
 
+    def demo_camera(self, *pictures):
+        """A copy of the build's demo camera that shows only the named pictures ("07-letter.jpg"),
+        each for a minute, in this order: what a capture takes no longer depends on the time."""
+        demo = os.path.join(self.program_dir, "demo_camera")
+        folder = os.path.join(self.work, "camera")
+        os.makedirs(folder)
+        for entry in os.listdir(demo):
+            if entry != "camera.txt":
+                os.symlink(os.path.join(demo, entry), os.path.join(folder, entry))
+        with open(os.path.join(demo, "camera.txt"), encoding="utf-8") as file:
+            lines = [line for line in file if not line.startswith("show ")]
+        lines += [f"show {picture} 60000\n" for picture in pictures]
+        with open(os.path.join(folder, "camera.txt"), "w", encoding="utf-8") as file:
+            file.writelines(lines)
+        return folder
+
     def launch(self, camera=None, env=None):
         """Starts the program (camera: a virtual camera folder instead of the demo camera; env: more
         variables) and returns at once."""
@@ -330,9 +346,9 @@ class Session:
         return path
 
     def grab(self):
-        """A picture of the screen to measure, not kept."""
+        """A picture of the screen to measure, without the pointer; not kept."""
         path = os.path.join(self.work, "grab.png")
-        self.display.screenshot(path)
+        self.display.screenshot(path, pointer=False)
         return path
 
     def wait_picture(self, rect, what, timeout=DEFAULT_TIMEOUT):

@@ -196,12 +196,13 @@ class Display:
         out = self.run("xdotool", "getwindowfocus", "-f", check=False).strip()
         return int(out) if out.isdigit() else 0
 
-    def screenshot(self, path, window=None):
-        """The screen (or the part a window covers) as a PNG. ffmpeg reads the root window in one
-        request; ImageMagick's import walks the window tree and can hang on a window going away."""
+    def screenshot(self, path, window=None, pointer=True):
+        """The screen (or the part a window covers) as a PNG, with the pointer drawn in or not.
+        ffmpeg reads the root window in one request; ImageMagick's import walks the window tree
+        and can hang on a window going away."""
         width, height = self.screen_size()
-        args = ["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size", f"{width}x{height}",
-                "-i", self.name, "-frames:v", "1"]
+        args = ["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-draw_mouse", "1" if pointer else "0",
+                "-video_size", f"{width}x{height}", "-i", self.name, "-frames:v", "1"]
         if window:
             x, y, w, h, _ = self.geometry(window)
             args += ["-vf", f"crop={w}:{h}:{x}:{y}"]

@@ -5,7 +5,7 @@ Trash. Each edit is saved to the page's file, which is read back; the page list 
 import os
 
 from harness import check, wait_for
-from harness.checks import colour_box, files_under, md5, picture, share_of_mid_grey
+from harness.checks import colour_box, colour_spots, files_under, md5, picture, share_of_mid_grey
 from harness.steps import scan_pages
 
 # The assisted edit draws the page's outline in this green.
@@ -13,7 +13,8 @@ OUTLINE = "#00FF00"
 
 
 def run(s):
-    main = s.start()
+    # A letter lying on the desk: each capture is the sheet cut from its photograph.
+    main = s.start(camera=s.demo_camera("07-letter.jpg"))
     scan_pages(s, main, 4)
     pages = files_under(os.path.join(s.program.home, "Documents"), r"\.jpg$")
     check(len(pages) == 4, f"the storage folder holds {pages}")
@@ -86,10 +87,15 @@ def move_corner(s, main, page):
     check(box[1] >= panel[1] and box[1] + box[3] <= panel[1] + panel[3],
           f"the outline {box} runs past the panel {panel}")
     s.shot("assisted-edit")
-    corner = (box[0] + 2, box[1] + 2)
-    s.display.drag(corner, (corner[0] + box[2] // 5, corner[1] + box[3] // 5))
-    wait_for(lambda: colour_box(s.grab(), panel, OUTLINE)[:2] != box[:2] or
-             colour_box(s.grab(), (box[0], box[1], 6, 6), OUTLINE) is None, "the corner to follow the pointer")
+    handles = wait_for(lambda: colour_spots(s.grab(), panel, OUTLINE), "the corners' handles")
+    check(len(handles) == 4, f"the outline has handles at {handles}, not at its four corners")
+    corner = min(handles, key=lambda point: point[0] + point[1])
+    target = (corner[0] + box[2] // 6, corner[1] + box[3] // 6)
+    s.display.drag(corner, target)
+    # The handle ends near where the pointer let go (within a step of the drag).
+    near = max(abs(target[0] - corner[0]), abs(target[1] - corner[1])) // 6
+    wait_for(lambda: any(abs(hx - target[0]) <= near and abs(hy - target[1]) <= near
+                         for hx, hy in colour_spots(s.grab(), panel, OUTLINE)), "the corner to follow the pointer")
     s.shot("corner-moved")
     main.click("AucProcessSaveBtn2")
     main.wait_control("AucProcessSaveBtn2", lambda c: not c.visible, "gone once saved")
@@ -100,9 +106,10 @@ def move_corner(s, main, page):
 
 def black_and_white(s, main, page):
     show_page(s, main, page)
-    check(share_of_mid_grey(page) > 0.05, f"{page} has no greys to lose")
+    greys = share_of_mid_grey(page)
+    check(greys > 0.02, f"{page} has no greys to lose ({greys})")
     main.click("pic_throld")
-    wait_for(lambda: share_of_mid_grey(page) < 0.005, f"{page} saved in black and white")
+    wait_for(lambda: share_of_mid_grey(page) < min(greys / 5, 0.005), f"{page} saved in black and white")
     s.shot("black-and-white")
 
 
