@@ -68,6 +68,8 @@ function(orvex_add_test name)
 endfunction()
 
 # orvex_add_benchmark(name SOURCES ... [LIBS ...]): built with the tests, run by scripts/bench.
+# With the tests, ctest also runs each benchmark program once, briefly ("<name>.brief"), so that
+# one that crashes, hangs or fails its own checks is seen; its figures mean nothing there.
 function(orvex_add_benchmark name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT ORVEX_BUILD_BENCH)
@@ -78,6 +80,13 @@ function(orvex_add_benchmark name)
   # The shared benchmark helpers are headers there (and the orvex_bench_support library).
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench/support/include)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  if(ORVEX_BUILD_TESTS)
+    add_test(NAME ${name}.brief
+      COMMAND env ORVEX_PROGRAM_DIR=${ORVEX_PROGRAM_DIR} $<TARGET_FILE:${name}>
+        --benchmark_min_time=0.005 --benchmark_repetitions=1
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+    set_tests_properties(${name}.brief PROPERTIES TIMEOUT 900 LABELS bench)
+  endif()
 endfunction()
 
 # The contents of resources/ (skins, translations, device files, fonts, config template)

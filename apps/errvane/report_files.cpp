@@ -2,12 +2,63 @@
 #include "report_files.h"
 
 #include <array>
+#include <cerrno>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <file_descriptor.h>
 #include <online/failure_report.h>
+#include <win/replacing_file.h>
 #include <win/text.h>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A file of the report is taken only as a regular file with one name: a symbolic link or a
+// second name of another file would put that file into the report.
+bool IsOwnRegularFile(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_nlink == 1; }
+
+// The folder itself, not a link in its place (a trailing "/" would follow one).
+int OpenOwnFolder(fs::path folder) {
+  if (folder.filename().empty()) folder = folder.parent_path();
+  return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool CopyAll(int from, int to) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(from, buffer, sizeof buffer);
+    if (got == 0) return true;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    for (ssize_t written = 0; written < got;) {
+      const ssize_t put = ::write(to, buffer + written, static_cast<std::size_t>(got - written));
+      if (put < 0 && errno != EINTR) return false;
+      if (put > 0) written += put;
+    }
+  }
+}
+
+// Copies name of the folder open as source to target under a temporary name and a rename, which
+// replaces whatever is at target (a link too) instead of writing through it.
+bool CopyOwnFile(int source, const std::string& name, const fs::path& target) {
+  const FileDescriptor from(::openat(source, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (!from.is_open() || ::fstat(from.get(), &info) != 0 || !IsOwnRegularFile(info)) return false;
+  win::ReplacingFile copy(target.string());
+  if (!copy.create(0600)) return false;
+  const FileDescriptor to(::open(copy.temp_path().c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!to.is_open() || !CopyAll(from.get(), to.get())) return false;
+  return copy.commit();
+}
+
+}  // namespace
 
 void ReportFiles::Add(int kind, const std::u16string& path) {
   files.push_back(path);
@@ -17,8 +68,9 @@ void ReportFiles::Add(int kind, const std::u16string& path) {
 
 bool IsAcceptedDumpPath(const fs::path& dump, const fs::path& infoFolder) {
   if (dump.empty() || infoFolder.empty() || dump.extension() != ".dmp") return false;
+  struct stat status {};
+  if (::lstat(dump.c_str(), &status) != 0 || !IsOwnRegularFile(status)) return false;
   std::error_code error;
-  if (!fs::is_regular_file(fs::symlink_status(dump, error))) return false;
   const fs::path folder = fs::canonical(fs::absolute(dump, error).parent_path(), error);
   if (error) return false;
   const fs::path info = fs::canonical(infoFolder, error);
@@ -36,13 +88,12 @@ void GatherDayLogs(const fs::path& logFolder, const fs::path& tempFolder, const 
       {kImgProLog, names[kImgProDayLog]},
       {kCameraLog, names[kCameraDayLog]},
   };
+  const FileDescriptor source(OpenOwnFolder(logFolder));
+  const FileDescriptor target(OpenOwnFolder(tempFolder));
+  if (!source.is_open() || !target.is_open()) return;
   for (const auto& log : logs) {
-    std::error_code error;
-    const fs::path source = logFolder / log.name;
-    if (!fs::is_regular_file(source, error)) continue;
     const fs::path copy = tempFolder / log.name;
-    if (!fs::copy_file(source, copy, fs::copy_options::overwrite_existing, error)) continue;
-    report.Add(log.kind, win::utf8_to_utf16(copy.string()));
+    if (CopyOwnFile(source.get(), log.name, copy)) report.Add(log.kind, win::utf8_to_utf16(copy.string()));
   }
 }
 

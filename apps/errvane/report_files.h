@@ -27,11 +27,14 @@ struct ReportFiles {
 };
 
 // Errvane sends and then deletes the file it is given, so only a regular ".dmp" file directly
-// in the info folder, where the main program writes its dumps, is taken; a link is not.
+// in the info folder, where the main program writes its dumps, is taken; a link is not, nor a
+// file with a second name (a hard link to a file elsewhere).
 bool IsAcceptedDumpPath(const std::filesystem::path& dump, const std::filesystem::path& infoFolder);
 
-// Copies the day's logs that exist in logFolder, overwriting, under the same names into
-// tempFolder, and adds each copy in the order main, JWApp, image processing, camera.
+// Copies the day's logs that exist in logFolder under the same names into tempFolder, and adds
+// each copy in the order main, JWApp, image processing, camera. Only regular files with one name
+// are read, and only when neither folder is a link; a copy replaces what is at its name (a stale
+// copy, a link) through a temporary name and never writes through a link.
 void GatherDayLogs(const std::filesystem::path& logFolder, const std::filesystem::path& tempFolder, const std::tm& day,
                    ReportFiles& report);
 

@@ -1,7 +1,9 @@
 // The export writers, each timed in the same run as its anchor: img2pdf for the PDF at best
-// quality, djpeg | cjpeg for the re-save a lower quality needs, ImageMagick for TIFF and PNG, zip for logs.
+// quality, djpeg | cjpeg for the re-save a lower quality needs (one page, and camera pages on
+// every core joined by img2pdf), ImageMagick for TIFF and PNG, zip for logs.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "export/tiff_export.h"
 #include "export/zip_files.h"
 #include "foundation/image_files.h"
+#include "support/bench_timing.h"
 
 namespace {
 
@@ -83,6 +86,101 @@ class Scratch {
   fs::path folder_;
   std::vector<fs::path> pages_;
 };
+
+// 50 pages at the camera's largest size, made on first use: the PDF export against re-encoding the
+// same pages on every core and joining them with img2pdf.
+class CameraPages {
+ public:
+  static constexpr std::size_t kCount = 50;
+  static CameraPages& get() {
+    static CameraPages pages;
+    return pages;
+  }
+  const fs::path& folder() const { return folder_; }
+  const std::vector<fs::path>& pages() const { return pages_; }
+  std::vector<std::u16string> texts() const {
+    std::vector<std::u16string> texts;
+    for (const fs::path& page : pages_) texts.push_back(win::utf8_to_utf16(page.string()));
+    return texts;
+  }
+
+ private:
+  CameraPages() {
+    folder_ = Scratch::get().folder() / "camera";
+    fs::create_directories(folder_ / "resaved");
+    cv::Mat page(3456, 4608, CV_8UC3);
+    cv::randn(page, cv::Scalar::all(200), cv::Scalar::all(25));
+    cv::GaussianBlur(page, page, cv::Size(5, 5), 0);
+    for (int line = 200; line < 3300; line += 70) {
+      cv::putText(page, "The quick brown fox jumps over the lazy dog 0123456789 again", cv::Point(150, line),
+                  cv::FONT_HERSHEY_SIMPLEX, 2.2, cv::Scalar(30, 30, 30), 4);
+    }
+    for (std::size_t i = 0; i < kCount; ++i) pages_.push_back(folder_ / ("camera" + std::to_string(100 + i) + ".jpg"));
+    cv::parallel_for_(cv::Range(0, static_cast<int>(kCount)), [&](const cv::Range& range) {
+      for (int i = range.start; i < range.end; ++i) {
+        cv::Mat own = page.clone();
+        own.at<cv::Vec3b>(0, i) = cv::Vec3b(0, 0, 0);  // every file its own picture
+        cv::imwrite(pages_[static_cast<std::size_t>(i)].string(), own, {cv::IMWRITE_JPEG_QUALITY, 90});
+        SetMyExifInfo(pages_[static_cast<std::size_t>(i)], 300);
+      }
+    });
+  }
+
+  fs::path folder_;
+  std::vector<fs::path> pages_;
+};
+
+// The resident memory of this process in kB.
+long resident_kilobytes() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0;
+  long resident = 0;
+  statm >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The same quality through the command-line codec: FreeImage's lowest flag is quality 10, its
+// normal one 50, both decoded the fast way.
+std::string all_cores_floor(int quality) {
+  const CameraPages& camera = CameraPages::get();
+  const std::string joined = "'" + camera.folder().string() + "/resaved/'*.jpg";
+  if (quality >= 90) {
+    std::string command = "img2pdf";
+    for (const fs::path& page : camera.pages()) command += " '" + page.string() + "'";
+    return command + " -o '" + (camera.folder() / "anchor.pdf").string() + "'";
+  }
+  const int cjpeg_quality = quality < 51 ? 10 : 50;
+  return "cd '" + camera.folder().string() + "' && ls camera*.jpg | xargs -P " +
+         std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " -I{} sh -c 'djpeg -dct fast -nosmooth {} | cjpeg -quality " +
+         std::to_string(cjpeg_quality) + " > resaved/{}' && img2pdf " + joined + " -o anchor.pdf";
+}
+
+// Goal: x_floor at most 1.2 at every quality, and kB_per_page (what the process holds more once
+// the last page is in the document, before it is saved, for each page) near nothing.
+void BM_PdfCameraPagesOverAllCores(benchmark::State& state) {
+  const int quality = static_cast<int>(state.range(0));
+  const auto files = CameraPages::get().texts();
+  const std::u16string output = win::utf8_to_utf16((CameraPages::get().folder() / "out.pdf").string());
+  const std::string floor = all_cores_floor(quality);
+  const std::atomic<bool> stop{false};
+  long before = 0;
+  long at_last = 0;
+  const ExportProgress progress = [&](int done) {
+    if (done == static_cast<int>(files.size())) at_last = resident_kilobytes();
+  };
+  bench_timing::against_floor(
+      state,
+      [&] {
+        before = resident_kilobytes();
+        if (!WritePdfFile(files, "", "", output, {.quality = quality}, progress, stop).written) {
+          state.SkipWithError("the PDF was not written");
+        }
+      },
+      [&] {
+        if (std::system(floor.c_str()) != 0) state.SkipWithError(("failed: " + floor).c_str());
+      });
+  state.counters["kB_per_page"] = static_cast<double>(at_last - before) / static_cast<double>(files.size());
+}
 
 std::string files_argument(std::size_t count) {
   std::string text;
@@ -202,6 +300,7 @@ void BM_ZipToolLogsAndDump(benchmark::State& state) {
 
 BENCHMARK(BM_PdfBestQuality200Pages)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Img2pdf200Pages)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PdfCameraPagesOverAllCores)->Arg(50)->Arg(75)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PdfQuality75OnePage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DjpegCjpegOnePage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TiffPages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <QGuiApplication>
+#include "qt_application.h"
 #include <QImage>
 #include <QPainter>
 #include <cstring>
@@ -25,12 +25,9 @@ namespace {
 
 using bench_timing::against_floor;
 
-void ensure_application() {
-  static int argc = 1;
-  static char name[] = "edge_view_bench";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication application(argc, argv);
-}
+// One application for the whole program, never destroyed: another benchmark of this program may
+// have made it already, and at exit Qt's own statics are gone before a static one would go.
+void ensure_application() { EnsureQtApplication(); }
 
 // A generated spread as the page of the page list, with its files in a folder of its own.
 class SpreadPage {

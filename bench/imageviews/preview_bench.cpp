@@ -9,7 +9,7 @@
 #include <opencv2/imgproc.hpp>
 #include <unistd.h>
 
-#include <QGuiApplication>
+#include "qt_application.h"
 
 #include "image_operations.h"
 #include "imageviews/image_control_ex2.h"
@@ -62,10 +62,7 @@ void BM_SetImageFile(benchmark::State& state) {
 BENCHMARK(BM_SetImageFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 
 void BM_TextWatermark(benchmark::State& state) {
-  static int argc = 1;
-  static char name[] = "preview_bench";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication application(argc, argv);
+  EnsureQtApplication();
   cv::Mat canvas(300, 400, CV_8UC3);
   cv::randu(canvas, cv::Scalar(200, 200, 200), cv::Scalar(255, 255, 255));
   WatermarkSettings settings;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "controls/file_list.h"
+#include "controls/shared_controls.h"
 #include "support/bench_timing.h"
 
 namespace {
@@ -110,6 +111,7 @@ dui::CControlUI* MakeControl(const QString& tag) {
   if (tag == u"Edit") return new dui::CEditUI;
   if (tag == u"List") return new dui::CListUI;
   if (tag == QLatin1String(kFileListTag)) return new CMyDuiListviewUI;
+  if (dui::CControlUI* shared = CreateSharedControl(tag)) return shared;
   return new dui::CControlUI;
 }
 
@@ -133,7 +135,7 @@ class SkinWindow : public dui::WindowImplBase {
   QString GetSkinFolder() override { return QString(); }
   QString GetSkinFile() override { return m_skin; }
   dui::CControlUI* CreateControl(const QString& className) override {
-    return className == QLatin1String(kFileListTag) ? new CMyDuiListviewUI : nullptr;
+    return className == QLatin1String(kFileListTag) ? new CMyDuiListviewUI : CreateSharedControl(className);
   }
 
  private:

@@ -1,12 +1,15 @@
 // The OCR engine layer against tesseract's command line in the same run and environment (so the
-// same OMP_THREAD_LIMIT): one A4 page at 300 dpi to text and PDF, and a 32-page task whose pages
-// are recognised in parallel against its single-page rate and against separate processes.
+// same OMP_THREAD_LIMIT): one A4 page at 300 dpi to text and PDF, a 20-page searchable PDF against
+// a command-line process a page joined by qpdf, and a 32-page task whose pages are recognised in
+// parallel against its single-page rate and against separate processes.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kTaskPages = 32;
+constexpr int kPdfPages = 20;
 
 std::string data_folder() {
   if (const char* prefix = std::getenv("TESSDATA_PREFIX")) return prefix;
@@ -106,6 +110,52 @@ void command_lines(const std::vector<std::string>& pages, int parallel) {
   }
 }
 
+// The searchable PDF alone, as the task window's PDF export makes it.
+void searchable_pdf(const std::vector<std::string>& pages, const fs::path& output) {
+  std::unique_ptr<ocr::Engine> engine;
+  ocr::EngineSettings settings;
+  settings.data_folder = data_folder();
+  settings.working_folder = Scratch::get().folder();
+  if (!ocr::Engine::Create(settings, engine).ok()) throw std::runtime_error("no engine");
+  engine->LoadPredefinedProfile("DocumentConversion_Accuracy");
+  ocr::DocumentProcessingParams params = engine->CreateDocumentProcessingParams();
+  engine->CreateCompoundTextLanguage({"eng"}, params.recognizer.text_language);
+  params.pdf_synthesis = ocr::PdfExportParams{};
+  std::unique_ptr<ocr::Document> document = engine->CreateDocument();
+  for (const std::string& page : pages) document->AddImageFile(page);
+  if (!document->Process(params, nullptr).ok() ||
+      !document->Export(output.string(), ocr::format_pdf, *params.pdf_synthesis, nullptr).ok()) {
+    throw std::runtime_error("the searchable PDF failed");
+  }
+}
+
+// What the command line does for the same: a tesseract process a page, all at once, one thread
+// each, then qpdf joins their PDFs in page order.
+void command_line_pdfs(const std::vector<std::string>& pages, const fs::path& output) {
+  std::ostringstream command;
+  command << "cd '" << Scratch::get().folder().string() << "' && printf '%s\\n'";
+  for (std::size_t page = 0; page < pages.size(); ++page) command << ' ' << page;
+  command << " | OMP_THREAD_LIMIT=1 xargs -P " << pages.size()
+          << " -I{} tesseract page{}.jpg cli-pdf{} -l eng pdf 2>/dev/null && qpdf --empty --pages";
+  for (std::size_t page = 0; page < pages.size(); ++page) command << " cli-pdf" << page << ".pdf";
+  command << " -- '" << output.string() << "'";
+  if (std::system(command.str().c_str()) != 0) throw std::runtime_error("failed: " + command.str());
+}
+
+// The largest resident size of this process since the last reset, in MB; the reset starts anew.
+double peak_megabytes(bool reset) {
+  if (reset) {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return 0;
+  }
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+  }
+  return 0;
+}
+
 int available_cores() {
   cpu_set_t cores;
   sched_getaffinity(0, sizeof cores, &cores);
@@ -144,7 +194,25 @@ void BM_TaskPagesInParallel(benchmark::State& state) {
   state.counters["x_processes"] = bench_timing::median(process_times) / task;
 }
 
+// Goal: x_floor at most 1.1 for 20 pages; peak_MB is this process's largest resident size while
+// it makes them.
+void BM_SearchablePdfOverParallelCommandLines(benchmark::State& state) {
+  const std::vector<std::string> pages(Scratch::get().pages().begin(), Scratch::get().pages().begin() + kPdfPages);
+  const fs::path folder = Scratch::get().folder();
+  double peak = 0;
+  bench_timing::against_floor(
+      state,
+      [&] {
+        peak_megabytes(true);
+        searchable_pdf(pages, folder / "searchable.pdf");
+        peak = std::max(peak, peak_megabytes(false));
+      },
+      [&] { command_line_pdfs(pages, folder / "cli-joined.pdf"); });
+  state.counters["peak_MB"] = peak;
+}
+
 }  // namespace
 
+BENCHMARK(BM_SearchablePdfOverParallelCommandLines)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_OnePageTextAndPdfOverCommandLine)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_TaskPagesInParallel)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

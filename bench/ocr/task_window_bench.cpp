@@ -77,8 +77,12 @@ MainTask_INFO text_task(int run) {
 // Goal: x_floor at most 1.02.
 void BM_TextTaskThroughTheWindowOverTheWrapper(benchmark::State& state) {
   Scratch::get();
-  int run = 0;
+  // Output names stay new across repetitions, and no box ever waits for an answer.
+  static int run = 0;
   TaskWindowPrompts prompts = ProgramTaskWindowPrompts();
+  prompts.ask = [](HWND, const QString&) { return 1; };
+  prompts.tell = [](HWND, const QString&) {};
+  prompts.open_file = [](const std::u16string&) { return true; };
   std::u16string next_path;
   prompts.choose_save_file = [&](std::u16string& path, const std::u16string&, HWND) {
     path = next_path;

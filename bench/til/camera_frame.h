@@ -44,7 +44,8 @@ void run_til(benchmark::State& state, Call call) {
   for (auto _ : state) {
     unsigned char* out = nullptr;
     if (call(&out) != 0) state.SkipWithError("LibTIL call failed");
-    benchmark::DoNotOptimize(out);
+    // Read only: the read-write form lets GCC under AddressSanitizer free a stale copy of out.
+    benchmark::DoNotOptimize(static_cast<const unsigned char*>(out));
     TUL_Free(out);
   }
 }

@@ -4,6 +4,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "support/bench_timing.h"
+
 using namespace til_bench;
 
 namespace {
@@ -22,6 +24,25 @@ void opencv_convert(benchmark::State& state, int code, int type) {
     cv::cvtColor(source, out, code);
     benchmark::DoNotOptimize(out.data);
   }
+}
+
+// The same conversion through LibTIL and OpenCV in turn, so both see the same load.
+// Goal: x_floor at most 1.0 for the grey conversions of the live path.
+void til_over_opencv(benchmark::State& state, ShapeA convert, int code, int type) {
+  const cv::Mat source = frame(type);
+  bench_timing::against_floor(
+      state,
+      [&] {
+        unsigned char* out = nullptr;
+        if (convert(handle(), kWidth, kHeight, source.data, &out) != 0) state.SkipWithError("LibTIL call failed");
+        benchmark::DoNotOptimize(static_cast<const unsigned char*>(out));
+        TUL_Free(out);
+      },
+      [&] {
+        cv::Mat out;
+        cv::cvtColor(source, out, code);
+        benchmark::DoNotOptimize(out.data);
+      });
 }
 
 void til_rgba_to_rgb(benchmark::State& state) {
@@ -129,6 +150,12 @@ BENCHMARK_CAPTURE(til_convert, RGB_To_GRAY, TIL_RGB_To_GRAY, CV_8UC3)->Unit(benc
 BENCHMARK_CAPTURE(opencv_convert, RGB_To_GRAY, cv::COLOR_RGB2GRAY, CV_8UC3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(til_convert, GRAY_To_RGB, TIL_GRAY_To_RGB, CV_8UC1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(opencv_convert, GRAY_To_RGB, cv::COLOR_GRAY2RGB, CV_8UC1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(til_over_opencv, BGR_To_GRAY, TIL_BGR_To_GRAY, cv::COLOR_BGR2GRAY, CV_8UC3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(til_over_opencv, RGB_To_GRAY, TIL_RGB_To_GRAY, cv::COLOR_RGB2GRAY, CV_8UC3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(til_over_opencv, GRAY_To_RGB, TIL_GRAY_To_RGB, cv::COLOR_GRAY2RGB, CV_8UC1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(til_bgra_to_argb)->Unit(benchmark::kMillisecond);
 BENCHMARK(opencv_bgra_to_argb)->Unit(benchmark::kMillisecond);
 BENCHMARK(til_graya_to_gray)->Unit(benchmark::kMillisecond);

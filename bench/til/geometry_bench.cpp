@@ -4,6 +4,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "support/bench_timing.h"
+
 using namespace til_bench;
 
 namespace {
@@ -31,6 +33,29 @@ void opencv_scale(benchmark::State& state, int type) {
     cv::resize(source, out, size, 0, 0, cv::INTER_LINEAR);
     benchmark::DoNotOptimize(out.data);
   }
+}
+
+// The same scaling through LibTIL and OpenCV in turn, so both see the same load.
+// Goal: x_floor at most 1.0.
+void til_scale_over_opencv(benchmark::State& state, ScaleExport scale, int type) {
+  const cv::Mat source = frame(type);
+  const int out_width = static_cast<int>(state.range(0));
+  const int out_height = static_cast<int>(state.range(1));
+  bench_timing::against_floor(
+      state,
+      [&] {
+        unsigned char* out = nullptr;
+        if (scale(handle(), kWidth, kHeight, source.data, out_width, out_height, &out) != 0) {
+          state.SkipWithError("LibTIL call failed");
+        }
+        benchmark::DoNotOptimize(static_cast<const unsigned char*>(out));
+        TUL_Free(out);
+      },
+      [&] {
+        cv::Mat out;
+        cv::resize(source, out, cv::Size(out_width, out_height), 0, 0, cv::INTER_LINEAR);
+        benchmark::DoNotOptimize(out.data);
+      });
 }
 
 // The live path's digital zoom: the middle of the frame cut out and scaled back
@@ -103,6 +128,9 @@ BENCHMARK_CAPTURE(opencv_scale, BGRA, CV_8UC4)->Apply(sizes);
 BENCHMARK_CAPTURE(til_scale, GRAY, TIL_GRAY_SCALE, CV_8UC1)->Apply(sizes);
 BENCHMARK_CAPTURE(opencv_scale, GRAY, CV_8UC1)->Apply(sizes);
 BENCHMARK_CAPTURE(til_scale, BW, TIL_BW_SCALE, CV_8UC1)->Apply(sizes);
+BENCHMARK_CAPTURE(til_scale_over_opencv, RGB, TIL_RGB_SCALE, CV_8UC3)->Apply(sizes);
+BENCHMARK_CAPTURE(til_scale_over_opencv, BGRA, TIL_BGRA_SCALE, CV_8UC4)->Apply(sizes);
+BENCHMARK_CAPTURE(til_scale_over_opencv, GRAY, TIL_GRAY_SCALE, CV_8UC1)->Apply(sizes);
 BENCHMARK(til_rotate)->Unit(benchmark::kMillisecond);
 BENCHMARK(opencv_rotate)->Unit(benchmark::kMillisecond);
 BENCHMARK(til_zoom_clip)->Unit(benchmark::kMillisecond);

@@ -24,7 +24,8 @@ void BM_RoundTrip(benchmark::State& state) {
   for (auto _ : state) {
     char* narrow = ToNarrow(text.c_str());
     char16_t* wide = ToWide(narrow);
-    benchmark::DoNotOptimize(wide);
+    // Read only: the read-write form lets GCC under AddressSanitizer free a stale copy of the pointer.
+    benchmark::DoNotOptimize(static_cast<const char16_t*>(wide));
     TUL_Free(narrow);
     TUL_Free(wide);
   }

@@ -5,8 +5,6 @@
 
 #include <tul/tul.h>
 
-#include <sys/mman.h>
-
 #include <climits>
 #include <cstdint>
 
@@ -36,30 +34,11 @@ size_t image_bytes(int width, int height, int bits) {
   return static_cast<size_t>(row_stride(width, bits) * height);
 }
 
-namespace {
-
-// A frame-sized block is a fresh mapping whose pages the first write faults
-// in; with huge pages that is a few dozen faults instead of thousands, which is
-// most of the cost of a conversion. Smaller blocks come from the reused heap,
-// which is left alone. Only a hint: where it fails nothing changes.
-void prefer_huge_pages(void* block, size_t bytes) {
-  constexpr size_t fresh_mapping = size_t{32} << 20;  // the C library maps blocks this large of their own
-  constexpr uintptr_t huge_page = uintptr_t{2} << 20;
-  if (bytes < fresh_mapping) return;
-  const auto start = reinterpret_cast<uintptr_t>(block);
-  const uintptr_t first = (start + huge_page - 1) & ~(huge_page - 1);
-  const uintptr_t last = (start + bytes) & ~(huge_page - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
-}  // namespace
-
 LibraryBlock LibraryBlock::allocate(size_t bytes) {
   require(bytes <= INT_MAX, TIL_ERROR_OUT_OF_MEMORY);
   LibraryBlock result;
   result.block_.reset(static_cast<uint8_t*>(TUL_Alloc(static_cast<int>(bytes))));
   require(result.block_ != nullptr, TIL_ERROR_OUT_OF_MEMORY);
-  prefer_huge_pages(result.block_.get(), bytes);
   return result;
 }
 

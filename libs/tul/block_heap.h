@@ -1,4 +1,5 @@
-// Library blocks: zero-filled heap blocks that any deliverable may free through TUL_Free.
+// Library blocks: zero-filled blocks (from the heap, or mapped when large) that any deliverable may
+// free through TUL_Free.
 #pragma once
 
 #include <cstddef>

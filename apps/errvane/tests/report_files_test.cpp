@@ -7,6 +7,7 @@
 #include <win/text.h>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -54,6 +55,7 @@ TEST_F(ErrvaneProgram, RefusesEveryPathButADumpDirectlyInTheInfoFolder) {
   fs::create_directories(Info() / "sub");
   ASSERT_TRUE(write_file(Info() / "sub" / "deeper.dmp", "deeper"));
   fs::create_symlink(m_elsewhere / "other.dmp", Info() / "link.dmp");
+  fs::create_hard_link(m_elsewhere / "other.dmp", Info() / "second-name.dmp");
   ASSERT_TRUE(write_file(Info() / "crash.dmp.txt", "text"));
 
   const struct {
@@ -72,6 +74,8 @@ TEST_F(ErrvaneProgram, RefusesEveryPathButADumpDirectlyInTheInfoFolder) {
        {(Info() / ".." / ".." / m_elsewhere.path().filename() / "other.dmp").string()},
        m_elsewhere / "other.dmp"},
       {"a link to a file elsewhere", {(Info() / "link.dmp").string()}, Info() / "link.dmp"},
+      // Once taken: the file elsewhere went into the report.
+      {"a second name of a file elsewhere", {(Info() / "second-name.dmp").string()}, Info() / "second-name.dmp"},
       {"another extension", {(Info() / "crash.dmp.txt").string()}, Info() / "crash.dmp.txt"},
   };
   for (const auto& one : cases) {
@@ -109,13 +113,18 @@ TEST_F(ErrvaneProgram, TakesADumpInTheInfoFolderAndWaitsWithTheLogCopied) {
   EXPECT_EQ(read_file(Info() / "20261218_01020304.dmp"), "dump");
 }
 
-TEST(GatherDayLogs, CopiesTheDaysLogsThatExistInKindOrder) {
-  test_support::TemporaryFolder logs;
-  test_support::TemporaryFolder temp;
+std::tm March5th2026() {
   std::tm day{};
   day.tm_year = 2026 - 1900;
   day.tm_mon = 2;
   day.tm_mday = 5;
+  return day;
+}
+
+TEST(GatherDayLogs, CopiesTheDaysLogsThatExistInKindOrder) {
+  test_support::TemporaryFolder logs;
+  test_support::TemporaryFolder temp;
+  const std::tm day = March5th2026();
   ASSERT_TRUE(write_file(logs / "camvex2026-03-05.log", "camera"));
   ASSERT_TRUE(write_file(logs / "2026-3-5_ImgPro.log", "imgpro"));
   ASSERT_TRUE(write_file(logs / "2026-3-5.log", "main"));
@@ -144,6 +153,41 @@ TEST(GatherDayLogs, CopiesTheDaysLogsThatExistInKindOrder) {
   DeleteReportFiles(report);
   EXPECT_TRUE(fs::is_empty(temp.path()));
   EXPECT_EQ(read_file(logs / "2026-3-5.log"), "main");
+}
+
+TEST(GatherDayLogs, ReadsAndWritesNoLinkAndNoFileWithASecondName) {
+  test_support::TemporaryFolder logs;
+  test_support::TemporaryFolder temp;
+  test_support::TemporaryFolder elsewhere;
+  const std::tm day = March5th2026();
+  ASSERT_TRUE(write_file(elsewhere / "private.txt", "private"));
+  ASSERT_TRUE(write_file(elsewhere / "kept.txt", "kept"));
+  // Once copied into the report: a link and a second name of a file elsewhere at log names.
+  fs::create_symlink(elsewhere / "private.txt", logs / "2026-3-5.log");
+  fs::create_hard_link(elsewhere / "private.txt", logs / "2026-3-5_JWApp.log");
+  ASSERT_TRUE(write_file(logs / "2026-3-5_ImgPro.log", "imgpro"));
+  ASSERT_TRUE(::mkfifo((logs / "camvex2026-03-05.log").c_str(), 0600) == 0);
+  // Once written through: a link at the copy's name.
+  fs::create_symlink(elsewhere / "kept.txt", temp / "2026-3-5_ImgPro.log");
+
+  ReportFiles report;
+  GatherDayLogs(logs.path(), temp.path(), day, report);
+  EXPECT_EQ(report.files, std::vector<std::u16string>{win::utf8_to_utf16((temp / "2026-3-5_ImgPro.log").string())});
+  EXPECT_EQ(report.present, kImgProLog);
+  EXPECT_FALSE(fs::is_symlink(temp / "2026-3-5_ImgPro.log"));
+  EXPECT_EQ(read_file(temp / "2026-3-5_ImgPro.log"), "imgpro");
+  EXPECT_EQ(read_file(elsewhere / "kept.txt"), "kept");
+  EXPECT_FALSE(fs::exists(temp / "2026-3-5.log"));
+  EXPECT_FALSE(fs::exists(temp / "2026-3-5_JWApp.log"));
+
+  // A log folder that is a link to another folder is not read at all.
+  test_support::TemporaryFolder other_temp;
+  const fs::path linked = elsewhere / "linked-logs";
+  fs::create_directory_symlink(logs.path(), linked);
+  ReportFiles through_link;
+  GatherDayLogs(linked.string() + "/", other_temp.path(), day, through_link);
+  EXPECT_TRUE(through_link.files.empty());
+  EXPECT_TRUE(fs::is_empty(other_temp.path()));
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
-// The PDF export writers: page preparation (resolution, re-save at the chosen quality) around the
-// page writer, and the document's set-up and completion.
+// The PDF export writers: page preparation (resolution, re-save at the chosen quality) on every
+// core around the page writer, and the document's set-up and completion.
 #include "export/pdf_export.h"
 
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 
+#include <win/capacity.h>
 #include <win/text.h>
 
+#include "export/ordered_pages.h"
 #include "export/pdf_document.h"
 #include "export/pdf_write.h"
 #include "foundation/image_files.h"
@@ -21,20 +24,43 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A re-saved copy of a page at a lower quality, with a name no other worker holds.
-class ResavedPage {
+// A folder of its own for one document's re-saved pages: the workers name their pages by number
+// inside it, so no two ever share a file, and no page replaces a file that would need syncing
+// first. It goes, with what is left in it, when the document is done.
+class ResaveFolder {
  public:
-  ResavedPage(const std::u16string& source, int quality) {
+  explicit ResaveFolder(int quality) {
     if (quality >= 90) {
       return;
     }
-    std::string pattern = win::utf16_to_utf8(CPublicData::GetTavoTempPath()) + "pdfpage-XXXXXX.jpg";
-    const int fd = mkstemps(pattern.data(), 4);
-    if (fd < 0) {
+    std::string pattern = win::utf16_to_utf8(CPublicData::GetTavoTempPath()) + "pdfpages-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) {
+      path_ = pattern;
+    }
+  }
+  ~ResaveFolder() {
+    if (!path_.empty()) {
+      std::error_code error;
+      fs::remove_all(path_, error);
+    }
+  }
+  ResaveFolder(const ResaveFolder&) = delete;
+  ResaveFolder& operator=(const ResaveFolder&) = delete;
+
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// A re-saved copy of page `index` at a lower quality.
+class ResavedPage {
+ public:
+  ResavedPage(const ResaveFolder& folder, std::size_t index, const std::u16string& source, int quality) {
+    if (quality >= 90 || folder.path().empty()) {
       return;
     }
-    close(fd);
-    path_ = pattern;
+    path_ = folder.path() / ("page" + std::to_string(index) + ".jpg");
     if (!FreeImage_SaveJPEGWithQuality(fs::path(win::utf16_to_utf8(source)), path_, quality)) {
       discard();
     }
@@ -66,14 +92,30 @@ int page_resolution(const std::u16string& source) {
   return dpi;
 }
 
-bool write_page(CPdfWrite& writer, const PdfDocument& document, const std::u16string& source, int quality,
-                int page_width, int page_height) {
-  const int dpi = page_resolution(source);
-  const ResavedPage resaved(source, quality);
-  const std::u16string page_file = resaved.made() ? resaved.path() : source;
-  return writer.WritePage2FileAutoResize(document.get(), document.font(), page_file.c_str(), page_width, page_height,
-                                         dpi);
+// A page ready for the writer: its resolution and, below quality 90, its re-saved copy, which
+// stays until the document is saved (libharu reads the picture from it then).
+struct PreparedPage {
+  int dpi = 96;
+  std::unique_ptr<ResavedPage> resaved;
+};
+
+PreparedPage prepare_page(const ResaveFolder& folder, std::size_t index, const std::u16string& source, int quality) {
+  return PreparedPage{page_resolution(source), std::make_unique<ResavedPage>(folder, index, source, quality)};
 }
+
+bool write_page(CPdfWrite& writer, const PdfDocument& document, const std::u16string& source, const PreparedPage& page,
+                int page_width, int page_height) {
+  const std::u16string page_file = page.resaved->made() ? page.resaved->path() : source;
+  return writer.WritePage2FileAutoResize(document.get(), document.font(), page_file.c_str(), page_width, page_height,
+                                         page.dpi);
+}
+
+// What one worker holds while it re-saves a page: a camera page decoded (4608 x 3456 x 3 bytes)
+// with the codec's buffers around it.
+constexpr std::size_t kResaveBytes = std::size_t{96} << 20;
+// Pages prepared ahead of the writer for each worker: enough that no worker waits for the writer
+// on a page that took long, few enough that their copies stay a handful.
+constexpr std::size_t kPagesAheadPerWorker = 3;
 
 }  // namespace
 
@@ -94,16 +136,29 @@ PdfExportResult WritePdfFile(const std::vector<std::u16string>& files, const std
   try {
     document.SetUp(options.pdfa);
     CPdfWrite writer(14, 1, 100);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      if (stop.load()) {
-        return result;
-      }
-      if (!write_page(writer, document, files[i], options.quality, options.pageWidth, options.pageHeight)) {
-        result.failedPages.push_back(files[i]);
-      }
-      if (progress) {
-        progress(static_cast<int>(i + 1));
-      }
+    const ResaveFolder folder(options.quality);
+    std::vector<std::unique_ptr<ResavedPage>> kept;
+    bool stopped = false;
+    const int workers = win::workers_that_fit(files.size(), options.quality < 90 ? kResaveBytes : 0);
+    PrepareInOrder<PreparedPage>(
+        files.size(), workers, static_cast<std::size_t>(workers) * kPagesAheadPerWorker,
+        [&](std::size_t i) { return prepare_page(folder, i, files[i], options.quality); },
+        [&](std::size_t i, PreparedPage& page) {
+          if (stop.load()) {
+            stopped = true;
+            return false;
+          }
+          if (!write_page(writer, document, files[i], page, options.pageWidth, options.pageHeight)) {
+            result.failedPages.push_back(files[i]);
+          }
+          kept.push_back(std::move(page.resaved));
+          if (progress) {
+            progress(static_cast<int>(i + 1));
+          }
+          return true;
+        });
+    if (stopped) {
+      return result;
     }
     // A document without a single page is no export: the old file, if any, stays.
     result.written = result.failedPages.size() < files.size() &&
@@ -137,7 +192,9 @@ int CreateSinglePagePdf(PDF_CREATE_DATA* item, const std::u16string& target) {
   try {
     document.SetUp(pdfa);
     CPdfWrite writer(14, 1, 100);
-    if (!write_page(writer, document, source, static_cast<int>(item->quality), item->pageWidth, item->pageHeight)) {
+    const ResaveFolder folder(static_cast<int>(item->quality));
+    const PreparedPage page = prepare_page(folder, 0, source, static_cast<int>(item->quality));
+    if (!write_page(writer, document, source, page, item->pageWidth, item->pageHeight)) {
       return -1;
     }
     if (!document.Complete(target, pdfa, "", "")) {

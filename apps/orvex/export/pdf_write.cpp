@@ -14,6 +14,7 @@
 
 #include "export/fit_to_page_models.h"
 #include "export/pdf_document.h"
+#include "export/pdf_image_file.h"
 #include "export/pdf_page_geometry.h"
 #include "foundation/logger.h"
 
@@ -120,6 +121,7 @@ bool CPdfWrite::WritePage2FileAutoResize(HPDF_Doc document, HPDF_Font font, cons
 void CPdfWrite::DrawImage(HPDF_Doc document, const char* path, int x, int y) {
   HPDF_Image image = HPDF_LoadJpegImageFromFile(document, path);
   CheckPdf(document, image != nullptr ? HPDF_OK : HPDF_GetError(document));
+  KeepImageBytesInFile(document, image, path);
   const auto width = static_cast<HPDF_REAL>(HPDF_Image_GetWidth(image));
   const auto height = static_cast<HPDF_REAL>(HPDF_Image_GetHeight(image));
   CheckPdf(document, HPDF_Page_DrawImage(HPDF_GetCurrentPage(document), image, static_cast<HPDF_REAL>(x),

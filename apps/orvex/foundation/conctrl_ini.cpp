@@ -86,5 +86,11 @@ int CConctrlIni::SetInt(std::u16string_view section, std::u16string_view key, in
 }
 
 int CConctrlIni::SetString(std::u16string_view section, std::u16string_view key, std::u16string value) {
-  return file_.write(utf8(section), utf8(key), utf8(value)) ? 1 : 0;
+  const std::string text = utf8(value);
+  if (!IniFile::is_storable(utf8(section), utf8(key), text)) {
+    g_logger.LogError("[%s--%d]A setting whose name or value holds a line break was not written",
+                      "CConctrlIni::SetString", __LINE__);
+    return 0;
+  }
+  return file_.write(utf8(section), utf8(key), text) ? 1 : 0;
 }

@@ -17,7 +17,8 @@ class CConctrlIni {
   int GetInt(std::u16string_view section, std::u16string_view key, int defaultValue);
   // Values longer than 25,999 characters come back cut.
   std::u16string GetString(std::u16string_view section, std::u16string_view key, std::u16string_view defaultValue);
-  // Non-zero on success. The file is created when missing.
+  // Non-zero on success. The file is created when missing. A value (or name) with a line break
+  // is refused, logged, and the file stays as it was.
   int SetInt(std::u16string_view section, std::u16string_view key, int value);
   int SetString(std::u16string_view section, std::u16string_view key, std::u16string value);
 

@@ -33,7 +33,9 @@ bool FreeImage_SaveJPEGWithQuality(const std::filesystem::path& source, const st
     std::printf("Not a JPG image!\n");
     return false;
   }
-  FIBITMAP* bitmap = FreeImage_Load(FIF_JPEG, source.c_str(), JPEG_DEFAULT);
+  // The picture is about to lose detail to a lower quality: the fast decoder's rounding is lost in
+  // it, and it decodes a camera page in about two thirds of the time.
+  FIBITMAP* bitmap = FreeImage_Load(FIF_JPEG, source.c_str(), JPEG_FAST);
   if (bitmap == nullptr) {
     g_logger.LogError("[%s--%d]Unable to load image! FileName:%s,GLE = %d", __func__, __LINE__, source.c_str(), errno);
     std::printf("Unable to load image!\n");

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_descriptor.h"
 #include "replace_file.h"
 
 #define SI_CONVERT_ICU
@@ -27,21 +28,6 @@ struct IniFile::Parsed {
 };
 
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-  ~Descriptor() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return descriptor_; }
-  bool is_open() const { return descriptor_ >= 0; }
-
- private:
-  int descriptor_;
-};
 
 bool read_all(int descriptor, std::string& content) {
   char buffer[65536];
@@ -113,7 +99,7 @@ bool IniFile::refresh_locked() {
   const Identity seen = identity_of(info);
   if (parsed_ != nullptr && seen == identity_) return true;
   // The file may be replaced between stat and open: the identity comes from what was opened.
-  const Descriptor file(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+  const FileDescriptor file(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.is_open() || ::fstat(file.get(), &info) != 0) {
     parsed_.reset();
     identity_ = {};
@@ -131,11 +117,19 @@ std::optional<std::string> IniFile::read(const std::string& section, const std::
   return std::string(value);
 }
 
+bool IniFile::is_storable(std::string_view section, std::string_view key, std::string_view value) {
+  constexpr std::string_view kLineEnds = "\r\n";
+  return !section.empty() && !key.empty() && section.find_first_of("\r\n]") == std::string_view::npos &&
+         key.find_first_of("\r\n=") == std::string_view::npos &&
+         value.find_first_of(kLineEnds) == std::string_view::npos;
+}
+
 bool IniFile::write(const std::string& section, const std::string& key, const std::string& value) {
+  if (!is_storable(section, key, value)) return false;
   std::lock_guard lock(mutex_);
   if (path_.empty()) return false;
   const std::string lock_path = path_.string() + ".lock";
-  const Descriptor lock_file(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  const FileDescriptor lock_file(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   if (!lock_file.is_open()) return false;
   while (::flock(lock_file.get(), LOCK_EX) != 0) {
     if (errno != EINTR) return false;

@@ -29,8 +29,14 @@ class IniFile {
   // is missing. Texts are UTF-8.
   std::optional<std::string> read(const std::string& section, const std::string& key);
   // Creates the file (mode 0600) when it is missing. False when the lock, the temporary file
-  // or the rename fails; the old file is then untouched.
+  // or the rename fails, or when a name or the value could end its line (is_storable); the old
+  // file is then untouched.
   bool write(const std::string& section, const std::string& key, const std::string& value);
+
+  // Whether a write keeps to its own line: no CR or LF anywhere, no "]" in the section, no "="
+  // in the key, neither name empty. A value from outside (a service's text, a folder's name)
+  // could otherwise add sections and keys of its own, and the later ones would win.
+  static bool is_storable(std::string_view section, std::string_view key, std::string_view value);
 
  private:
   struct Identity {

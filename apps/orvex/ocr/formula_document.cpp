@@ -1,12 +1,16 @@
-// The Word document of recognised formulas, made by two pandoc runs with explicit formats.
+// The Word document of recognised formulas: maths only, made by pandoc runs that cannot reach a
+// file or an address because of what a formula says.
 #include "formula_document.h"
 
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include <win/process.h>
 
 #include "foundation/logger.h"
 #include "foundation/replace_file.h"
+#include "foundation/service_json.h"
 
 namespace {
 
@@ -14,6 +18,73 @@ namespace fs = std::filesystem;
 
 constexpr const char* kFunction = "FormulaRecognition::CreateDocument";
 constexpr std::uint32_t kPandocTimeoutMs = 60'000;
+
+// Commands that read or name files and addresses, or define or expand commands: none is maths, and each would let a formula do more than show itself.
+constexpr std::string_view kRefusedCommands[] = {
+    "input",
+    "include",
+    "includeonly",
+    "InputIfFileExists",
+    "IfFileExists",
+    "lstinputlisting",
+    "verbatiminput",
+    "VerbatimInput",
+    "inputminted",
+    "includegraphics",
+    "includesvg",
+    "includepdf",
+    "import",
+    "subimport",
+    "inputfrom",
+    "subfile",
+    "usepackage",
+    "RequirePackage",
+    "documentclass",
+    "bibliography",
+    "addbibresource",
+    "bibliographystyle",
+    "url",
+    "href",
+    "hyperref",
+    "hyperlink",
+    "write",
+    "immediate",
+    "openin",
+    "openout",
+    "read",
+    "readline",
+    "catcode",
+    "csname",
+    "endcsname",
+    "def",
+    "gdef",
+    "edef",
+    "xdef",
+    "let",
+    "futurelet",
+    "newcommand",
+    "renewcommand",
+    "providecommand",
+    "DeclareRobustCommand",
+    "newenvironment",
+    "renewenvironment",
+    "verb",
+};
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// What may follow a backslash besides a command name: spacing, the escaped specials, the line
+// break of arrays, accents.
+bool is_symbol_command(char c) {
+  return std::string_view(" ,;:!>{}|#&_%\\^~'\"`=.-").find(c) != std::string_view::npos;
+}
+
+bool is_refused_command(std::string_view name) {
+  for (const std::string_view refused : kRefusedCommands) {
+    if (name == refused) return true;
+  }
+  return false;
+}
 
 // Looked up once: PATH does not change while the program runs.
 const fs::path& pandoc_program() {
@@ -38,12 +109,84 @@ bool run_pandoc(const std::vector<std::string>& arguments, const fs::path& outpu
   return true;
 }
 
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool has_type(const rapidjson::Value& node, std::string_view type) {
+  if (!node.IsObject()) return false;
+  const auto t = node.FindMember("t");
+  return t != node.MemberEnd() && t->value.IsString() &&
+         std::string_view(t->value.GetString(), t->value.GetStringLength()) == type;
+}
+
+const rapidjson::Value* content_of(const rapidjson::Value& node) {
+  const auto c = node.FindMember("c");
+  return c == node.MemberEnd() ? nullptr : &c->value;
+}
+
+// One inline of a paragraph of maths: the maths itself or the space between two formulas.
+bool is_math_inline(const rapidjson::Value& node) {
+  if (has_type(node, "Space") || has_type(node, "SoftBreak") || has_type(node, "LineBreak")) return true;
+  if (!has_type(node, "Math")) return false;
+  const rapidjson::Value* math = content_of(node);
+  return math != nullptr && math->IsArray() && math->Size() == 2 &&
+         (has_type((*math)[0], "InlineMath") || has_type((*math)[0], "DisplayMath")) && (*math)[1].IsString();
+}
+
+// pandoc's tree of the document holds paragraphs of maths and nothing else: no picture or link
+// for the docx writer to fetch, no raw text, no metadata.
+bool is_tree_of_maths(const std::string& json) {
+  rapidjson::Document tree;
+  if (!ParseServiceJson(json, tree) || !tree.IsObject()) return false;
+  const auto meta = tree.FindMember("meta");
+  const auto blocks = tree.FindMember("blocks");
+  if (meta == tree.MemberEnd() || !meta->value.IsObject() || meta->value.MemberCount() != 0) return false;
+  if (blocks == tree.MemberEnd() || !blocks->value.IsArray()) return false;
+  for (const rapidjson::Value& block : blocks->value.GetArray()) {
+    if (!has_type(block, "Para") && !has_type(block, "Plain")) return false;
+    const rapidjson::Value* inlines = content_of(block);
+    if (inlines == nullptr || !inlines->IsArray()) return false;
+    for (const rapidjson::Value& node : inlines->GetArray()) {
+      if (!is_math_inline(node)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::u16string formula_template_name(std::u16string_view language_code) {
   if (language_code == u"zho") return u"FormulaRecoTemplate_chs.docx";
   if (language_code == u"zho_nan") return u"FormulaRecoTemplate_cht.docx";
   return u"FormulaRecoTemplate_eng.docx";
+}
+
+std::optional<std::string> formula_as_math(std::string_view latex) {
+  std::string math;
+  math.reserve(latex.size());
+  for (const char c : latex) math += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
+  const std::size_t first = math.find_first_not_of(' ');
+  if (first == std::string::npos) return std::nullopt;
+  math = math.substr(first, math.find_last_not_of(' ') - first + 1);
+
+  int depth = 0;
+  for (std::size_t at = 0; at < math.size(); ++at) {
+    const auto c = static_cast<unsigned char>(math[at]);
+    if (c < 0x20 || c == 0x7F || c == '$' || c == '%') return std::nullopt;
+    if (c == '{') ++depth;
+    if (c == '}' && --depth < 0) return std::nullopt;
+    if (c != '\\') continue;
+    if (++at == math.size()) return std::nullopt;
+    if (is_symbol_command(math[at])) continue;
+    if (!is_letter(math[at])) return std::nullopt;
+    const std::size_t name = at;
+    while (at + 1 < math.size() && is_letter(math[at + 1])) ++at;
+    if (is_refused_command(std::string_view(math).substr(name, at + 1 - name))) return std::nullopt;
+  }
+  if (depth != 0) return std::nullopt;
+  return math;
 }
 
 std::string formula_text(const std::vector<std::string>& formulas) {
@@ -56,6 +199,17 @@ bool formula_make_document(const std::vector<std::string>& formulas, const fs::p
                            const fs::path& template_file, const fs::path& document) {
   g_logger.LogDebug("[%s--%d]Formula CreateDocument Start", kFunction, 470);
   if (formulas.empty()) return false;
+  for (const std::string& formula : formulas) {
+    if (formula_as_math(formula) != formula) {
+      g_logger.LogError("[%s--%d]a formula is more than maths", kFunction, 475);
+      return false;
+    }
+  }
+  return formula_convert(formula_text(formulas), work_folder, template_file, document);
+}
+
+bool formula_convert(const std::string& markdown, const fs::path& work_folder, const fs::path& template_file,
+                     const fs::path& document) {
   std::error_code error;
   if (pandoc_program().empty() || !fs::is_regular_file(template_file, error)) {
     g_logger.LogError("[%s--%d]pandoc or template missing: %s", kFunction, 480, template_file.c_str());
@@ -63,20 +217,29 @@ bool formula_make_document(const std::vector<std::string>& formulas, const fs::p
   }
   const fs::path text_file = work_folder / "Formula.txt";
   const fs::path latex_file = work_folder / "Formula.tex";
-  if (!replace_file(text_file, formula_text(formulas), 0600)) {
+  const fs::path tree_file = work_folder / "Formula.json";
+  if (!replace_file(text_file, markdown, 0600)) {
     g_logger.LogError("[%s--%d]Formula.txt Open Failed,GLE = %d", kFunction, 491, errno);
     return false;
   }
   fs::remove(latex_file, error);
-  if (!run_pandoc({"--quiet", "-f", "markdown", "-t", "latex", "-o", latex_file.string(), text_file.string()},
-                  latex_file)) {
+  fs::remove(tree_file, error);
+  if (!run_pandoc(
+          {"--sandbox", "--quiet", "-f", "markdown", "-t", "latex", "-o", latex_file.string(), text_file.string()},
+          latex_file) ||
+      !run_pandoc({"--sandbox", "--quiet", "-f", "latex", "-t", "json", "-o", tree_file.string(), latex_file.string()},
+                  tree_file)) {
+    return false;
+  }
+  if (!is_tree_of_maths(read_file(tree_file))) {
+    g_logger.LogError("[%s--%d]the converted formulas hold more than maths", kFunction, 550);
     return false;
   }
   fs::create_directories(document.parent_path(), error);
   const fs::path partial = document.string() + ".partial";
   fs::remove(partial, error);
-  if (!run_pandoc({"--quiet", "-f", "latex", "-t", "docx", "--reference-doc=" + template_file.string(), "-o",
-                   partial.string(), latex_file.string()},
+  if (!run_pandoc({"--quiet", "-f", "json", "-t", "docx", "--reference-doc=" + template_file.string(), "-o",
+                   partial.string(), tree_file.string()},
                   partial)) {
     fs::remove(partial, error);
     return false;

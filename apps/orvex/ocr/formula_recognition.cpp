@@ -57,7 +57,8 @@ std::string member_text(const rapidjson::Value& object, const char* name) {
   return {member->value.GetString(), member->value.GetStringLength()};
 }
 
-// The service's reply holds, in member `data`, a JSON text whose `latex_styled` is the formula.
+// The service's reply holds, in member `data`, a JSON text whose `latex_styled` is the formula,
+// taken only when it is maths.
 std::string latex_of(const std::string& reply_text) {
   rapidjson::Document reply;
   if (!ParseServiceJson(reply_text, reply)) {
@@ -67,7 +68,16 @@ std::string latex_of(const std::string& reply_text) {
   }
   const std::string data_text = member_text(reply, "data");
   rapidjson::Document data;
-  return ParseServiceJson(data_text, data) ? member_text(data, "latex_styled") : std::string();
+  const std::string latex = ParseServiceJson(data_text, data) ? member_text(data, "latex_styled") : std::string();
+  if (latex.empty()) return {};
+  // The text goes into the document through pandoc: anything but maths fails the region.
+  const std::optional<std::string> math = formula_as_math(latex);
+  if (!math) {
+    g_logger.LogError("[%s--%d]formula of %zu bytes refused: more than maths", "FormulaRecognition::PostRequest", 410,
+                      latex.size());
+    return {};
+  }
+  return *math;
 }
 
 std::string request_number() {

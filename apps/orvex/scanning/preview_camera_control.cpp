@@ -73,6 +73,7 @@ PreviewCameraControl::PreviewCameraControl(ScanCaptureCounters* owner, HWND pare
   if (m_pOwner) {
     m_pOwner->PageSourceCount = 0;
     m_pOwner->PageResultCount = 0;
+    m_pOwner->PageFailedCount = 0;
   }
   SynthesisSide = 0;
   // The picture lies over the scan window, which keeps the keyboard: shown, it takes no focus.
@@ -185,7 +186,7 @@ void PreviewCameraControl::ShowAreaHint(bool show) {
 }
 
 bool PreviewCameraControl::IsIdle() const {
-  const bool counted = !m_pOwner || m_pOwner->PageResultCount == m_pOwner->PageSourceCount;
+  const bool counted = !m_pOwner || m_pOwner->AllAnswered();
   return counted && m_nRecording == 0;
 }
 

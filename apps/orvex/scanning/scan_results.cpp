@@ -35,9 +35,7 @@ void remove_file(const std::u16string& path) {
 ScanResults::ScanResults(ScanStripView* strip, std::u16string base_folder, bool rescan, FileCheck check_file)
     : strip_(strip), base_folder_(std::move(base_folder)), rescan_(rescan), check_file_(std::move(check_file)) {}
 
-bool ScanResults::IsIdle(bool recording) const {
-  return counters_.PageSourceCount == counters_.PageResultCount && !recording;
-}
+bool ScanResults::IsIdle(bool recording) const { return counters_.AllAnswered() && !recording; }
 
 int ScanResults::FindPageIndex(const std::u16string& path) const {
   const std::u16string title = CPublicData::GetFileTitle(path);
@@ -106,12 +104,15 @@ ResultOutcome ScanResults::OnResult(const std::u16string& path, int kind) {
   int index = FindPageIndex(path);
   if (index < 0) return outcome;
   outcome.matched = true;
-  ++counters_.PageResultCount;
+  // A capture the engine could not process has no page: it is not counted as processed.
   if (kind == kScanResultFailed) {
+    ++counters_.PageFailedCount;
     outcome.failed = true;
+    outcome.failedStyle = pages_[index].scanStyle;
     DropFailedPage(index);
     return outcome;
   }
+  ++counters_.PageResultCount;
   if (kind == kScanResultVideo) {
     outcome.is_video = true;
     const ImageUnitCells& page = pages_[index];

@@ -36,6 +36,8 @@ struct ResultOutcome {
   bool is_video = false;
   // A back side was drawn into its front page and left the pages.
   bool back_joined = false;
+  // The scan style of a capture that failed.
+  int failedStyle = 0;
 };
 
 class ScanResults {

@@ -38,10 +38,13 @@ inline int& GrabHeight = g_maxCaptureHeight;
 extern int RecordWidth;
 extern int RecordHeight;
 
-// The main window's two capture counters: sources saved (plus one per recording started) and
-// processed results received. The main window holds them; the camera host control resets them
-// and the camera is idle while they are equal and nothing records.
+// The main window's capture counters: sources saved (plus one per recording started), processed
+// results received, and captures the engine could not process (not counted as processed). The
+// main window holds them; the camera host control resets them and the camera is idle while every
+// source has its answer and nothing records.
 struct ScanCaptureCounters {
   int PageSourceCount = 0;
   int PageResultCount = 0;
+  int PageFailedCount = 0;
+  bool AllAnswered() const { return PageResultCount + PageFailedCount == PageSourceCount; }
 };

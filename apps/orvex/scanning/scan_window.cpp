@@ -10,6 +10,7 @@
 #include "foundation/app_paths.h"
 #include "foundation/controls/preview_strip.h"
 #include "foundation/device_files.h"
+#include "foundation/flash_popup.h"
 #include "foundation/image_files.h"
 #include "foundation/logger.h"
 #include "foundation/message_box.h"

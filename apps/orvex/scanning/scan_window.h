@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/flash_popup.h"
 #include "foundation/page_record.h"
 #include "foundation/scan_host_window.h"
 #include "scanning/capture_naming.h"
@@ -68,6 +69,8 @@ class ScanPreviewWindow : public dui::WindowImplBase, public ScanWindowLink {
   void ShowSwitchWait();
   void SetPreviewAspect(int a, int b);
   const ScanResults& Results() const { return m_results; }
+  // The tip that the last capture was not processed, while it is shown; null otherwise.
+  CFlashPopup* FailureTip() const { return m_failureTip && m_failureTip->GetHWND() ? m_failureTip.get() : nullptr; }
 
  protected:
   QString GetWindowClassName() const override;
@@ -133,6 +136,7 @@ class ScanPreviewWindow : public dui::WindowImplBase, public ScanWindowLink {
   // scan_window_messages.cpp
   void OnSourceSavedMessage(LPARAM lParam);
   void OnResultMessage(WPARAM wParam, LPARAM lParam);
+  void TellCaptureNotProcessed(int scanStyle);
   void OnAspectChosen(WPARAM wParam);
   void OnTimer(UINT_PTR id);
   void UpdateCounters();
@@ -184,6 +188,8 @@ class ScanPreviewWindow : public dui::WindowImplBase, public ScanWindowLink {
   CSettingDialogUnfinished* m_pSettingDialog = nullptr;
   CSynthesisWindow* m_pSynthesisWindow = nullptr;
   std::unique_ptr<CFocusChange> m_pFocusPopup;
+  // The tip over the picture that a capture was not processed; the next one replaces it.
+  std::unique_ptr<CFlashPopup> m_failureTip;
   std::unique_ptr<PreviewStripView> m_stripView;
   ScanResults m_results;
 };

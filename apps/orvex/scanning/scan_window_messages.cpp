@@ -2,6 +2,10 @@
 // the close and capture requests, and the one-second re-enable after a capture.
 #include <dui/find_control.h>
 
+#include <QWidget>
+#include <algorithm>
+
+#include "foundation/flash_popup.h"
 #include "foundation/page_list.h"
 #include "foundation/program_messages.h"
 #include "foundation/text_lookup.h"
@@ -15,6 +19,13 @@ namespace {
 
 constexpr char kBackPrompt[] = "请放置反面，再次扫描";
 constexpr char kFrontPrompt[] = "请放置正面，进行扫描";
+
+// The tip that a capture was not processed: long enough to read beside the scanning.
+constexpr int kFailureTipSeconds = 6;
+constexpr int kFailureTipEffect = 23;
+constexpr int kFailureTipWidth = 560;
+constexpr int kFailureTipHeight = 56;
+constexpr int kFailureTipTop = 40;
 
 }  // namespace
 
@@ -66,7 +77,30 @@ void ScanPreviewWindow::OnSourceSavedMessage(LPARAM lParam) {
 
 void ScanPreviewWindow::OnResultMessage(WPARAM wParam, LPARAM lParam) {
   const std::u16string path = TakePostedText(static_cast<std::uintptr_t>(wParam));
-  if (m_results.OnResult(path, static_cast<int>(lParam)).matched) UpdateCounters();
+  const ResultOutcome outcome = m_results.OnResult(path, static_cast<int>(lParam));
+  if (!outcome.matched) return;
+  UpdateCounters();
+  if (outcome.failed) TellCaptureNotProcessed(outcome.failedStyle);
+}
+
+// Over the camera's picture for a few seconds, so that scanning goes on: the capture got no
+// page, and what to do about it.
+void ScanPreviewWindow::TellCaptureNotProcessed(int scanStyle) {
+  const QString reason = scanStyle == 1 ? QStringLiteral("未处理：画面中未找到书本的两页，请重新拍摄。")
+                                        : QStringLiteral("未处理：画面中未找到页面，请重新拍摄。");
+  m_failureTip = std::make_unique<CFlashPopup>();
+  m_failureTip->SetContent(kFailureTipSeconds, kFailureTipEffect, QStringLiteral("../FlashTip.png"),
+                           TranslateText(reason));
+  if (!m_failureTip->Create(GetHWND(), TranslateText(QStringLiteral("拍摄未处理")), dui::UI_WNDSTYLE_DIALOG, 0)) {
+    return;
+  }
+  const dui::CControlUI* preview = m_pm.FindControl(QStringLiteral("previewContainer"));
+  const RECT area = preview ? preview->GetPos() : RECT{0, 0, GetWidget()->width(), GetWidget()->height()};
+  const int width = std::min(kFailureTipWidth, static_cast<int>(area.right - area.left));
+  const QPoint origin =
+      GetWidget()->mapToGlobal(QPoint((area.left + area.right - width) / 2, area.top + kFailureTipTop));
+  m_failureTip->SetWindowPos(origin.x(), origin.y(), width, kFailureTipHeight);
+  m_failureTip->ShowWindow(true, false);
 }
 
 void ScanPreviewWindow::OnTimer(UINT_PTR id) {
@@ -96,7 +130,7 @@ void ScanPreviewWindow::UpdateCounters() {
 void ScanPreviewWindow::EnableSetPathWhenIdle() {
   if (g_nScanMode.load() != kScanAppend || m_pWaitDialog || !m_pSetPath) return;
   const ScanCaptureCounters& counters = m_results.Counters();
-  m_pSetPath->SetEnabled(counters.PageResultCount == counters.PageSourceCount);
+  m_pSetPath->SetEnabled(counters.AllAnswered());
 }
 
 // 1414 from the aspect popup: 1 is 4:3, 2 is 16:9, 0 no choice.

@@ -6,6 +6,7 @@
 #include "attributes.h"
 #include "control_factory.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -188,8 +189,12 @@ class SkinParser {
     }
     CControlUI* control = CreateBuiltInControl(tag);
     if (!control && m_callback) control = m_callback->CreateControl(tag);
+    // A skin newer than the program may name controls it does not know: the rest of the window
+    // still works without them.
     if (!control) {
-      Fail(line, QStringLiteral("unknown control <%1>").arg(tag));
+      qWarning().noquote()
+          << QStringLiteral("dui: %1:%2: unknown control <%3> skipped").arg(m_source).arg(line).arg(tag);
+      reader.skipCurrentElement();
       return nullptr;
     }
     if (parent) {

@@ -1,4 +1,4 @@
-// Skins become control trees; bad skins give a clear error and no window.
+// Skins become control trees; bad skins give a clear error and no window, unknown controls are left out.
 #include "test_support.h"
 
 #include <QDir>
@@ -130,8 +130,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadSkin{"missing file", "no_such_skin.xml", "skin file no_such_skin.xml not found"},
         BadSkin{"malformed XML", "<Window><VerticalLayout><Label></VerticalLayout></Window>", "malformed XML"},
         BadSkin{"truncated", "<Window><VerticalLayout>", "malformed XML"},
-        BadSkin{"unknown tag", "<Window><VerticalLayout>\n<Blinker/></VerticalLayout></Window>",
-                ":2: unknown control <Blinker>"},
         BadSkin{"bad colour", "<Window><Label name=\"x\" bkcolor=\"orange\"/></Window>",
                 "<Label name=\"x\">: attribute bkcolor=\"orange\": expected a colour"},
         BadSkin{"bad number", "<Window><Label width=\"wide\"/></Window>",
@@ -152,6 +150,36 @@ INSTANTIATE_TEST_SUITE_P(
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       return name;
     });
+
+QStringList g_skinWarnings;
+
+void CollectSkinWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtWarningMsg && text.startsWith(QLatin1String("dui:"))) g_skinWarnings.append(text);
+}
+
+// An unknown tag leaves out that control and what it holds, says so, and builds the rest; a skin
+// of nothing but unknown controls still has no control.
+TEST(SkinBuilder, SkipsAnUnknownControlWithALogLine) {
+  g_skinWarnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(CollectSkinWarning);
+  SkinWindow window(
+      QStringLiteral("<Window><VerticalLayout name=\"root\">\n<Blinker name=\"gone\"><Button "
+                     "name=\"inner\"/></Blinker><Button name=\"after\"/></VerticalLayout></Window>"));
+  const bool opened = window.Open(200, 100);
+  SkinWindow onlyUnknown(QStringLiteral("<Window><Blinker><Button/></Blinker></Window>"));
+  EXPECT_EQ(onlyUnknown.Create(nullptr, QStringLiteral("bad"), UI_WNDSTYLE_FRAME, 0), nullptr);
+  qInstallMessageHandler(previous);
+  ASSERT_TRUE(opened) << window.GetSkinError().toStdString();
+  EXPECT_EQ(window.Find(QStringLiteral("gone")), nullptr);
+  EXPECT_EQ(window.Find(QStringLiteral("inner")), nullptr);
+  ASSERT_NE(window.Find(QStringLiteral("after")), nullptr);
+  EXPECT_EQ(static_cast<CContainerUI*>(window.Find(QStringLiteral("root")))->GetCount(), 1);
+  ASSERT_FALSE(g_skinWarnings.isEmpty());
+  EXPECT_TRUE(g_skinWarnings.first().contains(QStringLiteral(":2: unknown control <Blinker> skipped")))
+      << g_skinWarnings.join(u'\n').toStdString();
+  EXPECT_TRUE(onlyUnknown.GetSkinError().contains(QStringLiteral("the skin has no control")))
+      << onlyUnknown.GetSkinError().toStdString();
+}
 
 TEST(SkinBuilder, UnreadableAndDeeplyNestedSkinsFailCleanly) {
   QTemporaryDir dir;
@@ -182,7 +210,7 @@ TEST(SkinBuilder, FragmentsBuildIntoAnExistingContainer) {
   ASSERT_NE(row, nullptr) << builder.GetLastErrorMessage().toStdString();
   EXPECT_EQ(host->GetCount(), 1);
   EXPECT_EQ(window.Find(QStringLiteral("added"))->GetParent(), row);
-  EXPECT_EQ(builder.Create(QStringLiteral("<Button><Oops/></Button>"), nullptr, &window.GetPaintManager(), host),
+  EXPECT_EQ(builder.Create(QStringLiteral("<Button><Label/></Button>"), nullptr, &window.GetPaintManager(), host),
             nullptr);
   EXPECT_EQ(host->GetCount(), 1);  // the failed fragment left nothing behind
 }

@@ -1,4 +1,5 @@
-// A document of image files: pages added, recognised on worker threads, entering in page order.
+// A document of image files: pages added and recognised on worker threads, each page's PDF made on
+// the thread that recognised it.
 #include <tesseract/renderer.h>
 
 #include <leptonica/allheaders.h>
@@ -13,7 +14,6 @@
 
 #include "ocr/engine.h"
 #include "page_recognizer.h"
-#include "page_turns.h"
 
 namespace ocr {
 
@@ -39,13 +39,27 @@ std::filesystem::path working_pdf_base(const std::filesystem::path& folder) {
   return folder / ("orvex-ocr-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
 }
 
+void remove_files(std::vector<std::filesystem::path>& files) {
+  for (const std::filesystem::path& file : files) {
+    std::error_code error;
+    std::filesystem::remove(file, error);
+  }
+  files.clear();
+}
+
 // Pages recognised by several threads: the first failure or cancel stops all of them.
 class ProcessRun {
  public:
+  // With pdf_pages, each page's PDF is made as its recognition ends, one file per page named there.
   ProcessRun(const EngineSettings& settings, const DocumentProcessingParams& params, DocumentEvents* events,
              const std::vector<std::string>& pages, std::vector<PageLayout>& layouts,
-             tesseract::TessPDFRenderer* renderer)
-      : settings_(settings), params_(params), events_(events), pages_(pages), layouts_(layouts), renderer_(renderer) {}
+             const std::vector<std::filesystem::path>* pdf_pages)
+      : settings_(settings),
+        params_(params),
+        events_(events),
+        pages_(pages),
+        layouts_(layouts),
+        pdf_pages_(pdf_pages) {}
 
   Result run() {
     const int page_count = static_cast<int>(pages_.size());
@@ -61,8 +75,8 @@ class ProcessRun {
     }
     for (std::thread& thread : threads) thread.join();
     if (!outcome_.ok()) return outcome_;
-    // Without a renderer the document is built once every page is recognised, in page order.
-    if (renderer_ == nullptr) {
+    // Without PDF pages the document is built once every page is recognised, in page order.
+    if (pdf_pages_ == nullptr) {
       for (int page = 0; page < page_count; ++page) {
         if (!report(page, page_stage_synthesised)) return outcome_;
       }
@@ -85,32 +99,34 @@ class ProcessRun {
     return false;
   }
 
-  // The PDF renderer takes the pages in order while each one's recognition is at hand.
+  // The page's own PDF, made while its recognition is at hand: no page waits for another, and each
+  // picture is encoded on the thread that read it. The export joins the pages in order.
   bool render(int page, PageRecognizer& recognizer) {
-    if (renderer_->AddImage(&recognizer.api())) return true;
+    std::filesystem::path base = (*pdf_pages_)[page];
+    base.replace_extension();
+    tesseract::TessPDFRenderer renderer(base.c_str(), settings_.data_folder.c_str(), false);
+    if (renderer.happy() && renderer.BeginDocument("") && renderer.AddImage(&recognizer.api()) &&
+        renderer.EndDocument()) {
+      return true;
+    }
     stop(Result::failure("the page " + pages_[page] + " could not enter the PDF"));
     return false;
   }
 
   void work() {
     PageRecognizer recognizer(events_, abandoned_);
-    if (Result ready = recognizer.init(settings_, params_); !ready.ok()) return give_up(std::move(ready));
+    if (Result ready = recognizer.init(settings_, params_); !ready.ok()) return stop(std::move(ready));
     const int quality = params_.pdf_synthesis ? params_.pdf_synthesis->picture_quality : 45;
     while (!abandoned_) {
       const int page = next_page_++;
       if (page >= static_cast<int>(pages_.size())) return;
-      if (!report(page, page_stage_taken)) return turns_.abandon();
+      if (!report(page, page_stage_taken)) return;
       Result recognised = recognizer.recognise(pages_[page], params_.page_preprocessing.auto_resolution, quality);
-      if (!recognised.ok()) return give_up(std::move(recognised));
-      if (!report(page, page_stage_recognised)) return turns_.abandon();
+      if (!recognised.ok()) return stop(std::move(recognised));
+      if (!report(page, page_stage_recognised)) return;
       layouts_[page] = recognizer.layout();
-      if (renderer_ != nullptr && !turns_.enter(page, [&] { return render(page, recognizer); })) return;
+      if (pdf_pages_ != nullptr && !render(page, recognizer)) return;
     }
-  }
-
-  void give_up(Result result) {
-    stop(std::move(result));
-    turns_.abandon();
   }
 
   const EngineSettings& settings_;
@@ -118,10 +134,9 @@ class ProcessRun {
   DocumentEvents* events_;
   const std::vector<std::string>& pages_;
   std::vector<PageLayout>& layouts_;
-  tesseract::TessPDFRenderer* renderer_;
+  const std::vector<std::filesystem::path>* pdf_pages_;
   std::atomic<int> next_page_{0};
   std::atomic<bool> abandoned_{false};
-  PageTurns turns_;
   std::mutex outcome_mutex_;
   Result outcome_;
 };
@@ -150,21 +165,14 @@ Result Document::Process(const DocumentProcessingParams& params, DocumentEvents*
     return Result::failure("the picture quality is not within 1..100");
   }
   layouts_.assign(pages_.size(), {});
-  std::unique_ptr<tesseract::TessPDFRenderer> renderer;
   if (params.pdf_synthesis) {
     const std::filesystem::path base = working_pdf_base(settings_.working_folder);
-    pdf_working_file_ = base.string() + ".pdf";
-    renderer = std::make_unique<tesseract::TessPDFRenderer>(base.c_str(), settings_.data_folder.c_str(), false);
-    if (!renderer->happy() || !renderer->BeginDocument("")) {
-      renderer.reset();
-      DiscardResults();
-      return Result::failure("the engine cannot write its working PDF in " + settings_.working_folder.string());
+    for (std::size_t page = 0; page < pages_.size(); ++page) {
+      pdf_page_files_.push_back(base.string() + "-" + std::to_string(page) + ".pdf");
     }
   }
-  Result result = ProcessRun(settings_, params, events, pages_, layouts_, renderer.get()).run();
-  if (result.ok() && renderer && !renderer->EndDocument())
-    result = Result::failure("the working PDF was not completed");
-  renderer.reset();
+  Result result =
+      ProcessRun(settings_, params, events, pages_, layouts_, params.pdf_synthesis ? &pdf_page_files_ : nullptr).run();
   if (!result.ok()) {
     DiscardResults();
     return result;
@@ -181,11 +189,7 @@ void Document::Close() {
 void Document::DiscardResults() {
   layouts_.clear();
   pdf_synthesis_.reset();
-  if (!pdf_working_file_.empty()) {
-    std::error_code error;
-    std::filesystem::remove(pdf_working_file_, error);
-    pdf_working_file_.clear();
-  }
+  remove_files(pdf_page_files_);
 }
 
 }  // namespace ocr

@@ -10,8 +10,8 @@ namespace {
 
 Result write_format(const std::string& path, int format, const ExportParams& params,
                     const std::vector<PageLayout>& pages, const std::filesystem::path& working_folder,
-                    const std::filesystem::path& pdf_working_file, const std::optional<PdfExportParams>& pdf_synthesis,
-                    const PageWritten& written) {
+                    const std::vector<std::filesystem::path>& pdf_pages,
+                    const std::optional<PdfExportParams>& pdf_synthesis, const PageWritten& written) {
   switch (format) {
     case format_text:
       if (!std::holds_alternative<TextExportParams>(params)) break;
@@ -31,13 +31,13 @@ Result write_format(const std::string& path, int format, const ExportParams& par
     case format_pdf: {
       const auto* pdf = std::get_if<PdfExportParams>(&params);
       if (pdf == nullptr) break;
-      if (!pdf_synthesis || pdf_working_file.empty()) {
+      if (!pdf_synthesis || pdf_pages.size() != pages.size()) {
         return Result::failure("the document was not processed for PDF");
       }
       if (pdf_synthesis->picture_quality != pdf->picture_quality) {
         return Result::failure("the PDF was processed at another picture quality");
       }
-      return finish_pdf(pdf_working_file, path, pdf->pdfa, static_cast<int>(pages.size()), written);
+      return finish_pdf(pdf_pages, path, pdf->pdfa, written);
     }
     default: return Result::failure("no export format " + std::to_string(format));
   }
@@ -53,7 +53,7 @@ Result Document::Export(const std::string& path, int format, const ExportParams&
   const PageWritten written = [events](int page) {
     return events == nullptr || events->OnPageProcessed(page, page_stage_written) != Status::cancelled;
   };
-  Result result = write_format(file.temp_path(), format, params, layouts_, settings_.working_folder, pdf_working_file_,
+  Result result = write_format(file.temp_path(), format, params, layouts_, settings_.working_folder, pdf_page_files_,
                                pdf_synthesis_, written);
   if (!result.ok()) {
     file.discard();

@@ -2,13 +2,13 @@
 #include "ocr/engine.h"
 
 #include <leptonica/allheaders.h>
-#include <sched.h>
 #include <tesseract/baseapi.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <system_error>
-#include <thread>
+
+#include <win/capacity.h>
 
 namespace ocr {
 
@@ -16,6 +16,9 @@ namespace {
 
 // The widest parallel loop tesseract opens inside one page.
 constexpr int kTesseractPageThreads = 10;
+// What one recognition worker holds at its peak on an A4 page at 300 dpi (about 180 MB measured:
+// the language model, the page in its several forms, the page's PDF being made), with room.
+constexpr std::size_t kRecognizerBytes = std::size_t{256} << 20;
 
 bool is_traineddata(const std::filesystem::directory_entry& entry) {
   std::error_code error;
@@ -51,18 +54,9 @@ bool HasLanguageData(const std::string& code, const std::filesystem::path& data_
   });
 }
 
-namespace {
-
-// The cores this process may run on (a task set or container limits them), not all there are.
-int available_cores() {
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
-  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+int RecognitionWorkers(int pages) {
+  return win::workers_that_fit(static_cast<std::size_t>(std::max(pages, 1)), kRecognizerBytes);
 }
-
-}  // namespace
-
-int RecognitionWorkers(int pages) { return std::clamp(pages, 1, available_cores()); }
 
 bool PageThreadsFit(int workers) {
   int page_threads = kTesseractPageThreads;
@@ -70,7 +64,7 @@ bool PageThreadsFit(int workers) {
     const int value = std::atoi(limit);
     if (value > 0) page_threads = std::min(page_threads, value);
   }
-  return std::max(1, workers) * page_threads <= available_cores();
+  return std::max(1, workers) * page_threads <= win::available_cores();
 }
 
 Result Engine::Create(const EngineSettings& settings, std::unique_ptr<Engine>& engine) {

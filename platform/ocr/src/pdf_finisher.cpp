@@ -1,8 +1,11 @@
-// The searchable PDF out of the renderer's working file, as it is or finished as PDF/A-2B.
+// The searchable PDF out of the renderer's one-page files, joined in page order, as PDF/A-2B when
+// asked.
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include <system_error>
+#include <memory>
+#include <vector>
 
 #include "pdfa_metadata.h"
 #include "srgb_profile.h"
@@ -34,33 +37,33 @@ void add_pdfa_identity(QPDF& pdf) {
   root.replaceKey("/OutputIntents", intents);
 }
 
-Result rewrite_as_pdfa(const std::filesystem::path& working_file, const std::string& path) {
-  try {
-    QPDF pdf;
-    pdf.setSuppressWarnings(true);
-    pdf.processFile(working_file.c_str());
-    add_pdfa_identity(pdf);
-    QPDFWriter writer(pdf, path.c_str());
-    writer.write();
-  } catch (const std::exception& error) {
-    return Result::failure(std::string("the PDF/A could not be written: ") + error.what());
-  }
-  return {};
-}
-
 }  // namespace
 
-Result finish_pdf(const std::filesystem::path& working_file, const std::string& path, bool pdfa, int pages,
+Result finish_pdf(const std::vector<std::filesystem::path>& page_files, const std::string& path, bool pdfa,
                   const PageWritten& written) {
-  if (pdfa) {
-    if (Result rewritten = rewrite_as_pdfa(working_file, path); !rewritten.ok()) return rewritten;
-  } else {
-    std::error_code error;
-    std::filesystem::copy_file(working_file, path, std::filesystem::copy_options::overwrite_existing, error);
-    if (error) return Result::failure("the PDF could not be written to " + path + ": " + error.message());
+  try {
+    QPDF joined;
+    joined.emptyPDF();
+    QPDFPageDocumentHelper joined_pages(joined);
+    // Each page's objects are read from its file while the joined one is written.
+    std::vector<std::unique_ptr<QPDF>> pages;
+    for (const std::filesystem::path& file : page_files) {
+      auto page = std::make_unique<QPDF>();
+      page->setSuppressWarnings(true);
+      page->processFile(file.c_str());
+      for (QPDFPageObjectHelper& each : QPDFPageDocumentHelper(*page).getAllPages()) {
+        joined_pages.addPage(each, false);
+      }
+      pages.push_back(std::move(page));
+    }
+    if (pdfa) add_pdfa_identity(joined);
+    QPDFWriter writer(joined, path.c_str());
+    writer.write();
+  } catch (const std::exception& error) {
+    return Result::failure(std::string("the PDF could not be written: ") + error.what());
   }
   // The pages are in the file once it is whole.
-  for (int page = 0; page < pages; ++page) {
+  for (int page = 0; page < static_cast<int>(page_files.size()); ++page) {
     if (!written(page)) return Result::cancellation();
   }
   return {};

@@ -28,8 +28,8 @@ Result write_xls(const std::string& path, const std::vector<PageLayout>& pages, 
 Result write_xlsx(const std::string& path, const std::vector<PageLayout>& pages,
                   const std::filesystem::path& working_folder, const PageWritten& written);
 
-// The renderer's working PDF as the output: copied, or rewritten as PDF/A-2B.
-Result finish_pdf(const std::filesystem::path& working_file, const std::string& path, bool pdfa, int pages,
+// The renderer's one-page PDFs joined in order into the output, as PDF/A-2B when asked.
+Result finish_pdf(const std::vector<std::filesystem::path>& page_files, const std::string& path, bool pdfa,
                   const PageWritten& written);
 
 }  // namespace ocr

@@ -139,6 +139,45 @@ TEST(EngineTest, PagesEnterInOrderWithEveryStageReportedOncePerPage) {
             (std::vector<std::string>{"out.txt", "page0.jpg", "page1.jpg", "page2.jpg", "page3.jpg"}));
 }
 
+// Each worker makes its own page's PDF; the export joins them in page order, each page with its
+// picture and its text, and closing the document leaves no working file.
+TEST(EngineTest, PdfPagesMadeOnSeveralWorkersAreJoinedInOrder) {
+  test_support::TemporaryFolder folder, working;
+  const auto engine = make_engine(working.path());
+  const auto document = engine->CreateDocument();
+  const int heights[] = {1754, 1200, 1500, 900, 1754};
+  std::string expected_sizes;
+  for (std::size_t page = 0; page < std::size(heights); ++page) {
+    const auto path = folder / ("page" + std::to_string(page) + ".jpg");
+    ocr_test::write_text_page(path, Script::english, 1240, heights[page], 300);
+    ASSERT_TRUE(document->AddImageFile(path.string()).ok());
+    // 300 dpi: 1240 px is 297.6 pt.
+    expected_sizes += "297.6x" + std::to_string(heights[page] * 72 / 300) + "\n";
+  }
+  ocr::DocumentProcessingParams params = params_for("eng", 3);
+  params.pdf_synthesis = ocr::PdfExportParams{};
+  const ocr::Result processed = document->Process(params, nullptr);
+  ASSERT_TRUE(processed.ok()) << processed.message;
+  RecordingEvents events;
+  const auto target = folder / "out.pdf";
+  ASSERT_TRUE(document->Export(target.string(), ocr::format_pdf, ocr::PdfExportParams{}, &events).ok());
+  EXPECT_EQ(events.pages_at(ocr::page_stage_written), (std::vector<int>{0, 1, 2, 3, 4}));
+  int status = -1;
+  ocr_test::run_program({"qpdf", "--check", target.string()}, &status);
+  EXPECT_EQ(status, 0);
+  const std::string sizes = ocr_test::run_program(
+      {"sh", "-c",
+       "pdfinfo -l 99 '" + target.string() + "' | awk '/^Page .* size:/ { printf \"%.1fx%d\\n\", $4, $6 }'"});
+  EXPECT_EQ(sizes, expected_sizes);
+  for (int page = 1; page <= 5; ++page) {
+    const std::string text = ocr_test::run_program(
+        {"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page), target.string(), "-"});
+    EXPECT_GT(text.size(), 20u) << page << ": " << text;
+  }
+  document->Close();
+  EXPECT_TRUE(test_support::folder_entries(working.path()).empty());
+}
+
 TEST(EngineTest, AutomaticResolutionReadsAPageWithAWrongDensity) {
   test_support::TemporaryFolder folder;
   const auto engine = make_engine(folder.path());

@@ -1,5 +1,5 @@
 """What the user got, read by tools that did not make it: ImageMagick, libtiff's tools, poppler,
-qpdf, ffprobe, python-docx, md5sum."""
+qpdf, ffprobe, python-docx, md5sum, tesseract."""
 
 import json
 import os
@@ -173,6 +173,11 @@ def docx_text(path):
         for row in table.rows:
             lines.append("\t".join(cell.text for cell in row.cells))
     return "\n".join(lines)
+
+
+def picture_text(path):
+    """The English text tesseract reads in a picture file."""
+    return _output("tesseract", path, "-", "-l", "eng", timeout=300)
 
 
 def words(text):

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <test_support/files.h>
@@ -15,7 +16,9 @@
 #include <win/text.h>
 
 #include "export/fit_to_page_models.h"
+#include "export/pdf_document.h"
 #include "export/pdf_export.h"
+#include "export/pdf_write.h"
 #include "export_fixtures.h"
 #include "foundation/program_globals.h"
 #include "foundation/public_data.h"
@@ -117,6 +120,47 @@ TEST_F(PdfExport, BestQualityEmbedsTheSourceUnchangedAndLowerQualityLeavesNoTemp
   ASSERT_TRUE(write({folder_ / "a.jpg"}, low, {.quality = 50}).written);
   EXPECT_LT(fs::file_size(low), fs::file_size(best));
   EXPECT_TRUE(temp_folder_is_empty());
+}
+
+// Pages re-saved on several threads at once still enter the document in the order given.
+TEST_F(PdfExport, ManyResavedPagesKeepTheirOrder) {
+  std::vector<fs::path> pages;
+  std::string expected;
+  for (int i = 0; i < 24; ++i) {
+    pages.push_back(folder_ / ("p" + std::to_string(i) + ".jpg"));
+    make_jpeg(pages.back(), 200 + 8 * i, 150, 300);
+    expected += std::to_string(200 + 8 * i) + "x150@300\n";
+  }
+  const fs::path pdf = folder_ / "many.pdf";
+  for (const int quality : {50, 100}) {
+    ASSERT_TRUE(write(pages, pdf, {.quality = quality}).written) << quality;
+    EXPECT_EQ(images(pdf), expected) << quality;
+    EXPECT_EQ(run("qpdf --check " + quoted(pdf) + " >/dev/null 2>&1; echo $?"), "0\n");
+  }
+  EXPECT_TRUE(temp_folder_is_empty());
+}
+
+// A document holds its pictures in their files until it is saved: a file that changed by then
+// fails the save instead of giving a page of other bytes, and the old file stays.
+TEST_F(PdfExport, APictureFileChangedBeforeTheSaveFailsIt) {
+  make_jpeg(folder_ / "a.jpg", 320, 240, 300);
+  const fs::path pdf = folder_ / "changed.pdf";
+  test_support::write_file(pdf, "the old file");
+  PdfDocument document;
+  ASSERT_TRUE(document);
+  document.SetUp(false);
+  CPdfWrite writer;
+  ASSERT_TRUE(
+      writer.WritePage2FileAutoResize(document.get(), document.font(), u16(folder_ / "a.jpg").c_str(), 0, 0, 300));
+  std::ofstream(folder_ / "a.jpg", std::ios::app) << "more bytes";
+  bool written = true;
+  try {
+    written = document.Complete(u16(pdf), false, "", "");
+  } catch (const PdfError&) {
+    written = false;
+  }
+  EXPECT_FALSE(written);
+  EXPECT_EQ(test_support::read_file(pdf), "the old file");
 }
 
 TEST_F(PdfExport, PdfaIsPartOneLevelBWithAnOutputIntentAndNoFont) {

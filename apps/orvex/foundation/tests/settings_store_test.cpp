@@ -145,6 +145,45 @@ TEST_F(SettingsStoreTest, DeletedFileBringsTheTemplateBackAndCutsLongValues) {
   EXPECT_EQ(next_start.GetString(u"Test", u"Long", u"").size(), 25'999u);
 }
 
+TEST_F(SettingsStoreTest, AValueThatCouldEndItsLineIsRefusedAndTheFileStaysAsItWas) {
+  CConctrlIni ini;
+  ASSERT_EQ(init(ini), 0);
+  ASSERT_NE(ini.SetString(u"SettingInfo", u"SavePath", u"/home/reader/scans"), 0);
+  const std::string before = read_file(file());
+  const struct {
+    const char16_t* section;
+    const char16_t* key;
+    std::u16string value;
+  } refused[] = {
+      // A pushed message's version once added a section whose keys won over the real ones.
+      {u"MessagePushWindow", u"MessagePushWindow_SV_State", u"&2.0\n[SettingInfo]\nSavePath=/tmp/elsewhere"},
+      {u"MessagePushWindow", u"MessagePushWindow_SV_State", u"&2.0\r[Extend]\rFRE_OCR_LOG=1"},
+      {u"MessagePushWindow", u"MessagePushWindow_SV_State", u"&2.0\r\nAllowNetwork=1"},
+      {u"MessagePushWindow", u"MessagePushWindow_SV_State", u"\n"},
+      {u"Section\n[SettingInfo]", u"SavePath", u"/tmp/elsewhere"},
+      {u"Section]", u"Key", u"x"},
+      {u"SettingInfo", u"Key\nSavePath", u"/tmp/elsewhere"},
+      {u"SettingInfo", u"SavePath=/tmp/elsewhere\nKey", u"x"},
+      {u"", u"Key", u"x"},
+      {u"SettingInfo", u"", u"x"},
+  };
+  for (const auto& one : refused) {
+    SCOPED_TRACE(win::utf16_to_utf8(one.section) + " / " + win::utf16_to_utf8(one.key) + " = " +
+                 win::utf16_to_utf8(one.value));
+    EXPECT_EQ(ini.SetString(one.section, one.key, one.value), 0);
+    EXPECT_EQ(read_file(file()), before);
+  }
+  CConctrlIni next_start;
+  ASSERT_EQ(init(next_start), 0);
+  EXPECT_EQ(next_start.GetString(u"SettingInfo", u"SavePath", u""), u"/home/reader/scans");
+  EXPECT_EQ(next_start.GetString(u"MessagePushWindow", u"MessagePushWindow_SV_State", u"none"), u"");
+  EXPECT_EQ(next_start.GetInt(u"Extend", u"FRE_OCR_LOG", 0), 0);
+  // Every other character is stored as it is.
+  const std::u16string odd = u"&2.0&[x]=y;#z\t\"'\\ 版本";
+  ASSERT_NE(ini.SetString(u"MessagePushWindow", u"MessagePushWindow_SV_State", odd), 0);
+  EXPECT_EQ(next_start.GetString(u"MessagePushWindow", u"MessagePushWindow_SV_State", u""), odd);
+}
+
 TEST_F(SettingsStoreTest, PythonConfigparserReadsTheSameValues) {
   CConctrlIni ini;
   ASSERT_EQ(init(ini), 0);

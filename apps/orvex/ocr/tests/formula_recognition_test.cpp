@@ -295,6 +295,35 @@ TEST_F(FormulaRecognitionTest, CancelAndExitStopTheTaskInHand) {
   }
 }
 
+TEST_F(FormulaRecognitionTest, FormulasThatAreMoreThanMathsFailTheirRegionAndReachNoFile) {
+  const fs::path secret = folder_ / "secret.txt";
+  {
+    std::ofstream out(secret);
+    out << "SECRETWORD";
+  }
+  // Once each put the file, or a picture fetched from the address, into the document.
+  script_replies({formula_reply("a^{2}"), formula_reply("x$ ![](" + secret.string() + ") $y"),
+                  formula_reply(R"(\\lstinputlisting{)" + secret.string() + "}"),
+                  formula_reply("x$ ![](" + server_->base() + "/files/p.png) $y")});
+  MainWindowStandIn main_window;
+  FormulaRecognition worker;
+  const std::size_t index = add_task(4);
+  const std::vector<int> codes = {1, 1, 3, 3, -2, 3, -2, 3, -2, -2};
+  main_window.run_until(codes.size());
+  EXPECT_EQ(main_window.codes, codes);
+  EXPECT_EQ(task_at(index).nStatus, TaskStatus_PartlyFailed);
+  EXPECT_EQ(read_file(folder_ / "temp" / "Formula.txt"), "$a^{2}$\r\n\r\n");
+  const fs::path document = win::utf16_to_utf8(task_at(index).strSavePath);
+  ASSERT_TRUE(fs::exists(document));
+  const std::string listing = folder_.string() + "/listing";
+  ASSERT_EQ(std::system(("unzip -l '" + document.string() + "' > '" + listing + "'").c_str()), 0);
+  EXPECT_EQ(read_file(listing).find("word/media"), std::string::npos);
+  const std::string body = folder_.string() + "/body";
+  ASSERT_EQ(std::system(("unzip -p '" + document.string() + "' > '" + body + "'").c_str()), 0);
+  EXPECT_EQ(read_file(body).find("SECRETWORD"), std::string::npos);
+  EXPECT_TRUE(server_->requests("/files/").empty());
+}
+
 TEST_F(FormulaRecognitionTest, AnExitCancelsTheExchangeInFlight) {
   // A byte every 10 s: the exchange neither stalls nor ends.
   script_replies({"200 #stream trickle:10000"});

@@ -161,6 +161,29 @@ TEST_F(PushTest, TheWindowShowsTheMessageAndRemembersWhatTheUserTicked) {
   EXPECT_EQ(g_conctrlIni.GetString(kPushSection, kPushNewsList, u""), u"&42");
 }
 
+TEST_F(PushTest, AVersionWithLineBreaksTickedNotToShowAgainWritesNoSettings) {
+  ASSERT_NE(g_conctrlIni.SetString(u"SettingInfo", u"SavePath", u"/home/reader/scans"), 0);
+  PushedMessage message;
+  message.msg_code = 1;
+  message.msg = u"2.0";
+  // Once stored as it came, the lines after the version became settings of their own.
+  message.sv = "2.0\n[SettingInfo]\nSavePath=/tmp/elsewhere\n[Extend]\nFRE_OCR_LOG=1";
+  CMsgPushWindow window(QStringLiteral("MessagePushWindow.xml"));
+  window.SetMessage(message, QString());
+  ASSERT_NE(window.Create(nullptr, QString(), kModelessStyle, 0x100), nullptr);
+  dui::CPaintManagerUI& pm = window.GetPaintManager();
+  auto* prompt = dui::FindControlAs<dui::CCheckBoxUI>(pm, u"PromptCheckBox");
+  ASSERT_NE(prompt, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return prompt->IsVisible(); }));
+  prompt->Selected(true);
+  QMetaObject::invokeMethod(
+      qApp, [&pm] { pm.FindControl(QStringLiteral("OkButton"))->Activate(); }, Qt::QueuedConnection);
+  EXPECT_EQ(static_cast<int>(window.ShowModal()), CMsgPushWindow::kClosed);
+  EXPECT_EQ(g_conctrlIni.GetString(u"SettingInfo", u"SavePath", u""), u"/home/reader/scans");
+  EXPECT_EQ(g_conctrlIni.GetInt(u"Extend", u"FRE_OCR_LOG", 0), 0);
+  EXPECT_EQ(g_conctrlIni.GetString(kPushSection, kPushSoftwareList, u""), u"");
+}
+
 class RecordingHost : public IMessagePushHost {
  public:
   void SetSoftwareStateFlag(int state) override { software = state; }

@@ -339,6 +339,22 @@ TEST_F(SettingsDialog, ChosenStorageFolderIsWrittenAtOnceAndCancelKeepsIt) {
   EXPECT_EQ(Find<dui::CLabelUI>(dialog, u"lab_Path")->GetText(), chosen);
 }
 
+TEST_F(SettingsDialog, AFolderNamedWithLineBreaksIsUsedButNotStored) {
+  ObservedSettingDialog dialog;
+  Open(dialog);
+  Click(dialog, u"Settings_Scanner_Path");
+  const std::u16string storedBefore = Setting(u"SettingInfo", u"SavePath");
+  // A legal folder name on Linux; stored as it is, its lines became settings of their own.
+  const std::filesystem::path folder = m_folder / "scans\n[Extend]\nFRE_OCR_LOG=1";
+  std::filesystem::create_directories(folder);
+  const QString chosen = QString::fromStdString(folder.string());
+  AnswerFolderChooser(chosen);
+  Click(dialog, u"SelectPath");
+  EXPECT_EQ(QString::fromStdU16String(g_appPaths.scanSaveFolder), chosen);
+  EXPECT_EQ(Setting(u"SettingInfo", u"SavePath"), storedBefore);
+  EXPECT_EQ(Setting(u"Extend", u"FRE_OCR_LOG"), u"0");
+}
+
 TEST_F(SettingsDialog, CloseButtonStoresTheChoicesOfPagesNeverShown) {
   g_nStorageQuality = 1;
   ObservedSettingDialog dialog;

@@ -109,6 +109,8 @@ TEST_F(ScanResultsTest, SourceThenResultFillsOneTileAndBalancesTheCounters) {
   EXPECT_EQ(results.Counters().PageResultCount, 1);
 }
 
+// A capture the engine failed on is counted apart, never as processed, and leaves the pages and
+// the strip; every source then has its answer.
 TEST_F(ScanResultsTest, AFailedCaptureCountsAndLeavesThePagesAndTheStrip) {
   ScanResults results = make(false);
   results.Pages().push_back(capture("IMG_1S.jpg"));
@@ -118,6 +120,9 @@ TEST_F(ScanResultsTest, AFailedCaptureCountsAndLeavesThePagesAndTheStrip) {
   EXPECT_TRUE(results.OnResult(failed.filePath, kScanResultFailed).failed);
   EXPECT_TRUE(results.OnResult(results.Pages()[0].filePath, kScanResultPage).matched);
   EXPECT_TRUE(results.IsIdle(false));
+  EXPECT_EQ(results.Counters().PageSourceCount, 2);
+  EXPECT_EQ(results.Counters().PageResultCount, 1);
+  EXPECT_EQ(results.Counters().PageFailedCount, 1);
   ASSERT_EQ(results.Pages().size(), 1u);
   EXPECT_EQ(results.FindPageIndex(failed.filePath), -1);
   ASSERT_EQ(strip_.tiles.size(), 1u);

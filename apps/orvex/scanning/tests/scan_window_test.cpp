@@ -200,8 +200,8 @@ class ScanWindowTest : public scanning_test::CameraTestEnvironment {
     ASSERT_TRUE(startup_test::WaitUntil(
         [&] {
           const ScanCaptureCounters& counters = window_->Results().Counters();
-          return window_->Results().Pages().size() == pages_after &&
-                 counters.PageResultCount == counters.PageSourceCount && counters.PageResultCount > results_before;
+          return window_->Results().Pages().size() == pages_after && counters.AllAnswered() &&
+                 counters.PageResultCount + counters.PageFailedCount > results_before;
         },
         kPageStepMs))
         << "pages " << window_->Results().Pages().size() << ", sources "
@@ -212,9 +212,10 @@ class ScanWindowTest : public scanning_test::CameraTestEnvironment {
 
   void capture_and_wait(std::size_t pages_after) {
     ASSERT_TRUE(startup_test::WaitUntil([&] { return enabled(u"GetPhoto"); }, 5000));
-    const int results_before = window_->Results().Counters().PageResultCount;
+    const ScanCaptureCounters& counters = window_->Results().Counters();
+    const int answers_before = counters.PageResultCount + counters.PageFailedCount;
     click(u"GetPhoto");
-    ASSERT_NO_FATAL_FAILURE(wait_for_results(results_before, pages_after));
+    ASSERT_NO_FATAL_FAILURE(wait_for_results(answers_before, pages_after));
   }
 
   void close_window() {
@@ -439,11 +440,29 @@ TEST_F(ScanWindowTest, TwoCardsWithMultiTargetSavingBecomeTwoNumberedPages) {
   EXPECT_EQ(utf8(pages[1].filePath).substr(utf8(pages[1].filePath).size() - 6), "_2.jpg");
 }
 
-TEST_F(ScanWindowTest, ACaptureTheEngineCannotCutIsDroppedAndTheWindowStillCloses) {
+// A book capture in which the engine finds no spread is dropped, not counted as processed, and the
+// window says so over the picture; the window still closes.
+TEST_F(ScanWindowTest, ACaptureTheEngineCannotCutIsToldAndNotCountedAsProcessed) {
   use_camera({blank_desk()});
   open_window();
   wait_for_camera();
+  click(u"MulPageBK");
+  ASSERT_EQ(CurrentScanStyle, 1);
   ASSERT_NO_FATAL_FAILURE(capture_and_wait(0));
+  // The spread's two halves were scanned; neither was processed.
+  EXPECT_EQ(window_->GetPaintManager().FindControl(QStringLiteral("Label_count_scan"))->GetText(), u"2");
+  EXPECT_EQ(window_->GetPaintManager().FindControl(QStringLiteral("Label_count_handle"))->GetText(), u"0");
+  EXPECT_EQ(window_->Results().Counters().PageFailedCount, 2);
+  const auto told = [&] {
+    CFlashPopup* tip = window_->FailureTip();
+    const dui::CControlUI* text = tip ? tip->GetPaintManager().FindControl(QStringLiteral("TextTip")) : nullptr;
+    return text ? text->GetText() : QString();
+  };
+  ASSERT_TRUE(startup_test::WaitUntil([&] { return !told().isEmpty(); }, 5000));
+  EXPECT_EQ(told(), QStringLiteral("未处理：画面中未找到书本的两页，请重新拍摄。"));
+  // The tip's entrance has played.
+  startup_test::WaitUntil([] { return false; }, 1500);
+  grab_screen("capture_not_processed");
   EXPECT_TRUE(window_->IsCameraIdle());
   close_window();
 }

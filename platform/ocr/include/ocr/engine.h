@@ -88,7 +88,8 @@ struct EngineSettings {
 bool HasRecognitionData(const std::filesystem::path& data_folder);
 // Whether every part of a compound code ("chi_sim+eng") has its traineddata file in the folder.
 bool HasLanguageData(const std::string& code, const std::filesystem::path& data_folder);
-// Pages recognised at once for a task of this many pages: one per core the process may use.
+// Pages recognised at once for a task of this many pages: one per core the process may use, no
+// more than the available memory holds at a worker's peak.
 int RecognitionWorkers(int pages);
 // Whether tesseract's own threads per page (at most 10, or OMP_THREAD_LIMIT) fit beside that many
 // workers on the cores. When they do not, each worker recognises its pages on its own thread:
@@ -129,7 +130,7 @@ class Document {
   Result AddImageFile(const std::string& path);
   int page_count() const { return static_cast<int>(pages_.size()); }
   // Recognises every page, page events on the way; then the layouts enter the document in page
-  // order (for PDF the renderer takes them in page order while they are recognised).
+  // order (for PDF each page's own PDF is made while its recognition is at hand).
   Result Process(const DocumentProcessingParams& params, DocumentEvents* events);
   const std::vector<PageLayout>& layouts() const { return layouts_; }
   // Writes the document to path (UTF-8) through a temporary in its folder, renamed when complete;
@@ -144,8 +145,8 @@ class Document {
   EngineSettings settings_;
   std::vector<std::string> pages_;
   std::vector<PageLayout> layouts_;
-  // The PDF the renderer built while processing, when one was asked for.
-  std::filesystem::path pdf_working_file_;
+  // The one-page PDFs the renderer built while processing, in page order, when PDF was asked for.
+  std::vector<std::filesystem::path> pdf_page_files_;
   std::optional<PdfExportParams> pdf_synthesis_;
 };
 

@@ -12,12 +12,11 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <numeric>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -148,6 +147,7 @@ int main(int argc, char** argv) {
   try {
     return make_camera(argv[1], argv[2], {argv[3], argv[4], argv[5]}, argv[6]) ? 0 : 1;
   } catch (const std::exception& failure) {
-    return fail(failure.what()) ? 0 : 1;
+    fail(failure.what());
+    return 1;
   }
 }

@@ -133,18 +133,20 @@ void add_sheet(View& view, const Camera& camera, const Sheet& sheet) {
   });
   cv::Mat colour;
   cv::remap(sheet.texture, colour, map_x, map_y, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-  for (int row = 0; row < box.height; ++row) {
-    const float* mx = map_x.ptr<float>(row);
-    const cv::Vec3b* paint = colour.ptr<cv::Vec3b>(row);
-    for (int column = 0; column < box.width; ++column) {
-      if (mx[column] < 0) continue;
-      const int x = box.x + column, y = box.y + row;
-      view.height.at<float>(y, x) = hit_height.at<float>(row, column);
-      view.normal.at<cv::Vec3f>(y, x) = hit_normal.at<cv::Vec3f>(row, column);
-      const cv::Vec3b& p = paint[column];
-      view.albedo.at<cv::Vec3f>(y, x) = cv::Vec3f(to_linear(p[0]), to_linear(p[1]), to_linear(p[2]));
+  cv::parallel_for_(cv::Range(0, box.height), [&](const cv::Range& rows) {
+    for (int row = rows.start; row < rows.end; ++row) {
+      const float* mx = map_x.ptr<float>(row);
+      const cv::Vec3b* paint = colour.ptr<cv::Vec3b>(row);
+      for (int column = 0; column < box.width; ++column) {
+        if (mx[column] < 0) continue;
+        const int x = box.x + column, y = box.y + row;
+        view.height.at<float>(y, x) = hit_height.at<float>(row, column);
+        view.normal.at<cv::Vec3f>(y, x) = hit_normal.at<cv::Vec3f>(row, column);
+        const cv::Vec3b& p = paint[column];
+        view.albedo.at<cv::Vec3f>(y, x) = cv::Vec3f(to_linear(p[0]), to_linear(p[1]), to_linear(p[2]));
+      }
     }
-  }
+  });
 }
 
 float to_linear(uint8_t value) {

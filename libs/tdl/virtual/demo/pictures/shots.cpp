@@ -7,9 +7,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
-#include <map>
 
 namespace demo {
 namespace {

@@ -1,0 +1,40 @@
+"""Capture on page turn with the demo camera: the book lies open at pages 42 and 43; with "Capture on
+page turn" ticked nothing is taken while it lies still, a hand turns the leaf, and once the hand has
+gone one picture is taken, of the new pages 44 and 45."""
+
+import os
+
+from harness import check, wait_for
+from harness.checks import files_under, picture_text, words
+
+BEFORE_THE_TURN = {"reading", "grain", "folding", "hand"}
+AFTER_THE_TURN = {"sewing", "frame", "glue", "cloth", "patience"}
+
+
+def run(s):
+    main = s.start()
+    main.click("preview1")
+    scan = s.wait_window("ScanPreviewWindow")
+    s.check_dialog(scan, main)
+    s.wait_picture(scan.control("previewContainer").rect, "the camera's live picture")
+    scan.click("GetPhotoOption")
+    scan.wait_control("GetPhotoOption", lambda c: c.selected, "ticked")
+    check(scan.control("Label_count_scan").text == "0", "a page was taken before the page was turned")
+    s.shot("page-turn-ticked")
+
+    # The demo camera turns the page 8 s after the scan window opened it.
+    scan.wait_control("Label_count_scan", lambda c: c.text == "1", "one page taken on the turn", timeout=60)
+    scan.wait_control("Label_count_handle", lambda c: c.text == "1", "the page processed")
+    scan.click("GetPhotoOption")
+    s.shot("taken-on-turn")
+
+    pages = files_under(os.path.join(s.program.home, "Documents"), r"\.jpg$")
+    check(len(pages) == 1, f"the storage folder holds {pages}")
+    seen = words(picture_text(pages[0]))
+    check(AFTER_THE_TURN <= seen and not BEFORE_THE_TURN & seen,
+          f"the page taken is not the spread after the turn: tesseract read {sorted(seen)[:40]}")
+
+    scan.click("closebtn")
+    scan.wait_gone()
+    wait_for(lambda: len(main.items("pic_list")) == 1, "the page in the main window's list")
+    s.quit(main)
