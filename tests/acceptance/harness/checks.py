@@ -35,6 +35,11 @@ def share_of_mid_grey(path):
                          "%[fx:mean]", "info:", timeout=300))
 
 
+def picture_types(path):
+    """ImageMagick's type of each frame of a picture file ("Grayscale", "TrueColor", "Bilevel"...)."""
+    return _output("identify", "-format", "%[type]\n", path).split()
+
+
 def md5(path):
     return _output("md5sum", path).split()[0]
 
@@ -107,7 +112,7 @@ def screen_words(png, rect):
 
 def picture_words(path):
     """The words tesseract reads in a picture file."""
-    return words(_output("tesseract", path, "-", timeout=300))
+    return words(picture_text(path))
 
 
 def check_words(found, expected, what, share=0.9):
@@ -151,7 +156,7 @@ def tiff_directories(path):
         width = re.search(r"Image Width: (\d+) Image Length: (\d+)", block)
         if width:
             fields["width"], fields["height"] = int(width.group(1)), int(width.group(2))
-        for name, value in re.findall(r"^\s+([A-Za-z ]+): (.*)$", block, re.M):
+        for name, value in re.findall(r"^\s+([A-Za-z /]+): (.*)$", block, re.M):
             fields.setdefault(name.strip(), value.strip())
         pages.append(fields)
     return pages

@@ -322,6 +322,16 @@ class Session:
         self.key("Return")
         chooser.wait_gone()
 
+    def save_file(self, owner, path, title="Save As", known_unowned=None):
+        """Names the file to write in Qt's file chooser: the whole path typed, then Return; the
+        chooser must close."""
+        chooser = self.wait_window(title=title)
+        self.check_dialog(chooser, owner, known_unowned=known_unowned)
+        self.type(path)
+        self.shot("save-chooser")
+        self.key("Return")
+        chooser.wait_gone()
+
     # Input.
 
     def key(self, *keys):

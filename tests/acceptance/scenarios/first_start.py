@@ -13,7 +13,7 @@ CJK = re.compile(r"[\u3000-\u303f\u3400-\u9fff\uff00-\uffef]")
 
 def run(s):
     s.launch()
-    splash = s.wait_window("SetupWindowLibary", timeout=START_TIMEOUT)
+    s.wait_window("SetupWindowLibary", timeout=START_TIMEOUT)
     s.shot("splash")
     main = s.wait_window("MainWindow", timeout=START_TIMEOUT)
     s.wait_main_window_placed(main)
