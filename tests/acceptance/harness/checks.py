@@ -31,8 +31,10 @@ def picture_frames(path):
 def share_of_mid_grey(path):
     """The share (0..1) of a picture's pixels that are neither near black nor near white: a
     black-and-white page has next to none."""
-    return float(_output("convert", path, "-colorspace", "Gray", "-fx", "u > 0.2 && u < 0.8 ? 1 : 0", "-format",
-                         "%[fx:mean]", "info:", timeout=300))
+    histogram = _output("convert", path, "-colorspace", "Gray", "-depth", "8", "-format", "%c", "histogram:info:-")
+    counts = [(int(count), int(level)) for count, level in re.findall(r"^\s*(\d+): \(\s*(\d+)", histogram, re.M)]
+    total = sum(count for count, _ in counts)
+    return sum(count for count, level in counts if 51 < level < 204) / total if total else 0.0
 
 
 def picture_types(path):
