@@ -2,11 +2,10 @@
 picture chooser as a user types the names in, ticking every page, a batch tool's run and its
 message box."""
 
-import os
-import re
 import subprocess
 
 from harness import check, wait_for  # noqa: F401 (wait_for for the scenarios)
+
 
 # A white page with a black block at its top left and a red one at its bottom right: a turn moves
 # them, grey takes the red away.
@@ -18,28 +17,15 @@ def corner_page(path, width=400, height=300):
     return path
 
 
-def laid_out(window):
-    """Waits until the window's controls were written at the size it has now: a click right after
-    the main window is shown may otherwise aim at where a control was before it was maximised."""
-    def same_size():
-        window_map = window.map()
-        return window_map is not None and tuple(window_map.rect[2:4]) == tuple(window.geometry()[2:4])
-    wait_for(same_size, f"{window} to be laid out at its size")
+# Qt's file chooser is made without a parent (foundation/file_dialogs.cpp); the owners of the
+# program's dialogs are mended as one rule elsewhere.
+CHOOSER_UNOWNED = "the file chooser has no parent window"
 
 
 def import_files(s, main, folder, names):
-    """Add files, the folder typed into the chooser's name field, then the names, each quoted."""
-    laid_out(main)
+    """Add files, then the names chosen in the file chooser."""
     main.click("AddFile")
-    # Qt's own file chooser: found by its title, driven by keys (it writes no control map).
-    chooser = s.wait_window(title=re.compile(r"^Open"))
-    s.shot("chooser")
-    s.key("ctrl+a")
-    s.type(folder + "/")
-    s.key("Return")
-    s.type(" ".join(f'"{name}"' for name in names))
-    s.key("Return")
-    chooser.wait_gone()
+    s.choose_files(main, folder, names, known_unowned=CHOOSER_UNOWNED)
 
 
 def tick_all(s, main, count):
