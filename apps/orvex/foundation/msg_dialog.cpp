@@ -77,6 +77,8 @@ void CMsgDialog::InitControls() {
   if (icon) icon->SetBkImage(IconImage(m_iconKind));
   if (content) content->SetText(TranslateText(m_message));
   if (checkBox) checkBox->SetVisible(m_showOption != 0);
+  // Return and Space press OK, as in any message box.
+  if (ok && ok->IsVisible()) ok->SetFocus();
 }
 
 bool CMsgDialog::IsCheckBoxSelected() const {

@@ -58,6 +58,23 @@ WindowHost::~WindowHost() {
 void WindowHost::Detach() { m_window = nullptr; }
 
 CWindowWnd* WindowHost::Window() const { return m_window; }
+void WindowHost::SetGivenOwner(QWidget* owner) { m_givenOwner = owner; }
+QWidget* WindowHost::GivenOwner() const { return m_givenOwner; }
+
+void WindowHost::ShowSoon() {
+  m_showPending = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (m_showPending) show();
+      },
+      Qt::QueuedConnection);
+}
+
+void WindowHost::setVisible(bool visible) {
+  m_showPending = false;
+  QWidget::setVisible(visible);
+}
 QPainter* WindowHost::CurrentPainter() const { return m_painter; }
 QRect WindowHost::CurrentPaintRect() const { return m_paintRect; }
 

@@ -181,6 +181,17 @@ bool end_modal_loop(HWND window, int result) {
   return false;
 }
 
+std::vector<HWND> running_modal_windows() {
+  std::vector<HWND> windows;
+  ThreadQueue* queue = this_thread_queue_if_any();
+  if (queue == nullptr) return windows;
+  std::lock_guard guard(queue->lock);
+  for (auto frame = queue->frames.rbegin(); frame != queue->frames.rend(); ++frame) {
+    if ((*frame)->modal_window != nullptr && !(*frame)->ended) windows.push_back((*frame)->modal_window);
+  }
+  return windows;
+}
+
 KeyboardFilterId install_keyboard_filter(KeyboardFilter filter) {
   static std::atomic<KeyboardFilterId> last_id{0};
   const KeyboardFilterId id = ++last_id;

@@ -265,21 +265,12 @@ class Session:
         self.log(f"shown: {window}")
         return window
 
-    def check_dialog(self, dialog, owner, timeout=DEFAULT_TIMEOUT, known_unowned=None):
+    def check_dialog(self, dialog, owner, timeout=DEFAULT_TIMEOUT):
         """What every window a scenario opens must be: owned by the window that opened it, above it,
-        on the screen, and taking keys and clicks.
-
-        known_unowned names a fault of the program, on another task's list, that leaves this window
-        without its owner: the rest is checked, and the scenario fails once the window is owned, so
-        that the note goes when the fault does."""
+        on the screen, and taking keys and clicks."""
         display = self.display
-        owned = display.transient_for(dialog.id) == owner.id
-        if known_unowned:
-            check(not owned, f"{dialog} is owned by {owner} now: drop the note of the fault ({known_unowned})")
-            self.log(f"known fault: {dialog} is not owned by {owner}: {known_unowned}")
-        else:
-            check(owned, f"{dialog} is not owned by {owner}: WM_TRANSIENT_FOR is "
-                         f"0x{display.transient_for(dialog.id):x}")
+        check(display.transient_for(dialog.id) == owner.id,
+              f"{dialog} is not owned by {owner}: WM_TRANSIENT_FOR is 0x{display.transient_for(dialog.id):x}")
         wait_for(lambda: _above(display.stacking(), dialog.id, owner.id), f"{dialog} to be stacked above {owner}",
                  timeout)
         x, y, width, height, state = display.geometry(dialog.id)
@@ -310,11 +301,11 @@ class Session:
             return owner == window_id
         return False
 
-    def choose_files(self, owner, folder, names, title="Open", known_unowned=None):
+    def choose_files(self, owner, folder, names, title="Open"):
         """Picks files in Qt's file chooser as a person does with the keyboard: the folder, then
         the names, each followed by Return; the chooser must close."""
         chooser = self.wait_window(title=title)
-        self.check_dialog(chooser, owner, known_unowned=known_unowned)
+        self.check_dialog(chooser, owner)
         self.type(folder.rstrip("/") + "/")
         self.key("Return")
         self.type(" ".join(f'"{name}"' for name in names) if len(names) > 1 else names[0])
@@ -322,11 +313,11 @@ class Session:
         self.key("Return")
         chooser.wait_gone()
 
-    def save_file(self, owner, path, title="Save As", known_unowned=None):
+    def save_file(self, owner, path, title="Save As"):
         """Names the file to write in Qt's file chooser: the whole path typed, then Return; the
         chooser must close."""
         chooser = self.wait_window(title=title)
-        self.check_dialog(chooser, owner, known_unowned=known_unowned)
+        self.check_dialog(chooser, owner)
         self.type(path)
         self.shot("save-chooser")
         self.key("Return")

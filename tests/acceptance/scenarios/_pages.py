@@ -17,15 +17,10 @@ def corner_page(path, width=400, height=300):
     return path
 
 
-# Qt's file chooser is made without a parent (foundation/file_dialogs.cpp); the owners of the
-# program's dialogs are mended as one rule elsewhere.
-CHOOSER_UNOWNED = "the file chooser has no parent window"
-
-
 def import_files(s, main, folder, names):
     """Add files, then the names chosen in the file chooser."""
     main.click("AddFile")
-    s.choose_files(main, folder, names, known_unowned=CHOOSER_UNOWNED)
+    s.choose_files(main, folder, names)
 
 
 def tick_all(s, main, count):

@@ -8,9 +8,6 @@ from harness import check, wait_for
 from harness.checks import words
 from harness.pictures import PAGE_TEXTS, text_page
 
-CHOOSER_UNOWNED = "the file chooser has no parent window"
-
-
 def highlighted(main):
     labels = [c for c in main.controls(name="TreeNode_Ver_Selected_TEXT") if c.visible]
     return labels[0].text if len(labels) == 1 else None
@@ -24,7 +21,7 @@ def run(s):
         text_page(os.path.join(folder, name), lines)
     main = s.start()
     main.click("AddFile")
-    s.choose_files(main, folder, names, known_unowned=CHOOSER_UNOWNED)
+    s.choose_files(main, folder, names)
     wait_for(lambda: len(main.items("pic_list")) == 3, "three pages in the list")
     main.click_item("pic_list", 0)
     wait_for(lambda: highlighted(main) == names[0], "the first page highlighted")

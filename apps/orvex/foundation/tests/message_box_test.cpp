@@ -16,7 +16,9 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QKeySequence>
 #include <QPainter>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -180,6 +182,16 @@ TEST_F(MessageBoxTest, EveryWayOutGivesItsResultAndTheCheckBoxState) {
     EXPECT_EQ(result, c.result) << name;
     EXPECT_TRUE(dialog.IsOptionChecked()) << name;
     EXPECT_EQ(NotAgainSetting(), c.writesNotAgain ? u"FALSE" : u"unset") << name;
+  }
+}
+
+// A box answers the keys as well as the mouse: Return and Space press OK, its default button.
+TEST_F(MessageBoxTest, ReturnAndSpacePressOk) {
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+    CMsgDialog dialog(QStringLiteral("MessageDialog.xml"));
+    const int result = RunBox(dialog, BoxSettings{"MessageDialog.xml", 1, 1, 0},
+                              [key](CMsgDialog& box) { QTest::keyClick(box.GetWidget()->windowHandle(), key); });
+    EXPECT_EQ(result, 1) << QKeySequence(key).toString().toStdString();
   }
 }
 
