@@ -5,6 +5,7 @@
 #include "main_window_account_subject.h"
 #include "main_window_aux_colour.h"
 #include "main_window_program_subjects.h"
+#include "imageviews/image_save_dialog.h"
 
 #include <program_globals.h>
 
@@ -16,6 +17,7 @@ class MainWindowStart : public IMainWindowStart {
     m_toolWindows.SetOwner(&m_window);
     m_dialogs.SetHosts(&m_window, &m_window);
     m_auxColour.SetWindow(&m_window);
+    InstallImageSaveDialog();
   }
   HWND CreateMainWindow(const QString& title) override {
     if (!m_window.Create(nullptr, title, dui::UI_WNDSTYLE_FRAME, 0)) return nullptr;
