@@ -1,11 +1,13 @@
-// Page operations on 4608 x 3456 camera pictures against the floor no implementation can
-// go below: decoding the source JPEG and encoding the outputs with libjpeg-turbo.
-// Each benchmark reports its time as a multiple of that floor ("x_floor").
+// Page operations on camera pictures of 3264 x 2448 and 4608 x 3456 (the last argument, 0 or 1)
+// against the floor no implementation can go below: decoding the source JPEG and encoding the
+// outputs with libjpeg-turbo. Each benchmark reports its time as a multiple of that floor
+// ("x_floor"), and its processor time as a multiple of the floor's ("cpu_x_floor"). For figures
+// run with --benchmark_min_time=2 (medians of many calls), under taskset -c <core> for the
+// one-core ones.
 // Live helpers run on 1280 x 960 frames; a fifth of a 30 fps frame interval is 6.7 ms.
 #include <jwapp/jwapp.h>
 
-#include "curled_page.h"
-#include "fixtures.h"
+#include "camera_pictures.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgcodecs.hpp>
@@ -18,95 +20,18 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <unistd.h>
+#include <time.h>
 
-using namespace jwapp_test;
+using namespace jwapp_bench;
 
 namespace {
 
-const cv::Size kSource(4608, 3456);
 const cv::Size kFrame(1280, 960);
 constexpr int kQuality = 80;
-
-// Scratch folder for sources and outputs, removed when the run ends.
-struct ScratchFolder {
-  std::filesystem::path path = std::filesystem::temp_directory_path() / ("jwapp_bench_" + std::to_string(getpid()));
-  ScratchFolder() { std::filesystem::create_directories(path); }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
-
-const std::filesystem::path& folder() {
-  static const ScratchFolder scratch;
-  return scratch.path;
-}
-
-std::u16string wide(const std::filesystem::path& path) {
-  std::u16string out;
-  for (char8_t c : path.u8string()) out += char16_t(c);
-  return out;
-}
 
 std::vector<unsigned char> read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// A page scene and a book spread at full camera resolution, written once.
-const std::filesystem::path& page_photo() {
-  static const std::filesystem::path path = [] {
-    std::mt19937 random(1);
-    PageStyle page_style;
-    page_style.size = {2550, 3300};
-    page_style.font_height = 60;
-    Page page = render_page(page_style, random);
-    SceneStyle style;
-    style.frame = kSource;
-    style.tilt_degrees = 6;
-    style.perspective = 8;
-    style.uneven_light = true;
-    style.noise = 3;
-    style.page_share = 0.5;
-    Scene scene = place_page(page.image, style, random);
-    auto p = folder() / "page.jpg";
-    cv::imwrite(p.string(), scene.picture, {cv::IMWRITE_JPEG_QUALITY, 90});
-    return p;
-  }();
-  return path;
-}
-
-// A curled page held at an angle with one side off the frame, at full camera resolution: its
-// edges do not suffice, and the cut flattens it by its text lines.
-const std::filesystem::path& curled_page_photo() {
-  static const std::filesystem::path path = [] {
-    std::mt19937 random(3);
-    CurledPageStyle style;
-    style.frame = kSource;
-    style.curl_mm = 30;
-    style.tilt_degrees = 25;
-    style.tilt_azimuth = 20;
-    style.sides_out = {2};
-    const CurledPage photo = render_curled_page(style, random);
-    auto p = folder() / "curled_page.jpg";
-    cv::imwrite(p.string(), photo.picture, {cv::IMWRITE_JPEG_QUALITY, 90});
-    return p;
-  }();
-  return path;
-}
-
-const std::filesystem::path& spread_photo() {
-  static const std::filesystem::path path = [] {
-    std::mt19937 random(2);
-    SpreadStyle style;
-    style.frame = kSource;
-    Spread spread = render_spread(style, random);
-    auto p = folder() / "spread.jpg";
-    cv::imwrite(p.string(), spread.picture, {cv::IMWRITE_JPEG_QUALITY, 90});
-    return p;
-  }();
-  return path;
 }
 
 // Decoding the source and encoding every output file the operation wrote, with the same
@@ -146,10 +71,21 @@ class Floor {
   tjhandle decoder_, encoder_;
 };
 
-double seconds_of(const std::function<void()>& work) {
-  auto start = std::chrono::steady_clock::now();
+struct Times {
+  double wall, cpu;  // seconds; cpu: all the process's threads together
+};
+
+double process_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+Times times_of(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  const double cpu = process_cpu_seconds();
   work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), process_cpu_seconds() - cpu};
 }
 
 double median(std::vector<double> values) {
@@ -158,23 +94,34 @@ double median(std::vector<double> values) {
 }
 
 // Runs one file operation and, in turn with it, its floor, so that both see the same load
-// on a shared machine; reports the ratio of their medians.
+// on a shared machine; reports the ratio of their medians. An operation expected to find
+// nothing has as its floor the decode and one encode of the picture, the least that passing
+// it whole on would cost, and reports whether it found something after all ("found").
 void against_floor(benchmark::State& state, const std::filesystem::path& source,
-                   const std::vector<std::filesystem::path>& outputs, const std::function<int()>& operation) {
-  if (int code = operation(); code != JW_OK) {
-    state.SkipWithError(("operation failed with " + std::to_string(code)).c_str());
-    return;
+                   const std::vector<std::filesystem::path>& outputs, const std::function<int()>& operation,
+                   int expected = JW_OK) {
+  if (int code = operation(); code != expected) {
+    if (expected == JW_OK) {
+      state.SkipWithError(("operation failed with " + std::to_string(code)).c_str());
+      return;
+    }
+    state.counters["found"] = 1;
   }
-  Floor floor(source, outputs);
-  std::vector<double> operation_times, floor_times;
+  Floor floor(source, expected == JW_OK ? outputs : std::vector{source});
+  std::vector<double> operation_wall, operation_cpu, floor_wall, floor_cpu;
   for (auto _ : state) {
-    operation_times.push_back(seconds_of([&] { benchmark::DoNotOptimize(operation()); }));
+    const Times operation_time = times_of([&] { benchmark::DoNotOptimize(operation()); });
     state.PauseTiming();
-    floor_times.push_back(seconds_of([&] { floor.run(); }));
+    const Times floor_time = times_of([&] { floor.run(); });
     state.ResumeTiming();
+    operation_wall.push_back(operation_time.wall), operation_cpu.push_back(operation_time.cpu);
+    floor_wall.push_back(floor_time.wall), floor_cpu.push_back(floor_time.cpu);
   }
-  state.counters["floor_ms"] = median(floor_times) * 1000;
-  state.counters["x_floor"] = median(operation_times) / median(floor_times);
+  state.counters["floor_ms"] = median(floor_wall) * 1000;
+  state.counters["x_floor"] = median(operation_wall) / median(floor_wall);
+  // Processor time against the floor's, which a loaded machine's waits do not inflate: under
+  // taskset on one core, the one-core ratio.
+  state.counters["cpu_x_floor"] = median(operation_cpu) / median(floor_cpu);
 }
 
 IMG_PROCESS_PARAM param_with(int colour_mode) {
@@ -187,37 +134,127 @@ IMG_PROCESS_PARAM param_with(int colour_mode) {
   return param;
 }
 
-void cut_single_page(benchmark::State& state, const std::filesystem::path& photo) {
-  IMG_PROCESS_PARAM param = param_with(int(state.range(0)));
+// Both camera sizes for every benchmark given its other arguments.
+void camera_sizes(benchmark::internal::Benchmark* benchmark, const std::vector<std::vector<int64_t>>& others) {
+  for (const auto& args : others)
+    for (int size = 0; size < int(std::size(kCameraSizes)); ++size) {
+      std::vector<int64_t> with_size = args;
+      with_size.push_back(size);
+      benchmark->Args(with_size);
+    }
+  benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+void cut_single_page(benchmark::State& state, Picture picture, int size, int colour_mode, int expected = JW_OK) {
+  IMG_PROCESS_PARAM param = param_with(colour_mode);
   // What the camera engine asks for by default with every cut.
   param.isRotateByOri = 1;
   param.isRepairBlackEdge = 1;
-  auto base = folder() / "cut_base.jpg", target = folder() / "cut_target.jpg";
+  const auto& photo = picture_file(picture, size);
+  auto base = scratch_file("cut_base.jpg"), target = scratch_file("cut_target.jpg");
   auto s = wide(photo), b = wide(base), t = wide(target);
-  against_floor(state, photo, {base, target}, [&] {
-    PageCorners corners{};
-    return JW_CutSinglePageWithBase(s.c_str(), b.c_str(), t.c_str(), &param, &corners);
-  });
+  against_floor(
+      state, photo, {base, target},
+      [&] {
+        PageCorners corners{};
+        return JW_CutSinglePageWithBase(s.c_str(), b.c_str(), t.c_str(), &param, &corners);
+      },
+      expected);
 }
 
-void BM_CutSinglePage(benchmark::State& state) { cut_single_page(state, page_photo()); }
-BENCHMARK(BM_CutSinglePage)
-    ->Arg(JW_COLOR_COLOUR)
-    ->Arg(JW_COLOR_GRAY)
-    ->Arg(JW_COLOR_BLACK_WHITE)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2);
+void unfold_as_one(benchmark::State& state, Picture picture, int size, int expected = JW_OK) {
+  IMG_PROCESS_PARAM param = param_with(JW_COLOR_COLOUR);
+  const auto& photo = picture_file(picture, size);
+  auto base = scratch_file("unfold_base.jpg"), target = scratch_file("unfold_target.jpg");
+  auto s = wide(photo), b = wide(base), t = wide(target);
+  against_floor(
+      state, photo, {base, target}, [&] { return JW_UnfoldPageByEdge_W(s.c_str(), b.c_str(), t.c_str(), &param); },
+      expected);
+}
+
+void unfold_in_two(benchmark::State& state, Picture picture, int size, int expected = JW_OK) {
+  IMG_PROCESS_PARAM param = param_with(JW_COLOR_COLOUR);
+  const auto& photo = picture_file(picture, size);
+  std::vector<std::filesystem::path> outputs = {scratch_file("bl.jpg"), scratch_file("br.jpg"), scratch_file("tl.jpg"),
+                                                scratch_file("tr.jpg")};
+  auto s = wide(photo), bl = wide(outputs[0]), br = wide(outputs[1]), tl = wide(outputs[2]), tr = wide(outputs[3]);
+  against_floor(
+      state, photo, outputs,
+      [&] { return JW_UnfoldPage2HalfByEdge_W(s.c_str(), bl.c_str(), br.c_str(), tl.c_str(), tr.c_str(), &param); },
+      expected);
+}
+
+void BM_CutSinglePage(benchmark::State& state) {
+  cut_single_page(state, Picture::page, int(state.range(1)), int(state.range(0)));
+}
+BENCHMARK(BM_CutSinglePage)->Apply([](auto* b) {
+  camera_sizes(b, {{JW_COLOR_COLOUR}, {JW_COLOR_GRAY}, {JW_COLOR_BLACK_WHITE}});
+});
 
 // The text-line model's cost where it runs: against BM_CutSinglePage/1.
-void BM_CutCurledPage(benchmark::State& state) { cut_single_page(state, curled_page_photo()); }
-BENCHMARK(BM_CutCurledPage)->Arg(JW_COLOR_COLOUR)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+void BM_CutCurledPage(benchmark::State& state) {
+  cut_single_page(state, Picture::curled_page, int(state.range(0)), JW_COLOR_COLOUR);
+}
+BENCHMARK(BM_CutCurledPage)->Apply([](auto* b) { camera_sizes(b, {std::vector<int64_t>{}}); });
+
+// A book spread cut as one flat page: the cut takes one of its pages.
+void BM_CutSpreadAsOnePage(benchmark::State& state) {
+  cut_single_page(state, Picture::spread, int(state.range(0)), JW_COLOR_COLOUR);
+}
+BENCHMARK(BM_CutSpreadAsOnePage)->Apply([](auto* b) { camera_sizes(b, {std::vector<int64_t>{}}); });
+
+void BM_UnfoldCurledPage(benchmark::State& state) { unfold_as_one(state, Picture::curled_page, int(state.range(0))); }
+BENCHMARK(BM_UnfoldCurledPage)->Apply([](auto* b) { camera_sizes(b, {std::vector<int64_t>{}}); });
+
+void BM_UnfoldSpreadAsOne(benchmark::State& state) { unfold_as_one(state, Picture::spread, int(state.range(0))); }
+BENCHMARK(BM_UnfoldSpreadAsOne)->Apply([](auto* b) { camera_sizes(b, {std::vector<int64_t>{}}); });
+
+void BM_UnfoldSpreadInTwoPages(benchmark::State& state) { unfold_in_two(state, Picture::spread, int(state.range(0))); }
+BENCHMARK(BM_UnfoldSpreadInTwoPages)->Apply([](auto* b) { camera_sizes(b, {std::vector<int64_t>{}}); });
+
+// Pictures holding no page: each call says so within a share of the decode.
+enum Call {
+  kCut,
+  kUnfold,
+  kUnfoldInTwo,
+  kDetectEdges
+};
+
+void BM_NothingToFind(benchmark::State& state) {
+  const auto picture = Picture(state.range(1));
+  const int size = int(state.range(2));
+  state.SetLabel(name_of(picture));
+  switch (Call(state.range(0))) {
+    case kCut: cut_single_page(state, picture, size, JW_COLOR_COLOUR, JW_ERR_NOT_FOUND); break;
+    case kUnfold: unfold_as_one(state, picture, size, JW_ERR_NOT_FOUND); break;
+    case kUnfoldInTwo: unfold_in_two(state, picture, size, JW_ERR_NOT_FOUND); break;
+    case kDetectEdges: {
+      const auto& photo = picture_file(picture, size);
+      const auto s = wide(photo);
+      against_floor(
+          state, photo, {},
+          [&] {
+            PageEdgeSet edges{};
+            return JW_DetectEdge4UnfoldPage_W(s.c_str(), &edges);
+          },
+          JW_ERR_NOT_FOUND);
+      break;
+    }
+  }
+}
+BENCHMARK(BM_NothingToFind)->Apply([](auto* b) {
+  std::vector<std::vector<int64_t>> cases;
+  for (int call : {kCut, kUnfold, kUnfoldInTwo, kDetectEdges})
+    for (Picture picture : {Picture::noise, Picture::blank_bed, Picture::desk}) cases.push_back({call, int(picture)});
+  camera_sizes(b, cases);
+});
 
 void BM_ColorConvert(benchmark::State& state) {
   IMG_PROCESS_PARAM param = param_with(int(state.range(0)));
-  auto target = folder() / "converted.jpg";
-  auto s = wide(page_photo()), t = wide(target);
-  against_floor(state, page_photo(), {target}, [&] { return JW_ColorConvert(s.c_str(), t.c_str(), &param); });
+  const auto& photo = picture_file(Picture::page, 1);
+  auto target = scratch_file("converted.jpg");
+  auto s = wide(photo), t = wide(target);
+  against_floor(state, photo, {target}, [&] { return JW_ColorConvert(s.c_str(), t.c_str(), &param); });
 }
 BENCHMARK(BM_ColorConvert)
     ->Arg(JW_COLOR_COLOUR)
@@ -227,24 +264,11 @@ BENCHMARK(BM_ColorConvert)
     ->Arg(JW_COLOR_BLACK_WHITE)
     ->Arg(JW_COLOR_AUTO)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2);
-
-void BM_UnfoldSpreadInTwoPages(benchmark::State& state) {
-  IMG_PROCESS_PARAM param = param_with(JW_COLOR_COLOUR);
-  std::vector<std::filesystem::path> outputs = {folder() / "bl.jpg", folder() / "br.jpg", folder() / "tl.jpg",
-                                                folder() / "tr.jpg"};
-  auto s = wide(spread_photo()), bl = wide(outputs[0]), br = wide(outputs[1]), tl = wide(outputs[2]),
-       tr = wide(outputs[3]);
-  against_floor(state, spread_photo(), outputs, [&] {
-    return JW_UnfoldPage2HalfByEdge_W(s.c_str(), bl.c_str(), br.c_str(), tl.c_str(), tr.c_str(), &param);
-  });
-}
-BENCHMARK(BM_UnfoldSpreadInTwoPages)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+    ->UseRealTime();
 
 cv::Mat live_frame() {
   cv::Mat frame;
-  cv::resize(cv::imread(page_photo().string()), frame, kFrame, 0, 0, cv::INTER_AREA);
+  cv::resize(cv::imread(picture_file(Picture::page, 1).string()), frame, kFrame, 0, 0, cv::INTER_AREA);
   return frame;
 }
 

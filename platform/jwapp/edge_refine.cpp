@@ -151,4 +151,28 @@ double side_contrast(const cv::Mat& picture, const Quad& quad, float offset) {
   return *std::min_element(sides.begin(), sides.end());
 }
 
+PaperSides paper_sides(const cv::Mat& picture, const Quad& quad, float offset) {
+  std::vector<float> steps, saturations;
+  for (int side = 0; side < 4; ++side) {
+    cv::Point2f a = quad[side], b = quad[(side + 1) % 4];
+    cv::Point2f n = inward_normal(quad, side);
+    for (int i = 0; i < 32; ++i) {
+      cv::Point2f p = a + (b - a) * (0.1f + 0.8f * i / 31);
+      cv::Point2f in = p + n * offset, out = p - n * offset;
+      if (!inside_picture(picture, in) || !inside_picture(picture, out)) continue;
+      const cv::Vec3f inner = sample(picture, in), outer = sample(picture, out);
+      steps.push_back((inner[0] + inner[1] + inner[2] - outer[0] - outer[1] - outer[2]) / 3);
+      const float brightest = std::max({inner[0], inner[1], inner[2]});
+      const float darkest = std::min({inner[0], inner[1], inner[2]});
+      saturations.push_back(brightest > 0 ? (brightest - darkest) / brightest : 0.f);
+    }
+  }
+  if (steps.empty()) return {};
+  auto median = [](std::vector<float>& values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return double(values[values.size() / 2]);
+  };
+  return {median(steps), median(saturations)};
+}
+
 }  // namespace jwapp

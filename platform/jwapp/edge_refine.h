@@ -30,4 +30,12 @@ Quad refine_quad(const cv::Mat& picture, const Quad& coarse, float search_radius
 // Median colour step across the sides of a quad (0 when none can be measured).
 double side_contrast(const cv::Mat& picture, const Quad& quad, float offset);
 
+// How the sides of a quad look at offset either side of them: medians of the step in lightness
+// from outside to inside, and of the saturation (0 to 1) just inside. A page's margins are
+// paper, lighter than what it lies on and nearly gray.
+struct PaperSides {
+  double lightness_step = 0, inside_saturation = 0;
+};
+PaperSides paper_sides(const cv::Mat& picture, const Quad& quad, float offset);
+
 }  // namespace jwapp

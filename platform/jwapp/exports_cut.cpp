@@ -8,6 +8,7 @@
 #include "outputs.h"
 #include "page_detect.h"
 #include "quad.h"
+#include "spread_page.h"
 #include "text_line_model.h"
 
 #include <algorithm>
@@ -42,10 +43,18 @@ extern "C" int JW_CutSinglePageWithBase(const char16_t* source, const char16_t* 
     if (corners == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing corner block");
     cv::Mat half;
     cv::Mat picture = read_image(utf8_path(source), &half);
-    const cv::Mat glance = text_glance_copy(picture, half);
-    auto quad = find_page(picture, glance);
+    const cv::Mat glance_copy = text_glance_copy(picture, half);
+    auto quad = find_page(picture, glance_copy);
+    const auto glance = glance_at_text(picture, glance_copy);
+    // Neither paper with edges nor print: nothing the closer looks below could make a page of.
+    if (!quad && !glance) throw Failure(JW_ERR_NOT_FOUND, "no page in " + utf8_path(source));
     cv::Mat page;
-    if (auto verdict = flatten_where_edges_fail(picture, quad, glance, half); verdict.curled) {
+    if (quad && glance && glance_settles(*quad, *glance)) {
+      page = cut_quad(picture, *quad);
+    } else if (auto spread = page_of_spread(picture, glance_copy, glance)) {
+      page = std::move(spread->page);
+      quad = spread->outline;
+    } else if (auto verdict = flatten_where_edges_fail(picture, quad, half); verdict.curled) {
       page = verdict.curled->page;
       quad = verdict.curled->outline;
     } else if (quad && verdict.outline_holds_text) {

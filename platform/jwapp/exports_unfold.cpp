@@ -44,8 +44,8 @@ extern "C" int JW_GetCurveFromCtrlPoints(const JW_Point2f* control_points, int c
 
 namespace {
 
-PageEdgeSet detected_edges(const cv::Mat& picture, const std::string& source) {
-  auto edges = find_spread_edges(picture);
+PageEdgeSet detected_edges(const cv::Mat& picture, const cv::Mat& half, const std::string& source) {
+  auto edges = find_spread_edges(picture, half);
   if (!edges) throw Failure(JW_ERR_NOT_FOUND, "no book spread in " + source);
   return *edges;
 }
@@ -75,16 +75,23 @@ int unfold_whole(const char16_t* source, const char16_t* base, const char16_t* t
   require_paths({source, base, target});
   require_param(param);
   std::string path = utf8_path(source);
-  cv::Mat picture = read_image(path);
-  auto edges = given ? std::optional<PageEdgeSet>(*given) : find_spread_edges(picture);
-  // A single curled page may have the edges of a book; its lines then run on across the gutter.
-  if (edges && !given && text_runs_across(picture, edges->MiddleLine)) {
-    log_line("page " + path + ": lines of print run across the gutter found; flattened as one page");
-    edges.reset();
+  cv::Mat half;
+  cv::Mat picture = read_image(path, &half);
+  const cv::Mat glance_copy = given ? cv::Mat() : text_glance_copy(picture, half);
+  auto edges = given ? std::optional<PageEdgeSet>(*given) : find_spread_edges(picture, glance_copy);
+  if (!given) {
+    const auto glance = glance_at_text(picture, glance_copy);
+    // Neither a book nor print: nothing to flatten.
+    if (!edges && !glance) throw Failure(JW_ERR_NOT_FOUND, "no book spread or page of text in " + path);
+    // A single curled page may have the edges of a book; its lines then run on across the gutter.
+    if (edges && glance && lines_run_across(*glance, edges->MiddleLine)) {
+      log_line("page " + path + ": lines of print run across the gutter found; flattened as one page");
+      edges.reset();
+    }
   }
   if (!edges) {
     // No book: a single page, whose text lines give its surface.
-    auto page = flatten_by_text_lines(picture);
+    auto page = flatten_by_text_lines(picture, half);
     if (!page) throw Failure(JW_ERR_NOT_FOUND, "no book spread or page of text in " + path);
     write_base_and_finished(utf8_path(base), utf8_path(target), page->page, *param, std::move(picture));
     return int(JW_OK);
@@ -100,8 +107,9 @@ int unfold_halves(const char16_t* source, const char16_t* base_left, const char1
   require_paths({source, base_left, base_right, target_left, target_right});
   require_param(param);
   std::string path = utf8_path(source);
-  cv::Mat picture = read_image(path);
-  PageEdgeSet edges = given ? *given : detected_edges(picture, path);
+  cv::Mat half;
+  cv::Mat picture = read_image(path, given ? nullptr : &half);
+  PageEdgeSet edges = given ? *given : detected_edges(picture, half, path);
   FlatSpread pages = flattened_pages(picture, edges, path);
   write_bases_and_finished({{utf8_path(base_left), utf8_path(target_left), pages.left},
                             {utf8_path(base_right), utf8_path(target_right), pages.right}},
@@ -116,7 +124,9 @@ extern "C" int JW_DetectEdge4UnfoldPage_W(const char16_t* source, PageEdgeSet* e
     require_paths({source});
     if (edges == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing edge record");
     std::string path = utf8_path(source);
-    *edges = detected_edges(read_image(path), path);
+    cv::Mat half;
+    const cv::Mat picture = read_image(path, &half);
+    *edges = detected_edges(picture, half, path);
     return int(JW_OK);
   });
 }

@@ -63,6 +63,13 @@ std::optional<Quad> quad_from_contour(const std::vector<cv::Point>& contour) {
   return quad;
 }
 
+// Paper, not a phone, a mug or a hand on the bed: its margins are lighter than the bed and
+// nearly gray (yellowed paper under warm light stays below a third).
+bool has_paper_margins(const cv::Mat& small, const Quad& quad) {
+  const PaperSides sides = paper_sides(small, quad, 3.0f);
+  return sides.lightness_step > 0 && sides.inside_saturation < 0.4;
+}
+
 struct Candidate {
   Quad quad;
   double score;
@@ -84,7 +91,7 @@ std::vector<Candidate> candidates(const cv::Mat& small) {
   for (const cv::Mat& mask : paper_masks(small)) {
     for (const auto& contour : largest_components(mask, 0.04 * area, 3)) {
       auto quad = quad_from_contour(contour);
-      if (!quad) continue;
+      if (!quad || !has_paper_margins(small, *quad)) continue;
       double contrast = side_contrast(small, *quad, 3.0f);
       double coverage = cv::contourArea(std::vector<cv::Point2f>(quad->begin(), quad->end())) / area;
       // A page fills the frame more than the pieces of bed pattern that also look light.
@@ -128,7 +135,7 @@ std::vector<Quad> find_pages(const cv::Mat& picture, std::size_t limit) {
     double total = 0;
     for (const auto& contour : largest_components(mask, 0.005 * area, limit)) {
       auto quad = quad_from_contour(contour);
-      if (!quad) continue;
+      if (!quad || !has_paper_margins(small, *quad)) continue;
       double contrast = side_contrast(small, *quad, 2.0f);
       if (contrast < 20) continue;
       quads.push_back(*quad);

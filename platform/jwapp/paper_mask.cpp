@@ -89,7 +89,8 @@ cv::Mat bed_distance_score(const cv::Mat& small) {
 cv::Mat working_view(const cv::Mat& picture, int max_side, double& scale, const cv::Mat& from) {
   // Halving steps, many times faster than an area resize by an arbitrary factor on a
   // camera-sized picture.
-  cv::Mat small = from.empty() ? picture : from;
+  // A start reduced further than the picture needs is no start: the picture itself is.
+  cv::Mat small = from.empty() || halvings(picture.size(), max_side) == 0 ? picture : from;
   for (int step = halvings(small.size(), max_side); step > 0; --step) small = halved(small);
   scale = double(small.cols) / picture.cols;
   return small;

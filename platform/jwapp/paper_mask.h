@@ -20,7 +20,8 @@ cv::Mat fill_holes(const cv::Mat& mask);
 
 // The picture halved until its longer side is at most max_side (never enlarged); scale
 // is the factor applied. From, when given, is a copy working_copy made of the same picture
-// for a larger side: its halvings are not made again, and the result is the same.
+// for a larger side, or the picture halved: its halvings are not made again, and the result
+// is the same (a picture that needs no halving is its own start).
 cv::Mat working_copy(const cv::Mat& picture, int max_side, double& scale, const cv::Mat& from = {});
 
 // As working_copy for a caller that only reads it: a start already small enough is given

@@ -611,9 +611,9 @@ cv::Mat profile_region(const Profile& profile, cv::Size size) {
   return region;
 }
 
-std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture) {
+std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture, const cv::Mat& reduced) {
   double scale = 1;
-  cv::Mat small = working_copy(picture, kWorkingSide, scale);
+  cv::Mat small = working_copy(picture, kWorkingSide, scale, reduced);
   cv::Mat votes;
   int cues = 0;
   cv::Mat mask = book_mask(small, votes, cues);

@@ -146,6 +146,9 @@ struct PaperRegions {
   cv::Mat labels;  // CV_32S, 0 off the paper
   int count = 0;   // labels, the background's included
   int shrink = 1;
+  // How far the picture's bright part lies below its print closed over, the median over it: a
+  // few levels on paper between its print (a dozen in a small, noisy photo), over sixty on noise.
+  int grain = 0;
 
   int at(double x, double y) const {
     return labels.at<int>(std::min(int(y) / shrink, labels.rows - 1), std::min(int(x) / shrink, labels.cols - 1));
@@ -157,6 +160,41 @@ struct PaperRegions {
     return paper;
   }
 };
+
+// The median of background - gray where the mask is set, over every other row and column.
+int median_depth(const cv::Mat& gray, const cv::Mat& background, const cv::Mat& mask) {
+  std::array<int, 256> counts{};
+  int total = 0;
+  for (int y = 0; y < gray.rows; y += 2) {
+    const uchar *g = gray.ptr<uchar>(y), *b = background.ptr<uchar>(y), *m = mask.ptr<uchar>(y);
+    for (int x = 0; x < gray.cols; x += 2)
+      if (m[x]) ++counts[std::max(0, b[x] - g[x])], ++total;
+  }
+  for (int depth = 0, seen = 0; depth < 256; ++depth)
+    if ((seen += counts[depth]) * 2 >= total && total > 0) return depth;
+  return 0;
+}
+
+// Whether a region is nearly gray, as paper is (yellowed paper under warm light included), and
+// not wood or skin, whose grain and creases can pass for print: its median saturation, over
+// every fourth row and column, stays below 0.4.
+bool is_neutral(const cv::Mat& small, const PaperRegions& regions, int region) {
+  std::array<int, 101> counts{};
+  int total = 0;
+  for (int y = 0; y < regions.labels.rows; y += 4) {
+    const int* label = regions.labels.ptr<int>(y);
+    const cv::Vec3b* pixel = small.ptr<cv::Vec3b>(std::min(small.rows - 1, y * regions.shrink));
+    for (int x = 0; x < regions.labels.cols; x += 4) {
+      if (label[x] != region) continue;
+      const cv::Vec3b p = pixel[std::min(small.cols - 1, x * regions.shrink)];
+      const int brightest = std::max({p[0], p[1], p[2]}), darkest = std::min({p[0], p[1], p[2]});
+      ++counts[brightest > 0 ? 100 * (brightest - darkest) / brightest : 0], ++total;
+    }
+  }
+  for (int share = 0, seen = 0; share <= 100; ++share)
+    if ((seen += counts[share]) * 2 >= total) return share < 40;
+  return false;
+}
 
 // Paper is what stays bright once print is closed over; the region holding the most
 // letters is the page.
@@ -173,6 +211,7 @@ PaperRegions paper_regions(const cv::Mat& gray, int letter) {
   cv::threshold(background, bright, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
   regions.labels = large_picture(bright.size(), CV_32S);
   regions.count = cv::connectedComponents(bright, regions.labels, 8, CV_32S);
+  regions.grain = median_depth(source, background, bright);
   return regions;
 }
 
@@ -253,6 +292,9 @@ std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
   const int letter = std::max(9, small.cols / 60) | 1;
   const PaperRegions regions = paper_regions(gray, letter);
+  // Noise has no paper: what is bright there is as grainy as the rest.
+  constexpr int kMostGrain = 32;
+  if (regions.grain > kMostGrain) return std::nullopt;
   const cv::Mat ink = dark_marks(gray, 2 * letter + 1);
   cv::Mat labels, stats, centroids;
   const int count = components_with_stats(ink, labels, stats, centroids);
@@ -272,7 +314,7 @@ std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working
     heights.push_back(h);
   }
   const int page = int(std::max_element(letters_on.begin(), letters_on.end()) - letters_on.begin());
-  if (page == 0 || letters_on[page] < 40) return std::nullopt;
+  if (page == 0 || letters_on[page] < 40 || !is_neutral(small, regions, page)) return std::nullopt;
   text.paper = regions.filled(page, gray.size());
   text.paper_area = cv::countNonZero(text.paper) / (text.scale * text.scale);
   const double height = median(heights);
@@ -927,30 +969,6 @@ bool outline_suffices(const Quad& quad, const PrintedText& text, const OutlineLi
   return lines_suffice(lines_in(quad, text), limits) && quad_area(quad) >= limits.area_share * text.paper_area;
 }
 
-}  // namespace
-
-std::optional<TextLinePage> flatten_by_text_lines(const cv::Mat& picture) {
-  const auto text = find_page_text(picture, kWorkingSide);
-  return text ? flatten_text(picture, *text) : std::nullopt;
-}
-
-bool text_runs_across(const cv::Mat& picture, const JW_Point2f (&gutter)[2]) {
-  const auto text = find_page_text(picture, kGlanceSide);
-  if (!text) return false;
-  const double rise = gutter[1].y - gutter[0].y;
-  if (!(std::abs(rise) > 1)) return false;
-  // A page's lines end well short of the gutter, the next page's start well past it.
-  const double reach = 2 * text->letter;
-  const auto across = std::count_if(text->lines.begin(), text->lines.end(), [&](const TextLine& line) {
-    const double y = line[line.size() / 2].y;
-    const double x = gutter[0].x + (gutter[1].x - gutter[0].x) * (y - gutter[0].y) / rise;
-    return line.front().x < x - reach && line.back().x > x + reach;
-  });
-  return 2 * std::size_t(across) > text->lines.size();
-}
-
-namespace {
-
 // The half as the start of the working copy for that side, where that copy is reduced at all.
 cv::Mat start_of(const cv::Mat& picture, int working_side, const cv::Mat& half) {
   return halvings(picture.size(), working_side) > 0 ? half : cv::Mat();
@@ -958,20 +976,42 @@ cv::Mat start_of(const cv::Mat& picture, int working_side, const cv::Mat& half) 
 
 }  // namespace
 
+std::optional<TextLinePage> flatten_by_text_lines(const cv::Mat& picture, const cv::Mat& half) {
+  const auto text = find_page_text(picture, kWorkingSide, start_of(picture, kWorkingSide, half));
+  return text ? flatten_text(picture, *text) : std::nullopt;
+}
+
+bool lines_run_across(const PrintedText& text, const JW_Point2f (&gutter)[2]) {
+  const double rise = gutter[1].y - gutter[0].y;
+  if (!(std::abs(rise) > 1)) return false;
+  // A page's lines end well short of the gutter, the next page's start well past it.
+  const double reach = 2 * text.letter;
+  const auto across = std::count_if(text.lines.begin(), text.lines.end(), [&](const TextLine& line) {
+    const double y = line[line.size() / 2].y;
+    const double x = gutter[0].x + (gutter[1].x - gutter[0].x) * (y - gutter[0].y) / rise;
+    return line.front().x < x - reach && line.back().x > x + reach;
+  });
+  return 2 * std::size_t(across) > text.lines.size();
+}
+
 cv::Mat text_glance_copy(const cv::Mat& picture, const cv::Mat& half) {
   double scale = 1;
   return working_copy(picture, kGlanceSide, scale, start_of(picture, kGlanceSide, half));
 }
 
-TextVerdict flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad,
-                                     const cv::Mat& glance_copy, const cv::Mat& half) {
-  // The glance settles only a page well inside both limits (its lines measure a little below
-  // what the working size measures); text too small to read there, or lines near the limits,
-  // are looked at again at the working size, which alone decides.
-  if (quad)
-    if (const auto glance = find_page_text(picture, kGlanceSide, glance_copy);
-        glance && outline_suffices(*quad, *glance, kGlanceLimits))
-      return {};
+std::optional<PrintedText> glance_at_text(const cv::Mat& picture, const cv::Mat& glance_copy) {
+  return find_page_text(picture, kGlanceSide, glance_copy);
+}
+
+bool glance_settles(const Quad& quad, const PrintedText& glance) {
+  // Its lines measure a little below what the working size measures: only a page well inside
+  // both limits is settled at a glance.
+  return outline_suffices(quad, glance, kGlanceLimits);
+}
+
+TextVerdict flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad, const cv::Mat& half) {
+  // Text too small to read at a glance, or lines near the limits, are looked at again at the
+  // working size, which alone decides.
   const auto text = find_page_text(picture, kWorkingSide, start_of(picture, kWorkingSide, half));
   if (!text) return {};
   const std::optional<LinesInOutline> lines = quad ? std::optional(lines_in(*quad, *text)) : std::nullopt;

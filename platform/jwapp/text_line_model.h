@@ -37,17 +37,25 @@ struct TextLinePage {
 };
 
 // nullopt when the picture holds no block of text lines the sheet fits, or when the page
-// found would be a piece of the paper seen or larger than the picture allows.
-std::optional<TextLinePage> flatten_by_text_lines(const cv::Mat& picture);
+// found would be a piece of the paper seen or larger than the picture allows. Half is the
+// picture halved (read_image makes it), or empty.
+std::optional<TextLinePage> flatten_by_text_lines(const cv::Mat& picture, const cv::Mat& half = {});
 
-// Whether most lines of print in the picture run on across the gutter from its top to its
-// bottom end: then the picture is of one page, whatever its edges look like.
-bool text_runs_across(const cv::Mat& picture, const JW_Point2f (&gutter)[2]);
+// Whether most lines of print (as seen at a glance) run on across the gutter from its top to
+// its bottom end: then the picture is of one page, whatever its edges look like.
+bool lines_run_across(const PrintedText& text, const JW_Point2f (&gutter)[2]);
 
-// The picture reduced for the first look at its text in flatten_where_edges_fail, made once
-// for it and for finding the page's edges; half is the picture halved (read_image makes it),
-// or empty.
+// The picture reduced for the first look at its text, made once for it and for finding the
+// page's edges; half is the picture halved (read_image makes it), or empty.
 cv::Mat text_glance_copy(const cv::Mat& picture, const cv::Mat& half);
+
+// The first look at the text of a single page, in text_glance_copy of the picture; nullopt
+// when there is too little to read there.
+std::optional<PrintedText> glance_at_text(const cv::Mat& picture, const cv::Mat& glance_copy);
+
+// Whether an outline found by the edges holds the text seen at a glance as a flat page holds
+// its own, well inside the limits the working size allows: then the edges give the page.
+bool glance_settles(const Quad& quad, const PrintedText& glance);
 
 // What the text says of a page whose outline was (or was not) found by its edges.
 struct TextVerdict {
@@ -58,8 +66,8 @@ struct TextVerdict {
   bool outline_holds_text = true;
 };
 
-// Glance is text_glance_copy of the picture, half as given to it.
-TextVerdict flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad, const cv::Mat& glance,
-                                     const cv::Mat& half);
+// The text at the working size, for a page its glance did not settle; half as given to
+// text_glance_copy.
+TextVerdict flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad, const cv::Mat& half);
 
 }  // namespace jwapp

@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace jwapp {
@@ -97,13 +98,19 @@ PageSurface surface_of(const cv::Mat& picture, const EdgeCurve& top_curve, const
 
 // The page unrolled, from the outer edge to the gutter and on into the paper it hid at the
 // gutter, which comes out blank like paper beyond the frame.
+int seen_width(const PageSurface& surface) { return std::max(8, int(std::lround(surface.along.back()))); }
+
+cv::Size unrolled_size(const PageSurface& surface) {
+  return {seen_width(surface) + int(std::lround(surface.hidden)), std::max(8, int(std::lround(surface.flat_height)))};
+}
+
 cv::Mat unrolled(const cv::Mat& picture, const PageSurface& surface, bool gutter_on_right) {
   const auto& top = surface.top;
   const auto& bottom = surface.bottom;
   const auto& along = surface.along;
-  const int seen = std::max(8, int(std::lround(along.back())));
-  const int width = seen + int(std::lround(surface.hidden));
-  const int rows = std::max(8, int(std::lround(surface.flat_height)));
+  const int seen = seen_width(surface);
+  const int width = unrolled_size(surface).width;
+  const int rows = unrolled_size(surface).height;
   // Where each output column meets the top and the bottom edge; the output runs left to
   // right, which on the left page is from the outer edge.
   std::vector<cv::Point2f> upper(width), lower(width);
@@ -218,29 +225,50 @@ void require_usable_edges(const PageEdgeSet& edges) {
     if (span_x(*curve) < 8) throw Failure(JW_ERR_GEOMETRY, "an edge curve has no width");
 }
 
-FlatSpread flatten_spread(const cv::Mat& picture, const PageEdgeSet& given) {
+namespace {
+
+// Both pages' surfaces from the edges, the hidden rise shared out.
+std::array<PageSurface, 2> spread_surfaces(const cv::Mat& picture, const PageEdgeSet& given) {
   require_usable_edges(given);
   // The curves are derived again from the control points so that a caller's stale or
   // empty polyline cannot disagree with them.
   PageEdgeSet edges = given;
   for (EdgeCurve* curve : {&edges.LT, &edges.LB, &edges.RT, &edges.RB}) derive_curve(*curve);
-  PageSurface left = surface_of(picture, edges.LT, edges.LB, true);
-  PageSurface right = surface_of(picture, edges.RT, edges.RB, false);
-  add_hidden_rise(left, right, picture);
-  FlatSpread pages{unrolled(picture, left, true), unrolled(picture, right, false)};
-  // Both halves of one spread have one height. A page nearer the camera only looks larger,
-  // so when both pages agree in aspect each keeps its own; when they do not, one of them
-  // lost height to the frame and its height says nothing of its width, which is kept.
-  const int rows = (pages.left.rows + pages.right.rows) / 2;
-  const double left_aspect = double(pages.left.cols) / pages.left.rows;
-  const double right_aspect = double(pages.right.cols) / pages.right.rows;
+  std::array<PageSurface, 2> sides{surface_of(picture, edges.LT, edges.LB, true),
+                                   surface_of(picture, edges.RT, edges.RB, false)};
+  add_hidden_rise(sides[0], sides[1], picture);
+  return sides;
+}
+
+// Both halves of one spread have one height. A page nearer the camera only looks larger, so
+// when both pages agree in aspect each keeps its own; when they do not, one of them lost
+// height to the frame and its height says nothing of its width, which is kept.
+cv::Size final_size(const std::array<cv::Size, 2>& unrolled, int side) {
+  const int rows = (unrolled[0].height + unrolled[1].height) / 2;
+  const double left_aspect = double(unrolled[0].width) / unrolled[0].height;
+  const double right_aspect = double(unrolled[1].width) / unrolled[1].height;
   const bool same_aspect = std::abs(left_aspect - right_aspect) <= 0.04 * std::max(left_aspect, right_aspect);
-  for (cv::Mat* page : {&pages.left, &pages.right})
-    if (page->rows != rows) {
-      int cols = same_aspect ? std::max(8, int(std::lround(double(page->cols) * rows / page->rows))) : page->cols;
-      cv::resize(*page, *page, cv::Size(cols, rows), 0, 0, cv::INTER_LINEAR);
-    }
-  return pages;
+  const cv::Size page = unrolled[side];
+  if (page.height == rows) return page;
+  return {same_aspect ? std::max(8, int(std::lround(double(page.width) * rows / page.height))) : page.width, rows};
+}
+
+cv::Mat flattened_side(const cv::Mat& picture, const std::array<PageSurface, 2>& sides, int side) {
+  cv::Mat page = unrolled(picture, sides[side], side == 0);
+  const cv::Size size = final_size({unrolled_size(sides[0]), unrolled_size(sides[1])}, side);
+  if (page.size() != size) cv::resize(page, page, size, 0, 0, cv::INTER_LINEAR);
+  return page;
+}
+
+}  // namespace
+
+FlatSpread flatten_spread(const cv::Mat& picture, const PageEdgeSet& edges) {
+  const std::array<PageSurface, 2> sides = spread_surfaces(picture, edges);
+  return {flattened_side(picture, sides, 0), flattened_side(picture, sides, 1)};
+}
+
+cv::Mat flatten_spread_page(const cv::Mat& picture, const PageEdgeSet& edges, bool left) {
+  return flattened_side(picture, spread_surfaces(picture, edges), left ? 0 : 1);
 }
 
 cv::Mat join_pages(const FlatSpread& pages) {

@@ -18,6 +18,9 @@ struct FlatSpread {
 // Both pages flattened, each at its true width and the spread's flat height.
 FlatSpread flatten_spread(const cv::Mat& picture, const PageEdgeSet& edges);
 
+// One page of the spread, as flatten_spread gives it.
+cv::Mat flatten_spread_page(const cv::Mat& picture, const PageEdgeSet& edges, bool left);
+
 // Both pages side by side.
 cv::Mat join_pages(const FlatSpread& pages);
 

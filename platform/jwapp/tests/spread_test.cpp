@@ -130,3 +130,58 @@ TEST(SpreadManualEdges, UserEdgesFlattenAndBadEdgesFailWithoutFiles) {
             JW_ERR_NOT_FOUND);
   EXPECT_EQ(file_count(empty.path()), 1);
 }
+
+// The single-page cut of a picture holding an open book takes one of its pages, the one the
+// picture shows most of, flattened as the split flattens it: its corners are that page's
+// outer corners and gutter ends, it is as tall as a page and as wide as one, and it reads.
+TEST(SpreadCutAsOnePage, TakesThePageThePictureShowsMostOfAndNeverBothPages) {
+  struct Case {
+    double lean, cut_top, turn;
+    unsigned seed;
+  };
+  for (const Case& one : {Case{0, 0, 0, 201}, Case{3, 0, 0, 202}, Case{-2, 0.04, 0, 203}, Case{0, 0, 12, 204}}) {
+    SCOPED_TRACE("seed " + std::to_string(one.seed));
+    TempFolder folder;
+    SpreadStyle style;
+    style.frame = {3264, 2448};
+    style.lean_degrees = one.lean;
+    style.cut_top = one.cut_top;
+    style.turn_degrees = one.turn;
+    std::mt19937 random(one.seed);
+    const Spread spread = render_spread(style, random);
+    save(folder.file("spread.jpg"), spread.picture, 90);
+    const auto source = wide(folder.file("spread.jpg")), base = wide(folder.file("base.png")),
+               target = wide(folder.file("target.jpg"));
+    const IMG_PROCESS_PARAM param = param_with(JW_COLOR_UNCHANGED);
+    PageCorners corners{};
+    ASSERT_EQ(JW_CutSinglePageWithBase(source.c_str(), base.c_str(), target.c_str(), &param, &corners), JW_OK);
+    // The page whose corners the cut reports, which the picture shows at least as much of as the
+    // other (a turned book shows its near page larger).
+    const std::array<std::array<cv::Point2f, 4>, 2> pages{
+        std::array{spread.corners[0], spread.gutter[0], spread.gutter[1], spread.corners[3]},
+        std::array{spread.gutter[0], spread.corners[1], spread.corners[2], spread.gutter[1]}};
+    auto miss = [&](int side, int corner) {
+      // Corners beyond the frame are extrapolated there.
+      return cv::norm(cv::Point2f(corners.Corners[corner].x, corners.Corners[corner].y) - pages[side][corner]);
+    };
+    const int side = miss(0, 0) + miss(0, 2) < miss(1, 0) + miss(1, 2) ? 0 : 1;
+    for (int i = 0; i < 4; ++i) EXPECT_LT(miss(side, i), 0.03 * spread.page_height) << "corner " << i;
+    auto area_seen = [&](const std::array<cv::Point2f, 4>& quad) {
+      const std::vector<cv::Point2f> frame{{0, 0},
+                                           {float(spread.picture.cols), 0},
+                                           {float(spread.picture.cols), float(spread.picture.rows)},
+                                           {0, float(spread.picture.rows)}};
+      std::vector<cv::Point2f> inside;
+      return cv::intersectConvexConvex(std::vector<cv::Point2f>(quad.begin(), quad.end()), frame, inside);
+    };
+    EXPECT_GE(area_seen(pages[side]), 0.97 * area_seen(pages[1 - side]));
+    const cv::Mat page = cv::imread(folder.file("base.png").string());
+    ASSERT_FALSE(page.empty());
+    EXPECT_NEAR(page.rows, spread.page_height, 0.05 * spread.page_height);
+    EXPECT_NEAR(page.cols, spread.page_width, 0.1 * spread.page_width);
+    if (one.cut_top == 0) {
+      const std::string& text = (side == 0 ? spread.left : spread.right).text;
+      EXPECT_LE(character_error_rate(text, ocr(page, folder.path().string())), 0.02);
+    }
+  }
+}

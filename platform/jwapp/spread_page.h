@@ -1,0 +1,24 @@
+// One page of an open book for the single-page cut: the page that fills most of the picture,
+// flattened by the book's edges as the split flattens it, never both pages across the gutter.
+#pragma once
+
+#include "quad.h"
+#include "text_line_model.h"
+
+#include <opencv2/core.hpp>
+
+#include <optional>
+
+namespace jwapp {
+
+struct SpreadPage {
+  cv::Mat page;
+  Quad outline;  // outer corners and gutter ends in the picture, clockwise from the top-left
+};
+
+// Nullopt when the picture holds no book, or one page whose lines (seen at a glance, when
+// given) run across what looks like a gutter. Glance_copy is text_glance_copy of the picture.
+std::optional<SpreadPage> page_of_spread(const cv::Mat& picture, const cv::Mat& glance_copy,
+                                         const std::optional<PrintedText>& glance);
+
+}  // namespace jwapp
