@@ -38,7 +38,13 @@ void MainWindowAuxMode::ShowAuxPane(const char16_t* pane) {
     if (toolPane) toolPane->SetVisible(toolPane->GetName() == QStringView(pane));
   }
   if (m_window.m_pImageView) m_window.m_pImageView->SetVisible(false);
-  if (m_window.m_pEdgeView) m_window.m_pEdgeView->SetVisible(true);
+  if (!m_window.m_pEdgeView) return;
+  m_window.m_pEdgeView->SetVisible(true);
+  // The tab takes its height from the picture panel: the page, loaded next, is fitted into what is
+  // left, else its lower corners lie under the pane out of reach.
+  m_window.m_pm.UpdateLayout();
+  const SIZE panel = m_window.GetImagePanelRect(nullptr);
+  m_window.m_pEdgeView->SetViewSize(panel.cx, panel.cy);
 }
 
 void MainWindowAuxMode::HideAuxPanes() {

@@ -121,9 +121,12 @@ void MainWindow::OnImportsAllowed(WPARAM, LPARAM) { SetEnabled(u"AddFile", true)
 
 void MainWindow::OnImportPagesReady(WPARAM, LPARAM) {
   g_vecImageUnits.append(m_importThread->TakePages());
+  for (PageFailure& refused : m_importThread->TakeRefusals()) m_importLeftOut.push_back(std::move(refused));
   if (g_vecImageUnits.empty()) {
     CloseProgressDialog(true);
     SetEnabled(u"AddFile", true);
+    EnableCloseButton();
+    TellImportLeftOut();
     return;
   }
   m_vecPageFiles = m_importThread->GetFiles();
@@ -172,6 +175,7 @@ void MainWindow::OnImportNodesDone(WPARAM, LPARAM) {
     ClearPageView();
   }
   UpdateSelectedCount();
+  TellImportLeftOut();
 }
 
 // Scan merge.
@@ -270,15 +274,24 @@ void MainWindow::SelectTreeNode(int index, int previous) {
   m_selection->SelectTreeNode(index, previous, m_pFileList);
 }
 
-// A click on a page of the list shows it.
-void MainWindow::OnListItemClick(dui::TNotifyUI& msg) {
-  if (!m_pFileList || !msg.pSender || !m_selection || m_selection->GetIgnoreListSelection()) return;
-  const int index = m_pFileList->GetItemIndex(msg.pSender);
+// The list's selection moved, by a click or by the arrow keys: its page is shown.
+void MainWindow::OnListItemSelect() {
+  if (g_nListReady == 0 || !m_pFileList || !m_selection) return;
+  const int index = m_pFileList->GetCurSel();
   if (index < 0 || index == m_nCurrentPage) return;
-  // A page whose edit could not be saved stays shown, with the edit.
-  if (!ResolvePendingEdit()) return;
+  // A page whose edit could not be saved stays shown, with the edit, and keeps the highlight.
+  if (!ResolvePendingEdit()) {
+    m_pFileList->SelectItem(m_nCurrentPage, false, false);
+    return;
+  }
+  ResetImageAdjustLevels(true, true, true);
+  if (m_selection->GetIgnoreListSelection()) return;
   if (IsAuxProcessOn()) LeaveAuxProcessForOtherPage();
   SelectTreeNode(index, m_sDelSel);
+  if (m_nEditTool == 1) {
+    CreateClipControls();
+    if (dui::CControlUI* frameTool = Find(u"t2_rect")) m_pm.SendNotify(frameTool, QStringLiteral("click"));
+  }
 }
 
 void MainWindow::OnPageDeleted(WPARAM wParam, LPARAM) {

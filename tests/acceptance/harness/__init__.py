@@ -3,3 +3,5 @@ driven with the mouse and keys, checked with tools that did not make what they c
 
 from .session import Session, Window
 from .wait import ScenarioFailure, check, wait_for
+
+__all__ = ["Session", "Window", "ScenarioFailure", "check", "wait_for"]

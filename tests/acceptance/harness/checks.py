@@ -28,6 +28,20 @@ def picture_frames(path):
             (line.split() for line in _output("identify", "-format", "%m %w %h\n", path).splitlines())]
 
 
+def share_of_mid_grey(path):
+    """The share (0..1) of a picture's pixels that are neither near black nor near white: a
+    black-and-white page has next to none."""
+    histogram = _output("convert", path, "-colorspace", "Gray", "-depth", "8", "-format", "%c", "histogram:info:-")
+    counts = [(int(count), int(level)) for count, level in re.findall(r"^\s*(\d+): \(\s*(\d+)", histogram, re.M)]
+    total = sum(count for count, _ in counts)
+    return sum(count for count, level in counts if 51 < level < 204) / total if total else 0.0
+
+
+def picture_types(path):
+    """ImageMagick's type of each frame of a picture file ("Grayscale", "TrueColor", "Bilevel"...)."""
+    return _output("identify", "-format", "%[type]\n", path).split()
+
+
 def md5(path):
     return _output("md5sum", path).split()[0]
 
@@ -42,11 +56,72 @@ def region_spread(png, rect):
     return float(value)
 
 
+def region_ink(png, rect):
+    """The share (0..1) of pixels inside rect of a screenshot darker than light grey: none for a
+    blank or evenly grey area, some for print however small, nearly all for a black one."""
+    x, y, width, height = rect
+    check(width > 0 and height > 0, f"an empty region {rect}")
+    value = _output("convert", png, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-colorspace", "Gray",
+                    "-threshold", "80%", "-negate", "-format", "%[fx:mean]", "info:")
+    return float(value)
+
+
+def colour_box(png, rect, colour, fuzz=25):
+    """The bounding box (x, y, width, height, on the screen) of the pixels near that colour
+    ("#00FF00", within fuzz percent, as thin smoothed lines are drawn) inside rect of a
+    screenshot, or None when there are none."""
+    x, y, width, height = rect
+    mask = ["convert", png, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-fuzz", f"{fuzz}%", "-fill", "black",
+            "+opaque", colour, "-fill", "white", "-opaque", colour]
+    if float(_output(*mask, "-format", "%[fx:maxima]", "info:")) == 0:
+        return None
+    match = re.match(r"(\d+)x(\d+)\+(\d+)\+(\d+)", _output(*mask, "-format", "%@", "info:").strip())
+    w, h, left, top = (int(v) for v in match.groups())
+    return (x + left, y + top, w, h)
+
+
+def colour_spots(png, rect, colour, fuzz=25):
+    """The centres (on the screen) of the dots of that colour inside rect of a screenshot: what
+    is left of the colour once thin lines are worn away, such as the handles on an outline."""
+    x, y, width, height = rect
+    text = subprocess.run(
+        ["convert", png, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-fuzz", f"{fuzz}%", "-fill", "black",
+         "+opaque", colour, "-fill", "white", "-opaque", colour, "-morphology", "Erode", "Square:2", "-define",
+         "connected-components:verbose=true", "-define", "connected-components:area-threshold=3",
+         "-connected-components", "8", "null:"], capture_output=True, text=True, timeout=120).stdout
+    spots = []
+    for cx, cy, mean in re.findall(r"^\s*\d+: \S+ ([0-9.]+),([0-9.]+) \d+ (\S+)$", text, re.M):
+        if mean in ("srgb(255,255,255)", "gray(255)", "white"):
+            spots.append((x + round(float(cx)), y + round(float(cy))))
+    return spots
+
+
 def region_mean(png, rect):
     x, y, width, height = rect
     value = _output("convert", png, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-colorspace", "Gray",
                     "-format", "%[fx:mean]", "info:")
     return float(value)
+
+
+def screen_words(png, rect):
+    """The words tesseract reads inside rect of a screenshot (enlarged twice first)."""
+    x, y, width, height = rect
+    crop = png[:-4] + "-words.png"
+    _output("convert", png, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-colorspace", "Gray", "-resize", "200%",
+            crop)
+    return words(_output("tesseract", crop, "-", "--psm", "3", timeout=180))
+
+
+def picture_words(path):
+    """The words tesseract reads in a picture file."""
+    return words(picture_text(path))
+
+
+def check_words(found, expected, what, share=0.9):
+    """Most of the expected words are among those found (OCR misses a few)."""
+    missing = sorted(expected - found)
+    check(len(expected & found) >= share * len(expected),
+          f"{what} lacks {len(missing)} of {len(expected)} words: {missing[:30]}")
 
 
 def pictures_differ(first, second, threshold=0.02):
@@ -83,7 +158,7 @@ def tiff_directories(path):
         width = re.search(r"Image Width: (\d+) Image Length: (\d+)", block)
         if width:
             fields["width"], fields["height"] = int(width.group(1)), int(width.group(2))
-        for name, value in re.findall(r"^\s+([A-Za-z ]+): (.*)$", block, re.M):
+        for name, value in re.findall(r"^\s+([A-Za-z /]+): (.*)$", block, re.M):
             fields.setdefault(name.strip(), value.strip())
         pages.append(fields)
     return pages

@@ -7,7 +7,7 @@ import shutil
 import threading
 import time
 
-from .checks import region_spread
+from .checks import region_ink, screen_words
 from .controls import read_maps
 from .program import Program, alive
 from .wait import DEFAULT_TIMEOUT, ScenarioFailure, check, wait_for
@@ -44,7 +44,11 @@ class Window:
         window_map = self.map()
         if window_map is None:
             raise LookupError(f"{self} has no control map")
-        x, y = self.geometry()[:2]
+        x, y, width, height = self.geometry()[:4]
+        # A window resized since it last wrote has its controls elsewhere: asked again until it
+        # has laid them out anew.
+        if (width, height) != tuple(window_map.rect[2:]):
+            raise LookupError(f"{self} is {width}x{height}, its controls were written at {window_map.rect[2:]}")
         # The map says where the window was when it last wrote; the X server says where it is.
         offset = (x - window_map.rect[0], y - window_map.rect[1])
         return window_map.shifted(offset)
@@ -148,6 +152,22 @@ class Session:
 
     # The program.
 
+    def demo_camera(self, *pictures):
+        """A copy of the build's demo camera that shows only the named pictures ("07-letter.jpg"),
+        each for a minute, in this order: what a capture takes no longer depends on the time."""
+        demo = os.path.join(self.program_dir, "demo_camera")
+        folder = os.path.join(self.work, "camera")
+        os.makedirs(folder)
+        for entry in os.listdir(demo):
+            if entry != "camera.txt":
+                os.symlink(os.path.join(demo, entry), os.path.join(folder, entry))
+        with open(os.path.join(demo, "camera.txt"), encoding="utf-8") as file:
+            lines = [line for line in file if not line.startswith("show ")]
+        lines += [f"show {picture} 60000\n" for picture in pictures]
+        with open(os.path.join(folder, "camera.txt"), "w", encoding="utf-8") as file:
+            file.writelines(lines)
+        return folder
+
     def launch(self, camera=None, env=None):
         """Starts the program (camera: a virtual camera folder instead of the demo camera; env: more
         variables) and returns at once."""
@@ -157,9 +177,24 @@ class Session:
         self._watcher.start()
 
     def start(self, camera=None, env=None, timeout=START_TIMEOUT):
-        """Starts the program and returns its main window once it is shown with its controls."""
+        """Starts the program and returns its main window once it fills the work area with its
+        controls laid out there."""
         self.launch(camera, env)
-        return self.wait_window("MainWindow", timeout=timeout)
+        main = self.wait_window("MainWindow", timeout=timeout)
+        self.wait_main_window_placed(main)
+        return main
+
+    def wait_main_window_placed(self, main, timeout=DEFAULT_TIMEOUT):
+        """The main window opens maximised (or full screen): once the window manager has made it
+        so, and it has laid its controls out at that size, they stay where they are."""
+        area = self.display.work_area()
+        screen = (0, 0) + self.display.screen_size()
+
+        def placed():
+            geometry = main.geometry()[:4]
+            window_map = main.map()
+            return geometry in (area, screen) and window_map and tuple(window_map.rect[2:]) == geometry[2:]
+        wait_for(placed, f"{main} to fill the work area {area} with its controls laid out", timeout)
 
     def _watch(self):
         """Notes every window of the program in the order they appear, and the program's processes."""
@@ -222,18 +257,29 @@ class Session:
                     window_map = window.map()
                     if window_map is None or not window_map.visible or not window_map.controls:
                         continue
+                    if tuple(window_map.rect[2:]) != window.geometry()[2:4]:
+                        continue
                 return window
             return None
         window = wait_for(find, f"a window {cls or ''} {title or ''} of the program".replace("  ", " "), timeout)
         self.log(f"shown: {window}")
         return window
 
-    def check_dialog(self, dialog, owner, timeout=DEFAULT_TIMEOUT):
+    def check_dialog(self, dialog, owner, timeout=DEFAULT_TIMEOUT, known_unowned=None):
         """What every window a scenario opens must be: owned by the window that opened it, above it,
-        on the screen, and taking keys and clicks."""
+        on the screen, and taking keys and clicks.
+
+        known_unowned names a fault of the program, on another task's list, that leaves this window
+        without its owner: the rest is checked, and the scenario fails once the window is owned, so
+        that the note goes when the fault does."""
         display = self.display
-        check(display.transient_for(dialog.id) == owner.id,
-              f"{dialog} is not owned by {owner}: WM_TRANSIENT_FOR is 0x{display.transient_for(dialog.id):x}")
+        owned = display.transient_for(dialog.id) == owner.id
+        if known_unowned:
+            check(not owned, f"{dialog} is owned by {owner} now: drop the note of the fault ({known_unowned})")
+            self.log(f"known fault: {dialog} is not owned by {owner}: {known_unowned}")
+        else:
+            check(owned, f"{dialog} is not owned by {owner}: WM_TRANSIENT_FOR is "
+                         f"0x{display.transient_for(dialog.id):x}")
         wait_for(lambda: _above(display.stacking(), dialog.id, owner.id), f"{dialog} to be stacked above {owner}",
                  timeout)
         x, y, width, height, state = display.geometry(dialog.id)
@@ -264,6 +310,28 @@ class Session:
             return owner == window_id
         return False
 
+    def choose_files(self, owner, folder, names, title="Open", known_unowned=None):
+        """Picks files in Qt's file chooser as a person does with the keyboard: the folder, then
+        the names, each followed by Return; the chooser must close."""
+        chooser = self.wait_window(title=title)
+        self.check_dialog(chooser, owner, known_unowned=known_unowned)
+        self.type(folder.rstrip("/") + "/")
+        self.key("Return")
+        self.type(" ".join(f'"{name}"' for name in names) if len(names) > 1 else names[0])
+        self.shot("file-chooser")
+        self.key("Return")
+        chooser.wait_gone()
+
+    def save_file(self, owner, path, title="Save As", known_unowned=None):
+        """Names the file to write in Qt's file chooser: the whole path typed, then Return; the
+        chooser must close."""
+        chooser = self.wait_window(title=title)
+        self.check_dialog(chooser, owner, known_unowned=known_unowned)
+        self.type(path)
+        self.shot("save-chooser")
+        self.key("Return")
+        chooser.wait_gone()
+
     # Input.
 
     def key(self, *keys):
@@ -288,14 +356,41 @@ class Session:
         return path
 
     def grab(self):
-        """A picture of the screen to measure, not kept."""
+        """A picture of the screen to measure, without the pointer; not kept."""
         path = os.path.join(self.work, "grab.png")
-        self.display.screenshot(path)
+        self.display.screenshot(path, pointer=False)
         return path
 
-    def wait_picture(self, rect, what, spread=0.08, timeout=DEFAULT_TIMEOUT):
-        """Waits until the screen shows a picture with print inside rect (not a blank area)."""
-        return wait_for(lambda: region_spread(self.grab(), rect) > spread, f"{what} to show a picture", timeout)
+    def wait_picture(self, rect, what, timeout=DEFAULT_TIMEOUT):
+        """Waits until the screen shows a page with print inside rect: some dark marks, neither a
+        blank, evenly grey nor black area. rect may be a function giving it anew each time (the
+        place of a control that grows as its picture comes)."""
+        seen = []
+
+        def shows_print():
+            where = rect() if callable(rect) else rect
+            seen[:] = [region_ink(self.grab(), where), where]
+            return 0.002 < seen[0] < 0.98
+        try:
+            return wait_for(shows_print, f"{what} to show a picture", timeout)
+        except ScenarioFailure as failure:
+            failure.args = (f"{failure.args[0]}; dark share and place {seen}",)
+            raise
+
+    def wait_words(self, rect, expected, what, timeout=DEFAULT_TIMEOUT):
+        """Waits until the screen shows most of the expected words inside rect, as tesseract reads them."""
+        expected = {word.lower() for word in expected}
+        seen = set()
+
+        def readable():
+            seen.clear()
+            seen.update(screen_words(self.grab(), rect))
+            return len(expected & seen) * 4 >= len(expected) * 3
+        try:
+            return wait_for(readable, f"{what} to show the words {sorted(expected)}", timeout, interval=0.5)
+        except ScenarioFailure as failure:
+            failure.args = (f"{failure.args[0]}; it shows {sorted(seen)[:40]}",)
+            raise
 
     def wait_file(self, pattern, timeout=DEFAULT_TIMEOUT, count=1):
         """Paths matching the glob pattern once at least count exist and have stopped growing."""

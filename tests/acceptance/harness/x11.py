@@ -119,13 +119,14 @@ class Display:
         return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]), int(fields["Width"]),
                 int(fields["Height"]), fields["Map State"].strip())
 
+    def screen_size(self):
+        width, height = SCREEN.split("x")[:2]
+        return int(width), int(height)
+
     def work_area(self):
         out = self.root_property("_NET_WORKAREA") or ""
         values = [int(v) for v in re.findall(r"\d+", out.split("=", 1)[-1])[:4]]
-        if len(values) == 4:
-            return tuple(values)
-        width, height = SCREEN.split("x")[:2]
-        return (0, 0, int(width), int(height))
+        return tuple(values) if len(values) == 4 else (0, 0) + self.screen_size()
 
     def children(self, window):
         out = self.run("xwininfo", "-children", "-id", str(window), check=False)
@@ -195,5 +196,14 @@ class Display:
         out = self.run("xdotool", "getwindowfocus", "-f", check=False).strip()
         return int(out) if out.isdigit() else 0
 
-    def screenshot(self, path, window=None):
-        self.run("import", "-window", str(window) if window else "root", path)
+    def screenshot(self, path, window=None, pointer=True):
+        """The screen (or the part a window covers) as a PNG, with the pointer drawn in or not.
+        ffmpeg reads the root window in one request; ImageMagick's import walks the window tree
+        and can hang on a window going away."""
+        width, height = self.screen_size()
+        args = ["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-draw_mouse", "1" if pointer else "0",
+                "-video_size", f"{width}x{height}", "-i", self.name, "-frames:v", "1"]
+        if window:
+            x, y, w, h, _ = self.geometry(window)
+            args += ["-vf", f"crop={w}:{h}:{x}:{y}"]
+        self.run(*args, path)

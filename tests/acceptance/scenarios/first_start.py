@@ -13,9 +13,10 @@ CJK = re.compile(r"[\u3000-\u303f\u3400-\u9fff\uff00-\uffef]")
 
 def run(s):
     s.launch()
-    splash = s.wait_window("SetupWindowLibary", timeout=START_TIMEOUT)
+    s.wait_window("SetupWindowLibary", timeout=START_TIMEOUT)
     s.shot("splash")
     main = s.wait_window("MainWindow", timeout=START_TIMEOUT)
+    s.wait_main_window_placed(main)
     history = s.history()
     check("SetupWindowLibary" in history and history.index("SetupWindowLibary") < history.index("MainWindow"),
           f"the splash was not shown before the main window: windows shown {history}")
@@ -25,7 +26,7 @@ def run(s):
     check(state == "IsViewable", f"the main window is {state}")
     # Maximised (or full screen): it covers the work area the desktop leaves to windows.
     area = s.display.work_area()
-    check((x, y, width, height) == area or (x, y, width, height) == (0, 0, 1920, 1080),
+    check((x, y, width, height) in (area, (0, 0) + s.display.screen_size()),
           f"the main window at {(x, y, width, height)} does not fill the work area {area}")
     states = s.display.net_wm_state(main.id)
     check({"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"} <= states or

@@ -139,9 +139,8 @@ class AuxModeInMainWindow : public MainWindowTest {
 
   // A click on the list's item, as the user chooses a page.
   void ChoosePage(int index) {
-    dui::CControlUI* item = window_->GetFileList()->GetItemAt(index);
-    ASSERT_NE(item, nullptr);
-    window_->GetPaintManager().SendNotify(item, QStringLiteral("itemclick"));
+    ASSERT_NE(window_->GetFileList()->GetItemAt(index), nullptr);
+    window_->GetFileList()->SelectItem(index);
     EXPECT_EQ(window_->GetCurrentPage(), index);
   }
 
@@ -214,6 +213,29 @@ TEST_F(AuxModeInMainWindow, EntersAndLeavesOnASpreadAndASheet) {
     EXPECT_TRUE(Selected(u"t2_arrow"));
     EXPECT_EQ(window.GetShownColorMode(), 4) << "the page's colour mode again";
   }
+}
+
+// A sheet taller than the panel is wide for: the picture is fitted into the panel as the mode's
+// pane leaves it, so that its lower corners do not lie under the pane out of reach.
+TEST_F(AuxModeInMainWindow, ATallSheetShowsWhollyAboveTheModesPane) {
+  TestMainWindow& window = Open();
+  cv::Mat tall(2400, 700, CV_8UC3, cv::Scalar(40, 40, 40));
+  tall(cv::Rect(50, 50, 600, 2300)).setTo(cv::Scalar(250, 250, 250));
+  ImageUnitCells page = Page("IMG_tall_sheet", tall, 2);
+  const JW_Point2f corners[4] = {{50, 50}, {650, 50}, {650, 2350}, {50, 2350}};
+  std::copy(std::begin(corners), std::end(corners), page.outline.Corners);
+  g_vecImageUnits.append(page);
+  ListAppended(0);
+  NotifyControl(u"auxProcess", "click");
+  ASSERT_TRUE(ModeShown(u"ToolPane_AuxProcess2"));
+  Pump(200);
+  const RECT shown = window.GetEdgeView()->GetPos();
+  const RECT panel = Control(u"imgpanel")->GetPos();
+  EXPECT_TRUE(shown.left >= panel.left && shown.top >= panel.top && shown.right <= panel.right &&
+              shown.bottom <= panel.bottom)
+      << "view " << shown.left << "," << shown.top << "," << shown.right << "," << shown.bottom << " in panel "
+      << panel.left << "," << panel.top << "," << panel.right << "," << panel.bottom;
+  EXPECT_LE(window.GetEdgeView()->GetImageHeight(), panel.bottom - panel.top);
 }
 
 TEST_F(AuxModeInMainWindow, WhatStopsTheEntry) {
