@@ -31,6 +31,7 @@ class MainWindowStart : public IMainWindowStart {
     MainWindowSubjects subjects;
     subjects.scan_window = &m_scanWindows;
     subjects.task_window = &m_taskWindow;
+    subjects.barcodes = &m_barcodes;
     subjects.video = &m_playback;
     subjects.account = &m_account;
     subjects.formula = &m_formula;
@@ -42,6 +43,7 @@ class MainWindowStart : public IMainWindowStart {
 
   ProgramScanWindows m_scanWindows;
   ProgramTaskWindow m_taskWindow;
+  ProgramBarcodes m_barcodes;
   GrabberPlayback m_playback;
   ProgramAccount m_account;
   ProgramFormula m_formula;
