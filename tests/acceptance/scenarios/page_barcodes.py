@@ -8,6 +8,7 @@ import subprocess
 
 from harness import check, wait_for
 from harness.checks import files_under
+from harness.steps import scan_pages
 
 QR = "ORVEX DEMO DELIVERY 4471 / 12 BOXES ARCHIVAL FOLDERS"
 EAN = "2004471000123"
@@ -15,15 +16,7 @@ EAN = "2004471000123"
 
 def run(s):
     main = s.start(camera=s.demo_camera("09-codes.jpg"))
-    main.click("preview1")
-    scan = s.wait_window("ScanPreviewWindow")
-    s.check_dialog(scan, main)
-    s.wait_picture(scan.control("previewContainer").rect, "the camera's live picture")
-    scan.click("GetPhoto")
-    scan.wait_control("Label_count_handle", lambda c: c.text == "1", "counting 1 processed")
-    scan.click("closebtn")
-    scan.wait_gone()
-    wait_for(lambda: len(main.items("pic_list")) == 1, "the page in the main window's list", 120)
+    scan_pages(s, main, 1)
     page = files_under(os.path.join(s.program.home, "Documents"), r"\.jpg$")
     check(len(page) == 1, f"the storage folder holds {page}")
     read = subprocess.run(["zbarimg", "-q", "--raw", page[0]], capture_output=True, text=True).stdout.split("\n")
