@@ -211,10 +211,21 @@ void CWindowWnd::Maximize() {
   info.ptMinTrackSize = {minimum.width(), minimum.height()};
   info.ptMaxTrackSize = {maximum.width(), maximum.height()};
   Dispatch(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  const QRect place(monitor.left() + info.ptMaxPosition.x, monitor.top() + info.ptMaxPosition.y, info.ptMaxSize.x,
+                    info.ptMaxSize.y);
+  // The work area is the window manager's to give: it then knows the window is maximised, keeps it
+  // clear of the desktop's panels and restores it itself. A window not shown yet shows maximised.
+  if (place == work) {
+    if (m_widget->isVisible())
+      m_widget->showMaximized();
+    else
+      m_widget->setWindowState((m_widget->windowState() & ~(Qt::WindowMinimized | Qt::WindowFullScreen)) |
+                               Qt::WindowMaximized);
+    return;
+  }
   if (m_widget->isMinimized()) m_widget->showNormal();
   if (!m_restoreGeometry) m_restoreGeometry = m_widget->geometry();
-  m_widget->setGeometry(monitor.left() + info.ptMaxPosition.x, monitor.top() + info.ptMaxPosition.y, info.ptMaxSize.x,
-                        info.ptMaxSize.y);
+  m_widget->setGeometry(place);
 }
 void CWindowWnd::Restore() {
   if (!m_widget) return;

@@ -101,7 +101,9 @@ void WindowHost::paintEvent(QPaintEvent* event) {
   m_painter = nullptr;
 }
 
-void WindowHost::resizeEvent(QResizeEvent*) {
+void WindowHost::resizeEvent(QResizeEvent*) { SendSize(); }
+
+void WindowHost::SendSize() {
   const bool maximized = m_window ? m_window->IsMaximized() : isMaximized();
   const WPARAM kind = isMinimized() ? SIZE_MINIMIZED : maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
   Send(WM_SIZE, kind, MAKELPARAM(width(), height()));
@@ -177,8 +179,10 @@ void WindowHost::showEvent(QShowEvent*) { Send(WM_SHOWWINDOW, 1, 0); }
 void WindowHost::hideEvent(QHideEvent*) { Send(WM_SHOWWINDOW, 0, 0); }
 
 // The frame's active look follows the window's activation (the window draws its own frame).
+// A window maximised or restored in its own place is told so as if it had been sized.
 void WindowHost::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange && isWindow()) Send(WM_NCACTIVATE, isActiveWindow() ? 1 : 0, 0);
+  if (event->type() == QEvent::WindowStateChange && isWindow() && isVisible()) SendSize();
   QWidget::changeEvent(event);
 }
 

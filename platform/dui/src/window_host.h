@@ -52,6 +52,8 @@ class WindowHost : public QWidget {
 
  private:
   LRESULT Send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+  // WM_SIZE with the window's state and size.
+  void SendSize();
   CWindowWnd* m_window;
   QPointer<QWidget> m_givenOwner;
   bool m_showPending = false;

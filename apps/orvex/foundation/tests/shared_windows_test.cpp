@@ -140,10 +140,12 @@ TEST(SharedFrame, MaximisedPlacementIsTheWorkArea) {
 TEST(SharedFrame, MaximisingADialogFillsTheWorkArea) {
   CWaitDialog dialog(QStringLiteral("WaitDialog.xml"));
   ASSERT_TRUE(Open(dialog));
+  // The work area is the window manager's to give, when it can.
   dialog.SendMessage(dui::WM_SYSCOMMAND, dui::SC_MAXIMIZE, 0);
-  EXPECT_EQ(dialog.GetWidget()->geometry(), dialog.GetWidget()->screen()->availableGeometry());
+  EXPECT_TRUE(WaitUntil(
+      [&] { return dialog.GetWidget()->geometry() == dialog.GetWidget()->screen()->availableGeometry(); }, 5000));
   dialog.SendMessage(dui::WM_SYSCOMMAND, dui::SC_RESTORE, 0);
-  EXPECT_EQ(dialog.GetWidget()->height(), 112);
+  EXPECT_TRUE(WaitUntil([&] { return dialog.GetWidget()->height() == 112; }, 5000));
 }
 
 TEST(SharedFrame, ControlsEnabledInListOrderSkippingGaps) {
