@@ -133,12 +133,17 @@ class Display:
         return [int(value, 16) for value in re.findall(r"^\s+(0x[0-9a-fA-F]+)", out, re.M)]
 
     def frame_of(self, window):
-        """The child of the root window that holds window: the window manager's frame around it."""
+        """The child of the root window that holds window: the window manager's frame around it,
+        or 0 when the window is gone (windows come and go between two reads of the stacking list)."""
         root = None
         while True:
-            out = self.run("xwininfo", "-tree", "-id", str(window))
-            root = root or int(re.search(r"Root window id: (0x[0-9a-fA-F]+)", out).group(1), 16)
-            parent = int(re.search(r"Parent window id: (0x[0-9a-fA-F]+)", out).group(1), 16)
+            out = self.run("xwininfo", "-tree", "-id", str(window), check=False)
+            root_match = re.search(r"Root window id: (0x[0-9a-fA-F]+)", out)
+            parent_match = re.search(r"Parent window id: (0x[0-9a-fA-F]+)", out)
+            if not root_match or not parent_match:
+                return 0
+            root = root or int(root_match.group(1), 16)
+            parent = int(parent_match.group(1), 16)
             if parent == root:
                 return window
             window = parent
