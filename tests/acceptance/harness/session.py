@@ -99,6 +99,19 @@ class Window:
         self.session.display.click(*item.center, repeat=2 if double else 1)
         return item
 
+    def choose(self, combo, text, timeout=DEFAULT_TIMEOUT):
+        """Drops the combo down and clicks the row with that text, as a person picks from the
+        list: the rows are the combo's shown items, 30 pixels each below it."""
+        box = self.click(combo, timeout=timeout)
+        shown = [item for item in self.items(combo) if item.visible]
+        rows = [item.text for item in shown]
+        check(text in rows, f"{combo!r} offers {rows}, not {text!r}")
+        row = rows.index(text)
+        check(row < 8, f"{text!r} is row {row} of {combo!r}, below the drop-down's eight")
+        x, y, width, height = box.rect
+        self.session.display.click(x + width // 2, y + height + 2 + 1 + 30 * row + 15)
+        return self.wait_control(combo, lambda c: c.text == text, f"showing {text!r}", timeout)
+
     def text(self, name):
         return self.control(name).text
 
@@ -297,7 +310,7 @@ class Session:
         display.move_pointer(x + width // 2, y + height // 2)
         under = display.window_under_pointer()
         check(self._lands_on(under, dialog.id), f"a click on the middle of {dialog} lands on 0x{under:x}, not on it")
-        self.log(f"{dialog} is owned by {owner}, above it and takes input")
+        self.log(f"{dialog} is {'' if known_unowned else f'owned by {owner}, '}above it and takes input")
 
     def _lands_on(self, under, window_id):
         display = self.display

@@ -6,6 +6,7 @@ import os
 
 from harness import check, wait_for
 from harness.checks import files_under, picture_text, words
+from harness.steps import open_scan_window
 
 BEFORE_THE_TURN = {"reading", "grain", "folding", "hand"}
 AFTER_THE_TURN = {"sewing", "frame", "glue", "cloth", "patience"}
@@ -13,10 +14,7 @@ AFTER_THE_TURN = {"sewing", "frame", "glue", "cloth", "patience"}
 
 def run(s):
     main = s.start()
-    main.click("preview1")
-    scan = s.wait_window("ScanPreviewWindow")
-    s.check_dialog(scan, main)
-    s.wait_picture(scan.control("previewContainer").rect, "the camera's live picture")
+    scan = open_scan_window(s, main)
     scan.click("GetPhotoOption")
     scan.wait_control("GetPhotoOption", lambda c: c.selected, "ticked")
     check(scan.control("Label_count_scan").text == "0", "a page was taken before the page was turned")
