@@ -4,9 +4,12 @@
 
 #include "main_window_subjects.h"
 
+#include <memory>
+
 class CTavoCammerGrabberImp;
 class IBatchToolOwner;
 class ISignUploadHost;
+class VideoSurface;
 
 class ProgramScanWindows : public IScanWindowSubject {
  public:
@@ -66,6 +69,8 @@ class ProgramTaskWindow : public ITaskWindowSubject {
 // The process-wide grabber, obtained on the first playback and kept.
 class GrabberPlayback : public IVideoPlaybackSubject {
  public:
+  GrabberPlayback();
+  ~GrabberPlayback() override;
   std::int64_t StartPlay(HWND host, const std::u16string& file, const RECT& display) override;
   void Pause(bool pause) override;
   void Seek(std::int64_t second) override;
@@ -75,4 +80,6 @@ class GrabberPlayback : public IVideoPlaybackSubject {
 
  private:
   CTavoCammerGrabberImp* m_grabber = nullptr;
+  HWND m_host = nullptr;
+  std::unique_ptr<VideoSurface> m_surface;
 };
