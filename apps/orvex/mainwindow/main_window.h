@@ -475,7 +475,7 @@ class MainWindow : public dui::WindowImplBase,
   void CloseProgressDialog(bool wait);
   void SelectCurrentPageSteps();
   void SelectTreeNode(int index, int previous);
-  void OnListItemClick(dui::TNotifyUI& msg);
+  void OnListItemSelect();
   void UpdateSelectionButtons();
   void UpdateSelectedCount();
   void RebuildPageFiles();

@@ -36,8 +36,8 @@ void MainWindow::OnNotification(dui::TNotifyUI& msg) {
     if (name == u"edt_RotateUser") OnRotationTyped();
   } else if (type == u"itemdbclick") {
     OnListItemDoubleClick();
-  } else if (type == u"itemclick") {
-    OnListItemClick(msg);
+  } else if (type == u"itemselect") {
+    if (name == u"pic_list") OnListItemSelect();
   } else if (type == u"selectchanged") {
     OnFirstSelectChanged(name);
   } else if (type == u"valuechanged") {

@@ -270,15 +270,24 @@ void MainWindow::SelectTreeNode(int index, int previous) {
   m_selection->SelectTreeNode(index, previous, m_pFileList);
 }
 
-// A click on a page of the list shows it.
-void MainWindow::OnListItemClick(dui::TNotifyUI& msg) {
-  if (!m_pFileList || !msg.pSender || !m_selection || m_selection->GetIgnoreListSelection()) return;
-  const int index = m_pFileList->GetItemIndex(msg.pSender);
+// The list's selection moved, by a click or by the arrow keys: its page is shown.
+void MainWindow::OnListItemSelect() {
+  if (g_nListReady == 0 || !m_pFileList || !m_selection) return;
+  const int index = m_pFileList->GetCurSel();
   if (index < 0 || index == m_nCurrentPage) return;
-  // A page whose edit could not be saved stays shown, with the edit.
-  if (!ResolvePendingEdit()) return;
+  // A page whose edit could not be saved stays shown, with the edit, and keeps the highlight.
+  if (!ResolvePendingEdit()) {
+    m_pFileList->SelectItem(m_nCurrentPage, false, false);
+    return;
+  }
+  ResetImageAdjustLevels(true, true, true);
+  if (m_selection->GetIgnoreListSelection()) return;
   if (IsAuxProcessOn()) LeaveAuxProcessForOtherPage();
   SelectTreeNode(index, m_sDelSel);
+  if (m_nEditTool == 1) {
+    CreateClipControls();
+    if (dui::CControlUI* frameTool = Find(u"t2_rect")) m_pm.SendNotify(frameTool, QStringLiteral("click"));
+  }
 }
 
 void MainWindow::OnPageDeleted(WPARAM wParam, LPARAM) {

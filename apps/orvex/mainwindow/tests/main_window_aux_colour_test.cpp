@@ -103,7 +103,7 @@ TEST_F(MainWindowTest, EditsOfTheViewSurviveColourModesInEitherOrder) {
     SCOPED_TRACE(chain.name);
     ImportAndWait({Jpeg("chain" + std::to_string(imported) + ".jpg", 400, 300)});
     const int index = imported++;
-    window.GetPaintManager().SendNotify(window.GetFileList()->GetItemAt(index), QStringLiteral("itemclick"));
+    window.GetFileList()->SelectItem(index);
     ASSERT_EQ(window.GetCurrentPage(), index);
     window.SetAppliedColourKind(JW_COLOR_COLOUR);
     for (const Step step : chain.steps) apply(step);

@@ -139,9 +139,8 @@ class AuxModeInMainWindow : public MainWindowTest {
 
   // A click on the list's item, as the user chooses a page.
   void ChoosePage(int index) {
-    dui::CControlUI* item = window_->GetFileList()->GetItemAt(index);
-    ASSERT_NE(item, nullptr);
-    window_->GetPaintManager().SendNotify(item, QStringLiteral("itemclick"));
+    ASSERT_NE(window_->GetFileList()->GetItemAt(index), nullptr);
+    window_->GetFileList()->SelectItem(index);
     EXPECT_EQ(window_->GetCurrentPage(), index);
   }
 

@@ -102,6 +102,27 @@ TEST_F(MainWindowTest, APageOfAWaitingOcrTaskIsNotDeleted) {
   EXPECT_EQ(window.GetImageView()->GetImageFile(), window.GetPageFiles()[0]);
 }
 
+// Up and Down move through the list and show each page they reach; past either end they stay.
+TEST_F(MainWindowTest, ArrowKeysShowThePageTheyMoveTo) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("a.jpg", 200, 100), Jpeg("b.jpg", 100, 200), Jpeg("c.jpg", 300, 100)});
+  const std::vector<std::u16string> pages = window.GetPageFiles();
+  ASSERT_EQ(pages.size(), 3u);
+  window.GetFileList()->SelectItem(0);
+  ASSERT_EQ(window.GetCurrentPage(), 0);
+  struct Step {
+    WPARAM key;
+    int shown;
+  };
+  for (const Step step : {Step{dui::VK_DOWN, 1}, Step{dui::VK_DOWN, 2}, Step{dui::VK_DOWN, 2}, Step{dui::VK_UP, 1},
+                          Step{dui::VK_UP, 0}, Step{dui::VK_UP, 0}}) {
+    window.SendMessage(dui::WM_KEYDOWN, step.key, 0);
+    EXPECT_EQ(window.GetCurrentPage(), step.shown);
+    EXPECT_EQ(window.GetFileList()->GetCurSel(), step.shown);
+    EXPECT_EQ(window.GetImageView()->GetImageFile(), pages[static_cast<std::size_t>(step.shown)]);
+  }
+}
+
 TEST_F(MainWindowTest, DeletingAPageShowsThePageThatFollowedIt) {
   struct Case {
     int deleted;

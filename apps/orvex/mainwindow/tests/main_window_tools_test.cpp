@@ -256,7 +256,7 @@ TEST_F(MainWindowTest, AFailedSaveIsToldAndKeepsTheEditOnScreen) {
   for (const Case& c : cases) {
     for (const bool diskFull : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (diskFull ? ", disk full" : ", saved"));
-      window.GetPaintManager().SendNotify(window.GetFileList()->GetItemAt(0), QStringLiteral("itemclick"));
+      window.GetFileList()->SelectItem(0);
       ASSERT_EQ(window.GetCurrentPage(), 0);
       const cv::Size before(view->GetImageWidth(), view->GetImageHeight());
       const std::string bytes = test_support::read_file(file);
@@ -285,7 +285,7 @@ TEST_F(MainWindowTest, AFailedSaveIsToldAndKeepsTheEditOnScreen) {
       // Choosing the other page asks again; while the disk stays full, the page stays shown with
       // its edit.
       prompts_.questions.clear();
-      window.GetPaintManager().SendNotify(window.GetFileList()->GetItemAt(1), QStringLiteral("itemclick"));
+      window.GetFileList()->SelectItem(1);
       ASSERT_EQ(prompts_.questions.size(), 2u);
       EXPECT_EQ(prompts_.questions[0], QStringLiteral("是否保存对当前文件的更改？"));
       EXPECT_EQ(window.GetCurrentPage(), 0);
