@@ -103,7 +103,8 @@ int SelectFileToSave(std::u16string& path, const std::u16string& filter, const s
   return 0;
 }
 
-int OpenImageFileFromFolder(std::vector<std::u16string>& files, bool picturesOnly, HWND) {
+int OpenImageFileFromFolder(std::vector<std::u16string>& files, bool picturesOnly, HWND,
+                            std::vector<std::u16string>* beyondLimit) {
   QFileDialog dialog(nullptr, TranslateText(QStringLiteral("打开文件夹")), start_folder());
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -113,16 +114,19 @@ int OpenImageFileFromFolder(std::vector<std::u16string>& files, bool picturesOnl
   if (dialog.exec() != QDialog::Accepted) return 0;
   std::vector<std::u16string> chosen;
   for (const QString& file : dialog.selectedFiles()) chosen.push_back(file.toStdU16String());
-  return TakeOpenedFiles(chosen, files);
+  return TakeOpenedFiles(chosen, files, beyondLimit);
 }
 
-int TakeOpenedFiles(const std::vector<std::u16string>& chosen, std::vector<std::u16string>& files) {
+int TakeOpenedFiles(const std::vector<std::u16string>& chosen, std::vector<std::u16string>& files,
+                    std::vector<std::u16string>* beyondLimit) {
   if (chosen.empty()) return 0;
   files.clear();
   for (const std::u16string& file : chosen) {
     if (files.size() == kMaxOpenedFiles) {
       g_logger.LogInfo("[%s--%d]Number of Files Selected Reached The Max Limit--2000", "OpenImageFileFromFolder",
                        __LINE__);
+      if (beyondLimit != nullptr)
+        beyondLimit->assign(chosen.begin() + static_cast<std::ptrdiff_t>(files.size()), chosen.end());
       break;
     }
     files.push_back(file);

@@ -48,9 +48,11 @@ bool StampJpegDpi(std::vector<unsigned char>& jpeg, int dpi);
 
 // True when the file's JPEG header decodes.
 bool IsJPGFile(const std::filesystem::path& path);
-// Why the file is no whole JPEG (missing, no regular file, empty, another kind of picture or none,
-// cut off before its end marker); kNone for a whole one. A decoder shows a cut-off JPEG with a
-// grey tail, which a rewrite would make permanent.
+// Why the file cannot be read as a JPEG by its header (missing, no regular file, empty, a PNG named
+// ".jpg", another kind of file); kNone when its header decodes.
+FileProblem JpegHeaderProblem(const std::filesystem::path& path);
+// JpegHeaderProblem, and cut off before its end marker; kNone for a whole JPEG. A decoder shows a
+// cut-off JPEG with a grey tail, which a rewrite would make permanent.
 FileProblem JpegFileProblem(const std::filesystem::path& path);
 bool is_jpeg(const unsigned char* buffer, std::size_t length);
 

@@ -115,7 +115,7 @@ bool ends_with_marker(const std::filesystem::path& path) {
 
 }  // namespace
 
-FileProblem JpegFileProblem(const std::filesystem::path& path) {
+FileProblem JpegHeaderProblem(const std::filesystem::path& path) {
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(path, error);
   if (!std::filesystem::exists(status)) return FileProblem::kMissing;
@@ -123,5 +123,10 @@ FileProblem JpegFileProblem(const std::filesystem::path& path) {
   if (std::filesystem::file_size(path, error) == 0 || error) return FileProblem::kEmpty;
   if (!IsJPGFile(path))
     return named_jpeg(path) && starts_as_png(path) ? FileProblem::kPngNamedJpeg : FileProblem::kNotPicture;
+  return FileProblem::kNone;
+}
+
+FileProblem JpegFileProblem(const std::filesystem::path& path) {
+  if (const FileProblem problem = JpegHeaderProblem(path); problem != FileProblem::kNone) return problem;
   return ends_with_marker(path) ? FileProblem::kNone : FileProblem::kCutShort;
 }

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <future>
 #include <system_error>
+#include <utility>
 
+#include "image_files.h"
 #include "list_item.h"
 #include "logger.h"
 #include "page_list.h"
@@ -70,6 +72,11 @@ std::vector<ImageUnitCells> CFileListLoadThread::TakePages() {
   return std::exchange(pages_, {});
 }
 
+std::vector<PageFailure> CFileListLoadThread::TakeRefusals() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(refusals_, {});
+}
+
 std::vector<std::u16string> CFileListLoadThread::GetFiles() const {
   std::lock_guard lock(mutex_);
   return files_;
@@ -94,16 +101,26 @@ std::u16string CFileListLoadThread::make_import_folder() const {
 }
 
 // Files of one title from two folders each get a copy of their own: the record names exactly
-// the copy made for it.
-ImageUnitCells CFileListLoadThread::import_one(const std::u16string& file, const std::u16string& folder) const {
+// the copy made for it. A file that cannot be a page, or whose copy fails, gets no page.
+std::optional<ImageUnitCells> CFileListLoadThread::import_one(const std::u16string& file, const std::u16string& folder,
+                                                              FileProblem& problem) const {
+  ImageUnitCells page = CPublicData::BuildImageUnit(file, folder);
+  problem = page.isVideo != 0 ? FileProblem::kNone : JpegHeaderProblem(std::filesystem::path(utf8(file)));
+  if (problem != FileProblem::kNone) {
+    g_logger.LogError("[%s--%d]Import File Refused, FileName:%s, Reason:%s", __FUNCTION__, __LINE__, utf8(file).c_str(),
+                      FileProblemText(problem).toUtf8().constData());
+    return std::nullopt;
+  }
   const std::u16string copy =
       CPublicData::MakeUniqueFileName(folder + u"/" + CPublicData::GetFileTitle(file), CPublicData::GetFileExt(file));
   std::error_code error;
   if (!std::filesystem::copy_file(std::filesystem::path(file), std::filesystem::path(copy), error)) {
     g_logger.LogError("[%s--%d]Copy Import File Failed, FileName:%s, Error:%s", __FUNCTION__, __LINE__,
                       utf8(file).c_str(), error.message().c_str());
+    std::filesystem::remove(std::filesystem::path(copy), error);
+    problem = FileProblem::kCopyFailed;
+    return std::nullopt;
   }
-  ImageUnitCells page = CPublicData::BuildImageUnit(file, folder);
   page.importBasePath = copy;
   return page;
 }
@@ -117,6 +134,7 @@ void CFileListLoadThread::OnCopyFiles() {
   {
     std::lock_guard lock(mutex_);
     pages_.clear();
+    refusals_.clear();
     files = files_;
     notify_windows = notify_windows_;
     progress_window = progress_window_;
@@ -124,9 +142,14 @@ void CFileListLoadThread::OnCopyFiles() {
   }
   groups_.clear();
   const std::u16string folder = make_import_folder();
+  std::vector<PageFailure> refusals;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const ImageUnitCells page = import_one(files[i], folder);
-    CPublicData::AddToNameRuleGroup(groups_, &page);
+    FileProblem problem = FileProblem::kNone;
+    if (const std::optional<ImageUnitCells> page = import_one(files[i], folder, problem)) {
+      CPublicData::AddToNameRuleGroup(groups_, &*page);
+    } else {
+      refusals.push_back({files[i], problem});
+    }
     win::post_message(progress_window, progress_msg, files.size(), i + 1);
   }
   CPublicData::SortNameRuleGroups(groups_);
@@ -144,6 +167,7 @@ void CFileListLoadThread::OnCopyFiles() {
     std::lock_guard lock(mutex_);
     pages_ = std::move(pages);
     files_ = std::move(ordered_files);
+    refusals_ = std::move(refusals);
   }
   busy_ = 0;
   for (const auto& [window, message] : notify_windows) win::post_message(window, message, 0, 0);

@@ -7,11 +7,13 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "foundation/file_problems.h"
 #include "name_rule_groups.h"
 #include "page_record.h"
 
@@ -39,6 +41,9 @@ class CFileListLoadThread {
   std::vector<ImageUnitCells> TakePages();
   // The displayed files of the last import, in the same order.
   std::vector<std::u16string> GetFiles() const;
+  // The files the last import did not add, with the reason, in the given order; the caller takes
+  // them.
+  std::vector<PageFailure> TakeRefusals();
   bool IsBusy() const { return busy_.load() != 0; }
 
  private:
@@ -46,12 +51,16 @@ class CFileListLoadThread {
   void OnCopyFiles();
   void OnBuildTree(WPARAM wparam, LPARAM lparam);
   std::u16string make_import_folder() const;
-  ImageUnitCells import_one(const std::u16string& file, const std::u16string& folder) const;
+  // The page of a picture or video, copied into folder; nothing, with the reason in problem, for a
+  // file that cannot be read as a JPEG picture or cannot be copied.
+  std::optional<ImageUnitCells> import_one(const std::u16string& file, const std::u16string& folder,
+                                           FileProblem& problem) const;
 
   const std::u16string import_root_;
   mutable std::mutex mutex_;  // the inputs and results below; the stages run on the thread
   std::vector<std::u16string> files_;
   std::vector<ImageUnitCells> pages_;
+  std::vector<PageFailure> refusals_;
   std::vector<CRulesAndCount> groups_;
   std::vector<Notification> notify_windows_;
   HWND progress_window_ = nullptr;

@@ -121,6 +121,7 @@ class MainWindow : public dui::WindowImplBase,
 
   // Import: the chooser, the busy window, the import thread.
   void ImportFiles(std::vector<std::u16string> files);
+  void TellImportLeftOut();
 
   // The scan and live-video windows, run modally; the scan's pages are merged afterwards.
   void OpenScanPreview(int mode);
@@ -519,6 +520,9 @@ class MainWindow : public dui::WindowImplBase,
   dui::CButtonUI* m_pCancelBtn = nullptr;
   dui::CControlUI* m_pClipBar = nullptr;
   std::unique_ptr<CFileListLoadThread> m_importThread;
+  // The files of the running import that were not added; told once it ends.
+  std::vector<PageFailure> m_importLeftOut;
+  static constexpr std::size_t kLeftOutShown = 20;
   CDlgAuxProcessPreview* m_pProgressDlg = nullptr;
   CDlgAuxProcessPreview* m_pProgressDlg2 = nullptr;
   HWND m_hTaskWindow = nullptr;

@@ -14,10 +14,12 @@
 #include <shell/open.h>
 #include <skin_frame.h>
 #include <start_mode_chooser.h>
+#include <text_lookup.h>
 #include <win/work_queue.h>
 
 #include <QUrl>
 #include <QWidget>
+#include <utility>
 
 #include "imageviews/dlg_aux_process_save.h"
 #include "imageviews/image_control_ex.h"
@@ -118,14 +120,29 @@ void MainWindow::OnAddFileClick() {
   }
   PictureChooser chooser = m_subjects.choose_pictures;
   if (!chooser) {
+    // Every chosen file comes back, those past the chooser's limit last: the import names them.
     chooser = [](HWND owner) {
       std::vector<std::u16string> chosen;
-      OpenImageFileFromFolder(chosen, false, owner);
+      std::vector<std::u16string> beyondLimit;
+      OpenImageFileFromFolder(chosen, false, owner, &beyondLimit);
+      chosen.insert(chosen.end(), beyondLimit.begin(), beyondLimit.end());
       return chosen;
     };
   }
-  std::vector<std::u16string> files = ChooseImportFiles(GetHWND(), chooser);
-  if (!files.empty()) ImportFiles(std::move(files));
+  ImportChoice choice = ChooseImportFiles(GetHWND(), chooser);
+  m_importLeftOut = std::move(choice.leftOut);
+  if (choice.files.empty()) {
+    TellImportLeftOut();
+    return;
+  }
+  ImportFiles(std::move(choice.files));
+}
+
+// One summary of the files an import did not add, each with its reason.
+void MainWindow::TellImportLeftOut() {
+  if (m_importLeftOut.empty()) return;
+  const std::vector<PageFailure> leftOut = std::exchange(m_importLeftOut, {});
+  AskUser(TranslateText(QStringLiteral("以下文件没有导入：")) + u'\n' + FailureLines(leftOut, kLeftOutShown), 0, false);
 }
 
 void MainWindow::ImportFiles(std::vector<std::u16string> files) {

@@ -121,9 +121,12 @@ void MainWindow::OnImportsAllowed(WPARAM, LPARAM) { SetEnabled(u"AddFile", true)
 
 void MainWindow::OnImportPagesReady(WPARAM, LPARAM) {
   g_vecImageUnits.append(m_importThread->TakePages());
+  for (PageFailure& refused : m_importThread->TakeRefusals()) m_importLeftOut.push_back(std::move(refused));
   if (g_vecImageUnits.empty()) {
     CloseProgressDialog(true);
     SetEnabled(u"AddFile", true);
+    EnableCloseButton();
+    TellImportLeftOut();
     return;
   }
   m_vecPageFiles = m_importThread->GetFiles();
@@ -172,6 +175,7 @@ void MainWindow::OnImportNodesDone(WPARAM, LPARAM) {
     ClearPageView();
   }
   UpdateSelectedCount();
+  TellImportLeftOut();
 }
 
 // Scan merge.

@@ -1,5 +1,6 @@
 // An import from the file choice to the last list entry, in a host window that records it all.
 #include <gtest/gtest.h>
+#include <test_support/file_size_limit.h>
 #include <test_support/temporary_folder.h>
 
 #include <opencv2/core.hpp>
@@ -86,8 +87,14 @@ TEST_F(ImportTest, ChosenFilesBecomePagesAndEntriesInNamingRuleOrder) {
   const std::vector<std::u16string> chosen{in("scan100.jpg"),     in("a/page_0001.jpg"), in("huge.jpeg"),
                                            in("listed.jpg"),      in("scan9.jpg"),       in("Big.JPG"),
                                            in("b/page_0001.jpg"), in("photo.jpeg"),      in("scan10.jpg")};
-  const auto kept = ChooseImportFiles(main_window.window(), [&](HWND) { return chosen; });
+  const ImportChoice choice = ChooseImportFiles(main_window.window(), [&](HWND) { return chosen; });
+  const std::vector<std::u16string>& kept = choice.files;
   ASSERT_EQ(kept.size(), 7u);
+  ASSERT_EQ(choice.leftOut.size(), 2u);
+  EXPECT_EQ(choice.leftOut[0].path, in("huge.jpeg"));
+  EXPECT_EQ(choice.leftOut[0].problem, FileProblem::kTooLarge);
+  EXPECT_EQ(choice.leftOut[1].path, in("listed.jpg"));
+  EXPECT_EQ(choice.leftOut[1].problem, FileProblem::kAlreadyListed);
   thread.ImportFiles(kept, {{main_window.window(), kMsgImportPagesReady}}, main_window.window(), kMsgProgress);
   ASSERT_TRUE(main_window.wait_for(kMsgImportNodesDone));
   EXPECT_FALSE(thread.IsBusy());
@@ -142,17 +149,57 @@ TEST_F(ImportTest, ChosenFilesBecomePagesAndEntriesInNamingRuleOrder) {
   EXPECT_EQ(log.find("Big.JPG"), std::string::npos);
 }
 
-// A file that cannot be copied still becomes a page; the failure is in the log.
-TEST_F(ImportTest, FailedCopyIsLoggedAndThePageStillBuilt) {
+// A file that cannot be read as a JPEG picture, or whose copy fails, gets no page: it comes back
+// with its reason, in the given order, and the log names it.
+TEST_F(ImportTest, FilesThatCannotBePagesComeBackWithTheirReasons) {
+  write_jpeg(root_ / "in/good.jpg", {0, 255, 0});
+  fs::create_directories(root_ / "in/folder.jpg");
+  std::ofstream(root_ / "in/empty.jpg").close();
+  std::ofstream(root_ / "in/text.jpg") << "a letter, not a picture\n";
+  cv::imwrite((root_ / "in/picture.png").string(), cv::Mat(24, 32, CV_8UC3, cv::Scalar(1, 2, 3)));
+  fs::copy_file(root_ / "in/picture.png", root_ / "in/png.jpg");
   CFileListLoadThread thread((root_ / "base4imp").u16string());
   MessageRecorder main_window;
-  thread.ImportFiles({in("gone.jpg")}, {{main_window.window(), kMsgImportPagesReady}}, nullptr, kMsgProgress);
+  const std::vector<std::u16string> files{in("gone.jpg"), in("empty.jpg"),  in("good.jpg"),   in("text.jpg"),
+                                          in("png.jpg"),  in("folder.jpg"), in("picture.png")};
+  thread.ImportFiles(files, {{main_window.window(), kMsgImportPagesReady}}, nullptr, kMsgProgress);
   ASSERT_TRUE(main_window.wait_for(kMsgImportPagesReady));
   const auto pages = thread.TakePages();
   ASSERT_EQ(pages.size(), 1u);
-  EXPECT_EQ(pages[0].filePath, in("gone.jpg"));
-  EXPECT_NE(log_text().find("Copy Import File Failed, FileName:" + fs::path(in("gone.jpg")).string()),
-            std::string::npos);
+  EXPECT_EQ(pages[0].filePath, in("good.jpg"));
+  EXPECT_EQ(thread.GetFiles(), std::vector<std::u16string>{in("good.jpg")});
+  const std::vector<PageFailure> refused = thread.TakeRefusals();
+  const std::pair<std::u16string, FileProblem> expected[] = {
+      {in("gone.jpg"), FileProblem::kMissing},          {in("empty.jpg"), FileProblem::kEmpty},
+      {in("text.jpg"), FileProblem::kNotPicture},       {in("png.jpg"), FileProblem::kPngNamedJpeg},
+      {in("folder.jpg"), FileProblem::kNotRegularFile}, {in("picture.png"), FileProblem::kNotPicture}};
+  ASSERT_EQ(refused.size(), std::size(expected));
+  for (std::size_t i = 0; i < refused.size(); ++i) {
+    EXPECT_EQ(refused[i].path, expected[i].first);
+    EXPECT_EQ(refused[i].problem, expected[i].second) << fs::path(refused[i].path).filename();
+  }
+  EXPECT_NE(log_text().find("Import File Refused, FileName:" + fs::path(in("text.jpg")).string()), std::string::npos);
+
+  // A copy the disk cannot take leaves no page and no half copy.
+  std::vector<unsigned char> large;
+  cv::Mat picture(256, 256, CV_8UC3);
+  cv::randu(picture, 0, 255);
+  ASSERT_TRUE(cv::imencode(".jpg", picture, large, {cv::IMWRITE_JPEG_QUALITY, 100}));
+  std::ofstream(root_ / "in/large.jpg", std::ios::binary)
+      .write(reinterpret_cast<const char*>(large.data()), static_cast<std::streamsize>(large.size()));
+  {
+    test_support::FileSizeLimit limit(large.size() / 2);
+    MessageRecorder second;
+    thread.ImportFiles({in("large.jpg")}, {{second.window(), kMsgImportPagesReady}}, nullptr, kMsgProgress);
+    ASSERT_TRUE(second.wait_for(kMsgImportPagesReady));
+  }
+  EXPECT_TRUE(thread.TakePages().empty());
+  const std::vector<PageFailure> copy = thread.TakeRefusals();
+  ASSERT_EQ(copy.size(), 1u);
+  EXPECT_EQ(copy[0].problem, FileProblem::kCopyFailed);
+  for (const auto& entry : fs::recursive_directory_iterator(root_ / "base4imp")) {
+    EXPECT_NE(entry.path().filename(), "large.jpg") << "a half copy is left behind";
+  }
 }
 
 TEST_F(ImportTest, CancelledChooserChangesNothing) {
@@ -160,17 +207,26 @@ TEST_F(ImportTest, CancelledChooserChangesNothing) {
   listed.filePath = in("listed.jpg");
   g_vecImageUnits.append(listed);
   MessageRecorder main_window;
-  EXPECT_TRUE(ChooseImportFiles(main_window.window(), [](HWND) { return std::vector<std::u16string>{}; }).empty());
+  const ImportChoice cancelled =
+      ChooseImportFiles(main_window.window(), [](HWND) { return std::vector<std::u16string>{}; });
+  EXPECT_TRUE(cancelled.files.empty());
+  EXPECT_TRUE(cancelled.leftOut.empty());
   main_window.drain();
   EXPECT_EQ(main_window.ids(), (std::vector<UINT>{kMsgRemoveKeyboardHook, kMsgInstallKeyboardHook}));
   EXPECT_EQ(g_vecImageUnits.file_paths(), std::vector<std::u16string>{in("listed.jpg")});
 }
 
+// The files past the first 2,000 are left out, each named as past the limit.
 TEST_F(ImportTest, AtMostTwoThousandFilesAreLookedAt) {
   std::vector<std::u16string> chosen;
   for (int i = 0; i < 2100; ++i) chosen.push_back(in("missing" + std::to_string(i) + ".jpg"));
   MessageRecorder main_window;
-  EXPECT_EQ(ChooseImportFiles(main_window.window(), [&](HWND) { return chosen; }).size(), kMaxImportFiles);
+  const ImportChoice choice = ChooseImportFiles(main_window.window(), [&](HWND) { return chosen; });
+  EXPECT_EQ(choice.files.size(), kMaxImportFiles);
+  ASSERT_EQ(choice.leftOut.size(), 100u);
+  EXPECT_EQ(choice.leftOut.front().path, in("missing2000.jpg"));
+  EXPECT_EQ(choice.leftOut.back().path, in("missing2099.jpg"));
+  for (const PageFailure& left : choice.leftOut) EXPECT_EQ(left.problem, FileProblem::kPastImportLimit);
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <movanx/movanx.h>
 #include <page_list.h>
 #include <start_mode_chooser.h>
+#include <win/text.h>
 
 #include <QWidget>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "imageviews/image_control_ex.h"
@@ -145,6 +147,45 @@ TEST_F(MainWindowTest, AddFileWithOnlyListedFilesImportsNothingAndRestoresTheKey
   chosen_ = {Jpeg("b.jpg", 400, 300)};
   Click(window, u"AddFile");
   EXPECT_TRUE(WaitFor([&] { return window.GetFileListCount() == 2 && !window.HasBusyWindow(); }, 15000));
+}
+
+// After an import the user is told, once, which chosen files were not added and why; a file that
+// cannot be read as a picture gets no page.
+TEST_F(MainWindowTest, AnImportTellsWhichFilesWereNotAddedAndWhy) {
+  TestMainWindow& window = Open();
+  const std::filesystem::path in = root_ / "in";
+  std::filesystem::create_directories(in);
+  std::ofstream(in / "empty.jpg").close();
+  std::ofstream(in / "letter.jpg") << "a letter, not a picture\n";
+  const std::u16string good = Jpeg("good.jpg", 400, 300);
+  const auto wide = [](const std::filesystem::path& path) { return win::utf8_to_utf16(path.string()); };
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> chosen;
+    std::size_t pages;  // in the list afterwards
+    QString told;
+  } cases[] = {
+      {"a picture and two files that are none",
+       {wide(in / "empty.jpg"), good, wide(in / "letter.jpg")},
+       1,
+       QStringLiteral("以下文件没有导入：\nempty.jpg: 文件为空（0 字节）。\nletter.jpg: 不是JPG图片。")},
+      {"only files that are no pictures",
+       {wide(in / "letter.jpg")},
+       1,
+       QStringLiteral("以下文件没有导入：\nletter.jpg: 不是JPG图片。")},
+      {"a page already listed", {good}, 1, QStringLiteral("以下文件没有导入：\ngood.jpg: 文件已在列表中。")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prompts_.questions.clear();
+    chosen_ = c.chosen;
+    Click(window, u"AddFile");
+    ASSERT_TRUE(WaitFor([&] { return !prompts_.questions.empty(); }, 15000));
+    EXPECT_TRUE(WaitFor([&] { return !window.HasBusyWindow() && Enabled(u"AddFile"); }));
+    EXPECT_EQ(prompts_.questions, std::vector<QString>{c.told});
+    EXPECT_EQ(g_vecImageUnits.size(), c.pages);
+    EXPECT_EQ(g_vecImageUnits.file_paths(), std::vector<std::u16string>{good});
+  }
 }
 
 TEST_F(MainWindowTest, DialogsOfOtherAreasAndTheAccountButtons) {

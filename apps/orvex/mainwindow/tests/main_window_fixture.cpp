@@ -31,12 +31,13 @@ class PlainWindow : public dui::CWindowWnd {
 std::u16string Wide(const fs::path& path) { return win::utf8_to_utf16(path.string()); }
 
 // The message box shows its text through the language file: a text it lacks reaches an English
-// user in Chinese. A text of several lines (a reason under a file's name) was put together from
-// translated lines, each of which must be in the file.
+// user in Chinese. A text of several lines (a reason under a file's name, "name: reason" lines)
+// was put together from translated parts, each of which must be in the file.
 void ExpectEnglishFor(const QString& text) {
   static const auto english = CTranslateXml::GetInstance()->ReadTranslateMap(
       startup_test::ProgramFolder().toStdU16String() + u"skin/Language/translate_eng.xml");
-  for (const QString& line : text.split(u'\n')) {
+  for (QString line : text.split(u'\n')) {
+    if (const qsizetype named = line.indexOf(QStringLiteral(": ")); named >= 0) line = line.mid(named + 2);
     const bool chinese =
         std::any_of(line.begin(), line.end(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
     if (chinese) {
