@@ -41,7 +41,8 @@ endif()
 # orvex_add_test(name SOURCES ... [LIBS ...] [ENVIRONMENT VAR=value ...] [LAUNCHER command ...]
 #                [TIMEOUT seconds])
 # One GoogleTest executable linked with tests/support; every test case becomes a ctest entry so
-# ctest can run them in parallel.
+# ctest can run them in parallel, under the name the program itself gives it: with pretty values
+# CMake appends the bytes of a parameter it cannot print, which differ from build to build.
 function(orvex_add_test name)
   cmake_parse_arguments(arg "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LAUNCHER" ${ARGN})
   if(NOT ORVEX_BUILD_TESTS)
@@ -63,6 +64,7 @@ function(orvex_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${name}."
+    NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     PROPERTIES TIMEOUT ${arg_TIMEOUT})
 endfunction()

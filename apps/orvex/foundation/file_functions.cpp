@@ -111,7 +111,6 @@ std::u16string GetFileNameFromPath(const std::u16string& path) {
   return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
-bool EndsWithDigits(const std::u16string& text) { return !text.empty() && text.back() >= u'0' && text.back() <= u'9'; }
 
 void ShowFileInExplorer(const std::u16string& filePath) { shell::ShowInFileManager(filePath); }
 

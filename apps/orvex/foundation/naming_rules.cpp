@@ -28,6 +28,8 @@ bool path_exists(const std::u16string& path) {
 
 }  // namespace
 
+bool EndsWithDigits(const std::u16string& text) { return !text.empty() && text.back() >= u'0' && text.back() <= u'9'; }
+
 bool CPublicData::EndsWithDigits(const std::u16string& text) { return ::EndsWithDigits(text); }
 
 NUMBERED_NAME CPublicData::ParseNumberedName(std::u16string title) {

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <string>
 
+#include "form_encoding.h"
+
 // The last answer of CheckNetworkConnectionStatus: 1 reachable, 0 not.
 extern std::atomic<int> g_bNetworkConnected;
 
@@ -35,7 +37,4 @@ int OpenOnlineHelp(int kind);
 int BuildServiceRequestHeaders(std::u16string& headers, int contentLength, bool isOverseas);
 // "%" first, then "+", "&", "=" and "?" as escapes; always 0.
 int EncodeUrlSpecialChars(std::u16string& text);
-// Form encoding of bytes: letters, digits and "-_.~" kept, blank as "+", others "%XX".
-std::string& UrlEncode(std::string& out, const std::string& text);
-char HexDigitChar(int value);
 std::string& WideToAnsiString(std::string& out, const std::u16string& text);

@@ -5,20 +5,12 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // "FormulaRecoTemplate_chs.docx" for "zho", "_cht" for "zho_nan", "_eng" for every other code.
 std::u16string formula_template_name(std::u16string_view language_code);
-
-// The service's LaTeX as one run of maths, or nothing when it is more than maths. Tabs and line
-// breaks become spaces and the ends are trimmed (a blank line or an outer space would end the
-// maths in Markdown). Refused: "$", the maths delimiters \( \) \[ \], a "%" comment, unbalanced
-// braces, a backslash before nothing or before a character maths has no use for, other control
-// characters, and the commands that read files, name addresses or define commands.
-std::optional<std::string> formula_as_math(std::string_view latex);
 
 // Each formula between two "$" signs and followed by two CR LF line ends, in list order.
 std::string formula_text(const std::vector<std::string>& formulas);

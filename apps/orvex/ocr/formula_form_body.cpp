@@ -7,7 +7,7 @@
 
 #include "foundation/service_json.h"
 
-#include "system_functions.h"
+#include "foundation/form_encoding.h"
 
 namespace {
 

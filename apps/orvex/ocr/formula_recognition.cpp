@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include <opencv2/imgcodecs.hpp>
-#include <rapidjson/document.h>
 #include <shell/open.h>
 #include <tul/tul.h>
 #include <win/guid.h>
@@ -17,6 +16,7 @@
 
 #include "formula_document.h"
 #include "formula_form_body.h"
+#include "formula_reply.h"
 #include "formula_service_exchange.h"
 #include "foundation/app_paths.h"
 #include "foundation/conctrl_ini.h"
@@ -25,7 +25,6 @@
 #include "foundation/program_globals.h"
 #include "foundation/program_messages.h"
 #include "foundation/program_settings.h"
-#include "foundation/service_json.h"
 #include "main_task.h"
 #include "system_functions.h"
 
@@ -49,36 +48,6 @@ int status_of(std::size_t index) {
 }
 
 void set_status(std::size_t index, int status) { MainTaskList.set_status(index, status); }
-
-std::string member_text(const rapidjson::Value& object, const char* name) {
-  if (!object.IsObject()) return {};
-  const auto member = object.FindMember(name);
-  if (member == object.MemberEnd() || !member->value.IsString()) return {};
-  return {member->value.GetString(), member->value.GetStringLength()};
-}
-
-// The service's reply holds, in member `data`, a JSON text whose `latex_styled` is the formula,
-// taken only when it is maths.
-std::string latex_of(const std::string& reply_text) {
-  rapidjson::Document reply;
-  if (!ParseServiceJson(reply_text, reply)) {
-    g_logger.LogError("[%s--%d]Json Reader Parse Error, ResponseContent = %s, strErrParse = %s",
-                      "FormulaRecognition::PostRequest", 405, reply_text.c_str(), "not JSON");
-    return {};
-  }
-  const std::string data_text = member_text(reply, "data");
-  rapidjson::Document data;
-  const std::string latex = ParseServiceJson(data_text, data) ? member_text(data, "latex_styled") : std::string();
-  if (latex.empty()) return {};
-  // The text goes into the document through pandoc: anything but maths fails the region.
-  const std::optional<std::string> math = formula_as_math(latex);
-  if (!math) {
-    g_logger.LogError("[%s--%d]formula of %zu bytes refused: more than maths", "FormulaRecognition::PostRequest", 410,
-                      latex.size());
-    return {};
-  }
-  return *math;
-}
 
 std::string request_number() {
   const std::optional<GUID> guid = win::new_guid();
@@ -303,7 +272,7 @@ std::size_t FormulaRecognition::PostRequest(const fs::path& image, std::vector<s
                       "FormulaRecognition::PostRequest", 415, "", formula_redacted(response.body).c_str());
     return 0;
   }
-  const std::string latex = latex_of(response.body);
+  const std::string latex = formula_latex_of_reply(response.body);
   if (!latex.empty()) formulas.push_back(latex);
   return latex.size();
 }

@@ -1,7 +1,7 @@
 // The message push's reply, query, lists and button rules.
 #include "online/message_push.h"
 
-#include <system_functions.h>
+#include <form_encoding.h>
 #include <win/text.h>
 
 #include <service_json.h>

@@ -4,15 +4,9 @@
 
 #include <string>
 
-struct RequestLimits;
+#include "online/version_reply.h"
 
-// What "v_n.do" answers; members the reply lacks stay empty or 0.
-struct VersionReply {
-  std::string version;
-  std::string packageUrl;
-  std::u16string message;
-  int online = 0;
-};
+struct RequestLimits;
 
 // One request's outcome: isSent when the service answered at all (any status).
 struct ServiceReply {
@@ -29,9 +23,6 @@ std::string BuildChannelReportUrl(int part);
 // GET (isPost false) or POST without a body over https within limits; a plain-http URL is not
 // requested. A reply over its bounds comes back without a body.
 ServiceReply SendServiceRequest(const std::string& url, bool isPost, const RequestLimits& limits);
-
-// False when the body is no JSON object.
-bool ParseVersionReply(const std::string& body, VersionReply& reply);
 
 // The "save_type.do" report; part: 2 settings dialog, 3 help dialog, 4 e-mail window. Writes
 // [SettingInfo] UpdateTrainning whenever the service answered; true when it accepted (1000).

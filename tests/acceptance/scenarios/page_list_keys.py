@@ -1,6 +1,7 @@
-"""Going through the page list with the keyboard: three pictures imported, the first one clicked;
-Down shows the second page and then the third in the page view, Down at the last page stays there,
-and Up goes back to the second. The highlight moves with the page shown."""
+"""Going through the page list with the keyboard: three pictures imported, the first page (which the
+import ends by showing) clicked by its name; Down shows the second page and then the third in the
+page view, Down at the last page stays there, and Up goes back to the second. The highlight moves
+with the page shown."""
 
 import os
 
@@ -26,8 +27,10 @@ def run(s):
     main.click("AddFile")
     s.choose_files(main, folder, names, known_unowned=CHOOSER_UNOWNED)
     wait_for(lambda: len(main.items("pic_list")) == 3, "three pages in the list")
-    main.click_item("pic_list", 0)
-    wait_for(lambda: highlighted(main) == names[0], "the first page highlighted")
+    # The import ends by highlighting its first page, whose middle is then its Delete button: the
+    # click goes to the page's name once the entry has grown.
+    wait_for(lambda: highlighted(main) == names[0], "the first page highlighted after the import", 120)
+    main.click("TreeNode_Ver_Selected_TEXT", item=0, list_name="pic_list")
     view = main.control("imgpanel").rect
     s.wait_words(view, words(" ".join(PAGE_TEXTS[0])), "the page view")
 

@@ -1,6 +1,7 @@
 // The formula document: what counts as maths, and hostile formulas and converter input that must
 // not bring a file or an address into the Word document. Documents are checked with unzip.
 #include "ocr/formula_document.h"
+#include "ocr/formula_reply.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
