@@ -167,7 +167,8 @@ class Session:
 
     def demo_camera(self, *pictures):
         """A copy of the build's demo camera that shows only the named pictures ("07-letter.jpg"),
-        each for a minute, in this order: what a capture takes no longer depends on the time."""
+        each for a minute, or (picture, ms) for its own time, in this order: what a capture takes no
+        longer depends on the time. s.next_picture(folder) moves it on to the next one."""
         demo = os.path.join(self.program_dir, "demo_camera")
         folder = os.path.join(self.work, "camera")
         os.makedirs(folder)
@@ -176,10 +177,18 @@ class Session:
                 os.symlink(os.path.join(demo, entry), os.path.join(folder, entry))
         with open(os.path.join(demo, "camera.txt"), encoding="utf-8") as file:
             lines = [line for line in file if not line.startswith("show ")]
-        lines += [f"show {picture} 60000\n" for picture in pictures]
+        for picture in pictures:
+            name, ms = picture if isinstance(picture, tuple) else (picture, 60000)
+            lines.append(f"show {name} {ms}\n")
         with open(os.path.join(folder, "camera.txt"), "w", encoding="utf-8") as file:
             file.writelines(lines)
         return folder
+
+    def next_picture(self, camera):
+        """The virtual camera in that folder ends the picture it shows and goes on with the next."""
+        self.log("the camera moves on to its next picture")
+        with open(os.path.join(camera, "next"), "w", encoding="utf-8"):
+            pass
 
     def launch(self, camera=None, env=None):
         """Starts the program (camera: a virtual camera folder instead of the demo camera; env: more
