@@ -117,8 +117,8 @@ class Window:
 
     def wait_gone(self, timeout=DEFAULT_TIMEOUT):
         display = self.session.display
-        wait_for(lambda: self.id not in display.stacking() or display.geometry(self.id)[4] != "IsViewable",
-                 f"{self} to close", timeout)
+        wait_for(lambda: self.id not in display.stacking() or not display.viewable(self.id), f"{self} to close",
+                 timeout)
 
 
 class Session:
@@ -251,10 +251,7 @@ class Session:
         for window_id in reversed(stacking):
             if self.display.pid(window_id) not in self.program.processes() | {self.program.pid}:
                 continue
-            try:
-                if self.display.geometry(window_id)[4] != "IsViewable":
-                    continue
-            except OSError:
+            if not self.display.viewable(window_id):
                 continue
             window_map = by_id.get(window_id)
             shown.append(Window(self, window_id, window_map.cls if window_map else "",
