@@ -145,8 +145,8 @@ class Display:
         return "IsViewable" in self.run("xwininfo", "-id", str(window), check=False)
 
     def frame_of(self, window):
-        """The child of the root window that holds window: the window manager's frame around it;
-        0 once the window is gone (a popup can close between two questions)."""
+        """The child of the root window that holds window: the window manager's frame around it,
+        or 0 when the window is gone (windows come and go between two reads of the stacking list)."""
         root = None
         while True:
             out = self.run("xwininfo", "-tree", "-id", str(window), check=False)
