@@ -329,24 +329,27 @@ class Session:
             return owner == window_id
         return False
 
+    # Names go into Qt's file chooser pasted, not typed: its completer, running while a name is half
+    # typed, can put a file it found in place of the text ('"a' became 'a.jpg').
+
     def choose_files(self, owner, folder, names, title="Open", known_unowned=None):
-        """Picks files in Qt's file chooser as a person does with the keyboard: the folder, then
-        the names, each followed by Return; the chooser must close."""
+        """Picks files in Qt's file chooser with the keyboard: the folder, then the names, each
+        followed by Return; the chooser must close."""
         chooser = self.wait_window(title=title)
         self.check_dialog(chooser, owner, known_unowned=known_unowned)
-        self.type(folder.rstrip("/") + "/")
+        self.paste(folder.rstrip("/") + "/")
         self.key("Return")
-        self.type(" ".join(f'"{name}"' for name in names) if len(names) > 1 else names[0])
+        self.paste(" ".join(f'"{name}"' for name in names) if len(names) > 1 else names[0])
         self.shot("file-chooser")
         self.key("Return")
         chooser.wait_gone()
 
     def save_file(self, owner, path, title="Save As", known_unowned=None):
-        """Names the file to write in Qt's file chooser: the whole path typed, then Return; the
-        chooser must close."""
+        """Names the file to write in Qt's file chooser: the whole path, then Return; the chooser
+        must close."""
         chooser = self.wait_window(title=title)
         self.check_dialog(chooser, owner, known_unowned=known_unowned)
-        self.type(path)
+        self.paste(path)
         self.shot("save-chooser")
         self.key("Return")
         chooser.wait_gone()
@@ -360,6 +363,10 @@ class Session:
     def type(self, text):
         self.log(f"type {text!r}")
         self.display.type_text(text)
+
+    def paste(self, text):
+        self.log(f"paste {text!r}")
+        self.display.paste_text(text)
 
     def click_at(self, x, y):
         self.display.click(x, y)

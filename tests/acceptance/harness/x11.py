@@ -204,6 +204,14 @@ class Display:
     def type_text(self, text):
         self.run("xdotool", "type", "--clearmodifiers", "--delay", "30", text)
 
+    def paste_text(self, text):
+        """The text put on the clipboard and pasted with Ctrl+V: it arrives as one edit."""
+        # xclip stays to serve the clipboard until another owner takes it or the display ends.
+        subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=text, text=True, env=self.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TOOL_TIMEOUT * TIME_SCALE,
+                       check=True)
+        self.key("ctrl+v")
+
     def window_under_pointer(self):
         out = self.run("xdotool", "getmouselocation", "--shell")
         match = re.search(r"^WINDOW=(\d+)", out, re.M)
