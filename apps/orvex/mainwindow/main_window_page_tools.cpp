@@ -52,8 +52,7 @@ void MainWindow::LeaveToolKeepingEdit() {
   if (m_pFileList) m_pFileList->SetFocus();
 }
 
-void MainWindow::TellSaveFailed(FileProblem problem) {
-  const std::u16string file = m_pImageView ? m_pImageView->GetImageFile() : std::u16string();
+void MainWindow::TellSaveFailed(FileProblem problem, const std::u16string& file) {
   const QString name = QString::fromStdU16String(std::filesystem::path(file).filename().u16string());
   AskUser(TranslateText(QStringLiteral("页面未能保存：")) + u'\n' + name + u'\n' + FileProblemText(problem) + u'\n' +
               TranslateText(QStringLiteral("修改仍显示在屏幕上，尚未保存。")),
@@ -64,7 +63,7 @@ bool MainWindow::SaveShownPage(int quality, bool reload) {
   const FileProblem problem =
       reload ? m_pImageView->SaveAndReload(quality) : m_pImageView->SaveEx(m_pImageView->GetImageFile(), quality);
   if (problem == FileProblem::kNone) return true;
-  TellSaveFailed(problem);
+  TellSaveFailed(problem, m_pImageView->GetImageFile());
   return false;
 }
 
