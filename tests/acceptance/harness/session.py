@@ -4,6 +4,7 @@ import glob
 import os
 import re
 import shutil
+import subprocess
 import threading
 import time
 
@@ -149,15 +150,20 @@ class Session:
         self._watch_stop.set()
         if self._watcher:
             self._watcher.join(5)
-        if error is not None and self.display is not None:
+        try:
+            if error is not None and self.display is not None:
+                try:
+                    self.shot("failure")
+                except (OSError, subprocess.SubprocessError, ScenarioFailure):
+                    pass
+        finally:
+            # Whatever went wrong before, nothing the scenario started outlives it.
             try:
-                self.shot("failure")
-            except (OSError, ScenarioFailure):
-                pass
-        if self.program is not None:
-            self.program.stop()
-        if self.display is not None:
-            self.display.stop()
+                if self.program is not None:
+                    self.program.stop()
+            finally:
+                if self.display is not None:
+                    self.display.stop()
         return False
 
     def log(self, text):
