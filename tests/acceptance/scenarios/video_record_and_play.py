@@ -4,6 +4,7 @@ list; Play in the main window runs the play time on and shows the recorded pictu
 view until the video ends, when Play is offered again and the picture goes."""
 
 import os
+import time
 
 from harness import check, wait_for
 from harness.checks import files_under, region_ink, video_streams
@@ -13,12 +14,16 @@ from harness.steps import open_scan_window
 def run(s):
     main = s.start(camera=s.demo_camera("07-letter.jpg"))
     scan = open_scan_window(s, main)
+    started = time.monotonic()
     scan.click("StartRecording")
     scan.wait_control("StopRecording", what="offered while recording")
     check(not scan.control("StartRecording").enabled, "Record can be pressed again while recording")
     scan.wait_control("labRecordingTime", lambda c: c.text >= "00:00:03", "three seconds recorded")
     s.shot("recording")
     scan.click("StopRecording")
+    # The video lasts the time it was recorded for: a loaded machine takes longer to show three
+    # seconds recorded, which counts the frames the encoder got.
+    recorded = time.monotonic() - started
     scan.wait_control("Label_count_handle", lambda c: c.text == "1", "the recording counted")
     scan.click("closebtn")
     scan.wait_gone()
@@ -33,8 +38,8 @@ def run(s):
     check(len(video) == 1 and video[0].get("codec_name") == "h264", f"the recording's streams are {streams}")
     check((video[0].get("width"), video[0].get("height")) == (1920, 1080), f"the video is {video[0]}")
     duration = float(container.get("duration", 0))
-    check(2.5 <= duration <= 30 and int(video[0].get("nb_frames", 0)) >= 10,
-          f"the recording lasts {duration} s with {video[0].get('nb_frames')} frames")
+    check(2.5 <= duration <= recorded + 2 and int(video[0].get("nb_frames", 0)) >= 10,
+          f"the recording lasts {duration} s with {video[0].get('nb_frames')} frames after {recorded:.1f} s recording")
 
     panel = main.control("imgpanel").rect
     main.click("videoPlaybtnPlay")
