@@ -2,6 +2,7 @@
 // the strip, the counts, closing and the resolution stamped into the pages; screenshots.
 #include <dui/find_control.h>
 #include <test_support/display.h>
+#include <test_support/file_size_limit.h>
 #include <test_support/virtual_camera_folder.h>
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <opencv2/objdetect.hpp>
 
 #include <filesystem>
+#include <optional>
 
 #include "foundation/conctrl_ini.h"
 #include "foundation/controls/preview_strip.h"
@@ -464,6 +466,32 @@ TEST_F(ScanWindowTest, ACaptureTheEngineCannotCutIsToldAndNotCountedAsProcessed)
   startup_test::WaitUntil([] { return false; }, 1500);
   grab_screen("capture_not_processed");
   EXPECT_TRUE(window_->IsCameraIdle());
+  close_window();
+}
+
+// A capture the engine cannot take (its picture cannot be saved on a full disk) is not counted and
+// gets no page, and the window says why over the picture; with room again the next one is taken.
+TEST_F(ScanWindowTest, ACaptureThatCannotBeSavedIsToldAndNotCounted) {
+  use_camera({text_page()});
+  open_window();
+  wait_for_camera();
+  ASSERT_TRUE(startup_test::WaitUntil([&] { return enabled(u"GetPhoto"); }, 5000));
+  {
+    test_support::FileSizeLimit full(1000);
+    click(u"GetPhoto");
+  }
+  const auto told = [&] {
+    CFlashPopup* tip = window_->FailureTip();
+    const dui::CControlUI* text = tip ? tip->GetPaintManager().FindControl(QStringLiteral("TextTip")) : nullptr;
+    return text ? text->GetText() : QString();
+  };
+  ASSERT_TRUE(startup_test::WaitUntil([&] { return !told().isEmpty(); }, 5000));
+  EXPECT_EQ(told(), QStringLiteral("未拍摄：照片无法保存（磁盘已满或没有写入权限）。"));
+  EXPECT_TRUE(window_->Results().Pages().empty());
+  EXPECT_EQ(window_->GetPaintManager().FindControl(QStringLiteral("Label_count_scan"))->GetText(), u"0");
+  EXPECT_TRUE(window_->IsCameraIdle());
+  ASSERT_NO_FATAL_FAILURE(capture_and_wait(1));
+  EXPECT_EQ(window_->GetPaintManager().FindControl(QStringLiteral("Label_count_handle"))->GetText(), u"1");
   close_window();
 }
 
