@@ -7,6 +7,7 @@ import subprocess
 
 from harness import check, wait_for
 from harness.checks import files_under, picture
+from . import _pages
 
 
 def working_folder(s, name):
@@ -18,21 +19,13 @@ def working_folder(s, name):
 
 
 def run(s):
-    main = s.start(camera=s.demo_camera("07-letter.jpg"))
-    main.click("preview1")
-    scan = s.wait_window("ScanPreviewWindow")
-    s.check_dialog(scan, main)
-    s.wait_picture(scan.control("previewContainer").rect, "the camera's live picture")
+    main, scan = _pages.open_scan(s, "07-letter.jpg")
     sources = wait_for(lambda: working_folder(s, "sources"), "the working folder for camera pictures")
     # Even root cannot make a new file in an immutable folder.
     subprocess.run(["chattr", "+i", sources], check=True)
     try:
-        scan.click("GetPhoto")
-        tip = s.wait_window("FlashPopup", timeout=120)
-        told = tip.control("TextTip").text
-        check(told == "Not captured: the picture could not be saved (a full disk or no permission).",
-              f"the tip over the picture says {told!r}")
-        s.shot("not-captured")
+        tip = _pages.capture_tip(
+            s, scan, "Not captured: the picture could not be saved (a full disk or no permission).", "not-captured")
         check(scan.control("Label_count_scan").text == "0",
               f"the capture that was not saved is counted: {scan.control('Label_count_scan').text}")
     finally:

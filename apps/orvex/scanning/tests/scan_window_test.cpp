@@ -220,6 +220,13 @@ class ScanWindowTest : public scanning_test::CameraTestEnvironment {
     ASSERT_NO_FATAL_FAILURE(wait_for_results(answers_before, pages_after));
   }
 
+  // The text of the tip over the picture, empty while none shows.
+  QString tip_text() const {
+    CFlashPopup* tip = window_->FailureTip();
+    const dui::CControlUI* text = tip ? tip->GetPaintManager().FindControl(QStringLiteral("TextTip")) : nullptr;
+    return text ? text->GetText() : QString();
+  }
+
   void close_window() {
     click(u"closebtn");
     ASSERT_TRUE(startup_test::WaitUntil([&] { return window_->GetHWND() == nullptr; }, 10000));
@@ -455,13 +462,8 @@ TEST_F(ScanWindowTest, ACaptureTheEngineCannotCutIsToldAndNotCountedAsProcessed)
   EXPECT_EQ(window_->GetPaintManager().FindControl(QStringLiteral("Label_count_scan"))->GetText(), u"2");
   EXPECT_EQ(window_->GetPaintManager().FindControl(QStringLiteral("Label_count_handle"))->GetText(), u"0");
   EXPECT_EQ(window_->Results().Counters().PageFailedCount, 2);
-  const auto told = [&] {
-    CFlashPopup* tip = window_->FailureTip();
-    const dui::CControlUI* text = tip ? tip->GetPaintManager().FindControl(QStringLiteral("TextTip")) : nullptr;
-    return text ? text->GetText() : QString();
-  };
-  ASSERT_TRUE(startup_test::WaitUntil([&] { return !told().isEmpty(); }, 5000));
-  EXPECT_EQ(told(), QStringLiteral("未处理：画面中未找到书本的两页，请重新拍摄。"));
+  ASSERT_TRUE(startup_test::WaitUntil([&] { return !tip_text().isEmpty(); }, 5000));
+  EXPECT_EQ(tip_text(), QStringLiteral("未处理：画面中未找到书本的两页，请重新拍摄。"));
   // The tip's entrance has played.
   startup_test::WaitUntil([] { return false; }, 1500);
   grab_screen("capture_not_processed");
@@ -480,13 +482,8 @@ TEST_F(ScanWindowTest, ACaptureThatCannotBeSavedIsToldAndNotCounted) {
     test_support::FileSizeLimit full(1000);
     click(u"GetPhoto");
   }
-  const auto told = [&] {
-    CFlashPopup* tip = window_->FailureTip();
-    const dui::CControlUI* text = tip ? tip->GetPaintManager().FindControl(QStringLiteral("TextTip")) : nullptr;
-    return text ? text->GetText() : QString();
-  };
-  ASSERT_TRUE(startup_test::WaitUntil([&] { return !told().isEmpty(); }, 5000));
-  EXPECT_EQ(told(), QStringLiteral("未拍摄：照片无法保存（磁盘已满或没有写入权限）。"));
+  ASSERT_TRUE(startup_test::WaitUntil([&] { return !tip_text().isEmpty(); }, 5000));
+  EXPECT_EQ(tip_text(), QStringLiteral("未拍摄：照片无法保存（磁盘已满或没有写入权限）。"));
   EXPECT_TRUE(window_->Results().Pages().empty());
   EXPECT_EQ(window_->GetPaintManager().FindControl(QStringLiteral("Label_count_scan"))->GetText(), u"0");
   EXPECT_TRUE(window_->IsCameraIdle());
