@@ -18,8 +18,6 @@ constexpr std::chrono::seconds kEndGrace{5};
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
-  // The web engine of the account pages shares its GL contexts with the program's windows.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   dui::InstallMessageBackend();
   // A log-out, a shut-down or Ctrl+C ends every loop, whatever window is open; the start-up then
