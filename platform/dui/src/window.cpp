@@ -131,6 +131,7 @@ HWND CWindowWnd::Create(HWND parent, const QString& name, DWORD style, DWORD exS
 void CWindowWnd::ShowWindow(bool show, bool takeFocus) {
   if (!m_widget) return;
   m_widget->setVisible(show);
+  if (show) detail::NoteShown(m_widget);
   if (show && takeFocus) {
     m_widget->raise();
     // A window that takes no focus (a popup panel) leaves the user's window active.

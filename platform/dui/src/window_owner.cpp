@@ -8,12 +8,17 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
 namespace dui::detail {
 
 namespace {
+
+// The window the user last met: the last one activated or shown, whichever came later (one shown
+// without taking the keyboard, such as the task list, is still what the user looks at).
+QPointer<QWidget> g_lastMet;
 
 QWidget* InnermostModalWindow() {
   for (HWND hWnd : win::running_modal_windows()) {
@@ -44,15 +49,30 @@ class OwnerRule : public QObject {
  protected:
   // The show event comes before the native window is mapped, which is when its owner is read.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::Show && type != QEvent::WindowActivate) || !watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
-    if (!widget->isWindow() || widget->parentWidget() || !TakesAnOwner(widget)) return false;
+    if (!widget->isWindow()) return false;
+    if (type == QEvent::Show) GiveOwner(widget);
+    if (MeetsTheUser(widget)) g_lastMet = widget;
+    return false;
+  }
+
+ private:
+  static void GiveOwner(QWidget* widget) {
+    if (widget->parentWidget() || !TakesAnOwner(widget)) return;
     QWindow* handle = widget->windowHandle();
-    if (!handle || handle->transientParent()) return false;
+    if (!handle || handle->transientParent()) return;
     QWidget* owner = OwnerOf(widget);
     if (!owner) owner = ImplicitOwner();
     if (owner && owner != widget && owner->windowHandle()) handle->setTransientParent(owner->windowHandle());
-    return false;
+  }
+
+ public:
+  static bool MeetsTheUser(const QWidget* widget) {
+    const Qt::WindowType type = widget->windowType();
+    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen &&
+           !widget->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
   }
 };
 
@@ -61,8 +81,8 @@ class OwnerRule : public QObject {
 QWidget* ImplicitOwner() {
   QWidget* modal = InnermostModalWindow();
   if (!modal) return nullptr;
-  QWidget* active = QApplication::activeWindow();
-  if (active && active->isVisible() && active->windowType() != Qt::Popup && IsOwnedBy(active, modal)) return active;
+  QWidget* met = g_lastMet.data();
+  if (met && met->isVisible() && IsOwnedBy(met, modal)) return met;
   return modal;
 }
 
@@ -78,6 +98,10 @@ QWidget* OwnerOf(const QWidget* widget) {
     if (window->windowHandle() == transient) return window;
   }
   return nullptr;
+}
+
+void NoteShown(QWidget* window) {
+  if (window && window->isWindow() && OwnerRule::MeetsTheUser(window)) g_lastMet = window;
 }
 
 void InstallOwnerRule() {

@@ -46,14 +46,15 @@ def recognise(s, main, format_name, path, first=False):
     settings.choose("Combo_OCR", format_name)
     s.shot("ocr-settings")
     settings.click("OcrPromptCheckButton")
-    s.save_file(main, path)
-    settings.wait_gone()
-    written = s.wait_file(path, timeout=RECOGNITION_TIMEOUT)[0]
-    # The task window lists the task as completed, with the file's name; it opens with the first
-    # task and stays.
+    # The task window shows the new task and asks for its file: the chooser is the task window's.
+    # It opens with the first task and stays.
     tasks = s.wait_window("UIDoublePDFDialog", title="Tasks")
+    s.save_file(tasks, path)
+    settings.wait_gone()
     if first:
         s.check_dialog(tasks, main)
+    written = s.wait_file(path, timeout=RECOGNITION_TIMEOUT)[0]
+    # The task window lists the task as completed, with the file's name.
     name = os.path.basename(path)
     wait_for(lambda: tasks.controls(text=name) and len(tasks.controls(text="Completed")) >= 1,
              f"the task window to show {name} completed")
