@@ -8,6 +8,7 @@
 #include <dui/runtime.h>
 #include <file_dialogs.h>
 #include <file_functions.h>
+#include <file_problems.h>
 #include <logger.h>
 #include <page_list.h>
 #include <public_data.h>
@@ -202,10 +203,10 @@ void MainWindow::OnOpenLocationClick() {
   const int current = m_nCurrentPage;
   const auto page = current >= 0 ? g_vecImageUnits.copy(static_cast<std::size_t>(current)) : std::nullopt;
   if (!page) {
-    OpenFolder(g_appPaths.scanSaveFolder);
+    if (!OpenFolder(g_appPaths.scanSaveFolder)) AskUser(NothingOpenedText(g_appPaths.scanSaveFolder), 0, false);
     return;
   }
-  ShowFileInExplorer(page->filePath);
+  if (!ShowFileInExplorer(page->filePath)) AskUser(NothingOpenedText(page->filePath), 0, false);
 }
 
 // Only a web address is opened; nothing in the program sets one yet.
