@@ -107,16 +107,9 @@ void MainWindow::OnScanClick() {
 void MainWindow::OnAddFileClick() {
   StopVideoPlayback();
   if (g_nCurrentPage.load() >= 0 && m_pImageView) {
-    // The import drops the view's unsaved changes without asking.
-    m_pImageView->LoadImageFile(m_pImageView->GetImageFile());
-    m_pImageView->SetModified(0);
-    m_pImageView->SetCurveMode(IsSelected(u"t2_NoiseManual") && IsSelected(u"OptCurve"));
-    m_pImageView->DeleteTempFile();
-    LeaveEditTool();
-    if (m_pToolTab) m_pToolTab->SetVisible(false);
-    dui::SetTimer(GetHWND(), kTimerDeferredLayout, kLayoutDelayMs);
-    Select(u"t2_arrow", true);
-    EnableColorButtons(true);
+    // An unsaved edit of the shown page is saved or let go as the user answers, as on leaving the
+    // page; one that could not be saved stays, and nothing is imported.
+    if (!LeaveEditMode(true)) return;
     m_pImageView->ReloadImage();
   }
   PictureChooser chooser = m_subjects.choose_pictures;
