@@ -6,7 +6,8 @@
 
 #include <win/types.h>
 
-// mode 2 chooses a folder whose pictures are imported, any other the storage folder. Asks
+// mode 2 chooses a folder whose pictures are imported, 3 the folder a batch tool writes to, any
+// other the storage folder; the title says which. Asks
 // again after an unwritable folder or the root of a mounted file system. 1 with the folder
 // (also kept in g_appPaths.storageFolder), 0 when cancelled.
 int SelectStorageFolder(std::u16string& folder, HWND owner, int mode);

@@ -17,16 +17,19 @@ namespace {
 
 
 // Answers the next file dialog: types text into its name field and accepts, or rejects it; the
-// filters it offered go to offered when given. A filter index given is chosen first, as in its list.
-void answer_next_dialog(const QString& typed, bool is_accepted, QStringList* offered = nullptr, int filter = -1) {
+// filters it offered go to offered and its title to title when given. A filter index given is
+// chosen first, as in its list.
+void answer_next_dialog(const QString& typed, bool is_accepted, QStringList* offered = nullptr, int filter = -1,
+                        QString* title = nullptr) {
   auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll, typed, is_accepted, offered, filter] {
+  QObject::connect(poll, &QTimer::timeout, [poll, typed, is_accepted, offered, filter, title] {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       auto* dialog = qobject_cast<QFileDialog*>(widget);
       if (dialog == nullptr || !dialog->isVisible()) continue;
       poll->stop();
       poll->deleteLater();
       if (offered) *offered = dialog->nameFilters();
+      if (title) *title = dialog->windowTitle();
       if (filter >= 0) {
         auto* kinds = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         kinds->setCurrentIndex(filter);
@@ -149,6 +152,25 @@ TEST_F(FileDialogs, StorageFolderChosenAndKept) {
   answer_next_dialog(QString(), false);
   EXPECT_EQ(SelectStorageFolder(folder, nullptr, 2), 0);
   EXPECT_EQ(g_appPaths.storageFolder, before);
+}
+
+// The folder chooser's title says what the folder is for.
+TEST_F(FileDialogs, EachFolderChooserSaysWhatItIsFor) {
+  const struct {
+    int mode;
+    const char* title;
+  } cases[] = {{0, "设置文件存储位置"},
+               {1, "设置文件存储位置"},
+               {2, "导入该文件夹下全部jpg图片（不含子文件夹）"},
+               {3, "选择目标文件夹"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    QString title;
+    std::u16string folder;
+    answer_next_dialog(QString(), false, nullptr, -1, &title);
+    EXPECT_EQ(SelectStorageFolder(folder, nullptr, c.mode), 0);
+    EXPECT_EQ(title, QString::fromUtf8(c.title));
+  }
 }
 
 TEST(DriveRoots, RootAndMountPointsByTable) {
