@@ -8,10 +8,13 @@
 #include "outputs.h"
 #include "page_detect.h"
 #include "quad.h"
+#include "side_by_side.h"
+#include "spread_edges.h"
 #include "spread_page.h"
 #include "text_line_model.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 using namespace jwapp;
@@ -44,14 +47,21 @@ extern "C" int JW_CutSinglePageWithBase(const char16_t* source, const char16_t* 
     cv::Mat half;
     cv::Mat picture = read_image(utf8_path(source), &half);
     const cv::Mat glance_copy = text_glance_copy(picture, half);
-    auto quad = find_page(picture, glance_copy);
-    const auto glance = glance_at_text(picture, glance_copy);
+    // The paper's outline, the print and a book's outline are independent looks: side by
+    // side they take as long as the slowest. The book's is needed where the other two
+    // disagree, which is most of the time it takes on a book.
+    std::optional<Quad> quad;
+    std::optional<PrintedText> glance;
+    std::optional<PageEdgeSet> book;
+    side_by_side({[&] { quad = find_page(picture, glance_copy); },
+                  [&] { glance = glance_at_text(picture, glance_copy); },
+                  [&] { book = find_spread_edges(picture, glance_copy); }});
     // Neither paper with edges nor print: nothing the closer looks below could make a page of.
     if (!quad && !glance) throw Failure(JW_ERR_NOT_FOUND, "no page in " + utf8_path(source));
     cv::Mat page;
     if (quad && glance && glance_settles(*quad, *glance)) {
       page = cut_quad(picture, *quad);
-    } else if (auto spread = page_of_spread(picture, glance_copy, glance)) {
+    } else if (auto spread = page_of_spread(picture, book, glance)) {
       page = std::move(spread->page);
       quad = spread->outline;
     } else if (auto verdict = flatten_where_edges_fail(picture, quad, half); verdict.curled) {

@@ -7,6 +7,7 @@
 #include "guarded.h"
 #include "image_files.h"
 #include "outputs.h"
+#include "side_by_side.h"
 #include "spread_edges.h"
 #include "spread_text_check.h"
 #include "text_line_model.h"
@@ -77,10 +78,12 @@ int unfold_whole(const char16_t* source, const char16_t* base, const char16_t* t
   std::string path = utf8_path(source);
   cv::Mat half;
   cv::Mat picture = read_image(path, &half);
-  const cv::Mat glance_copy = given ? cv::Mat() : text_glance_copy(picture, half);
-  auto edges = given ? std::optional<PageEdgeSet>(*given) : find_spread_edges(picture, glance_copy);
+  std::optional<PageEdgeSet> edges = given ? std::optional<PageEdgeSet>(*given) : std::nullopt;
   if (!given) {
-    const auto glance = glance_at_text(picture, glance_copy);
+    const cv::Mat glance_copy = text_glance_copy(picture, half);
+    std::optional<PrintedText> glance;
+    side_by_side({[&] { edges = find_spread_edges(picture, glance_copy); },
+                  [&] { glance = glance_at_text(picture, glance_copy); }});
     // Neither a book nor print: nothing to flatten.
     if (!edges && !glance) throw Failure(JW_ERR_NOT_FOUND, "no book spread or page of text in " + path);
     // A single curled page may have the edges of a book; its lines then run on across the gutter.

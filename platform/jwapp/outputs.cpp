@@ -4,9 +4,9 @@
 #include "failure.h"
 #include "image_files.h"
 #include "page_cleanup.h"
+#include "side_by_side.h"
 
-#include <opencv2/core/utility.hpp>
-
+#include <functional>
 #include <future>
 #include <win/replacing_file.h>
 
@@ -43,17 +43,11 @@ void store_outputs(const std::vector<EncodedOutput>& outputs) {
 
 void write_outputs(const std::vector<Output>& outputs, int quality) {
   std::vector<EncodedOutput> encoded(outputs.size());
-  std::vector<std::exception_ptr> failures(outputs.size());
   // Each encoder is single-threaded: camera-sized pages take tens of milliseconds apiece.
-  cv::parallel_for_(cv::Range(0, int(outputs.size())), [&](const cv::Range& range) {
-    for (int i = range.start; i < range.end; ++i) try {
-        encoded[i] = encode_output(outputs[i], quality);
-      } catch (...) {
-        failures[i] = std::current_exception();
-      }
-  });
-  for (const auto& failure : failures)
-    if (failure) std::rethrow_exception(failure);
+  std::vector<std::function<void()>> encoders;
+  for (std::size_t i = 0; i < outputs.size(); ++i)
+    encoders.push_back([&, i] { encoded[i] = encode_output(outputs[i], quality); });
+  side_by_side(encoders);
   store_outputs(encoded);
 }
 

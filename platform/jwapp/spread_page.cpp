@@ -1,7 +1,6 @@
 #include "spread_page.h"
 
 #include "failure.h"
-#include "spread_edges.h"
 #include "spread_text_check.h"
 #include "unfold.h"
 
@@ -22,9 +21,8 @@ double area_seen(const Quad& outline, cv::Size picture) {
 
 }  // namespace
 
-std::optional<SpreadPage> page_of_spread(const cv::Mat& picture, const cv::Mat& glance_copy,
+std::optional<SpreadPage> page_of_spread(const cv::Mat& picture, const std::optional<PageEdgeSet>& edges,
                                          const std::optional<PrintedText>& glance) {
-  const auto edges = find_spread_edges(picture, glance_copy);
   if (!edges || (glance && lines_run_across(*glance, edges->MiddleLine))) return std::nullopt;
   const Quad left{point(edges->LeftLine[0]), point(edges->MiddleLine[0]), point(edges->MiddleLine[1]),
                   point(edges->LeftLine[1])};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "quad.h"
+#include "spread_edges.h"
 #include "text_line_model.h"
 
 #include <opencv2/core.hpp>
@@ -16,9 +17,10 @@ struct SpreadPage {
   Quad outline;  // outer corners and gutter ends in the picture, clockwise from the top-left
 };
 
-// Nullopt when the picture holds no book, or one page whose lines (seen at a glance, when
-// given) run across what looks like a gutter. Glance_copy is text_glance_copy of the picture.
-std::optional<SpreadPage> page_of_spread(const cv::Mat& picture, const cv::Mat& glance_copy,
+// Nullopt when the picture holds no book (edges, as find_spread_edges found them, are
+// nullopt), or one page whose lines (seen at a glance, when given) run across what looks like
+// a gutter.
+std::optional<SpreadPage> page_of_spread(const cv::Mat& picture, const std::optional<PageEdgeSet>& edges,
                                          const std::optional<PrintedText>& glance);
 
 }  // namespace jwapp

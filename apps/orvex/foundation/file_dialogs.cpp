@@ -2,6 +2,7 @@
 #include "file_dialogs.h"
 
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <sys/stat.h>
@@ -20,13 +21,13 @@ namespace {
 constexpr std::size_t kMaxOpenedFiles = 2000;
 constexpr char16_t kPicturesOnlyFilter[] = u"jpg (*.jpg)|*.jpg||";
 
-// A description that names its patterns itself, "tiff(*.tif)", without them: Qt shows the patterns after it.
+// A description that names its patterns itself, "tiff(*.tif)", without them: Qt shows the patterns
+// after it. One that is nothing but its patterns, "(*.tif)", is empty.
 QString bare_description(const QString& description) {
   const QString trimmed = description.trimmed();
   const qsizetype open = trimmed.lastIndexOf(u'(');
-  if (!trimmed.endsWith(u')') || open <= 0) return trimmed;
-  const QString bare = trimmed.left(open).trimmed();
-  return bare.isEmpty() ? trimmed : bare;
+  if (!trimmed.endsWith(u')') || open < 0) return trimmed;
+  return trimmed.left(open).trimmed();
 }
 
 // "description|patterns|..." as Qt's "description (patterns)" list; "; " between patterns becomes " ".
@@ -37,9 +38,20 @@ QStringList name_filters(const std::u16string& filter) {
     if (parts[i].isEmpty()) break;
     QString patterns = parts[i + 1];
     patterns.replace(u';', u' ');
-    filters << bare_description(parts[i]) + QStringLiteral(" (") + patterns.simplified() + u')';
+    const QString description = bare_description(parts[i]);
+    filters << (description.isEmpty() ? patterns.simplified()
+                                      : description + QStringLiteral(" (") + patterns.simplified() + u')');
   }
   return filters;
+}
+
+// "png" of "PNG (*.png)" or "*.png"; empty for a filter of every file or of several kinds.
+QString suffix_of(const QString& filter) {
+  static const QRegularExpression kPattern(QStringLiteral("\\*\\.([^\\s()]+)"));
+  QStringList suffixes;
+  for (QRegularExpressionMatchIterator it = kPattern.globalMatch(filter); it.hasNext();)
+    suffixes << it.next().captured(1);
+  return suffixes.size() == 1 && suffixes.front() != u"*" ? suffixes.front() : QString();
 }
 
 QString start_folder() { return QString::fromStdU16String(g_appPaths.storageFolder); }
@@ -94,6 +106,10 @@ int SelectFileToSave(std::u16string& path, const std::u16string& filter, const s
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setNameFilters(name_filters(filter));
+  // A name typed without its kind gets the kind of file chosen in the list.
+  dialog.setDefaultSuffix(suffix_of(dialog.selectedNameFilter()));
+  QObject::connect(&dialog, &QFileDialog::filterSelected,
+                   [&dialog](const QString& chosen) { dialog.setDefaultSuffix(suffix_of(chosen)); });
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return 1;
   path = dialog.selectedFiles().front().toStdU16String();
   if (TestFileWritable(CPublicData::GetFileDir(path) + u"tempFileforTest.tmp") == 0) {

@@ -29,6 +29,7 @@ QString FileProblemText(FileProblem problem) {
     case FileProblem::kFolderMissing: key = "文件所在的文件夹不存在。"; break;
     case FileProblem::kNotWritten: key = "文件无法写入。"; break;
     case FileProblem::kNotEncoded: key = "图片无法编码。"; break;
+    case FileProblem::kNotImageType: key = "无法保存为这种文件类型，请选择BMP、JPEG、PNG或TIFF。"; break;
     case FileProblem::kMissing: key = "文件不存在。"; break;
     case FileProblem::kNotRegularFile: key = "不是普通文件。"; break;
     case FileProblem::kEmpty: key = "文件为空（0 字节）。"; break;

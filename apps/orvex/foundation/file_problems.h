@@ -16,6 +16,7 @@ enum class FileProblem {
   kFolderMissing,
   kNotWritten,
   kNotEncoded,
+  kNotImageType,
   // Reading a picture
   kMissing,
   kNotRegularFile,

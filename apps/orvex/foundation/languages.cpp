@@ -2,8 +2,13 @@
 #include "languages.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <dirent.h>
 #include <fnmatch.h>
@@ -39,6 +44,13 @@ std::u16string language_code(const std::string& file_name) {
   return win::utf8_to_utf16(file_name.substr(start, end - start));
 }
 
+// The interface languages that have skins of their own, by Qt's name for them.
+struct ToolkitLanguage {
+  const char16_t* code;
+  const char* qt_name;
+};
+constexpr ToolkitLanguage kToolkitLanguages[] = {{u"zho", "zh_CN"}, {u"rus", "ru"}, {u"jpn", "ja"}};
+
 }  // namespace
 
 int EnumLanguages(std::u16string pattern) {
@@ -61,4 +73,23 @@ int EnumLanguages(std::u16string pattern) {
   }
   if (g_strLanguageCode.empty()) g_strLanguageCode = u"eng";
   return 1;
+}
+
+void InstallToolkitTranslation(const std::u16string& code) {
+  static QTranslator* installed = nullptr;
+  if (installed) {
+    QCoreApplication::removeTranslator(installed);
+    delete installed;
+    installed = nullptr;
+  }
+  for (const ToolkitLanguage& language : kToolkitLanguages) {
+    if (code != language.code || !QCoreApplication::instance()) continue;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_") + QLatin1String(language.qt_name),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+      return;
+    }
+    QCoreApplication::installTranslator(translator.get());
+    installed = translator.release();
+  }
 }

@@ -7,6 +7,17 @@
 #include <dui/basic_controls.h>
 #include <dui/find_control.h>
 
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+
+namespace {
+// A box widens up to this for its longest line before its text wraps.
+constexpr int kMaxWidth = 720;
+}  // namespace
+
 CMsgDialog::CMsgDialog(const QString& skinFile) : CPlainDialog(QStringLiteral("skin/Language_Other/"), skinFile) {}
 
 QString CMsgDialog::GetWindowClassName() const { return QStringLiteral("MsgDialog"); }
@@ -35,7 +46,35 @@ LRESULT CMsgDialog::OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHan
   if (SkinFile() != u"MessageDialogEx.xml")
     if (dui::CControlUI* cancel = m_pm.FindControl(QStringLiteral("CannelButton")))
       cancel->SetVisible(m_showCancel != 0);
+  if (dui::CControlUI* checkBox = m_pm.FindControl(QStringLiteral("PromptCheckBox")))
+    checkBox->SetVisible(m_showOption != 0);
+  FitToMessage();
   return 0;
+}
+
+// A long message (files with their reasons) widens the box, then makes it taller, up to the
+// screen's work area, so that every line shows instead of being cut off at the skin's size.
+void CMsgDialog::FitToMessage() {
+  auto* content = dui::FindControlAs<dui::CLabelUI>(m_pm, u"MsgContent");
+  dui::CControlUI* root = m_pm.GetRoot();
+  const SIZE skin = m_pm.GetInitSize();
+  if (!content || !root || skin.cx <= 0 || skin.cy <= 0) return;
+  root->SetPos(RECT{0, 0, skin.cx, skin.cy}, false);
+  const RECT box = content->GetPos();
+  const RECT padding = content->GetTextPadding();
+  const int textWidth = box.right - box.left - padding.left - padding.right;
+  const int textHeight = box.bottom - box.top - padding.top - padding.bottom;
+  if (textWidth <= 0) return;
+  QScreen* screen = GetWidget() && GetWidget()->screen() ? GetWidget()->screen() : QGuiApplication::primaryScreen();
+  const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, kMaxWidth, 1 << 16);
+  const QString text = TranslateText(m_message);
+  const QFontMetrics metrics(m_pm.GetFont(content->GetFont()));
+  int longest = 0;
+  for (const QString& line : text.split(u'\n')) longest = std::max(longest, metrics.horizontalAdvance(line));
+  const int width = std::max<int>(skin.cx, std::min({skin.cx + longest - textWidth, kMaxWidth, work.width()}));
+  const QRect wrapped = metrics.boundingRect(QRect(0, 0, textWidth + width - skin.cx, 1 << 20), Qt::TextWordWrap, text);
+  const int height = std::max<int>(skin.cy, std::min(skin.cy + wrapped.height() - textHeight, work.height()));
+  if (width != skin.cx || height != skin.cy) ResizeClient(width, height);
 }
 
 // The check box's state is kept however the window closes; a system close counts as the close button.
@@ -76,7 +115,6 @@ void CMsgDialog::InitControls() {
       cancel->SetText(TranslateText(m_cancelText));
   if (icon) icon->SetBkImage(IconImage(m_iconKind));
   if (content) content->SetText(TranslateText(m_message));
-  if (checkBox) checkBox->SetVisible(m_showOption != 0);
 }
 
 bool CMsgDialog::IsCheckBoxSelected() const {

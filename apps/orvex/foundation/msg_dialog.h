@@ -30,6 +30,7 @@ class CMsgDialog : public CPlainDialog {
 
  private:
   void InitControls();
+  void FitToMessage();
   void OnClick(const QString& name);
   bool IsCheckBoxSelected() const;
   void RememberNotAskingAgain();

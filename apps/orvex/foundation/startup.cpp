@@ -128,6 +128,7 @@ int RunWithSettings(const std::u16string& infoFolder, const MainWindowFactory& m
   const std::unique_ptr<dui::TranslateMap> translation = CTranslateXml::GetInstance()->ReadTranslateMap(
       programFolder + u"skin/Language/translate_" + g_strLanguageCode + u".xml");
   dui::CPaintManagerUI::SetTranslateMap(translation.get());
+  InstallToolkitTranslation(g_strLanguageCode);
   dui::CPaintManagerUI::SetInstance(programFolderText);
 
   ReadStartSwitches();

@@ -143,7 +143,9 @@ class ImageControlEx : public dui::CHorizontalLayoutUI, public IRubberBandView {
   // Saves over the shown file as SaveEx does and shows the saved picture; a save that fails
   // leaves the edit on screen, unsaved, and says why.
   FileProblem SaveAndReload(int quality);
-  void SaveAs();
+  // The working picture to a file the user chooses (SaveImg's dialog): 0 when it could not be
+  // written, 1 when written or when nothing was chosen.
+  long SaveAs();
   void BackupImage(int tag);
   int RestoreBackupImage();
   void DeleteTempFile();

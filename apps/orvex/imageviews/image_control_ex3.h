@@ -7,6 +7,8 @@
 #include <dui/dui.h>
 #include <jwapp/jwapp.h>
 
+#include "foundation/file_problems.h"
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -110,6 +112,8 @@ class ImageControlEx3 : public dui::CHorizontalLayoutUI {
   int SaveEdgeImage();
   int CutPageFiles();
   int RecutPage();
+  // Why the last SaveEdgeImage or RecutPage wrote nothing (kNone once one worked).
+  FileProblem GetSaveProblem() const { return m_saveProblem; }
   // On the UI thread once the operation has returned: draws an outline the operation restored,
   // and leaves editing when it finished the adjustment. True when the owner should leave the
   // auxiliary processing.
@@ -167,4 +171,5 @@ class ImageControlEx3 : public dui::CHorizontalLayoutUI {
   mutable std::mutex m_resultMutex;
   std::atomic<bool> m_redrawPending{false};
   std::atomic<bool> m_adjustmentEnded{false};
+  std::atomic<FileProblem> m_saveProblem{FileProblem::kNone};
 };

@@ -3,6 +3,7 @@
 #include <win/replacing_file.h>
 #include <win/text.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -81,6 +82,12 @@ bool stage_copy(win::ReplacingGroup& group, const std::u16string& source, const 
   if (in.bad() || bytes.empty()) return false;
   win::ReplacingFile& file = group.add(win::utf16_to_utf8(target));
   return file.create() && file.write_all(bytes.data(), bytes.size()) && SetMyExifInfo(file.temp_path(), dpi);
+}
+
+// The library writes its files through temporary names on threads of its own: a write that
+// failed is known, its cause is not.
+FileProblem problem_of(int code) {
+  return code == JW_ERR_WRITE ? FileProblem::kNotWritten : FileProblem::kNotProcessed;
 }
 
 IMG_PROCESS_PARAM cut_parameters(const ImageUnitCells& page) {
@@ -194,6 +201,7 @@ int ImageControlEx3::FallBackToDetectedEdges(bool fallbackAllowed) {
 }
 
 int ImageControlEx3::SaveEdgeImage() {
+  m_saveProblem = FileProblem::kNotProcessed;
   if (m_currentPage < 0) return 0;
   const auto index = static_cast<std::size_t>(m_currentPage);
   const std::optional<ImageUnitCells> page = g_vecImageUnits.copy(index);
@@ -203,12 +211,15 @@ int ImageControlEx3::SaveEdgeImage() {
   if (page->splitOrder == 0) {
     const int dpi = density_of(page->filePath);
     int reserved = 0;
-    if (JW_UnfoldPageByEdgeOnManual_W(m_sourcePath.c_str(), page->basePath.c_str(), m_pageFile.c_str(),
-                                      &page->procParam, edges.get(), &reserved) != JW_OK) {
+    const int unfolded = JW_UnfoldPageByEdgeOnManual_W(m_sourcePath.c_str(), page->basePath.c_str(), m_pageFile.c_str(),
+                                                       &page->procParam, edges.get(), &reserved);
+    if (unfolded != JW_OK) {
+      m_saveProblem = problem_of(unfolded);
       return 0;
     }
     SetMyExifInfo(fs_path(page->basePath), dpi);
     SetMyExifInfo(fs_path(m_pageFile), dpi);
+    m_saveProblem = FileProblem::kNone;
     m_adjustmentEnded = true;
     return 1;
   }
@@ -216,18 +227,24 @@ int ImageControlEx3::SaveEdgeImage() {
   const std::u16string title = split_name(m_sourcePath).first;
   const std::u16string halves[2][2] = {{folder + title + u"L.jpg", folder + u"base" + title + u"L.jpg"},
                                        {folder + title + u"R.jpg", folder + u"base" + title + u"R.jpg"}};
-  if (JW_UnfoldPage2HalfByEdgeOnManual_W(m_sourcePath.c_str(), halves[0][1].c_str(), halves[1][1].c_str(),
-                                         halves[0][0].c_str(), halves[1][0].c_str(), &page->procParam,
-                                         edges.get()) != JW_OK) {
+  const int unfolded =
+      JW_UnfoldPage2HalfByEdgeOnManual_W(m_sourcePath.c_str(), halves[0][1].c_str(), halves[1][1].c_str(),
+                                         halves[0][0].c_str(), halves[1][0].c_str(), &page->procParam, edges.get());
+  if (unfolded != JW_OK) {
+    m_saveProblem = problem_of(unfolded);
     return 0;
   }
   int own = side_letter(m_sourcePath) == u'R' ? 1 : 0;
   if (page->splitOrder == 2) own = 1 - own;
   // Both pages' files change together or not at all.
   win::ReplacingGroup group;
+  const auto notWritten = [this] {
+    m_saveProblem = WriteProblemOf(errno);
+    return 0;
+  };
   if (!stage_copy(group, halves[own][0], page->filePath, density_of(page->filePath)) ||
       !stage_copy(group, halves[own][1], page->basePath, density_of(page->filePath))) {
-    return 0;
+    return notWritten();
   }
   const std::optional<std::u16string> partnerFile = PairedPageFile(page->filePath);
   const int partner = partnerFile ? g_vecImageUnits.find_file(*partnerFile) : -1;
@@ -237,15 +254,16 @@ int ImageControlEx3::SaveEdgeImage() {
     const int dpi = density_of(partnerPage->filePath);
     if (!stage_copy(group, halves[1 - own][0], partnerPage->filePath, dpi) ||
         !stage_copy(group, halves[1 - own][1], partnerPage->basePath, dpi)) {
-      return 0;
+      return notWritten();
     }
   }
-  if (!group.commit()) return 0;
+  if (!group.commit()) return notWritten();
   const auto keep_edges = [&edges](ImageUnitCells& record) {
     std::memcpy(&record.edges, edges.get(), sizeof(PageEdgeSet));
   };
   g_vecImageUnits.edit(index, keep_edges);
   if (partnerPage) g_vecImageUnits.edit(static_cast<std::size_t>(partner), keep_edges);
+  m_saveProblem = FileProblem::kNone;
   m_adjustmentEnded = true;
   return 1;
 }
@@ -275,10 +293,12 @@ int ImageControlEx3::CutPageFiles() {
 }
 
 int ImageControlEx3::RecutPage() {
+  m_saveProblem = FileProblem::kNotProcessed;
   if (m_currentPage < 0) return 0;
   const auto index = static_cast<std::size_t>(m_currentPage);
   const std::optional<ImageUnitCells> page = g_vecImageUnits.copy(index);
   if (!page) return 0;
+  m_saveProblem = FileProblem::kNone;
   if (m_modified == 0) {
     m_adjustmentEnded = true;
     return 1;
@@ -286,8 +306,10 @@ int ImageControlEx3::RecutPage() {
   const PageCorners corners = SourceCorners();
   const IMG_PROCESS_PARAM param = cut_parameters(*page);
   const int dpi = density_of(page->filePath);
-  if (JW_CutSinglePageByPoints_W(m_sourcePath.c_str(), page->basePath.c_str(), m_pageFile.c_str(), corners, &param) !=
-      JW_OK) {
+  const int cut =
+      JW_CutSinglePageByPoints_W(m_sourcePath.c_str(), page->basePath.c_str(), m_pageFile.c_str(), corners, &param);
+  if (cut != JW_OK) {
+    m_saveProblem = problem_of(cut);
     return 0;
   }
   SetMyExifInfo(fs_path(page->basePath), dpi);

@@ -454,11 +454,11 @@ FileProblem ImageControlEx::SaveAndReload(int quality) {
   return FileProblem::kNone;
 }
 
-void ImageControlEx::SaveAs() {
+long ImageControlEx::SaveAs() {
   cv::Mat* image = m_working.GetImage();
-  if (image == nullptr) return;
+  if (image == nullptr) return 1;
   IplImage picture = cvIplImage(*image);
-  SaveImg(&picture, 1, nullptr);
+  return SaveImg(&picture, 1, nullptr);
 }
 
 void ImageControlEx::BackupImage(int tag) {

@@ -384,7 +384,7 @@ class MainWindow : public dui::WindowImplBase,
   // Saves the shown page over its file, showing what was saved when reload; a failed save is told
   // with its reason and leaves the edit on screen. True when saved.
   bool SaveShownPage(int quality, bool reload);
-  void TellSaveFailed(FileProblem problem);
+  void TellSaveFailed(FileProblem problem, const std::u16string& file);
   void ReloadCurrentThumbnail();
   void StoreSavedPageSize();
   void ResetRotateInput(bool enabled);
@@ -397,7 +397,9 @@ class MainWindow : public dui::WindowImplBase,
   void RunEdgeSave(int mode);
   void FinishEdgeOperation();
   void ReloadSavedThumbnails(int page, bool withPartner);
-  void LeaveAuxProcessForOtherPage();
+  // False when the user wanted the unsaved edges saved and the save failed: told, the mode and
+  // the page stay.
+  bool LeaveAuxProcessForOtherPage();
   enum class BatchEdit {
     kWhenView,
     kWhenPage

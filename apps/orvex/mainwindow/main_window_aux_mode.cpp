@@ -2,7 +2,6 @@
 // edge preview and save behind their progress dialogs, the save offered when another page is
 // chosen, and the single-page conversion dialog.
 #include <dui/runtime.h>
-#include <logger.h>
 #include <page_list.h>
 
 #include "imageviews/aux_preview_window.h"
@@ -81,7 +80,11 @@ void MainWindow::RunEdgeSave(int mode) {
     if (!RunModal(dialog, GetHWND(), QStringLiteral("保存辅助处理结果"))) return;
   }
   FinishEdgeOperation();
-  if (m_nJobResult == 0) return;
+  if (m_nJobResult == 0) {
+    // The edges stay on screen, unsaved, for another try.
+    if (m_pEdgeView) TellSaveFailed(m_pEdgeView->GetSaveProblem(), m_pEdgeView->GetPageFile());
+    return;
+  }
   const int shown = m_sDelSel;
   if (shown >= 0) {
     const int current = g_nCurrentPage.load();
@@ -111,8 +114,8 @@ void MainWindow::ReloadSavedThumbnails(int page, bool withPartner) {
 }
 
 // Another page was chosen while the mode is on: unsaved edges of the shown page are saved when
-// the user wants them, without a progress dialog; the mode ends either way.
-void MainWindow::LeaveAuxProcessForOtherPage() {
+// the user wants them, without a progress dialog; the mode ends unless that save failed.
+bool MainWindow::LeaveAuxProcessForOtherPage() {
   const int shown = m_sDelSel;
   const bool shownValid = shown >= 0 && shown < static_cast<int>(m_vecPageFiles.size());
   ImageControlEx3* view = m_pEdgeView;
@@ -121,8 +124,8 @@ void MainWindow::LeaveAuxProcessForOtherPage() {
       AskUser(QStringLiteral("是否保存对当前文件的更改？"), 1, true) == 1) {
     const bool spread = view->GetEditMode() == ImageControlEx3::kEditEdges;
     if ((spread ? view->SaveEdgeImage() : view->RecutPage()) == 0) {
-      g_logger.LogError("[%s--%d]Edge adjustment not saved---page = %d", "MainWindow::LeaveAuxProcessForOtherPage",
-                        __LINE__, shown);
+      TellSaveFailed(view->GetSaveProblem(), view->GetPageFile());
+      return false;
     }
     // Consumes the finished adjustment, so that a later preview does not end the mode.
     view->FinishOperation();
@@ -131,6 +134,7 @@ void MainWindow::LeaveAuxProcessForOtherPage() {
     RefreshImageLayout(false);
   }
   ExitAuxProcess();
+  return true;
 }
 
 void MainWindow::ShowChangeOneModal() {

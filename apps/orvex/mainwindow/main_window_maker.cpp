@@ -5,6 +5,7 @@
 #include "main_window_account_subject.h"
 #include "main_window_aux_colour.h"
 #include "main_window_program_subjects.h"
+#include "imageviews/image_save_dialog.h"
 
 #include <program_globals.h>
 
@@ -16,6 +17,7 @@ class MainWindowStart : public IMainWindowStart {
     m_toolWindows.SetOwner(&m_window);
     m_dialogs.SetHosts(&m_window, &m_window);
     m_auxColour.SetWindow(&m_window);
+    InstallImageSaveDialog();
   }
   HWND CreateMainWindow(const QString& title) override {
     if (!m_window.Create(nullptr, title, dui::UI_WNDSTYLE_FRAME, 0)) return nullptr;
@@ -29,6 +31,7 @@ class MainWindowStart : public IMainWindowStart {
     MainWindowSubjects subjects;
     subjects.scan_window = &m_scanWindows;
     subjects.task_window = &m_taskWindow;
+    subjects.barcodes = &m_barcodes;
     subjects.video = &m_playback;
     subjects.account = &m_account;
     subjects.formula = &m_formula;
@@ -40,6 +43,7 @@ class MainWindowStart : public IMainWindowStart {
 
   ProgramScanWindows m_scanWindows;
   ProgramTaskWindow m_taskWindow;
+  ProgramBarcodes m_barcodes;
   GrabberPlayback m_playback;
   ProgramAccount m_account;
   ProgramFormula m_formula;

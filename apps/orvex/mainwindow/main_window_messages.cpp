@@ -280,13 +280,11 @@ void MainWindow::OnListItemSelect() {
   const int index = m_pFileList->GetCurSel();
   if (index < 0 || index == m_nCurrentPage) return;
   // A page whose edit could not be saved stays shown, with the edit, and keeps the highlight.
-  if (!ResolvePendingEdit()) {
-    m_pFileList->SelectItem(m_nCurrentPage, false, false);
-    return;
-  }
+  const auto keepShown = [this] { m_pFileList->SelectItem(m_nCurrentPage, false, false); };
+  if (!ResolvePendingEdit()) return keepShown();
   ResetImageAdjustLevels(true, true, true);
   if (m_selection->GetIgnoreListSelection()) return;
-  if (IsAuxProcessOn()) LeaveAuxProcessForOtherPage();
+  if (IsAuxProcessOn() && !LeaveAuxProcessForOtherPage()) return keepShown();
   SelectTreeNode(index, m_sDelSel);
   if (m_nEditTool == 1) {
     CreateClipControls();

@@ -8,8 +8,11 @@
 #include <win/text.h>
 
 #include <array>
+#include <cerrno>
+#include <filesystem>
 
 #include "imageviews/image_control_ex.h"
+#include "imageviews/image_save_dialog.h"
 #include "imageviews/multiple_rect_control.h"
 #include "main_window_page_rules.h"
 
@@ -52,8 +55,7 @@ void MainWindow::LeaveToolKeepingEdit() {
   if (m_pFileList) m_pFileList->SetFocus();
 }
 
-void MainWindow::TellSaveFailed(FileProblem problem) {
-  const std::u16string file = m_pImageView ? m_pImageView->GetImageFile() : std::u16string();
+void MainWindow::TellSaveFailed(FileProblem problem, const std::u16string& file) {
   const QString name = QString::fromStdU16String(std::filesystem::path(file).filename().u16string());
   AskUser(TranslateText(QStringLiteral("页面未能保存：")) + u'\n' + name + u'\n' + FileProblemText(problem) + u'\n' +
               TranslateText(QStringLiteral("修改仍显示在屏幕上，尚未保存。")),
@@ -64,7 +66,7 @@ bool MainWindow::SaveShownPage(int quality, bool reload) {
   const FileProblem problem =
       reload ? m_pImageView->SaveAndReload(quality) : m_pImageView->SaveEx(m_pImageView->GetImageFile(), quality);
   if (problem == FileProblem::kNone) return true;
-  TellSaveFailed(problem);
+  TellSaveFailed(problem, m_pImageView->GetImageFile());
   return false;
 }
 
@@ -339,5 +341,13 @@ void MainWindow::OnSaveClick() {
 }
 
 void MainWindow::OnSaveAsClick() {
-  if (HasCurrentPage()) m_pImageView->SaveAs();
+  if (!HasCurrentPage()) return;
+  errno = 0;
+  if (m_pImageView->SaveAs() != 0) return;
+  const int error = errno;
+  const std::u16string file = LastImageSaveChoice();
+  const QString name = QString::fromStdU16String(std::filesystem::path(file).filename().u16string());
+  AskUser(TranslateText(QStringLiteral("页面未能保存：")) + u'\n' + name + u'\n' +
+              FileProblemText(ImageSaveProblem(file, error)),
+          0, false);
 }

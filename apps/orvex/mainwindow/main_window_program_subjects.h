@@ -2,8 +2,11 @@
 // the scanning area and the grabber's playback.
 #pragma once
 
+#include <memory>
+
 #include "main_window_subjects.h"
 
+class CBarcodeWnd;
 class CTavoCammerGrabberImp;
 class IBatchToolOwner;
 class ISignUploadHost;
@@ -75,4 +78,19 @@ class GrabberPlayback : public IVideoPlaybackSubject {
 
  private:
   CTavoCammerGrabberImp* m_grabber = nullptr;
+};
+
+// The barcode window of the shown page: modeless over the main window, which it tells when it
+// closes (1412).
+class ProgramBarcodes : public IBarcodeSubject {
+ public:
+  ProgramBarcodes();
+  ~ProgramBarcodes() override;
+  void Close() override;
+  bool Show(HWND notify, const std::u16string& page_file) override;
+  // The window shown, if any.
+  CBarcodeWnd* Window() const { return m_window.get(); }
+
+ private:
+  std::unique_ptr<CBarcodeWnd> m_window;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTimer>
@@ -16,16 +17,22 @@ namespace {
 
 
 // Answers the next file dialog: types text into its name field and accepts, or rejects it; the
-// filters it offered go to offered when given.
-void answer_next_dialog(const QString& typed, bool is_accepted, QStringList* offered = nullptr) {
+// filters it offered go to offered when given. A filter index given is chosen first, as in its list.
+void answer_next_dialog(const QString& typed, bool is_accepted, QStringList* offered = nullptr, int filter = -1) {
   auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll, typed, is_accepted, offered] {
+  QObject::connect(poll, &QTimer::timeout, [poll, typed, is_accepted, offered, filter] {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       auto* dialog = qobject_cast<QFileDialog*>(widget);
       if (dialog == nullptr || !dialog->isVisible()) continue;
       poll->stop();
       poll->deleteLater();
       if (offered) *offered = dialog->nameFilters();
+      if (filter >= 0) {
+        auto* kinds = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        kinds->setCurrentIndex(filter);
+        emit kinds->activated(filter);
+        emit kinds->textActivated(kinds->itemText(filter));
+      }
       if (!is_accepted) {
         dialog->reject();
         return;
@@ -100,6 +107,8 @@ TEST_F(FileDialogs, EachFilterNamesItsPatternsOnce) {
       {u"PDF (*.pdf)|*.pdf||", {QStringLiteral("PDF (*.pdf)")}},
       {u"*.jpg *.mp4 |*.jpg; *.jpeg; *.mp4|JPEG (*.jpg)|*.jpg||",
        {QStringLiteral("*.jpg *.mp4 (*.jpg *.jpeg *.mp4)"), QStringLiteral("JPEG (*.jpg)")}},
+      {u"GIF(*.gif)|*.gif|(*.tif)|*.tif|(*.*)|*.*||",
+       {QStringLiteral("GIF (*.gif)"), QStringLiteral("*.tif"), QStringLiteral("*.*")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(QString::fromUtf16(c.filter).toStdString());
@@ -108,6 +117,24 @@ TEST_F(FileDialogs, EachFilterNamesItsPatternsOnce) {
     answer_next_dialog(QString(), false, &offered);
     EXPECT_EQ(SelectFileToSave(path, c.filter, u"Save", nullptr), 1);
     EXPECT_EQ(offered, c.shown);
+  }
+}
+
+// A name typed without its kind of file gets the kind chosen in the list; a name with one keeps it.
+TEST_F(FileDialogs, ANameWithoutAKindGetsTheChosenOne) {
+  const char16_t filter[] = u"BMP(*.bmp)|*.bmp|JPEG(*.jpg)|*.jpg|PNG(*.png)|*.png|(*.tif)|*.tif|(*.*)|*.*||";
+  const struct {
+    int chosen;
+    const char* typed;
+    const char* saved;
+  } cases[] = {{-1, "page", "page.bmp"},    {2, "page", "page.png"}, {3, "page", "page.tif"},
+               {2, "page.jpg", "page.jpg"}, {4, "page", "page"},     {1, "notes.v2", "notes.v2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " with filter " + std::to_string(c.chosen));
+    std::u16string path;
+    answer_next_dialog(QString::fromStdString((root() / c.typed).string()), true, nullptr, c.chosen);
+    EXPECT_EQ(SelectFileToSave(path, filter, u"Save as", nullptr), 0);
+    EXPECT_EQ(path, wide(root() / c.saved));
   }
 }
 

@@ -5,10 +5,13 @@
 
 #include <tinyxml2.h>
 
+#include <QCoreApplication>
+
 #include <set>
 #include <string>
 
 #include "conctrl_ini.h"
+#include "qt_application.h"
 #include "program_globals.h"
 #include "temp_home.h"
 #include "translate_xml.h"
@@ -151,6 +154,21 @@ TEST(ShippedLanguages, EveryKeyAppearsOnce) {
       EXPECT_TRUE(keys.insert(key).second) << entry.path() << ": " << key;
     }
   }
+}
+
+// Qt's own texts follow the interface language where the system has them; English stays English,
+// and a later language replaces the earlier one.
+TEST(ToolkitTranslation, QtTextsFollowTheInterfaceLanguage) {
+  test_application();
+  const auto save = [] { return QCoreApplication::translate("QFileDialog", "&Save"); };
+  InstallToolkitTranslation(u"eng");
+  EXPECT_EQ(save(), QStringLiteral("&Save"));
+  InstallToolkitTranslation(u"zho");
+  EXPECT_EQ(save(), QStringLiteral("保存(&S)"));
+  InstallToolkitTranslation(u"rus");
+  EXPECT_EQ(save(), QStringLiteral("&Сохранить"));
+  InstallToolkitTranslation(u"xyz");
+  EXPECT_EQ(save(), QStringLiteral("&Save"));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -60,8 +61,9 @@ struct BoxSettings {
 };
 
 // Opens the box, lets act run on it once its controls exist, and returns how it closed.
-int RunBox(CMsgDialog& dialog, const BoxSettings& settings, const std::function<void(CMsgDialog&)>& act) {
-  dialog.SetMessage(QStringLiteral("是否保存对当前文件的更改？"));
+int RunBox(CMsgDialog& dialog, const BoxSettings& settings, const std::function<void(CMsgDialog&)>& act,
+           const QString& message = QStringLiteral("是否保存对当前文件的更改？")) {
+  dialog.SetMessage(message);
   dialog.SetIconKind(settings.iconKind);
   dialog.SetShowCancel(settings.showCancel);
   dialog.SetShowOption(settings.showOption);
@@ -197,6 +199,52 @@ TEST_F(MessageBoxTest, EnglishInterfaceTranslatesEveryText) {
     Click(box, "OkButton");
   });
   dui::CPaintManagerUI::SetTranslateMap(nullptr);
+}
+
+// A list of files with their reasons shows whole: the box widens for a long line, then grows
+// taller, within the screen, and its buttons stay below the text.
+TEST_F(MessageBoxTest, LongMessagesShowEveryLine) {
+  QStringList list{QStringLiteral("以下文件没有导入：")};
+  for (int n = 1; n <= 20; ++n) list << QStringLiteral("page%1.jpg: It is a PNG picture named .jpg.").arg(n);
+  list << QStringLiteral("and 4 more");
+  const QString longLine = QStringLiteral("the disk that holds this folder is full, ").repeated(10);
+  struct Case {
+    const char* name;
+    QString message;
+    int showOption;
+    bool wider, taller;
+  };
+  const Case cases[] = {
+      {"short", QStringLiteral("是否保存对当前文件的更改？"), 0, false, false},
+      {"four lines", list.mid(0, 5).join(u'\n'), 0, false, true},
+      {"twenty files", list.join(u'\n'), 1, false, true},
+      {"long line", QStringLiteral("页面未能保存：\n") + longLine, 0, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMsgDialog dialog(QStringLiteral("MessageDialog.xml"));
+    const auto check = [&c](CMsgDialog& box) {
+      const QSize size = box.GetWidget()->size();
+      EXPECT_EQ(size.width() > 420, c.wider);
+      EXPECT_EQ(size.height() > 210, c.taller);
+      EXPECT_LE(size.width(), 720);
+      const QRect screen = box.GetWidget()->screen()->availableGeometry();
+      EXPECT_TRUE(screen.contains(box.GetWidget()->frameGeometry())) << screen.height() << " " << size.height();
+      auto* content = dynamic_cast<dui::CLabelUI*>(Control(box, "MsgContent"));
+      const RECT text = content->GetPos();
+      const QFontMetrics metrics(box.GetPaintManager().GetFont(content->GetFont()));
+      const QRect needed =
+          metrics.boundingRect(QRect(0, 0, text.right - text.left, 1 << 20), Qt::TextWordWrap, content->GetText());
+      EXPECT_GE(text.bottom - text.top, needed.height());
+      EXPECT_GE(Control(box, "OkButton")->GetPos().top, text.bottom);
+      if (c.showOption) {
+        EXPECT_GE(Control(box, "PromptCheckBox")->GetPos().top, text.bottom);
+      }
+      SaveScreenshot(box.GetPaintManager(), QStringLiteral("message_box_long_") + QString::fromLatin1(c.name));
+      Click(box, "OkButton");
+    };
+    RunBox(dialog, {"MessageDialog.xml", 0, 0, c.showOption}, check, c.message);
+  }
 }
 
 TEST_F(MessageBoxTest, UntickedBoxWritesNothing) {

@@ -4,11 +4,13 @@
 
 #include <pixfunc/pixfunc.h>
 
+#include <cerrno>
 #include <fstream>
 #include <map>
 
 #include "image_control_ex_fixture.h"
 #include "batch_processing.h"
+#include "imageviews/image_save_dialog.h"
 #include "imageviews/multiple_rect_control.h"
 #include "page_list.h"
 
@@ -17,6 +19,7 @@ namespace {
 
 using view_test::same;
 using view_test::ViewTest;
+namespace fs = std::filesystem;
 
 TEST_F(ViewTest, AViewAsLargeAsThePanelPaintsEdgeToEdgeASmallerOneInsideTheShadow) {
   view->SetPos(RECT{0, 0, 800, 600});
@@ -352,12 +355,44 @@ TEST_F(ViewTest, ReloadingTheShownFileUpdatesThePagesSize) {
   EXPECT_EQ(view->GetImageWidth(), 160);
 }
 
-TEST_F(ViewTest, SaveAsWritesWhereTheDialogSays) {
-  const auto chosen = folder / "chosen.png";
-  SetSaveImgDialog([&](const std::string&) { return chosen.string(); });
-  view->SaveAs();
+// Save as writes the chosen file in the kind its name says; a file it cannot write is told with
+// the reason, a cancel writes nothing and tells nothing.
+TEST_F(ViewTest, SaveAsWritesWhereTheDialogSaysOrSaysWhyNot) {
+  const struct {
+    fs::path chosen;
+    long result;
+    FileProblem problem;
+  } cases[] = {
+      {folder / "chosen.png", 1, FileProblem::kNone},
+      {folder / "chosen.tif", 1, FileProblem::kNone},
+      {folder / "chosen.gif", 0, FileProblem::kNotImageType},
+      {folder / "chosen", 0, FileProblem::kNotImageType},
+      {folder / "no such folder" / "chosen.png", 0, FileProblem::kFolderMissing},
+      {fs::path(), 1, FileProblem::kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen.string());
+    std::u16string filter;
+    InstallImageSaveDialog([&](const std::u16string& offered) {
+      filter = offered;
+      return c.chosen.u16string();
+    });
+    errno = 0;
+    EXPECT_EQ(view->SaveAs(), c.result);
+    const int error = errno;
+    EXPECT_EQ(filter,
+              u"BMP(*.bmp)|*.bmp|JPEG(*.jpg)|*.jpg|PNG(*.png)|*.png|GIF(*.gif)|*.gif|(*.tif)|*.tif|(*.*)|*.*||");
+    EXPECT_EQ(LastImageSaveChoice(), c.chosen.u16string());
+    if (c.result == 1 && !c.chosen.empty()) {
+      EXPECT_EQ(cv::imread(c.chosen.string()).size(), cv::Size(400, 300));
+    } else {
+      EXPECT_FALSE(fs::exists(c.chosen));
+    }
+    if (c.result == 0) {
+      EXPECT_EQ(ImageSaveProblem(c.chosen.u16string(), error), c.problem);
+    }
+  }
   SetSaveImgDialog(nullptr);
-  EXPECT_EQ(cv::imread(chosen.string()).size(), cv::Size(400, 300));
 }
 
 }  // namespace

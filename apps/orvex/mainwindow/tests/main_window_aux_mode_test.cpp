@@ -4,6 +4,7 @@
 // page, and the single-page conversion dialog.
 #include <dui/basic_controls.h>
 #include <sys/stat.h>
+#include <test_support/file_size_limit.h>
 #include <win/text.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <opencv2/imgcodecs.hpp>
+#include <optional>
 #include <random>
 
 #include "fixtures.h"
@@ -313,11 +315,17 @@ TEST_F(AuxModeInMainWindow, SaveWritesThePageThroughATemporaryNameAndLeavesTheMo
     const char16_t* pane;
     // Spoils the outline so the save cannot use it.
     bool spoil;
+    // The disk takes no file this large.
+    bool diskFull;
+    // What a failed save tells after the page's name; empty for a save that works.
+    const char* told;
   } cases[] = {
-      // a failed save keeps the mode, so it comes last
-      {"spread", kSpread, u"AucProcessSaveBtn", u"ToolPane_AuxProcess", false},
-      {"sheet with moved corners", kSheet, u"AucProcessSaveBtn2", u"ToolPane_AuxProcess2", false},
-      {"spread with an unusable outline", kSpread, u"AucProcessSaveBtn", u"ToolPane_AuxProcess", true},
+      // a failed save keeps the mode, so the failures come last
+      {"spread", kSpread, u"AucProcessSaveBtn", u"ToolPane_AuxProcess", false, false, ""},
+      {"sheet with moved corners", kSheet, u"AucProcessSaveBtn2", u"ToolPane_AuxProcess2", false, false, ""},
+      {"sheet on a full disk", kSheet, u"AucProcessSaveBtn2", u"ToolPane_AuxProcess2", false, true, "文件无法写入。"},
+      {"spread with an unusable outline", kSpread, u"AucProcessSaveBtn", u"ToolPane_AuxProcess", true, false,
+       "图片处理失败。"},
   };
   TestMainWindow& window = Open();
   for (const Case& c : cases) {
@@ -346,14 +354,24 @@ TEST_F(AuxModeInMainWindow, SaveWritesThePageThroughATemporaryNameAndLeavesTheMo
       view.SetModified(1);
     }
     if (c.spoil) view.GetEdges().LT.CPCnt = 1;
-    NotifyControl(c.save, "click");
+    prompts_.questions.clear();
+    {
+      std::optional<test_support::FileSizeLimit> limit;
+      if (c.diskFull) limit.emplace(before.size() / 4);
+      NotifyControl(c.save, "click");
+    }
 
-    if (c.spoil) {
+    if (*c.told) {
       EXPECT_EQ(window.GetJobResult(), 0);
       EXPECT_TRUE(ModeShown(c.pane)) << "a failed save keeps the mode";
       EXPECT_EQ(Bytes(page.filePath), before);
       EXPECT_EQ(Inode(page.filePath), inode);
       EXPECT_FALSE(Enabled(u"pic_color"));
+      const QString name = QString::fromStdU16String(fs::path(page.filePath).filename().u16string());
+      EXPECT_EQ(prompts_.questions,
+                std::vector<QString>{QStringLiteral("页面未能保存：\n") + name + u'\n' + QString::fromUtf8(c.told) +
+                                     QStringLiteral("\n修改仍显示在屏幕上，尚未保存。")});
+      NotifyControl(u"AucProcessCancelBtn", "click");
     } else {
       EXPECT_EQ(window.GetJobResult(), 1);
       EXPECT_FALSE(window.IsAuxProcessOn());
@@ -370,7 +388,9 @@ TEST_F(AuxModeInMainWindow, SaveWritesThePageThroughATemporaryNameAndLeavesTheMo
       }
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(pages_), fs::directory_iterator()), files) << "no file left over";
-    EXPECT_TRUE(prompts_.questions.empty());
+    if (!*c.told) {
+      EXPECT_TRUE(prompts_.questions.empty());
+    }
   }
 }
 
@@ -412,10 +432,13 @@ TEST_F(AuxModeInMainWindow, ChoosingAnotherPageOffersToSaveUnsavedEdgesOnce) {
     int answer;
     bool asked;
     bool saved;
+    // Spoils the outline so the save cannot use it.
+    bool spoil = false;
   } cases[] = {
       {"saved", true, 1, true, true},
       {"declined", true, 2, true, false},
       {"nothing changed", false, 1, false, false},
+      {"save failed", true, 1, true, false, true},
   };
   TestMainWindow& window = Open();
   for (const Case& c : cases) {
@@ -428,6 +451,25 @@ TEST_F(AuxModeInMainWindow, ChoosingAnotherPageOffersToSaveUnsavedEdgesOnce) {
     window.GetEdgeView()->SetModified(c.modified ? 1 : 0);
     prompts_.answer = c.answer;
     prompts_.questions.clear();
+    if (c.spoil) {
+      // Told, the spread stays shown in the mode with its edges; asked again on the next choice,
+      // the user lets them go.
+      const EdgeCurve kept = window.GetEdgeView()->GetEdges().LT;
+      window.GetEdgeView()->GetEdges().LT.CPCnt = 1;
+      window.GetFileList()->SelectItem(sheet);
+      ASSERT_EQ(prompts_.questions.size(), 2u);
+      EXPECT_EQ(prompts_.questions[0], QString::fromUtf8(kSaveQuestion));
+      EXPECT_TRUE(prompts_.questions[1].startsWith(QStringLiteral("页面未能保存：")))
+          << prompts_.questions[1].toStdString();
+      EXPECT_EQ(window.GetCurrentPage(), spread);
+      EXPECT_EQ(window.GetFileList()->GetCurSel(), spread);
+      EXPECT_TRUE(ModeShown(u"ToolPane_AuxProcess"));
+      EXPECT_EQ(window.GetEdgeView()->GetModified(), 1);
+      EXPECT_EQ(Inode(page.filePath), inode);
+      window.GetEdgeView()->GetEdges().LT = kept;
+      prompts_.answer = 2;
+      prompts_.questions.clear();
+    }
     ChoosePage(sheet);
     EXPECT_EQ(prompts_.questions,
               c.asked ? std::vector<QString>{QString::fromUtf8(kSaveQuestion)} : std::vector<QString>{});

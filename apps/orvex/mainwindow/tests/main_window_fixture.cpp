@@ -121,6 +121,7 @@ TestMainWindow& MainWindowTest::Open(std::u16string language) {
   subjects.dialogs = &dialogs_;
   subjects.tool_windows = &tools_;
   subjects.aux_colour = aux_subject_ ? aux_subject_ : &aux_;
+  subjects.barcodes = barcodes_;
   subjects.choose_pictures = [this](HWND) { return chosen_; };
   window_ = std::make_unique<TestMainWindow>(std::move(language), subjects);
   aux_.window = window_.get();

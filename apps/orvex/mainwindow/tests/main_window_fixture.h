@@ -294,6 +294,8 @@ class MainWindowTest : public ::testing::Test {
   RecordingAuxColour aux_;
   // When set, the window's colour conversions instead of the recording stand-in.
   IAuxColourSubject* aux_subject_ = nullptr;
+  // When set, the window's barcode window; none otherwise.
+  IBarcodeSubject* barcodes_ = nullptr;
   // The files the picture chooser hands back.
   std::vector<std::u16string> chosen_;
   StandInTaskWindow tasks_;

@@ -1,6 +1,7 @@
 // The windows of other areas as the program opens them for the main window, the main window as
 // the problem report's and the message push's host, and the log-in prompt.
 #include <app_paths.h>
+#include <barcode_wnd.h>
 #include <conctrl_ini.h>
 #include <dui/basic_controls.h>
 #include <page_list.h>
@@ -17,11 +18,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "main_window_fixture.h"
 #include "main_window_program_subjects.h"
 #include "online/message_push.h"
 #include "program_messages.h"
+#include "window_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -256,6 +259,42 @@ TEST_F(MainWindowPushTest, NoQuestionWhenTheUserKeepsTheProgramOffTheNetwork) {
   Pump(100);
   EXPECT_TRUE(server_->requests("v_q.do").empty());
   EXPECT_EQ(window.GetSoftwareStateFlag(), 1);
+}
+
+// The barcode button reads the shown page's codes, here the demo camera's delivery note, and
+// shows them in the barcode window over the main window; turned off, the window closes; on a page
+// without codes the button turns itself off and no window opens.
+TEST_F(MainWindowTest, TheBarcodeButtonShowsTheCodesOfTheShownPage) {
+  const fs::path note = fs::path(startup_test::ProgramFolder().toStdString()) / "demo_camera" / "09-codes.jpg";
+  ASSERT_TRUE(fs::exists(note)) << note;
+  fs::copy_file(note, root_ / "1-note.jpg");
+  ProgramBarcodes barcodes;
+  barcodes_ = &barcodes;
+  TestMainWindow& window = Open();
+  ImportAndWait({(root_ / "1-note.jpg").u16string(), Jpeg("2-blank.jpg", 400, 300)});
+  auto* button = dynamic_cast<dui::COptionUI*>(Control(u"btnBarcode"));
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return window.GetCurrentPage() == 0; }));
+
+  button->Selected(true);
+  ASSERT_TRUE(WaitFor([&] { return barcodes.Window() && barcodes.Window()->GetHWND(); }));
+  const std::deque<std::u16string> shown = barcodes.Window()->Codes();
+  EXPECT_EQ(std::set<std::u16string>(shown.begin(), shown.end()),
+            (std::set<std::u16string>{u"ORVEX DEMO DELIVERY 4471 / 12 BOXES ARCHIVAL FOLDERS", u"2004471000123"}));
+  EXPECT_EQ(barcodes.Window()->GetWidget()->parentWidget(), window.GetWidget());
+  Pump(200);
+  startup_test::SaveScreenshot(barcodes.Window()->GetPaintManager(), QStringLiteral("main_window_barcodes"),
+                               QStringLiteral("mainwindow"));
+
+  button->Selected(false);
+  EXPECT_TRUE(WaitFor([&] { return barcodes.Window() == nullptr; }));
+
+  window.GetFileList()->SelectItem(1);
+  ASSERT_TRUE(WaitFor([&] { return window.GetCurrentPage() == 1; }));
+  button->Selected(true);
+  Pump(200);
+  EXPECT_EQ(barcodes.Window(), nullptr);
+  EXPECT_FALSE(button->IsSelected());
 }
 
 }  // namespace

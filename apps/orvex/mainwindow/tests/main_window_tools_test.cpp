@@ -3,14 +3,18 @@
 #include <dui/basic_controls.h>
 #include <image_files.h>
 #include <page_list.h>
+#include <pixfunc/pixfunc.h>
 #include <test_support/file_size_limit.h>
 #include <test_support/files.h>
 #include <win/text.h>
+
+#include <opencv2/imgcodecs.hpp>
 
 #include <functional>
 #include <optional>
 
 #include "imageviews/image_control_ex.h"
+#include "imageviews/image_save_dialog.h"
 #include "main_window_fixture.h"
 #include "window_test_support.h"
 
@@ -299,6 +303,41 @@ TEST_F(MainWindowTest, AFailedSaveIsToldAndKeepsTheEditOnScreen) {
       EXPECT_EQ(test_support::read_file(file), bytes);
     }
   }
+}
+
+// Save as writes the shown page in the kind of file chosen; one it cannot write is told, naming
+// the file and why; a cancel says nothing.
+TEST_F(MainWindowTest, SaveAsWritesTheChosenFileOrSaysWhyNot) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("a.jpg", 400, 300)});
+  window.GetFileList()->SelectItem(0);
+  const std::filesystem::path folder =
+      std::filesystem::path(win::utf16_to_utf8(window.GetPageFiles()[0])).parent_path();
+  const struct {
+    std::filesystem::path chosen;
+    const char* told;
+  } cases[] = {
+      {folder / "copy.png", nullptr},
+      {{}, nullptr},
+      {folder / "copy.gif", "页面未能保存：\ncopy.gif\n无法保存为这种文件类型，请选择BMP、JPEG、PNG或TIFF。"},
+      {folder / "gone" / "copy.bmp", "页面未能保存：\ncopy.bmp\n文件所在的文件夹不存在。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen.string());
+    InstallImageSaveDialog([&](const std::u16string&) { return c.chosen.u16string(); });
+    prompts_.questions.clear();
+    Click(window, u"tool_saveas");
+    if (c.told) {
+      ASSERT_EQ(prompts_.questions.size(), 1u);
+      EXPECT_EQ(prompts_.questions[0], QString::fromUtf8(c.told));
+    } else {
+      EXPECT_TRUE(prompts_.questions.empty());
+    }
+    if (!c.told && !c.chosen.empty()) {
+      EXPECT_EQ(cv::imread(c.chosen.string()).size(), cv::Size(400, 300));
+    }
+  }
+  SetSaveImgDialog(nullptr);
 }
 
 }  // namespace
