@@ -3,6 +3,7 @@
 // realtime factor of the recorder on two cores.
 #include <bench_support/core_limit.h>
 #include <bench_support/page_frames.h>
+#include <bench_support/brief_run.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -69,7 +70,13 @@ void BM_Recorder(benchmark::State& state) {
   TIL_Cleanup(til);
   TIL_Delete(til);
 }
-BENCHMARK(BM_Recorder)->ArgName("cores")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_Recorder)
+    ->ArgName("cores")
+    ->Arg(0)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(bench_support::iterations(2));
 
 void BM_FfmpegLibx264(benchmark::State& state) {
   const bench_support::CoreLimit limit(int(state.range(0)));
@@ -102,6 +109,6 @@ BENCHMARK(BM_FfmpegLibx264)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(2);
+    ->Iterations(bench_support::iterations(2));
 
 }  // namespace
