@@ -71,7 +71,8 @@ endfunction()
 
 # orvex_add_benchmark(name SOURCES ... [LIBS ...]): built with the tests, run by scripts/bench.
 # With the tests, ctest also runs each benchmark program once, briefly ("<name>.brief"), so that
-# one that crashes, hangs or fails its own checks is seen; its figures mean nothing there.
+# one that crashes, hangs or fails its own checks is seen; its figures mean nothing there, and
+# ORVEX_BENCH_BRIEF tells the benchmarks to make small inputs (bench_support/brief_run.h).
 function(orvex_add_benchmark name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT ORVEX_BUILD_BENCH)
@@ -84,7 +85,7 @@ function(orvex_add_benchmark name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   if(ORVEX_BUILD_TESTS)
     add_test(NAME ${name}.brief
-      COMMAND env ORVEX_PROGRAM_DIR=${ORVEX_PROGRAM_DIR} $<TARGET_FILE:${name}>
+      COMMAND env ORVEX_PROGRAM_DIR=${ORVEX_PROGRAM_DIR} ORVEX_BENCH_BRIEF=1 $<TARGET_FILE:${name}>
         --benchmark_min_time=0.005 --benchmark_repetitions=1
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
     set_tests_properties(${name}.brief PROPERTIES TIMEOUT 900 LABELS bench)

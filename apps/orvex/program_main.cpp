@@ -12,8 +12,6 @@
 #include <QApplication>
 
 int RunProgram(int argc, char** argv) {
-  // The web engine of the account pages shares its GL contexts with the program's windows.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   dui::InstallMessageBackend();
   // Takes the formula tasks from program start until the program ends.

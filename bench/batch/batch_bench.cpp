@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <bench_support/brief_run.h>
 #include <jwapp/jwapp.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -27,11 +28,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench_support::full_or_brief;
 
-constexpr int kPages = 200;
+const int kPages = full_or_brief(200, 4);
 // Pro-cut rewrites its pages smaller, so each side gets its own copies.
-constexpr int kCutPages = 50;
-constexpr int kBookPairs = 50;
+const int kCutPages = full_or_brief(50, 2);
+const int kBookPairs = full_or_brief(50, 2);
 
 // Camera-size pages: base images the conversions read and displayed files they write.
 class Scratch {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include <bench_support/brief_run.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -22,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kPages = 200;
+const int kPages = bench_support::full_or_brief(200, 6);
 constexpr int kShares = 3;
 // A4 at 300 dots per inch.
 constexpr int kPageWidth = 2480;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <bench_support/brief_run.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <win/text.h>
@@ -25,6 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench_support::full_or_brief;
 
 // One folder of camera-sized pages, logs and a dump for the whole run.
 class Scratch {
@@ -48,14 +50,14 @@ class Scratch {
     char pattern[] = "/tmp/orvex-export-bench-XXXXXX";
     folder_ = mkdtemp(pattern);
     setenv("XDG_DATA_HOME", folder_.c_str(), 1);
-    cv::Mat page(2448, 3264, CV_8UC3);
+    cv::Mat page(full_or_brief(cv::Size(3264, 2448), cv::Size(816, 612)), CV_8UC3);
     cv::randn(page, cv::Scalar::all(200), cv::Scalar::all(25));
     cv::GaussianBlur(page, page, cv::Size(5, 5), 0);
-    for (int line = 200; line < 2300; line += 60) {
+    for (int line = 200; line < page.rows - 100; line += 60) {
       cv::putText(page, "The quick brown fox jumps over the lazy dog 0123456789", cv::Point(150, line),
                   cv::FONT_HERSHEY_SIMPLEX, 1.6, cv::Scalar(30, 30, 30), 3);
     }
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < full_or_brief(200, 4); ++i) {
       pages_.push_back(folder_ / ("page" + std::to_string(1000 + i) + ".jpg"));
       page.at<cv::Vec3b>(0, i) = cv::Vec3b(0, 0, 0);  // every file its own picture
       cv::imwrite(pages_.back().string(), page, {cv::IMWRITE_JPEG_QUALITY, 90});
@@ -63,15 +65,15 @@ class Scratch {
     }
     fs::create_directories(folder_ / "logs");
     std::mt19937 random(7);
-    for (int file = 0; file < 20; ++file) {
+    for (int file = 0; file < full_or_brief(20, 2); ++file) {
       std::ofstream log(folder_ / "logs" / ("day" + std::to_string(file) + ".log"));
-      for (int line = 0; line < 100000; ++line) {
+      for (int line = 0; line < full_or_brief(100000, 1000); ++line) {
         log << "12:00:00:000-INFO:[CScanWindow::OnCapture--" << random() % 1000 << "]captured page " << line << "\n";
       }
     }
     std::ofstream dump(folder_ / "crash.dmp", std::ios::binary);
     std::vector<char> block(1 << 20);
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < full_or_brief(50, 1); ++i) {
       for (char& byte : block) {
         byte = static_cast<char>(random() % 64);
       }
@@ -91,7 +93,7 @@ class Scratch {
 // same pages on every core and joining them with img2pdf.
 class CameraPages {
  public:
-  static constexpr std::size_t kCount = 50;
+  static inline const std::size_t kCount = full_or_brief<std::size_t>(50, 3);
   static CameraPages& get() {
     static CameraPages pages;
     return pages;
@@ -108,10 +110,10 @@ class CameraPages {
   CameraPages() {
     folder_ = Scratch::get().folder() / "camera";
     fs::create_directories(folder_ / "resaved");
-    cv::Mat page(3456, 4608, CV_8UC3);
+    cv::Mat page(full_or_brief(cv::Size(4608, 3456), cv::Size(1152, 864)), CV_8UC3);
     cv::randn(page, cv::Scalar::all(200), cv::Scalar::all(25));
     cv::GaussianBlur(page, page, cv::Size(5, 5), 0);
-    for (int line = 200; line < 3300; line += 70) {
+    for (int line = 200; line < page.rows - 150; line += 70) {
       cv::putText(page, "The quick brown fox jumps over the lazy dog 0123456789 again", cv::Point(150, line),
                   cv::FONT_HERSHEY_SIMPLEX, 2.2, cv::Scalar(30, 30, 30), 4);
     }
@@ -184,7 +186,7 @@ void BM_PdfCameraPagesOverAllCores(benchmark::State& state) {
 
 std::string files_argument(std::size_t count) {
   std::string text;
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < count && i < Scratch::get().pages().size(); ++i) {
     text += " '" + Scratch::get().pages()[i].string() + "'";
   }
   return text;
@@ -260,7 +262,7 @@ constexpr std::size_t kPngPages = 20;
 void BM_PngExportPages(benchmark::State& state) {
   const auto& pages = Scratch::get().pages();
   for (auto _ : state) {
-    for (std::size_t i = 0; i < kPngPages; ++i) {
+    for (std::size_t i = 0; i < kPngPages && i < pages.size(); ++i) {
       const fs::path target = Scratch::get().folder() / ("png" + std::to_string(i) + ".png");
       benchmark::DoNotOptimize(ConvertImageToPng(pages[i], target, 9));
     }
@@ -269,7 +271,7 @@ void BM_PngExportPages(benchmark::State& state) {
 
 void BM_ConvertPngPages(benchmark::State& state) {
   std::string command = "true";
-  for (std::size_t i = 0; i < kPngPages; ++i) {
+  for (std::size_t i = 0; i < kPngPages && i < Scratch::get().pages().size(); ++i) {
     command += " && convert '" + Scratch::get().pages()[i].string() + "' -quality 95 '" +
                (Scratch::get().folder() / ("anchor" + std::to_string(i) + ".png")).string() + "'";
   }

@@ -2,7 +2,8 @@
 // same JPEG with libjpeg-turbo alone; a quarter turn of the shown page saved over its file
 // (turn, encode, density stamp, reload, thumbnail) against reading and decoding the page's file as
 // it is then, turning and encoding it with libjpeg-turbo and OpenCV at the quality the page is
-// saved with. Run under Xvfb or with QT_QPA_PLATFORM=offscreen.
+// saved with. Run under Xvfb or with QT_QPA_PLATFORM=offscreen. No message box is ever shown: the
+// window's questions are answered "cancel" and end the benchmark with an error that names them.
 #include <app_paths.h>
 #include <benchmark/benchmark.h>
 #include <conctrl_ini.h>
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,6 +31,7 @@
 #include "imageviews/image_control_ex.h"
 #include "main_window.h"
 #include "main_window_page_rules.h"
+#include "main_window_subjects.h"
 #include "support/bench_timing.h"
 
 namespace {
@@ -37,6 +40,22 @@ namespace fs = std::filesystem;
 using bench_timing::against_floor;
 
 std::u16string Wide(const fs::path& path) { return win::utf8_to_utf16(path.string()); }
+
+// A box would wait for a user who is not there (a save that failed on a full disk once hung the
+// run): each question is printed and answered "cancel", and the benchmark fails with it.
+class AnsweredPrompts : public IUserPrompts {
+ public:
+  int Ask(HWND, const QString& text, int, bool) override {
+    std::fprintf(stderr, "mainwindow_bench: the main window asked \"%s\"\n", text.toUtf8().constData());
+    if (asked.isEmpty()) asked = text;
+    return 2;
+  }
+  void ShowTrayNotice(const QString&, const QString&, int) override {}
+  void ShowCopyTip(HWND, POINT) override {}
+
+  // The first question asked, empty while there was none.
+  QString asked;
+};
 
 // The program's folders in a temporary home, a page picture and the main window showing it.
 struct Scene {
@@ -71,7 +90,9 @@ struct Scene {
     }
     std::ifstream in(root / "in" / "a.jpg", std::ios::binary);
     jpeg.assign(std::istreambuf_iterator<char>(in), {});
-    window = std::make_unique<MainWindow>(u"");
+    MainWindowSubjects subjects;
+    subjects.prompts = &prompts;
+    window = std::make_unique<MainWindow>(u"", subjects);
     window->Create(nullptr, QStringLiteral("Tavo Orvex"), dui::UI_WNDSTYLE_FRAME, 0);
     window->ShowWindow(true, true);
     dui::WaitWhilePumping([&] { return window->IsKeyboardReady() == 1; }, 10000);
@@ -121,19 +142,29 @@ struct Scene {
     return bytes;
   }
 
+  // Whether the window asked something; then the benchmark ends with an error naming it.
+  bool asked(benchmark::State& state) const {
+    if (prompts.asked.isEmpty()) return false;
+    state.SkipWithError(("the main window asked \"" + prompts.asked.toStdString() + "\"").c_str());
+    return true;
+  }
+
   fs::path root;
   std::vector<unsigned char> jpeg;
+  AnsweredPrompts prompts;
   std::unique_ptr<MainWindow> window;
 };
 
 void BM_ShowPage(benchmark::State& state) {
   Scene scene;
+  if (scene.asked(state)) return;
   int index = 1;
   against_floor(
       state,
       [&] {
         scene.show(index);
         index = 1 - index;
+        scene.asked(state);
       },
       [&] { benchmark::DoNotOptimize(Scene::decode(scene.jpeg).data); });
 }
@@ -141,6 +172,7 @@ BENCHMARK(BM_ShowPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 
 void BM_RotateAndSave(benchmark::State& state) {
   Scene scene;
+  if (scene.asked(state)) return;
   if (Scene::current_page_file().empty()) {
     state.SkipWithError("the shown page's file cannot be read");
     return;
@@ -152,6 +184,7 @@ void BM_RotateAndSave(benchmark::State& state) {
         scene.window->OnRotateRight90Click();
         scene.window->OnRotateSaveClick();
         scene.window->OnRotateToolClick();
+        scene.asked(state);
       },
       [&] {
         const cv::Mat page = Scene::decode(Scene::current_page_file());

@@ -29,8 +29,11 @@ inline void against_floor(benchmark::State& state, const std::function<void()>& 
   std::vector<double> work_times, floor_times;
   for (auto _ : state) {
     work_times.push_back(seconds_of(work));
+    // Either side may end the benchmark with an error; the timing must not go on after it.
+    if (state.error_occurred()) return;
     state.PauseTiming();
     floor_times.push_back(seconds_of(floor));
+    if (state.error_occurred()) return;
     state.ResumeTiming();
   }
   state.counters["floor_ms"] = median(floor_times) * 1000;

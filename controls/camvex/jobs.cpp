@@ -37,6 +37,7 @@ int image_error(int image_code) {
     case TIL_ERROR_OUT_OF_MEMORY: return CDLL_CamvexImp::QC_ERR_OUT_OF_MEMORY;
     case TIL_ERROR_CREATE_JPEG_FILE:
     case TIL_ERROR_LOAD_IMAGE_FILE: return CDLL_CamvexImp::QC_ERR_OPEN_FILE;
+    case TIL_ERROR_WRITE_JPEG_DATA:
     case TIL_ERROR_PDF_SAVE: return CDLL_CamvexImp::QC_ERR_WRITE_FILE;
     default: return CDLL_CamvexImp::QC_ERR_LIBRARY;
   }

@@ -178,8 +178,9 @@ cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues) {
     for (const auto& c : contours) {
       double area = cv::contourArea(c);
       cv::Rect box = cv::boundingRect(c);
-      // A book is wider than tall and covers a good part of the frame.
-      if (box.width < box.height * 0.9 || area < 0.08 * small.total()) continue;
+      // A book is about as wide as tall or wider (its pages curled up at the binding narrow it)
+      // and covers a good part of the frame.
+      if (box.width < box.height * 0.8 || area < 0.08 * small.total()) continue;
       cv::Mat region = cv::Mat::zeros(small.size(), CV_8U);
       cv::drawContours(region, std::vector<std::vector<cv::Point>>{c}, -1, 255, cv::FILLED);
       const double share = border_share(region), score = area * (1.0 - 2.0 * share);
@@ -287,17 +288,27 @@ float x_on_line(const Line& line, float y) {
 
 // The fold's shading valley in one band of rows: the darkest column near the first
 // estimate, to a fraction of a pixel.
+// Crowded: pages curled up steeply at the binding, whose print crowds beside the fold.
 std::optional<cv::Point2f> valley_in_band(const cv::Mat& gray, const cv::Mat& mask, int centre, int reach, int y0,
-                                          int y1) {
+                                          int y1, bool crowded) {
+  // Each column's mean level, or its median where print crowds beside the fold: a mean
+  // would take the crowded print for the fold's valley.
   std::vector<double> level;
+  std::vector<uchar> paper;
   for (int x = centre - reach; x <= centre + reach; ++x) {
     if (x < 0 || x >= gray.cols) return std::nullopt;
-    double sum = 0;
-    int count = 0;
+    paper.clear();
     for (int y = std::max(0, y0); y <= std::min(gray.rows - 1, y1); ++y)
-      if (mask.at<uchar>(y, x)) sum += gray.at<uchar>(y, x), ++count;
-    if (count < (y1 - y0) / 2) return std::nullopt;
-    level.push_back(sum / count);
+      if (mask.at<uchar>(y, x)) paper.push_back(gray.at<uchar>(y, x));
+    if (int(paper.size()) < (y1 - y0) / 2) return std::nullopt;
+    if (crowded) {
+      std::nth_element(paper.begin(), paper.begin() + long(paper.size() / 2), paper.end());
+      level.push_back(paper[paper.size() / 2]);
+    } else {
+      double sum = 0;
+      for (uchar v : paper) sum += v;
+      level.push_back(sum / double(paper.size()));
+    }
   }
   // Smoothed over a few columns so a letter stroke next to the fold cannot win.
   std::vector<double> smooth(level.size());
@@ -392,6 +403,15 @@ std::optional<float> fold_in_band(const cv::Mat& picture, const Line& fold, floa
   return float(x_on_line(fold, middle) / scale - half + i + offset);
 }
 
+// Narrower than nine tenths of its height: a book whose pages curl up steeply at the binding,
+// or a single page.
+bool is_narrow(const Profile& profile) {
+  float top = float(profile.top.size()), bottom = 0;
+  for (int x = profile.first; x <= profile.last; ++x)
+    if (profile.top[x] >= 0) top = std::min(top, profile.top[x]), bottom = std::max(bottom, profile.bottom[x]);
+  return profile.last - profile.first + 1 < 0.9f * (bottom - top + 1);
+}
+
 // The gutter as a line (working pixels): the fold's valley followed band by band down the
 // book, so that a book lying askew is split along its own fold.
 Line gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& mask, const Profile& profile, int column,
@@ -402,11 +422,12 @@ Line gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
   // The fold lies in the middle two fifths of the book wherever it leans.
   const int middle = (profile.first + profile.last) / 2, reach = std::max(4, (profile.last - profile.first) / 5);
   constexpr int kBands = 10;
+  const bool crowded = is_narrow(profile);
   std::vector<cv::Point2f> valley;
   for (int band = 0; band < kBands; ++band) {
     float y0 = top + (bottom - top) * (0.1f + 0.8f * band / kBands);
     float y1 = top + (bottom - top) * (0.1f + 0.8f * (band + 1) / kBands);
-    if (auto p = valley_in_band(gray, mask, middle, reach, int(y0), int(y1))) valley.push_back(*p);
+    if (auto p = valley_in_band(gray, mask, middle, reach, int(y0), int(y1), crowded)) valley.push_back(*p);
   }
   // The fold is taken where at least half the bands agree on it; else the book's middle.
   valley = agreeing_points(valley, 1.5f);
@@ -425,6 +446,58 @@ Line gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
   if (fine.size() >= 4)
     if (auto refined = fit_line_robust(fine, 0.75f); refined && std::abs(refined->direction.y) >= 0.9f) fold = refined;
   return *fold;
+}
+
+// Pages curled up steeply at the binding rise on either side of it, and the book's outline
+// pinches in to the binding between them: a notch in its top (or bottom) edge that the mask's
+// closing bridged. The edge beside the fold is taken into the notch as far as the paper cues
+// see the bed there; a notch is deepest at the fold and no deeper than a fifth of the book.
+// Returns whether there was one.
+bool follow_pinch(std::vector<float>& edge, const cv::Mat& votes, int needed, const Line& fold, const Profile& profile,
+                  bool top) {
+  const int width = profile.last - profile.first, reach = std::max(3, width / 10);
+  const int centre = int(std::lround(x_on_line(fold, median_around(edge, int(fold.point.x), 2))));
+  const float height = median_around(profile.bottom, centre, reach) - median_around(profile.top, centre, reach);
+  const int limit = int(0.2f * height), step = top ? 1 : -1;
+  if (centre - reach < 0 || centre + reach >= int(edge.size()) || limit < 3) return false;
+  auto paper_at = [&](int x, int y) { return y >= 0 && y < votes.rows && votes.at<uchar>(y, x) >= needed; };
+  std::vector<int> depth(std::size_t(2 * reach + 1), 0);
+  for (int i = 0; i < int(depth.size()); ++i) {
+    const int x = centre - reach + i;
+    if (edge[x] < 0) continue;
+    const int y0 = int(std::lround(edge[x]));
+    int d = 0;
+    while (d < limit && !(paper_at(x, y0 + step * d) && paper_at(x, y0 + step * (d + 1)))) ++d;
+    // Never paper down the column: the fold's own shade, not the bed in a notch.
+    depth[std::size_t(i)] = d < limit ? d : 0;
+  }
+  // The fold's own shade can keep the cues off the paper for a column or two, a lit bed for
+  // a stretch of the edge: a notch is a V at half its depth at least a third as wide as deep.
+  std::vector<int> smooth(depth.size(), 0);
+  for (std::size_t i = 1; i + 1 < depth.size(); ++i) {
+    std::array<int, 3> three{depth[i - 1], depth[i], depth[i + 1]};
+    std::nth_element(three.begin(), three.begin() + 1, three.end());
+    smooth[i] = three[1];
+  }
+  depth = smooth;
+  const auto deepest = std::max_element(depth.begin(), depth.end());
+  const int at = int(deepest - depth.begin());
+  if (*deepest < 3 || std::abs(at - reach) > reach / 3) return false;
+  int from = at, to = at;
+  while (from > 0 && 2 * depth[std::size_t(from - 1)] >= *deepest) --from;
+  while (to + 1 < int(depth.size()) && 2 * depth[std::size_t(to + 1)] >= *deepest) ++to;
+  if (to - from + 1 < std::max(4, *deepest / 3)) return false;
+  // Contained: the edge beyond it, a quarter of the window out either side, runs on the paper.
+  const int quarter = int(depth.size()) / 4;
+  const int outer = *std::max_element(depth.begin(), depth.begin() + quarter);
+  const int other = *std::max_element(depth.end() - quarter, depth.end());
+  // Shallower than a fortieth of the book, the pages' own dip at the fold places it well.
+  if (4 * std::max(outer, other) > *deepest || *deepest < height / 40) return false;
+  for (int i = at; i >= 0 && depth[std::size_t(i)] > 0; --i)
+    edge[centre - reach + i] += float(step * depth[std::size_t(i)]);
+  for (int i = at + 1; i < int(depth.size()) && depth[std::size_t(i)] > 0; ++i)
+    edge[centre - reach + i] += float(step * depth[std::size_t(i)]);
+  return true;
 }
 
 // The gutter's ends: where its line meets the dip of the top and the bottom page edge.
@@ -626,6 +699,19 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture, const cv::M
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
   reach_frame(profile.top, votes, cues / 2 + 1, gray, true);
   reach_frame(profile.bottom, votes, cues / 2 + 1, gray, false);
+  // A book cut by the frame has its missing side mirrored from the seen one, whose notch the
+  // frame's cut would not show alike: only books seen whole are looked at for one.
+  auto touches_frame = [&](const std::vector<float>& edge) {
+    return std::any_of(edge.begin(), edge.end(), [&](float y) { return y >= 0 && at_frame(y, small.rows); });
+  };
+  bool pinched = false;
+  if (!touches_frame(profile.top) && !touches_frame(profile.bottom)) {
+    pinched |= follow_pinch(profile.top, votes, cues / 2 + 1, fold, profile, true);
+    pinched |= follow_pinch(profile.bottom, votes, cues / 2 + 1, fold, profile, false);
+  }
+  // A book narrower than tall is one whose pages curl up at the binding, which its outline's
+  // notch shows; without one it is a single page, portrait, seen askew.
+  if (!pinched && is_narrow(profile)) return std::nullopt;
   auto left = outer_edge(mask, profile, true), right = outer_edge(mask, profile, false);
   if (!left || !right) return std::nullopt;
   left = refine_outer_edge(picture, *left, profile, scale);

@@ -984,14 +984,23 @@ std::optional<TextLinePage> flatten_by_text_lines(const cv::Mat& picture, const 
 bool lines_run_across(const PrintedText& text, const JW_Point2f (&gutter)[2]) {
   const double rise = gutter[1].y - gutter[0].y;
   if (!(std::abs(rise) > 1)) return false;
-  // A page's lines end well short of the gutter, the next page's start well past it.
+  // A page's lines end well short of the gutter, the next page's start well past it; where the
+  // pages' lines lie level with each other they join across the gutter, but over a gap of the
+  // two margins, not a word's space.
   const double reach = 2 * text.letter;
-  const auto across = std::count_if(text.lines.begin(), text.lines.end(), [&](const TextLine& line) {
+  std::vector<double> gaps;
+  for (const TextLine& line : text.lines) {
     const double y = line[line.size() / 2].y;
     const double x = gutter[0].x + (gutter[1].x - gutter[0].x) * (y - gutter[0].y) / rise;
-    return line.front().x < x - reach && line.back().x > x + reach;
-  });
-  return 2 * std::size_t(across) > text.lines.size();
+    if (!(line.front().x < x - reach && line.back().x > x + reach)) continue;
+    double gap = 0;
+    for (std::size_t i = 1; i < line.size(); ++i)
+      if (line[i].x > x - 1.5 * reach && line[i - 1].x < x + 1.5 * reach)
+        gap = std::max(gap, line[i].x - line[i - 1].x);
+    gaps.push_back(gap / text.letter);
+  }
+  constexpr double kWidestWordSpace = 1.8;  // letter heights between the middles of a line's bins
+  return 2 * gaps.size() > text.lines.size() && median(gaps) < kWidestWordSpace;
 }
 
 cv::Mat text_glance_copy(const cv::Mat& picture, const cv::Mat& half) {

@@ -13,7 +13,7 @@ constexpr int kSpread = 1;
 constexpr int kSheet = 2;
 
 // Disabled while the mode is on: whatever could change the page list or the page.
-constexpr std::array<const char16_t*, 42> kModeDisabled{u"auxProcess",
+constexpr std::array<const char16_t*, 43> kModeDisabled{u"auxProcess",
                                                         u"batch_modal",
                                                         u"batch_flip",
                                                         u"batch_procut",
@@ -32,6 +32,7 @@ constexpr std::array<const char16_t*, 42> kModeDisabled{u"auxProcess",
                                                         u"batch_PNG",
                                                         u"batch_BMP",
                                                         u"AddFile",
+                                                        u"AddFileToList",
                                                         u"QuickOcr",
                                                         u"ProcessMode",
                                                         u"t4_lr",

@@ -505,6 +505,7 @@ class MainWindow : public dui::WindowImplBase,
   int AskUser(const QString& text, int iconKind, bool withCancel);
   dui::CControlUI* Find(const char16_t* name) const;
   void SetEnabled(const char16_t* name, bool enable);
+  void SetImportEnabled(bool enable);
   void SetVisible(const char16_t* name, bool visible);
   void Select(const char16_t* name, bool selected);
   bool IsSelected(const char16_t* name) const;

@@ -149,7 +149,7 @@ void MainWindow::ImportFiles(std::vector<std::u16string> files) {
   if (files.empty() || m_pProgressDlg) return;
   ShowBusyWindow(m_pImagePanel ? m_pImagePanel->GetPos() : RECT{0, 0, 0, 0});
   ShowScannerListTip(false);
-  SetEnabled(u"AddFile", false);
+  SetImportEnabled(false);
   SetVisible(u"SignUpload", false);
   m_importThread->ImportFiles(std::move(files), {{GetHWND(), kMsgImportPagesReady}},
                               m_pProgressDlg ? m_pProgressDlg->GetHWND() : nullptr, kMsgProgress);

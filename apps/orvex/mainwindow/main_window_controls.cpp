@@ -16,6 +16,7 @@ const MainWindow::ClickRow MainWindow::kClickRows[] = {
     {u"preview1", &MainWindow::OnScanClick, true},
     {u"VideoPreview", &MainWindow::OnScanClick, true},
     {u"AddFile", &MainWindow::OnAddFileClick, true},
+    {u"AddFileToList", &MainWindow::OnAddFileClick, true},
     {u"OpenLocalPostion", &MainWindow::OnOpenLocationClick, false},
     {u"SignUpload", &MainWindow::OnReportClick, false},
     {u"SettingBtn1", &MainWindow::OnSettingsClick, false},

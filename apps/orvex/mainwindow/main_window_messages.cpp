@@ -117,14 +117,14 @@ void MainWindow::RebuildPageFiles() { m_vecPageFiles = g_vecImageUnits.file_path
 
 // Import.
 
-void MainWindow::OnImportsAllowed(WPARAM, LPARAM) { SetEnabled(u"AddFile", true); }
+void MainWindow::OnImportsAllowed(WPARAM, LPARAM) { SetImportEnabled(true); }
 
 void MainWindow::OnImportPagesReady(WPARAM, LPARAM) {
   g_vecImageUnits.append(m_importThread->TakePages());
   for (PageFailure& refused : m_importThread->TakeRefusals()) m_importLeftOut.push_back(std::move(refused));
   if (g_vecImageUnits.empty()) {
     CloseProgressDialog(true);
-    SetEnabled(u"AddFile", true);
+    SetImportEnabled(true);
     EnableCloseButton();
     TellImportLeftOut();
     return;
@@ -150,7 +150,7 @@ void MainWindow::OnImportNodesDone(WPARAM, LPARAM) {
   ShowPageView();
   EnableCloseButton();
   SetVisible(u"PicIntensityLayout", false);
-  SetEnabled(u"AddFile", true);
+  SetImportEnabled(true);
   g_nImportNotice = 0;
   m_nCurrentPage = -1;
   g_nCurrentPage = -1;

@@ -28,15 +28,22 @@ void MainWindow::SetEditToolsEnabled(bool enable) {
   if (m_pToolTab) m_pToolTab->SetVisible(false);
 }
 
+// The empty list's card and the list itself each have an "Add files" button.
+void MainWindow::SetImportEnabled(bool enable) {
+  SetEnabled(u"AddFile", enable);
+  SetEnabled(u"AddFileToList", enable);
+}
+
 void MainWindow::EnableAllTools() {
   SetEnabled(u"auxProcess", true);
   for (dui::CControlUI* control : m_batchGroup) {
     if (control) control->SetEnabled(true);
   }
   for (const char16_t* name : {u"pdf_quick", u"pdf_double", u"batch_ocr", u"batch_TIFF", u"batch_PNG", u"batch_BMP",
-                               u"AddFile", u"QuickOcr", u"btnBarcode", u"ProcessMode"}) {
+                               u"QuickOcr", u"btnBarcode", u"ProcessMode"}) {
     SetEnabled(name, true);
   }
+  SetImportEnabled(true);
   EnableColorButtons(true);
   for (const char16_t* name : {u"t2_arrow", u"t4_lr", u"t4_ud", u"t4_121", u"t2_rect", u"t2_cut", u"t2_Rotate",
                                u"t2_Formula", u"t2_Parameter", u"Toolbar_ColorMode", u"ParameterReset", u"Printer"}) {

@@ -1,4 +1,5 @@
-// The web window opener: one account-pages window at a time, run modally over its owner.
+// The web window opener of the web-engine module: one account-pages window at a time, run modally
+// over its owner.
 #include "ocr/formula_web_windows.h"
 
 #include <dui/window.h>
@@ -44,4 +45,5 @@ class FormulaWebWindows : public IFormulaWebWindows {
 
 }  // namespace
 
-std::unique_ptr<IFormulaWebWindows> MakeFormulaWebWindows() { return std::make_unique<FormulaWebWindows>(); }
+// The module's entry, found by name (kFormulaWebWindowsEntry); the caller owns the opener.
+extern "C" IFormulaWebWindows* orvex_formula_web_windows_create() { return new FormulaWebWindows; }

@@ -1,6 +1,7 @@
 // The account pages' web window as its opener reaches it: at most one, run modally. The web
-// engine is linked only by a program that gets its opener from orvex_formula_web; a program
-// linked with orvex_formula_web_absent instead gets none and opens no pages.
+// engine lives in a module of its own, loaded when the window first opens, so that the program
+// starts without it; a program linked with orvex_formula_web_absent instead gets no opener and
+// opens no pages.
 #pragma once
 
 #include <win/types.h>
@@ -22,5 +23,10 @@ class IFormulaWebWindows {
   virtual void GoBack() = 0;
 };
 
-// The opener of the library the program links; null without the web engine.
+// The web-engine module in the program folder and its entry, which makes a new opener.
+inline constexpr char kFormulaWebModule[] = "liborvex_formula_web.so";
+inline constexpr char kFormulaWebWindowsEntry[] = "orvex_formula_web_windows_create";
+
+// The program's opener: it loads the module when a window is first run; null without the web
+// engine.
 std::unique_ptr<IFormulaWebWindows> MakeFormulaWebWindows();

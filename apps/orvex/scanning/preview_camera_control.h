@@ -69,6 +69,8 @@ class PreviewCameraControl : public dui::CControlUI, public dui::CWindowWnd {
   int GetStillPic(std::u16string file, std::u16string secondFile);
   int GetStillPic(std::u16string file);
   int GetStillPic(std::u16string file, int* pageCount);
+  // The engine's code of the last grab, 0 when it worked.
+  int LastGrabError() const { return m_lastGrabError; }
 
   // The barcode window, bottom-centred over the preview; later barcode batches are added to it.
   // Showing it again replaces an open one.
@@ -130,4 +132,5 @@ class PreviewCameraControl : public dui::CControlUI, public dui::CWindowWnd {
   int m_openHeight = 1944;
   CameraEngineMaker m_engineMaker;
   CDLL_CamvexImp* m_pCamDevice = nullptr;
+  int m_lastGrabError = 0;
 };

@@ -137,6 +137,9 @@ class ScanPreviewWindow : public dui::WindowImplBase, public ScanWindowLink {
   void OnSourceSavedMessage(LPARAM lParam);
   void OnResultMessage(WPARAM wParam, LPARAM lParam);
   void TellCaptureNotProcessed(int scanStyle);
+  // engineError: the engine's code for the failed grab, -1 when it was not asked.
+  void TellCaptureNotTaken(int engineError);
+  void ShowCaptureTip(const QString& title, const QString& reason);
   void OnAspectChosen(WPARAM wParam);
   void OnTimer(UINT_PTR id);
   void UpdateCounters();

@@ -108,7 +108,11 @@ void ScanPreviewWindow::CapturePage() {
     }
   }
   FreshSynInfo(false);
-  if (grabbed == 1) AddCapturedPages(first, second, layout, targets);
+  if (grabbed == 1) {
+    AddCapturedPages(first, second, layout, targets);
+  } else {
+    TellCaptureNotTaken(named ? m_pCameraControl->LastGrabError() : -1);
+  }
   dui::SetTimer(GetHWND(), kTimerEnableAfterCapture, kEnableAfterCaptureMs);
 }
 

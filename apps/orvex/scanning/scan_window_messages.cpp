@@ -1,5 +1,6 @@
 // The scan window's own messages and timers: the engine's two answers, the aspect choice,
 // the close and capture requests, and the one-second re-enable after a capture.
+#include <camvex/camvex.h>
 #include <dui/find_control.h>
 
 #include <QWidget>
@@ -83,17 +84,30 @@ void ScanPreviewWindow::OnResultMessage(WPARAM wParam, LPARAM lParam) {
   if (outcome.failed) TellCaptureNotProcessed(outcome.failedStyle);
 }
 
-// Over the camera's picture for a few seconds, so that scanning goes on: the capture got no
-// page, and what to do about it.
 void ScanPreviewWindow::TellCaptureNotProcessed(int scanStyle) {
-  const QString reason = scanStyle == 1 ? QStringLiteral("未处理：画面中未找到书本的两页，请重新拍摄。")
-                                        : QStringLiteral("未处理：画面中未找到页面，请重新拍摄。");
+  ShowCaptureTip(QStringLiteral("拍摄未处理"), scanStyle == 1
+                                                   ? QStringLiteral("未处理：画面中未找到书本的两页，请重新拍摄。")
+                                                   : QStringLiteral("未处理：画面中未找到页面，请重新拍摄。"));
+}
+
+// The engine took no picture: the capture is not counted, and the user learns why.
+void ScanPreviewWindow::TellCaptureNotTaken(int engineError) {
+  QString reason = QStringLiteral("未拍摄：相机未能拍下照片，请重新拍摄。");
+  if (engineError == CDLL_CamvexImp::QC_ERR_OPEN_FILE || engineError == CDLL_CamvexImp::QC_ERR_WRITE_FILE) {
+    reason = QStringLiteral("未拍摄：照片无法保存（磁盘已满或没有写入权限）。");
+  } else if (engineError == CDLL_CamvexImp::QC_ERR_NULL_ARGUMENT) {
+    reason = QStringLiteral("未拍摄：相机还没有画面，请稍后再拍。");
+  }
+  ShowCaptureTip(QStringLiteral("未拍摄"), reason);
+}
+
+// Over the camera's picture for a few seconds, so that scanning goes on: what became of the
+// capture, and what to do about it.
+void ScanPreviewWindow::ShowCaptureTip(const QString& title, const QString& reason) {
   m_failureTip = std::make_unique<CFlashPopup>();
   m_failureTip->SetContent(kFailureTipSeconds, kFailureTipEffect, QStringLiteral("../FlashTip.png"),
                            TranslateText(reason));
-  if (!m_failureTip->Create(GetHWND(), TranslateText(QStringLiteral("拍摄未处理")), dui::UI_WNDSTYLE_DIALOG, 0)) {
-    return;
-  }
+  if (!m_failureTip->Create(GetHWND(), TranslateText(title), dui::UI_WNDSTYLE_DIALOG, 0)) return;
   const dui::CControlUI* preview = m_pm.FindControl(QStringLiteral("previewContainer"));
   const RECT area = preview ? preview->GetPos() : RECT{0, 0, GetWidget()->width(), GetWidget()->height()};
   const int width = std::min(kFailureTipWidth, static_cast<int>(area.right - area.left));

@@ -81,6 +81,7 @@ int PreviewCameraControl::GrabImage(const std::u16string& file, const std::u16st
   const int quality = CaptureQuality(g_nStorageQuality);
   const int code = m_pCamDevice->TAVO_GrabImage(0, file.c_str(), dpi, color, 0, 0, quality, kCompression,
                                                 secondFile.c_str(), pageCount);
+  m_lastGrabError = code;
   if (m_pScanWindow) m_pScanWindow->EnableGetPhoto(false);
   if (code != 0) {
     g_logger.LogError("GrabImage Error Code is %d[%d]", code, __LINE__);

@@ -5,7 +5,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include <filesystem>
+#include <optional>
 #include <random>
+
+#include <test_support/file_size_limit.h>
 
 #include "engine_setup.h"
 #include "fixtures.h"
@@ -93,6 +96,23 @@ TEST_F(Capture, SourceIsAJpegOfQuality85WithTheDpiAndTargetFollows) {
   EXPECT_EQ(fs::path(std::u16string(results[0].results[0].path)), out() / "IMG.png");
   EXPECT_EQ(tool_output("identify -format '%m %wx%h' '" + (out() / "IMG.png").string() + "'"), "PNG 1600x1200");
   EXPECT_TRUE(fs::exists(setup.folder() / "result" / "IMG.png"));
+}
+
+// A source the disk cannot take is a write failure, so the host can say so: nothing is processed
+// and no part of the source is left.
+TEST_F(Capture, ASourceTheDiskCannotTakeIsAWriteFailure) {
+  show(quarters_page_mat());
+  open();
+  {
+    test_support::FileSizeLimit full(1000);
+    EXPECT_EQ(grab(out("full.jpg")), QC::QC_ERR_WRITE_FILE);
+  }
+  setup.host().drain();
+  const auto images = setup.host().received(kImageMessage);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_NE(images[0].wparam, 0u);
+  EXPECT_EQ(setup.host().count(kProcessMessage), 0);
+  EXPECT_TRUE(fs::is_empty(setup.folder() / "source"));
 }
 
 // The host enables capturing at the first frame message: by then the frame must be there to capture,

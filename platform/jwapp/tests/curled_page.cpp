@@ -1,6 +1,8 @@
 // Rendering curled pages: paper profile, tilted camera, ray-traced photo, fingers, and the table of cases.
 #include "curled_page.h"
 
+#include "pinhole_camera.h"
+
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -55,20 +57,7 @@ Profile paper_profile(double width, double lift, bool both_sides) {
   return profile;
 }
 
-struct Camera {
-  cv::Vec3d centre, forward, right, down;
-  double focal = 1;
-  cv::Point2d principal;
-
-  cv::Point2d project(const cv::Vec3d& point) const {
-    const cv::Vec3d p = point - centre;
-    const double depth = p.dot(forward);
-    return principal + cv::Point2d(p.dot(right), p.dot(down)) * (focal / depth);
-  }
-  cv::Vec3d ray(double u, double v) const {
-    return forward + right * ((u - principal.x) / focal) + down * ((v - principal.y) / focal);
-  }
-};
+using Camera = PinholeCamera;
 
 cv::Vec3d on_paper(const Profile& profile, double s, double t) {
   return {profile.at(profile.x, s), t, profile.at(profile.z, s)};

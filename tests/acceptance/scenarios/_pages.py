@@ -1,6 +1,6 @@
 """What the page scenarios share: pictures made by ImageMagick, an import through the program's
 picture chooser as a user types the names in, ticking every page, a batch tool's run and its
-message box."""
+message box, the scan window on the demo camera and the tip over its picture."""
 
 import subprocess
 
@@ -74,3 +74,23 @@ def corner_mean(path, corner, width, height, size=20):
 
 def listed(main, count):
     wait_for(lambda: len(main.items("pic_list")) == count, f"{count} pages in the main window's list", 120)
+
+
+def open_scan(s, camera_picture):
+    """The main window and its scan window, open on the demo camera showing one picture."""
+    main = s.start(camera=s.demo_camera(camera_picture))
+    main.click("preview1")
+    scan = s.wait_window("ScanPreviewWindow")
+    s.check_dialog(scan, main)
+    s.wait_picture(scan.control("previewContainer").rect, "the camera's live picture")
+    return main, scan
+
+
+def capture_tip(s, scan, expected, step):
+    """Captures and checks the tip over the camera's picture says expected; the tip's window."""
+    scan.click("GetPhoto")
+    tip = s.wait_window("FlashPopup", timeout=120)
+    told = tip.control("TextTip").text
+    check(told == expected, f"the tip over the picture says {told!r}")
+    s.shot(step)
+    return tip

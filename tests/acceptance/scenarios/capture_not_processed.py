@@ -6,23 +6,15 @@ import os
 
 from harness import check
 from harness.checks import files_under
+from . import _pages
 
 
 def run(s):
-    main = s.start(camera=s.demo_camera("08-lamp.jpg"))
-    main.click("preview1")
-    scan = s.wait_window("ScanPreviewWindow")
-    s.check_dialog(scan, main)
-    s.wait_picture(scan.control("previewContainer").rect, "the camera's live picture")
+    main, scan = _pages.open_scan(s, "08-lamp.jpg")
     scan.click("MulPageBK")
     scan.wait_control("MulPageBK", lambda c: c.selected, "chosen")
-    scan.click("GetPhoto")
-
-    tip = s.wait_window("FlashPopup", timeout=120)
-    told = tip.control("TextTip").text
-    check(told == "Not processed: no book spread was found in the picture. Please capture again.",
-          f"the tip over the picture says {told!r}")
-    s.shot("not-processed")
+    _pages.capture_tip(s, scan, "Not processed: no book spread was found in the picture. Please capture again.",
+                       "not-processed")
     scan.wait_control("Label_count_scan", lambda c: c.text == "2", "counting the capture as a book's two pages")
     check(scan.control("Label_count_handle").text == "0",
           f"the capture that got no page counts as processed: {scan.control('Label_count_handle').text}")

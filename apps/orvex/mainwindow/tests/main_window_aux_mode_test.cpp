@@ -266,6 +266,7 @@ TEST_F(AuxModeInMainWindow, WhatStopsTheEntry) {
     EXPECT_FALSE(window.GetEdgeView()->IsVisible());
     EXPECT_TRUE(window.GetImageView()->IsVisible());
     EXPECT_EQ(Enabled(u"AddFile"), !c.toolsOff);
+    EXPECT_EQ(Enabled(u"AddFileToList"), !c.toolsOff);
     EXPECT_EQ(Enabled(u"batch_delete"), !c.toolsOff);
     CloseWindow();
     g_vecImageUnits.clear();

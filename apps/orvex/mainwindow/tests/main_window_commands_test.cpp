@@ -149,6 +149,24 @@ TEST_F(MainWindowTest, AddFileWithOnlyListedFilesImportsNothingAndRestoresTheKey
   EXPECT_TRUE(WaitFor([&] { return window.GetFileListCount() == 2 && !window.HasBusyWindow(); }, 15000));
 }
 
+// With pages listed the empty list's card is gone; the list's own "Add files" adds a loose page,
+// off while the import runs and on again after it, as the card's is.
+TEST_F(MainWindowTest, AddFilesUnderTheListAddsToAListWithPages) {
+  TestMainWindow& window = Open();
+  EXPECT_TRUE(Visible(u"AddFile"));
+  ImportAndWait({Jpeg("a.jpg", 400, 300)});
+  EXPECT_FALSE(Visible(u"AddFile"));
+  ASSERT_TRUE(Visible(u"AddFileToList"));
+  EXPECT_TRUE(Enabled(u"AddFileToList"));
+
+  chosen_ = {Jpeg("b.jpg", 400, 300)};
+  Click(window, u"AddFileToList");
+  EXPECT_FALSE(Enabled(u"AddFileToList"));
+  EXPECT_FALSE(Enabled(u"AddFile"));
+  EXPECT_TRUE(WaitFor([&] { return window.GetFileListCount() == 2 && !window.HasBusyWindow(); }, 15000));
+  EXPECT_TRUE(WaitFor([&] { return Enabled(u"AddFileToList") && Enabled(u"AddFile"); }));
+}
+
 // After an import the user is told, once, which chosen files were not added and why; a file that
 // cannot be read as a picture gets no page.
 TEST_F(MainWindowTest, AnImportTellsWhichFilesWereNotAddedAndWhy) {

@@ -204,6 +204,7 @@ constexpr const char16_t* kControlNames[] = {
     u"TelescopicMenu",
     u"ListSelectAllLabel",
     u"pic_list",
+    u"AddFileToList",
     u"TelescopicMenuMask",
     u"MouseArea",
     u"FileListShadowVer",

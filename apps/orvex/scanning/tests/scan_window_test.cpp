@@ -2,6 +2,7 @@
 // the strip, the counts, closing and the resolution stamped into the pages; screenshots.
 #include <dui/find_control.h>
 #include <test_support/display.h>
+#include <test_support/file_size_limit.h>
 #include <test_support/virtual_camera_folder.h>
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <opencv2/objdetect.hpp>
 
 #include <filesystem>
+#include <optional>
 
 #include "foundation/conctrl_ini.h"
 #include "foundation/controls/preview_strip.h"
@@ -216,6 +218,13 @@ class ScanWindowTest : public scanning_test::CameraTestEnvironment {
     const int answers_before = counters.PageResultCount + counters.PageFailedCount;
     click(u"GetPhoto");
     ASSERT_NO_FATAL_FAILURE(wait_for_results(answers_before, pages_after));
+  }
+
+  // The text of the tip over the picture, empty while none shows.
+  QString tip_text() const {
+    CFlashPopup* tip = window_->FailureTip();
+    const dui::CControlUI* text = tip ? tip->GetPaintManager().FindControl(QStringLiteral("TextTip")) : nullptr;
+    return text ? text->GetText() : QString();
   }
 
   void close_window() {
@@ -453,17 +462,33 @@ TEST_F(ScanWindowTest, ACaptureTheEngineCannotCutIsToldAndNotCountedAsProcessed)
   EXPECT_EQ(window_->GetPaintManager().FindControl(QStringLiteral("Label_count_scan"))->GetText(), u"2");
   EXPECT_EQ(window_->GetPaintManager().FindControl(QStringLiteral("Label_count_handle"))->GetText(), u"0");
   EXPECT_EQ(window_->Results().Counters().PageFailedCount, 2);
-  const auto told = [&] {
-    CFlashPopup* tip = window_->FailureTip();
-    const dui::CControlUI* text = tip ? tip->GetPaintManager().FindControl(QStringLiteral("TextTip")) : nullptr;
-    return text ? text->GetText() : QString();
-  };
-  ASSERT_TRUE(startup_test::WaitUntil([&] { return !told().isEmpty(); }, 5000));
-  EXPECT_EQ(told(), QStringLiteral("未处理：画面中未找到书本的两页，请重新拍摄。"));
+  ASSERT_TRUE(startup_test::WaitUntil([&] { return !tip_text().isEmpty(); }, 5000));
+  EXPECT_EQ(tip_text(), QStringLiteral("未处理：画面中未找到书本的两页，请重新拍摄。"));
   // The tip's entrance has played.
   startup_test::WaitUntil([] { return false; }, 1500);
   grab_screen("capture_not_processed");
   EXPECT_TRUE(window_->IsCameraIdle());
+  close_window();
+}
+
+// A capture the engine cannot take (its picture cannot be saved on a full disk) is not counted and
+// gets no page, and the window says why over the picture; with room again the next one is taken.
+TEST_F(ScanWindowTest, ACaptureThatCannotBeSavedIsToldAndNotCounted) {
+  use_camera({text_page()});
+  open_window();
+  wait_for_camera();
+  ASSERT_TRUE(startup_test::WaitUntil([&] { return enabled(u"GetPhoto"); }, 5000));
+  {
+    test_support::FileSizeLimit full(1000);
+    click(u"GetPhoto");
+  }
+  ASSERT_TRUE(startup_test::WaitUntil([&] { return !tip_text().isEmpty(); }, 5000));
+  EXPECT_EQ(tip_text(), QStringLiteral("未拍摄：照片无法保存（磁盘已满或没有写入权限）。"));
+  EXPECT_TRUE(window_->Results().Pages().empty());
+  EXPECT_EQ(window_->GetPaintManager().FindControl(QStringLiteral("Label_count_scan"))->GetText(), u"0");
+  EXPECT_TRUE(window_->IsCameraIdle());
+  ASSERT_NO_FATAL_FAILURE(capture_and_wait(1));
+  EXPECT_EQ(window_->GetPaintManager().FindControl(QStringLiteral("Label_count_handle"))->GetText(), u"1");
   close_window();
 }
 

@@ -1,0 +1,101 @@
+// Phone photos of book pages and sheets on a desk, ray-traced as a hand-held camera sees them:
+// an open book whose pages rise from the binding (up to steep curls at the gutter) on their
+// block of pages and its cover, or a single sheet, turned on a textured desk; a camera tilted
+// and rolled at any framing, so that the frame may cut a page, show a strip of the facing one
+// or leave the heading at the top edge; pages of prose, with a heading, or a table turned on
+// its side; a hand over an edge or fingers over a margin; light falling off, dim light and a
+// soft shadow; lens blur, sensor noise and JPEG loss.
+#pragma once
+
+#include "fixtures.h"
+
+#include <opencv2/core.hpp>
+
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace jwapp_test {
+
+enum class Content {
+  prose,           // lines of text
+  heading,         // a heading in large bold letters above the prose
+  sideways_table,  // a ruled table whose rows run down the page
+};
+
+enum class Desk {
+  wood,
+  laminate,  // light gray, speckled
+  cloth,     // dark woven
+};
+
+// Where a hand lies: over one side of the main page (0 left, 1 top, 2 right, 3 bottom) with its
+// fingers reaching in, or none (-1).
+struct HandStyle {
+  int side = -1;
+  double along = 0.5;        // where along that side, 0 at its first corner (clockwise)
+  double reach = 0.1;        // how far the fingertips reach onto the page, share of its width
+  bool over_corner = false;  // the palm covers the corner at the start of the side
+};
+
+struct PhonePhotoStyle {
+  cv::Size frame{3264, 2448};
+  bool open_book = true;  // two pages from a binding; otherwise one sheet
+  double page_width_mm = 150, page_height_mm = 225;
+  double gutter_curl_mm = 20;    // how high a page rises above its block near the binding
+  double curl_reach = 0.3;       // share of the page width over which the rise falls back
+  double sheet_curl_mm = 0;      // a single sheet's lift at its right side
+  double block_mm = 15;          // thickness of the book's block of pages
+  double book_turn_degrees = 0;  // the book turned on the desk: the gutter leans in the photo
+  double tilt_degrees = 8;       // camera axis from the vertical
+  double tilt_azimuth = 0;       // direction the camera leans from, degrees; 0 = from the foot
+  double roll_degrees = 0;       // camera turned about its axis
+  double focal_frames = 0.85;    // focal length in frame widths
+  // The point of the book at the frame's centre, as shares of the spread's width (both pages)
+  // and height, and the share of the frame's height the book's height spans.
+  cv::Point2d aim{0.5, 0.5};
+  double fill = 0.85;
+  std::array<Content, 2> content{Content::prose, Content::prose};  // left page, right page (a sheet: [1])
+  Desk desk = Desk::wood;
+  HandStyle hand;
+  double light = 1.0;   // overall exposure; 0.5 is a dim room
+  bool shadow = false;  // a soft shadow of the photographer over part of the book
+  double blur = 0.8;    // lens blur, sigma in pixels
+  double noise = 3;     // sensor noise, sigma in levels (more in dim light)
+  int jpeg_quality = 88;
+};
+
+struct PhonePhoto {
+  cv::Mat picture;
+  std::array<Page, 2> pages;                         // left and right page (a sheet: [1])
+  std::array<std::vector<cv::Point2f>, 2> outlines;  // each page's border in the picture, clockwise
+  std::array<double, 2> seen_area{0, 0};             // of each page inside the frame, picture pixels
+  std::array<cv::Point2f, 2> binding;                // an open book's binding, top and bottom end
+  int main_page = 1;                                 // the page filling most of the picture
+  // The main page's lines of text the photo shows whole and unhidden, in reading order: what
+  // a page cut from it should read.
+  std::string visible_text;
+  // Quarter turns clockwise that bring the main page's text upright on the page (1 for a
+  // table on its side), and the photo turned so that it reads upright, cropped to the main
+  // page's box: what a reader gets without any flattening.
+  int text_turns = 0;
+  cv::Mat raw_upright;
+};
+
+PhonePhoto render_phone_photo(const PhonePhotoStyle& style, std::mt19937& random);
+
+// Drawn twins of phone photos that went wrong: each its failure and the style and seed that
+// draw it.
+struct PhotoTwin {
+  std::string name;
+  unsigned seed;
+  PhonePhotoStyle style;
+};
+
+std::vector<PhotoTwin> photo_twins();
+
+// The page an operation returned, turned as its text reads.
+cv::Mat text_upright(const cv::Mat& page, int text_turns);
+
+}  // namespace jwapp_test

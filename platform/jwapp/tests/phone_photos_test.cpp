@@ -1,0 +1,105 @@
+// Drawn twins of phone photos of pages on a desk that went wrong: a table turned on its side,
+// a hand over an edge, a strip of the facing page, strong curl at the gutter, a heading at
+// the top of a curled page. The single-page cut keeps to the page the photo shows most of,
+// whole and as it stands, its corners on the paper, and the page reads at least as well as
+// the photo turned upright; the unfold of a single sheet does the same.
+#include <jwapp/jwapp.h>
+
+#include "phone_photo.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace jwapp_test;
+
+namespace {
+
+std::vector<cv::Point> rounded(const std::vector<cv::Point2f>& points) {
+  std::vector<cv::Point> out;
+  for (const cv::Point2f& p : points) out.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
+  return out;
+}
+
+// How much of the main page's paper within the frame the cut's corners enclose, and how much
+// more they enclose beyond it, both as shares of that paper.
+struct Overlap {
+  double covered = 0, beyond = 0;
+};
+
+Overlap overlap_of(const PageCorners& corners, const PhonePhoto& photo) {
+  cv::Mat paper = cv::Mat::zeros(photo.picture.size(), CV_8U), quad = paper.clone();
+  cv::fillPoly(paper, std::vector{rounded(photo.outlines[std::size_t(photo.main_page)])}, 255);
+  std::vector<cv::Point2f> points;
+  for (const JW_Point2f& p : corners.Corners) points.emplace_back(p.x, p.y);
+  cv::fillPoly(quad, std::vector{rounded(points)}, 255);
+  const double area = std::max(1, cv::countNonZero(paper));
+  return {cv::countNonZero(paper & quad) / area, cv::countNonZero(quad & ~paper) / area};
+}
+
+class PhonePhotos : public testing::TestWithParam<PhotoTwin> {};
+
+}  // namespace
+
+TEST_P(PhonePhotos, TheMainPageWholeAndReadingAtLeastAsWellAsThePhoto) {
+  const PhotoTwin& twin = GetParam();
+  std::mt19937 random(twin.seed);
+  const PhonePhoto photo = render_phone_photo(twin.style, random);
+  TempFolder folder;
+  save(folder.file("photo.jpg"), photo.picture, 92);
+  IMG_PROCESS_PARAM param = param_with(JW_COLOR_UNCHANGED);
+  const auto source = wide(folder.file("photo.jpg"));
+  const auto base = wide(folder.file("base.png")), target = wide(folder.file("target.jpg"));
+  const std::string scratch = folder.path().string();
+  const double raw_error = character_error_rate(photo.visible_text, ocr(photo.raw_upright, scratch));
+
+  PageCorners corners{};
+  ASSERT_EQ(JW_CutSinglePageWithBase(source.c_str(), base.c_str(), target.c_str(), &param, &corners), JW_OK);
+  const cv::Mat cut = cv::imread(folder.file("base.png").string());
+  ASSERT_FALSE(cut.empty());
+  // Every page drawn stands portrait.
+  EXPECT_GT(cut.rows, cut.cols);
+  // Never a corner on the desk beyond the frame, under a hand or on the facing page.
+  const float slack = 0.02f * float(std::max(photo.picture.cols, photo.picture.rows));
+  for (const JW_Point2f& p : corners.Corners) {
+    EXPECT_GE(p.x, -slack);
+    EXPECT_GE(p.y, -slack);
+    EXPECT_LE(p.x, float(photo.picture.cols) + slack);
+    EXPECT_LE(p.y, float(photo.picture.rows) + slack);
+  }
+  const Overlap overlap = overlap_of(corners, photo);
+  EXPECT_GT(overlap.covered, 0.85);
+  EXPECT_LT(overlap.beyond, 0.1);
+  const std::string read = ocr(text_upright(cut, photo.text_turns), scratch);
+  const double cut_error = character_error_rate(photo.visible_text, read);
+  EXPECT_LE(cut_error, raw_error + 0.01);
+  EXPECT_LT(cut_error, 0.1);
+  // A heading at the top is not cut off: it opens the page as read.
+  if (twin.style.content[std::size_t(photo.main_page)] == Content::heading) {
+    const std::string heading = photo.visible_text.substr(0, photo.visible_text.find('\n'));
+    EXPECT_NE(read.substr(0, 2 * heading.size()).find(heading), std::string::npos) << read.substr(0, 200);
+  }
+
+  // The unfold flattens a book as a spread; a single sheet it gives as the cut does.
+  ASSERT_EQ(JW_UnfoldPageByEdge_W(source.c_str(), base.c_str(), target.c_str(), &param), JW_OK);
+  if (twin.style.open_book) return;
+  const cv::Mat unfolded = cv::imread(folder.file("base.png").string());
+  ASSERT_FALSE(unfolded.empty());
+  EXPECT_GT(unfolded.rows, unfolded.cols);
+  EXPECT_LE(character_error_rate(photo.visible_text, ocr(text_upright(unfolded, photo.text_turns), scratch)),
+            raw_error + 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Twins, PhonePhotos, testing::ValuesIn(photo_twins()),
+                         [](const testing::TestParamInfo<PhotoTwin>& info) {
+                           std::string name;
+                           for (char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
