@@ -22,6 +22,9 @@ EFFECT_TIMEOUT = 15.0
 CHANGED_PIXELS = 40
 # Window classes of popup menus, which close when the user clicks elsewhere.
 POPUPS = {"UISkinFrame"}
+# Titles of the program's wait windows, which go when their work is done (Escape would reach the
+# window under them).
+WAITS = {"ExchangeModelDialog", "pWaitDialog", "WaitDialog"}
 # Buttons that take a window that opened away again, in the order they are tried.
 DISMISS = ("CancelButton", "btnCancel", "cancelbtn", "closebtn", "btnClose", "CloseBtn", "OkButton", "btnOK")
 
@@ -264,6 +267,10 @@ def dismiss(s, window, elsewhere):
                 return
     except (LookupError, ScenarioFailure):
         pass
+    if window.title in WAITS:
+        s.log(f"census: {window} goes by itself")
+        window.wait_gone(timeout=120)
+        return
     if window.cls in POPUPS:
         s.log(f"census: dismiss {window} with a click elsewhere")
         s.click_at(*elsewhere)
@@ -310,10 +317,3 @@ def _look(control):
     return (control.visible, control.enabled, control.selected, control.text, control.value, (width, height),
             control.focused if control.cls in MOVING else None)
 
-
-def known_unreachable(s, window, name, fault):
-    """A control that a fault on another task's list leaves out of the user's reach: the scenario
-    fails once it can be clicked, so that the note goes when the fault does."""
-    reachable = [c for c in window.controls(name=name) if c.clickable]
-    check(not reachable, f"{name} can be clicked now: drop the note of the fault ({fault}) and count it")
-    s.log(f"known fault: {name} cannot be clicked: {fault}")

@@ -3,7 +3,6 @@ main window's controls that do nothing on purpose or by a known fault."""
 
 import os
 
-from harness.census import known_unreachable
 from scenarios._pages import corner_page, import_files, listed
 
 # Controls a fault leaves dead; the census fails once they work, so that the note goes with it.
@@ -28,7 +27,6 @@ def main_with_pages(s):
     listed(main, 2)
     main.click_item("pic_list", 0)
     s.wait_picture(main.control("imgpanel").rect, "the page view")
-    known_unreachable(s, main, "AddFile", "AddFile with pages: pictures can be added only to an empty list")
     s.shot("pages")
     return main
 

@@ -4,6 +4,9 @@ window shows is clicked in turn (those a click reveals right after it), and a wi
 opens, a control changes or the window's picture changes (the camera's moving picture aside);
 what opened is closed again. Close is checked last, as the user leaves with the pages."""
 
+import re
+import time
+
 from harness import ScenarioFailure, check, wait_for
 from harness.census import Census
 from harness.checks import region_mean
@@ -30,12 +33,31 @@ def run(s):
 
     effects = Census(s, scan, faults=FAULTS, skip=SKIP, mask={"previewContainer", "labRecordingTime"}).run()
     check(effects, "the census clicked nothing")
+    recording_clock(s, scan)
     exposure_choices(s, scan)
 
     scan.click("closebtn")
     scan.wait_gone()
     wait_for(lambda: len(main.items("pic_list")) >= 2, "the captured pages in the main window's list")
     s.quit(main)
+
+
+def recording_clock(s, scan):
+    """While recording, the clock beside Stop counts the time since Record was pressed: when it
+    first reads five seconds, no more than a few seconds more have passed (a clock of the video's
+    own time lags far behind, and stood at zero at first)."""
+    started = time.monotonic()
+    scan.click("StartRecording")
+
+    def seconds():
+        match = re.match(r"(\d+):(\d\d):(\d\d)", scan.control("labRecordingTime").text)
+        return int(match.group(1)) * 3600 + int(match.group(2)) * 60 + int(match.group(3)) if match else -1
+    scan.wait_control("labRecordingTime", lambda c: seconds() >= 5, "reading five seconds", timeout=120)
+    passed = time.monotonic() - started
+    s.shot("recording")
+    check(passed < seconds() + 3, f"the recording clock read {scan.control('labRecordingTime').text} after {passed:.1f} s")
+    scan.click("StopRecording")
+    wait_for(lambda: scan.control("StartRecording").clickable, "Record to be offered again after Stop", 120)
 
 
 def exposure_choices(s, scan):
@@ -49,7 +71,12 @@ def exposure_choices(s, scan):
         scan.click("ExpLabelOptionBtn")
         popup = s.wait_window("UISkinFrame", exclude=shown)
         popup.click(name)
-        popup.wait_gone()
+        try:
+            popup.wait_gone(timeout=10)
+        except ScenarioFailure:
+            # The popup stays after a choice: a click on the scan window's title takes it away.
+            s.click_at(*scan.control("labTitle").center)
+            popup.wait_gone()
         try:
             wait_for(lambda: abs(region_mean(s.grab(), preview) - before) > 0.03,
                      f"the camera's picture to change with {name}", 15)

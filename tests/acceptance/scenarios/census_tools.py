@@ -11,12 +11,15 @@ from scenarios._census import FAULTS, SKIP, in_tool_bar, main_with_pages
 NO_OPS = {
     "pic_src": "shows the picture before a colour conversion; the imported page has had none (it stays enabled)",
     "btnBarcode": "on a page without codes it turns itself off; the page_barcodes scenario reads a page with codes",
+    "t_save": "saves the shown page's edits; each tool's Save has saved them before its turn (it stays enabled)",
 }
 
-# Found by the census: the colour buttons of the tool bar have no handler in the main window.
+# Found by the census: buttons of the tool bar that no code of the main window handles.
 TOOL_FAULTS = {
     "pic_color": "the tool bar's Colour button has no handler",
     "pic_gray": "the tool bar's Grey button has no handler",
+    "RotateSliderL": "the - beside the rotation slider has no handler",
+    "RotateSliderR": "the + beside the rotation slider has no handler",
 }
 
 
