@@ -8,6 +8,7 @@
 // Run with OMP_THREAD_LIMIT=1: the pages are read side by side.
 #include "curled_reading.h"
 
+#include <bench_support/brief_run.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -129,7 +130,8 @@ void print_table(const std::array<ClassSummary, 5>& classes) {
   }
 }
 
-void CurledPages(benchmark::State& state, unsigned first_seed, int count) {
+void CurledPages(benchmark::State& state, unsigned first_seed, int all_pages) {
+  const int count = bench_support::full_or_brief(all_pages, 3);
   const std::filesystem::path scratch =
       std::filesystem::temp_directory_path() / ("jwapp_curled_study_" + std::to_string(getpid()));
   std::filesystem::create_directories(scratch);

@@ -9,6 +9,7 @@
 #include "spread_geometry.h"
 #include "test_support.h"
 
+#include <bench_support/brief_run.h>
 #include <benchmark/benchmark.h>
 #include <opencv2/core/utility.hpp>
 
@@ -53,7 +54,8 @@ const char* bed_name(Bed bed) {
   return names[int(bed)];
 }
 
-void CutSpreads(benchmark::State& state, unsigned first_seed, int cases) {
+void CutSpreads(benchmark::State& state, unsigned first_seed, int all_cases) {
+  const int cases = bench_support::full_or_brief(all_cases, 3);
   std::vector<Measures> results(cases);
   std::mutex print;
   for (auto _ : state) {

@@ -9,6 +9,7 @@ ORVEX_ACCEPTANCE_KEEP is set)."""
 import importlib
 import os
 import shutil
+import signal
 import sys
 import tempfile
 import traceback
@@ -25,6 +26,8 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     name = sys.argv[1]
+    # Stopped from outside (a time-out, Ctrl+C), the scenario still ends what it started.
+    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(128 + number))
     program_dir = os.environ["ORVEX_PROGRAM_DIR"]
     source_dir = os.environ["ORVEX_SOURCE_DIR"]
     shots_root = os.environ.get("ORVEX_ACCEPTANCE_SHOTS",

@@ -1,10 +1,14 @@
 // The TIFF export writers around the page writer.
 #include "export/tiff_export.h"
 
+#include <algorithm>
+#include <exception>
 #include <filesystem>
 
+#include <win/capacity.h>
 #include <win/text.h>
 
+#include "export/ordered_pages.h"
 #include "export/tiff_output.h"
 #include "foundation/image_files.h"
 #include "foundation/logger.h"
@@ -25,6 +29,19 @@ float page_resolution(const std::string& source) {
   return static_cast<float>(dpi);
 }
 
+// A page decoded and laid out by a worker, with the resolution its file states.
+struct PreparedTiffPage {
+  TiffPage page;
+  float resolution = 96;
+};
+
+// What one worker holds while it prepares a page: a camera page decoded (4608 x 3456 x 3 bytes)
+// and converted.
+constexpr std::size_t kPrepareBytes = std::size_t{96} << 20;
+// The writer compresses each page on its own, and is the slower side: a few workers keep it busy,
+// and each prepared page waiting for it holds a whole decoded picture.
+constexpr int kMostWorkers = 4;
+
 }  // namespace
 
 TiffExportResult WriteTiffFile(const std::vector<std::u16string>& files, const std::u16string& output, int grey,
@@ -38,29 +55,43 @@ TiffExportResult WriteTiffFile(const std::vector<std::u16string>& files, const s
       return false;
     }
     std::size_t pages_written = 0;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      // A stop keeps the pages written so far.
-      if (stop.load()) {
-        result.failedPages.assign(files.begin() + static_cast<std::ptrdiff_t>(i), files.end());
-        break;
-      }
-      const std::string source = win::utf16_to_utf8(files[i]);
-      const int written = WriteTiffPage(file.tiff(), source.c_str(), grey, compression, page_resolution(source));
-      if (written == kTiffSizeExceeded) {
-        g_logger.LogError("[%s--%d]Export TIFF File Error:ERROR_TIFF_EXPORT_SIZE_EXCEED_4GB", "TiffWindow.cpp",
-                          __LINE__);
-        result.sizeExceeded = true;
-        result.failedPages.assign(files.begin() + static_cast<std::ptrdiff_t>(i), files.end());
-        break;
-      }
-      if (written == kTiffPageWritten) {
-        ++pages_written;
-      } else {
-        result.failedPages.push_back(files[i]);
-      }
-      if (progress) {
-        progress(static_cast<int>(i + 1));
-      }
+    const int workers = std::min(win::workers_that_fit(files.size(), kPrepareBytes), kMostWorkers);
+    try {
+      PrepareInOrder<PreparedTiffPage>(
+          files.size(), workers, static_cast<std::size_t>(workers) + 2,
+          [&](std::size_t i) {
+            const std::string source = win::utf16_to_utf8(files[i]);
+            return PreparedTiffPage{PrepareTiffPage(source.c_str(), grey, compression), page_resolution(source)};
+          },
+          [&](std::size_t i, PreparedTiffPage& prepared) {
+            // A stop keeps the pages written so far.
+            if (stop.load()) {
+              result.failedPages.assign(files.begin() + static_cast<std::ptrdiff_t>(i), files.end());
+              return false;
+            }
+            const int written = WriteTiffPage(file.tiff(), prepared.page, prepared.resolution);
+            if (written == kTiffSizeExceeded) {
+              g_logger.LogError("[%s--%d]Export TIFF File Error:ERROR_TIFF_EXPORT_SIZE_EXCEED_4GB", "TiffWindow.cpp",
+                                __LINE__);
+              result.sizeExceeded = true;
+              result.failedPages.assign(files.begin() + static_cast<std::ptrdiff_t>(i), files.end());
+              return false;
+            }
+            if (written == kTiffPageWritten) {
+              ++pages_written;
+            } else {
+              result.failedPages.push_back(files[i]);
+            }
+            if (progress) {
+              progress(static_cast<int>(i + 1));
+            }
+            return true;
+          });
+    } catch (const std::exception& error) {
+      // A page that could not be prepared (out of memory) fails the whole file: the old one stays.
+      g_logger.LogError("[%s--%d]Export TIFF File Error:%s", "TiffWindow.cpp", __LINE__, error.what());
+      result.failedPages.assign(files.begin(), files.end());
+      return false;
     }
     return file.close() && pages_written > 0;
   });

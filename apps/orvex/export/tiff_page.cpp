@@ -50,17 +50,8 @@ cv::Mat to_rgb(const cv::Mat& image) {
   return rgb;
 }
 
-struct PageLayout {
-  cv::Mat rows;   // what goes into the scanlines, one row per line
-  int width = 0;  // in pixels; a 1-bit row holds eight of them a byte
-  int bits_per_sample = 8;
-  int samples = 1;
-  int photometric = PHOTOMETRIC_PALETTE;
-  int compression = COMPRESSION_NONE;
-};
-
-PageLayout lay_out(const cv::Mat& image, bool grey, int compression) {
-  PageLayout page;
+TiffPage lay_out(const cv::Mat& image, bool grey, int compression) {
+  TiffPage page;
   page.compression = compression;
   page.width = image.cols;
   const cv::Mat pixels = grey || compression == COMPRESSION_CCITTFAX4 ? to_grey(image) : to_rgb(image);
@@ -84,7 +75,7 @@ PageLayout lay_out(const cv::Mat& image, bool grey, int compression) {
   return page;
 }
 
-void set_tags(TIFF* file, const PageLayout& page, float resolution) {
+void set_tags(TIFF* file, const TiffPage& page, float resolution) {
   TIFFSetField(file, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(file, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(page.width));
   TIFFSetField(file, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(page.rows.rows));
@@ -172,15 +163,28 @@ void PackBlackWhite(const cv::Mat& grey, uint8_t* rows, int threshold) {
   }
 }
 
-int WriteTiffPage(TIFF* file, const char* image_path, int grey, int compression, float resolution) {
+TiffPage PrepareTiffPage(const char* image_path, int grey, int compression) {
+  TiffPage page;
   if (!is_supported(compression)) {
-    return kTiffBadCompression;
+    page.status = kTiffBadCompression;
+    return page;
   }
   const cv::Mat image = load_8bit(image_path);
   if (image.empty()) {
-    return kTiffImageNotLoaded;
+    page.status = kTiffImageNotLoaded;
+    return page;
   }
-  const PageLayout page = lay_out(image, grey != 0, compression);
+  return lay_out(image, grey != 0, compression);
+}
+
+int WriteTiffPage(TIFF* file, const char* image_path, int grey, int compression, float resolution) {
+  return WriteTiffPage(file, PrepareTiffPage(image_path, grey, compression), resolution);
+}
+
+int WriteTiffPage(TIFF* file, const TiffPage& page, float resolution) {
+  if (page.status != kTiffPageWritten) {
+    return page.status;
+  }
   set_tags(file, page, resolution);
   int result = kTiffPageWritten;
   for (int y = 0; y < page.rows.rows; ++y) {

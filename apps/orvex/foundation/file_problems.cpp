@@ -56,3 +56,8 @@ QString FailureLines(const std::vector<PageFailure>& failures, std::size_t shown
   if (failures.size() > shown) text += QStringLiteral("\n…");
   return text;
 }
+
+QString NothingOpenedText(const std::u16string& what) {
+  return TranslateText(QStringLiteral("无法打开：")) + u'\n' + QString::fromStdU16String(what) + u'\n' +
+         TranslateText(QStringLiteral("系统中没有能打开它的程序（xdg-open 失败），请安装文件管理器或网页浏览器。"));
+}

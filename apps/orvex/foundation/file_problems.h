@@ -39,6 +39,9 @@ FileProblem WriteProblemOf(int error);
 // One sentence, translated.
 QString FileProblemText(FileProblem problem);
 
+// What the user is told when no program of the system opened the folder, file or link.
+QString NothingOpenedText(const std::u16string& what);
+
 // A page's file that was left out or stayed as it was, and why.
 struct PageFailure {
   std::u16string path;

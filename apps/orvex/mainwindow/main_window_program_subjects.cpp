@@ -23,6 +23,7 @@
 #include "online/sign_upload_dialog.h"
 #include "ocr/ocr_windows.h"
 #include "program_messages.h"
+#include "scanning/video_surface.h"
 #include "scanning/video_window_opener.h"
 
 ScanHandOver ProgramScanWindows::RunScan(ScanHostWindow& host, int mode, bool pageListHasFiles) {
@@ -154,9 +155,19 @@ bool ProgramTaskWindow::AddOcrTask(const MainTask_INFO& task) { return ::AddOcrT
 
 void ProgramScanWindows::RunVideo(IVideoWindowOwner& owner) { ::OpenVideoWindow(owner); }
 
+GrabberPlayback::GrabberPlayback() = default;
+GrabberPlayback::~GrabberPlayback() = default;
+
+// The frames come to the host window; the grabber draws them into a surface laid over the
+// display rectangle, as a window of its own the renderer can draw into.
 std::int64_t GrabberPlayback::StartPlay(HWND host, const std::u16string& file, const RECT& display) {
+  if (!m_surface || m_host != host) {
+    m_surface = std::make_unique<VideoSurface>(host);
+    m_host = host;
+  }
+  if (!m_surface->Place(display)) return -1;
   if (!m_grabber) {
-    m_grabber = CTavoCammerGrabberImp::CreateSelfInstance(host, display);
+    m_grabber = CTavoCammerGrabberImp::CreateSelfInstance(host, m_surface->DrawRect());
     if (!m_grabber) return -1;
     const std::u16string log = CPublicData::GetInfoPath() + u"QJ_log/Movanx.log";
     m_grabber->Initialize(log.c_str());
@@ -164,8 +175,10 @@ std::int64_t GrabberPlayback::StartPlay(HWND host, const std::u16string& file, c
   m_grabber->SetHostWindow(host);
   m_grabber->SetPlayFrameMessage(kMsgVideoFrame);
   m_grabber->SetStopMessage(WM_VIDEO_FINISH);
-  m_grabber->SetDisplayRect(display);
-  return m_grabber->StartPlay(file.c_str());
+  m_grabber->SetDisplayRect(m_surface->DrawRect());
+  const std::int64_t duration = m_grabber->StartPlay(file.c_str());
+  m_surface->Show(duration >= 0);
+  return duration;
 }
 
 void GrabberPlayback::Pause(bool pause) {
@@ -182,10 +195,11 @@ void GrabberPlayback::FreePacket(WPARAM packet) {
 
 void GrabberPlayback::PlayPacket(WPARAM packet, const RECT& display) {
   if (!m_grabber) return;
-  m_grabber->SetDisplayRect(display);
+  if (m_surface && m_surface->Place(display)) m_grabber->SetDisplayRect(m_surface->DrawRect());
   m_grabber->OnPlayPacket(reinterpret_cast<GRABBER_FRAME_PACKET*>(packet));
 }
 
 void GrabberPlayback::Stop() {
   if (m_grabber) m_grabber->StopPlay();
+  if (m_surface) m_surface->Show(false);
 }

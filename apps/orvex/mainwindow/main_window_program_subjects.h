@@ -10,6 +10,7 @@ class CBarcodeWnd;
 class CTavoCammerGrabberImp;
 class IBatchToolOwner;
 class ISignUploadHost;
+class VideoSurface;
 
 class ProgramScanWindows : public IScanWindowSubject {
  public:
@@ -69,6 +70,8 @@ class ProgramTaskWindow : public ITaskWindowSubject {
 // The process-wide grabber, obtained on the first playback and kept.
 class GrabberPlayback : public IVideoPlaybackSubject {
  public:
+  GrabberPlayback();
+  ~GrabberPlayback() override;
   std::int64_t StartPlay(HWND host, const std::u16string& file, const RECT& display) override;
   void Pause(bool pause) override;
   void Seek(std::int64_t second) override;
@@ -78,6 +81,8 @@ class GrabberPlayback : public IVideoPlaybackSubject {
 
  private:
   CTavoCammerGrabberImp* m_grabber = nullptr;
+  HWND m_host = nullptr;
+  std::unique_ptr<VideoSurface> m_surface;
 };
 
 // The barcode window of the shown page: modeless over the main window, which it tells when it

@@ -2,6 +2,7 @@
 #include "video_preview_control.h"
 
 #include "video_draw_pen.h"
+#include "video_surface.h"
 #include "video_window_camera.h"
 
 #include "foundation/logger.h"
@@ -9,7 +10,6 @@
 #include "scanning/scan_state.h"
 
 #include <dui/paint_manager.h>
-#include <win/native_surface.h>
 
 #include <QCursor>
 #include <QPainter>
@@ -39,36 +39,6 @@ const QCursor& LaserCursor() {
 
 }  // namespace
 
-// The child window the grabber draws into. The live-video window stays the grabber's host: its native
-// surface entry names this window's render target, and the mouse over the video goes on to it in its
-// own coordinates.
-class CPreviewVideoControl::Surface : public dui::CWindowWnd {
- public:
-  explicit Surface(HWND host) : m_host(host) {}
-  void SetOffset(POINT offset) { m_offset = offset; }
-
- protected:
-  QString GetWindowClassName() const override { return QStringLiteral("VideoSurface"); }
-  LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override {
-    switch (uMsg) {
-      case dui::WM_LBUTTONDOWN:
-      case dui::WM_LBUTTONUP:
-      case dui::WM_LBUTTONDBLCLK:
-      case dui::WM_RBUTTONDOWN:
-      case dui::WM_MOUSEMOVE:
-        return dui::SendMessage(
-            m_host, uMsg, wParam,
-            dui::MAKELPARAM(dui::GET_X_LPARAM(lParam) + m_offset.x, dui::GET_Y_LPARAM(lParam) + m_offset.y));
-      case dui::WM_MOUSEWHEEL: return dui::SendMessage(m_host, uMsg, wParam, lParam);
-      default: return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
-    }
-  }
-
- private:
-  HWND m_host;
-  POINT m_offset{};
-};
-
 CPreviewVideoControl::CPreviewVideoControl(void* owner, HWND hostWindow, int unused, IVideoCameraCommands& camera)
     : m_owner(owner), m_hostWindow(hostWindow), m_unused(unused), m_camera(camera) {
   m_grabber = CTavoCammerGrabberImp::CreateSelfInstance(hostWindow, SurfaceRect());
@@ -78,7 +48,6 @@ CPreviewVideoControl::CPreviewVideoControl(void* owner, HWND hostWindow, int unu
 
 CPreviewVideoControl::~CPreviewVideoControl() {
   if (m_grabber) m_grabber->Deinitialize();
-  if (m_surface) win::clear_native_surface(m_hostWindow);
 }
 
 QString CPreviewVideoControl::GetClass() const { return QStringLiteral("PreviewVideoControl"); }
@@ -87,7 +56,7 @@ UINT CPreviewVideoControl::GetControlFlags() const {
   return IsEnabled() ? dui::UIFLAG_SETCURSOR : CControlUI::GetControlFlags();
 }
 
-QWidget* CPreviewVideoControl::GetSurfaceWidget() const { return m_surface ? m_surface->GetWidget() : nullptr; }
+QWidget* CPreviewVideoControl::GetSurfaceWidget() const { return m_surface ? m_surface->Widget() : nullptr; }
 
 RECT CPreviewVideoControl::SurfaceRect() const {
   return RECT{0, 0, m_rcItem.right - m_rcItem.left, m_rcItem.bottom - m_rcItem.top};
@@ -98,35 +67,13 @@ bool CPreviewVideoControl::IsInside(POINT point) const {
 }
 
 void CPreviewVideoControl::PlaceSurface() {
-  const int width = m_rcItem.right - m_rcItem.left;
-  const int height = m_rcItem.bottom - m_rcItem.top;
-  if (width <= 0 || height <= 0 || !dui::IsWindow(m_hostWindow)) return;
-  if (!m_surface) {
-    auto surface = std::make_unique<Surface>(m_hostWindow);
-    if (!surface->Create(m_hostWindow, QString(), dui::WS_CHILD | dui::WS_VISIBLE, 0, m_rcItem.left, m_rcItem.top,
-                         width, height))
-      return;
-    m_surface = std::move(surface);
-    const HWND child = m_surface->GetHWND();
-    win::NativeSurface entry;
-    entry.render_target = win::render_target_of(child);
-    entry.client_size = [child] {
-      SIZE size{};
-      win::get_client_size(child, size);
-      return size;
-    };
-    entry.capture_mouse = [child] { win::capture_mouse(child); };
-    entry.release_mouse = [child] { win::release_mouse(child); };
-    entry.set_cursor_position = [child](POINT point) { win::set_cursor_position(child, point); };
-    win::set_native_surface(m_hostWindow, std::move(entry));
-  }
-  m_surface->SetWindowPos(m_rcItem.left, m_rcItem.top, width, height);
-  m_surface->SetOffset(POINT{m_rcItem.left, m_rcItem.top});
+  if (!m_surface) m_surface = std::make_unique<VideoSurface>(m_hostWindow);
+  if (!m_surface->Place(m_rcItem)) return;
   ShowSurfaceByStatus();
 }
 
 void CPreviewVideoControl::ShowSurfaceByStatus() {
-  if (m_surface) m_surface->ShowWindow(m_status >= kPreviewing, false);
+  if (m_surface) m_surface->Show(m_status >= kPreviewing);
 }
 
 void CPreviewVideoControl::SetStatus(int status) {
@@ -148,7 +95,7 @@ dui::UiCursor CPreviewVideoControl::ToolCursor() const {
 
 void CPreviewVideoControl::ShowPickedCursor() {
   if (!m_pManager) return;
-  QWidget* surface = m_surface ? m_surface->GetWidget() : nullptr;
+  QWidget* surface = m_surface ? m_surface->Widget() : nullptr;
   const POINT point = m_pManager->GetMousePos();
   if (!IsInside(point)) {
     m_pManager->SetCursor(dui::UiCursor::Arrow);

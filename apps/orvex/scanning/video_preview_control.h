@@ -14,6 +14,7 @@
 
 class IVideoCameraCommands;
 class QWidget;
+class VideoSurface;
 
 // The size the live-video window opens the camera at for preview, 1920 x 1080 at start; the recording
 // size (RecordWidth x RecordHeight) is the one the scan window shares.
@@ -97,7 +98,6 @@ class CPreviewVideoControl : public dui::CControlUI {
   QWidget* GetSurfaceWidget() const;
 
  private:
-  class Surface;
   void ShowPickedCursor();
   bool IsInside(POINT point) const;
   // The display rectangle in the drawing surface's own coordinates.
@@ -128,5 +128,5 @@ class CPreviewVideoControl : public dui::CControlUI {
   bool m_recordSize = false;
   bool m_shutDown = false;
   IVideoCameraCommands& m_camera;
-  std::unique_ptr<Surface> m_surface;
+  std::unique_ptr<VideoSurface> m_surface;
 };

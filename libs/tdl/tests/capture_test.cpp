@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -231,6 +233,29 @@ TEST(TdlCapture, StillTriggerDeliversTheNextFrameWithoutSize) {
     }
   }
   EXPECT_EQ(stills, 1);
+}
+
+TEST(TdlCapture, TheNextFileEndsThePictureShownOnce) {
+  VirtualCameraFolder camera("rate 50\nmjpg 640x480\nshow page0.jpg 600000\nshow page1.jpg 600000\n", 2);
+  StartedHandle device;
+  FrameRecorder recorder;
+  TDL_FORMAT format{0, 640, 480, 0};
+  ASSERT_EQ(
+      TDL_OpenDeviceEx(device.handle, nullptr, 0, virtual_key, &format, FrameRecorder::callback, nullptr, &recorder),
+      0);
+  ASSERT_EQ(TDL_StartPreview(device.handle), 0);
+  ASSERT_TRUE(recorder.wait_for(3));
+  const size_t first = recorder.frames().front().digest;
+  camera.touch("next");
+  auto second = [&](const ReceivedFrame& frame) { return frame.digest != first; };
+  EXPECT_TRUE(recorder.wait_for_frames(second, 5));
+  EXPECT_FALSE(std::filesystem::exists(camera.path() / "next")) << "the camera takes the file";
+  TDL_StopPreview(device.handle);
+  // The second picture stays: the file moved the play list on once, not the clock for good.
+  const auto frames = recorder.frames();
+  const auto turn = std::find_if(frames.begin(), frames.end(), second);
+  EXPECT_TRUE(std::all_of(frames.begin(), turn, [&](const ReceivedFrame& frame) { return frame.digest == first; }));
+  EXPECT_TRUE(std::all_of(turn, frames.end(), second));
 }
 
 TEST(TdlCapture, DeviceLossRaisesTheEventAndLaterCallsFailCleanly) {

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace tdl::testing {
@@ -21,6 +23,7 @@ struct ReceivedFrame {
   int length = 0;
   int jpeg_width = 0;  // from the frame's own header, 0 when it is no JPEG
   int jpeg_height = 0;
+  size_t digest = 0;  // of the bytes: tells pictures apart
 };
 
 class FrameRecorder {
@@ -61,7 +64,9 @@ class FrameRecorder {
 
  private:
   void add(int format, int width, int height, int64_t timestampMs, const uint8_t* data, int length) {
-    ReceivedFrame frame{format, width, height, timestampMs, length, 0, 0};
+    ReceivedFrame frame{
+        format, width, height, timestampMs,
+        length, 0,     0,      std::hash<std::string_view>{}({reinterpret_cast<const char*>(data), size_t(length)})};
     if (format == 0) {
       tjhandle decoder = tjInitDecompress();
       int subsampling = 0;

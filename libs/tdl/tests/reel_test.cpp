@@ -87,6 +87,9 @@ TEST(TdlVirtualReel, ShowLinesPlayTheirPicturesInOrderForTheirTimes) {
   EXPECT_EQ(reel.ends, (std::vector<int64_t>{100, 400}));
   const std::pair<int64_t, size_t> times[] = {{0, 0}, {99, 0}, {100, 1}, {399, 1}, {400, 0}, {850, 0}, {1300, 1}};
   for (auto [at, expected] : times) EXPECT_EQ(index_at(reel, at), expected) << at;
+  // Where the next file moves the play list to: the start of the following showing, the reel repeating.
+  const std::pair<int64_t, int64_t> next[] = {{0, 100}, {99, 100}, {100, 400}, {399, 400}, {400, 500}, {1300, 1600}};
+  for (auto [at, expected] : next) EXPECT_EQ(reel.next_start(at), expected) << at;
 }
 
 TEST(TdlVirtualReel, WithoutShowLinesEveryPictureByNameForThePageTime) {

@@ -26,7 +26,8 @@ TEST(TdlVirtualScript, LinesSetWhatTheyName) {
       "stall 10 20\n"
       "focus 1 200 3\n"
       "show book.jpg 8000\n"
-      "show hand.jpg 300\n",
+      "show hand.jpg 300\n"
+      "next_file turn\n",
       error);
   ASSERT_TRUE(script) << error;
   EXPECT_EQ(script->name, "Desk Camera 2");
@@ -42,6 +43,8 @@ TEST(TdlVirtualScript, LinesSetWhatTheyName) {
   ASSERT_EQ(script->show.size(), 2u);
   EXPECT_EQ(script->show[1].picture, "hand.jpg");
   EXPECT_EQ(script->show[1].ms, 300);
+  EXPECT_EQ(script->next_file, "turn");
+  EXPECT_EQ(script->press_file, "press") << "a line left out keeps its default";
 }
 
 TEST(TdlVirtualScript, BadLinesAreNamed) {
@@ -60,6 +63,7 @@ TEST(TdlVirtualScript, BadLinesAreNamed) {
       "current RGB3 640x480\n",
       "journal ../../etc/passwd\n",
       "press_file a/b\n",
+      "next_file ..\n",
       "stall 5 0\n",
       "exposure 70000\n",
       "show page.jpg\n",

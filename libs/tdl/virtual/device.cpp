@@ -132,6 +132,7 @@ struct PlayLoop {
   TriggerSink still;
   Clock::time_point start = Clock::now();
   int64_t delivered = 0;
+  int64_t skipped = 0;  // play-list time the next file passed over
 
   bool step(const std::atomic<bool>& stopping) {
     if (device->lost()) {
@@ -149,7 +150,13 @@ struct PlayLoop {
       std::this_thread::sleep_for(std::min<Clock::duration>(kSleepSlice, due - Clock::now()));
     }
     if (device->take_still_trigger() && !stopping) still();
-    const std::string& frame = reel->frame_at(device->elapsed_ms());
+    int64_t at = device->elapsed_ms() + skipped;
+    if (device->take_next_file()) {
+      const int64_t next = reel->next_start(at);
+      skipped += next - at;
+      at = next;
+    }
+    const std::string& frame = reel->frame_at(at);
     if (!stopping) samples(reinterpret_cast<const uint8_t*>(frame.data()), int(frame.size()));
     ++delivered;
     return true;
@@ -217,6 +224,11 @@ bool VirtualDevice::take_still_trigger() {
     return true;
   }
   return false;
+}
+
+bool VirtualDevice::take_next_file() {
+  std::lock_guard lock(mutex_);
+  return take_file(folder_, script_.next_file);
 }
 
 void VirtualDevice::apply_due_events_locked() {

@@ -34,6 +34,8 @@ class VirtualDevice {
   std::optional<std::chrono::milliseconds> stall_left() const;
   // True once per scripted still time that has passed.
   bool take_still_trigger();
+  // True once the next file has appeared, which is removed: the picture shown is to end.
+  bool take_next_file();
 
   VideoMode mode() const;
   Status set_mode(const VideoMode& mode);

@@ -150,6 +150,13 @@ const std::string& Reel::frame_at(int64_t elapsed_ms) const {
   return frames[std::min(index, frames.size() - 1)];
 }
 
+int64_t Reel::next_start(int64_t elapsed_ms) const {
+  const int64_t length = ends.back();
+  if (length <= 0) return elapsed_ms;
+  const int64_t at = elapsed_ms % length;
+  return elapsed_ms - at + *std::upper_bound(ends.begin(), ends.end(), at);
+}
+
 std::filesystem::path pictures_folder(const std::filesystem::path& folder, Size size) {
   std::filesystem::path own = folder / (std::to_string(size.width) + "x" + std::to_string(size.height));
   std::error_code error;

@@ -23,6 +23,8 @@ struct Reel {
 
   // The frame shown at this time after the start, the reel repeating.
   const std::string& frame_at(int64_t elapsed_ms) const;
+  // The time after the start at which the showing after the one at elapsed_ms begins.
+  int64_t next_start(int64_t elapsed_ms) const;
 };
 
 // The folder a mode takes its pictures from: the subfolder named after the frame size ("1920x1080")

@@ -120,6 +120,8 @@ bool apply_line(const std::vector<std::string>& words, VirtualScript& script) {
     script.vanish_at = a;
   else if (key == "vanish_file" && count == 2)
     script.vanish_file = words[1];
+  else if (key == "next_file" && count == 2)
+    script.next_file = words[1];
   else if (key == "stall" && count == 3 && parse_int(words[1], a) && parse_int(words[2], b) && a >= 0 && b > 0)
     script.stall = std::make_pair(a, b);
   else if (key == "journal" && count == 2)
@@ -148,7 +150,7 @@ std::optional<VirtualScript> parse_script(std::string_view text, std::string& er
   }
   // Trigger and journal files live in the camera's own folder and nowhere else.
   if (!is_safe_file_name(script.press_file) || !is_safe_file_name(script.vanish_file) ||
-      !is_safe_file_name(script.journal)) {
+      !is_safe_file_name(script.next_file) || !is_safe_file_name(script.journal)) {
     error = "camera.txt: file names must not contain a folder";
     return std::nullopt;
   }

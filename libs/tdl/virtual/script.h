@@ -50,6 +50,7 @@ struct VirtualScript {
   std::vector<int64_t> stills;
   std::optional<int64_t> vanish_at;
   std::string vanish_file = "vanish";
+  std::string next_file = "next";  // ends the picture being shown, the play list going on with the next
   std::optional<std::pair<int64_t, int64_t>> stall;  // from, for how long (ms)
   std::string journal;  // file in the folder that records every firmware request; empty: none
 };

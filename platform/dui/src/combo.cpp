@@ -12,15 +12,31 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 namespace dui {
+
+namespace {
+// The item a step (-1 or +1) from index lands on, passing over items the window hid; index itself
+// when there is none that way.
+int ShownItemFrom(const CContainerUI& items, int index, int step) {
+  for (int i = index + step; i >= 0 && i < items.GetCount(); i += step)
+    if (items.GetItemAt(i)->IsOwnVisible()) return i;
+  return index;
+}
+}  // namespace
 
 // The dropped-down item list: a popup frame around the list. A list view takes no part in closing its
 // popup (clicks outside it and Escape never reach the view's own window), the frame closes it as any
-// popup closes: on a click outside it and on Escape.
+// popup closes: on a click outside it and on Escape. Its rows are the items the window shows.
 class CComboUI::DropDown : public QFrame {
  public:
-  explicit DropDown(CComboUI* owner)
-      : QFrame(owner->GetManager()->GetPaintWidget(), Qt::Popup), m_list(new QListWidget(this)), m_owner(owner) {
+  DropDown(CComboUI* owner, std::vector<int> items)
+      : QFrame(owner->GetManager()->GetPaintWidget(), Qt::Popup),
+        m_list(new QListWidget(this)),
+        m_owner(owner),
+        m_items(std::move(items)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setFrameShape(QFrame::NoFrame);
     auto* layout = new QVBoxLayout(this);
@@ -32,13 +48,15 @@ class CComboUI::DropDown : public QFrame {
                        "QListWidget::item:hover { background: #F4F5F7; }"
                        "QListWidget::item:selected { background: rgba(255,163,2,42); color: #202020; }"));
     m_list->setFont(owner->GetManager()->GetFont(owner->m_ListInfo.nFont));
+    for (const int index : m_items) m_list->addItem(owner->GetItemAt(index)->GetText());
+    const auto current = std::find(m_items.begin(), m_items.end(), owner->m_iCurSel);
+    m_list->setCurrentRow(current == m_items.end() ? -1 : static_cast<int>(current - m_items.begin()));
     // A click chooses an item; Return chooses the current one.
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { Choose(m_list->row(item)); });
     connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { Choose(m_list->row(item)); });
     setFocusProxy(m_list);
   }
   ~DropDown() override { Forget(); }
-  QListWidget* List() const { return m_list; }
   // Hidden means closed: the combo no longer refers to the popup, which deletes itself later.
   void Forget() {
     if (m_owner) m_owner->m_pDropDown = nullptr;
@@ -52,14 +70,15 @@ class CComboUI::DropDown : public QFrame {
   }
 
  private:
-  void Choose(int index) {
+  void Choose(int row) {
     CComboUI* combo = m_owner;
     close();
-    if (combo) combo->SelectItem(index);
+    if (combo && row >= 0 && row < static_cast<int>(m_items.size())) combo->SelectItem(m_items[row]);
   }
 
   QListWidget* m_list;
   CComboUI* m_owner;
+  const std::vector<int> m_items;
 };
 
 CComboUI::CComboUI() {
@@ -142,18 +161,19 @@ bool CComboUI::SelectItem(int index, bool, bool triggerEvent) {
 }
 
 // The notification goes out before the popup shows: a window may close it there and open a chooser of
-// its own instead. An empty combo has nothing to drop down and opens no popup.
+// its own instead. A combo without an item to show has nothing to drop down and opens no popup.
 bool CComboUI::Activate() {
   if (!CControlUI::Activate() || !m_pManager || !m_pManager->GetPaintWidget()) return false;
   if (m_pDropDown) return true;
-  if (GetCount() == 0) {
+  std::vector<int> shown;
+  for (int i = 0; i < GetCount(); ++i)
+    if (GetItemAt(i)->IsOwnVisible()) shown.push_back(i);
+  if (shown.empty()) {
     SendNotify(QString::fromLatin1(DUI_MSGTYPE_DROPDOWN));
     return true;
   }
-  auto* dropDown = new DropDown(this);
-  for (int i = 0; i < GetCount(); ++i) dropDown->List()->addItem(GetItemAt(i)->GetText());
-  dropDown->List()->setCurrentRow(m_iCurSel);
-  const int rows = std::min(GetCount(), 8);
+  const int rows = std::min(static_cast<int>(shown.size()), 8);
+  auto* dropDown = new DropDown(this, std::move(shown));
   QWidget* host = m_pManager->GetPaintWidget();
   dropDown->setGeometry(QRect(host->mapToGlobal(QPoint(m_rcItem.left, m_rcItem.bottom + 2)),
                               QSize(m_rcItem.right - m_rcItem.left, rows * 30 + 2)));
@@ -193,15 +213,13 @@ void CComboUI::DoEvent(TEventUI& event) {
       return;
     case UIEVENT_KEYDOWN:
       if (event.wParam == 0x26)
-        SelectItem(std::max(0, m_iCurSel - 1));
+        SelectItem(ShownItemFrom(*this, m_iCurSel, -1));
       else if (event.wParam == 0x28)
-        SelectItem(std::min(GetCount() - 1, m_iCurSel + 1));
+        SelectItem(ShownItemFrom(*this, m_iCurSel, +1));
       else if (event.wParam == 0x20 || event.wParam == 0x0D)
         Activate();
       return;
-    case UIEVENT_SCROLLWHEEL:
-      SelectItem(event.wParam == 0 ? std::max(0, m_iCurSel - 1) : std::min(GetCount() - 1, m_iCurSel + 1));
-      return;
+    case UIEVENT_SCROLLWHEEL: SelectItem(ShownItemFrom(*this, m_iCurSel, event.wParam == 0 ? -1 : +1)); return;
     case UIEVENT_MOUSEENTER:
       if (IsEnabled()) m_uButtonState |= UISTATE_HOT, Invalidate();
       return;

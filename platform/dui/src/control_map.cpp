@@ -55,7 +55,10 @@ QJsonObject DescribeControl(CControlUI* control, QPoint origin) {
   if (IListItemUI* item = EnclosingItem(control)) {
     entry.insert("item", item->GetIndex());
     if (auto* owner = dynamic_cast<CControlUI*>(item->GetOwner())) entry.insert("list", owner->GetName());
-    if (ListItemOf(control) == item) entry.insert("selected", item->IsSelected());
+    if (ListItemOf(control) == item) {
+      entry.insert("listitem", true);
+      entry.insert("selected", item->IsSelected());
+    }
   }
   return entry;
 }

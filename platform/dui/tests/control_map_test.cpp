@@ -117,6 +117,7 @@ TEST_F(ControlMapTest, ListItemsGoByIndexAndShowOnlyWhatTheListLetsBeSeen) {
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(items[i]["list"].toString(), u"pages");
+    EXPECT_TRUE(items[i]["listitem"].toBool());
     EXPECT_EQ(items[i]["item"].toInt(), i);
     EXPECT_EQ(items[i]["selected"].toBool(), i == 1);
     const QJsonArray rect = items[i]["rect"].toArray();

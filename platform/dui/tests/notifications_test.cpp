@@ -229,6 +229,41 @@ TEST(Notifications, ComboDropDownClosesOnEscapeAndOnAClickOutsideIt) {
   }
 }
 
+// Items the window hid are not offered: the drop-down lists the shown ones, a row chooses its own
+// item, and the arrow keys pass over the hidden ones.
+TEST(Notifications, AComboOffersOnlyTheItemsTheWindowShows) {
+  SkinWindow window(QStringLiteral(R"(<Window size="300,100"><HorizontalLayout height="30">
+    <Combo name="formats" width="160"><ListLabelElement text="PDF" visible="false"/>
+      <ListLabelElement text="Word" selected="true"/><ListLabelElement text="Excel" visible="false"/>
+      <ListLabelElement text="Text"/></Combo></HorizontalLayout></Window>)"));
+  ASSERT_TRUE(window.Open());
+  auto* combo = static_cast<CComboUI*>(window.Find(QStringLiteral("formats")));
+  ASSERT_EQ(combo->GetCurSel(), 1);
+  Click(window, combo);
+  ASSERT_TRUE(combo->IsDroppedDown());
+  auto* popup = window.GetWidget()->findChild<QListWidget*>();
+  ASSERT_NE(popup, nullptr);
+  ASSERT_EQ(popup->count(), 2);
+  EXPECT_EQ(popup->item(0)->text(), u"Word");
+  EXPECT_EQ(popup->item(1)->text(), u"Text");
+  EXPECT_EQ(popup->currentRow(), 0);
+  QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, popup->visualItemRect(popup->item(1)).center());
+  EXPECT_EQ(combo->GetCurSel(), 3);
+  EXPECT_EQ(combo->GetText(), u"Text");
+  EXPECT_TRUE(WaitUntil([&] { return !combo->IsDroppedDown(); }));
+  const struct {
+    int key;
+    int chosen;
+  } keys[] = {{0x26, 1}, {0x26, 1}, {0x28, 3}, {0x28, 3}};
+  for (const auto& key : keys) {
+    TEventUI event;
+    event.Type = UIEVENT_KEYDOWN;
+    event.wParam = static_cast<WPARAM>(key.key);
+    combo->Event(event);
+    EXPECT_EQ(combo->GetCurSel(), key.chosen) << key.key;
+  }
+}
+
 // A combo without items tells the window it was clicked and opens nothing that could hold the input.
 TEST(Notifications, AnEmptyComboOpensNoDropDown) {
   SkinWindow window(QStringLiteral(R"(<Window size="300,100"><HorizontalLayout height="30">

@@ -23,6 +23,7 @@ class Control:
         self.text = entry.get("text", "")
         self.item = entry.get("item")
         self.list = entry.get("list")
+        self.is_item = bool(entry.get("listitem"))
 
     @property
     def clickable(self):
@@ -75,8 +76,8 @@ class WindowMap:
         return found
 
     def items(self, list_name):
-        """The list's items (not their named parts), by index."""
-        return sorted((c for c in self.controls if c.list == list_name and not c.name), key=lambda c: c.item)
+        """The list's items (not the named parts inside them), by index."""
+        return sorted((c for c in self.controls if c.list == list_name and c.is_item), key=lambda c: c.item)
 
 
 def _matches(wanted, value):

@@ -4,6 +4,7 @@ import glob
 import os
 import re
 import shutil
+import subprocess
 import threading
 import time
 
@@ -99,13 +100,26 @@ class Window:
         self.session.display.click(*item.center, repeat=2 if double else 1)
         return item
 
+    def choose(self, combo, text, timeout=DEFAULT_TIMEOUT):
+        """Drops the combo down and clicks the row with that text, as a person picks from the
+        list: the rows are the combo's shown items, 30 pixels each below it."""
+        box = self.click(combo, timeout=timeout)
+        shown = [item for item in self.items(combo) if item.visible]
+        rows = [item.text for item in shown]
+        check(text in rows, f"{combo!r} offers {rows}, not {text!r}")
+        row = rows.index(text)
+        check(row < 8, f"{text!r} is row {row} of {combo!r}, below the drop-down's eight")
+        x, y, width, height = box.rect
+        self.session.display.click(x + width // 2, y + height + 2 + 1 + 30 * row + 15)
+        return self.wait_control(combo, lambda c: c.text == text, f"showing {text!r}", timeout)
+
     def text(self, name):
         return self.control(name).text
 
     def wait_gone(self, timeout=DEFAULT_TIMEOUT):
         display = self.session.display
-        wait_for(lambda: self.id not in display.stacking() or display.geometry(self.id)[4] != "IsViewable",
-                 f"{self} to close", timeout)
+        wait_for(lambda: self.id not in display.stacking() or not display.viewable(self.id), f"{self} to close",
+                 timeout)
 
 
 class Session:
@@ -136,15 +150,20 @@ class Session:
         self._watch_stop.set()
         if self._watcher:
             self._watcher.join(5)
-        if error is not None and self.display is not None:
+        try:
+            if error is not None and self.display is not None:
+                try:
+                    self.shot("failure")
+                except (OSError, subprocess.SubprocessError, ScenarioFailure):
+                    pass
+        finally:
+            # Whatever went wrong before, nothing the scenario started outlives it.
             try:
-                self.shot("failure")
-            except (OSError, ScenarioFailure):
-                pass
-        if self.program is not None:
-            self.program.stop()
-        if self.display is not None:
-            self.display.stop()
+                if self.program is not None:
+                    self.program.stop()
+            finally:
+                if self.display is not None:
+                    self.display.stop()
         return False
 
     def log(self, text):
@@ -154,7 +173,8 @@ class Session:
 
     def demo_camera(self, *pictures):
         """A copy of the build's demo camera that shows only the named pictures ("07-letter.jpg"),
-        each for a minute, in this order: what a capture takes no longer depends on the time."""
+        each for a minute, or (picture, ms) for its own time, in this order: what a capture takes no
+        longer depends on the time. s.next_picture(folder) moves it on to the next one."""
         demo = os.path.join(self.program_dir, "demo_camera")
         folder = os.path.join(self.work, "camera")
         os.makedirs(folder)
@@ -163,10 +183,18 @@ class Session:
                 os.symlink(os.path.join(demo, entry), os.path.join(folder, entry))
         with open(os.path.join(demo, "camera.txt"), encoding="utf-8") as file:
             lines = [line for line in file if not line.startswith("show ")]
-        lines += [f"show {picture} 60000\n" for picture in pictures]
+        for picture in pictures:
+            name, ms = picture if isinstance(picture, tuple) else (picture, 60000)
+            lines.append(f"show {name} {ms}\n")
         with open(os.path.join(folder, "camera.txt"), "w", encoding="utf-8") as file:
             file.writelines(lines)
         return folder
+
+    def next_picture(self, camera):
+        """The virtual camera in that folder ends the picture it shows and goes on with the next."""
+        self.log("the camera moves on to its next picture")
+        with open(os.path.join(camera, "next"), "w", encoding="utf-8"):
+            pass
 
     def launch(self, camera=None, env=None):
         """Starts the program (camera: a virtual camera folder instead of the demo camera; env: more
@@ -229,10 +257,7 @@ class Session:
         for window_id in reversed(stacking):
             if self.display.pid(window_id) not in self.program.processes() | {self.program.pid}:
                 continue
-            try:
-                if self.display.geometry(window_id)[4] != "IsViewable":
-                    continue
-            except OSError:
+            if not self.display.viewable(window_id):
                 continue
             window_map = by_id.get(window_id)
             shown.append(Window(self, window_id, window_map.cls if window_map else "",
@@ -297,7 +322,7 @@ class Session:
         display.move_pointer(x + width // 2, y + height // 2)
         under = display.window_under_pointer()
         check(self._lands_on(under, dialog.id), f"a click on the middle of {dialog} lands on 0x{under:x}, not on it")
-        self.log(f"{dialog} is owned by {owner}, above it and takes input")
+        self.log(f"{dialog} is {'' if known_unowned else f'owned by {owner}, '}above it and takes input")
 
     def _lands_on(self, under, window_id):
         display = self.display
@@ -310,24 +335,27 @@ class Session:
             return owner == window_id
         return False
 
+    # Names go into Qt's file chooser pasted, not typed: its completer, running while a name is half
+    # typed, can put a file it found in place of the text ('"a' became 'a.jpg').
+
     def choose_files(self, owner, folder, names, title="Open", known_unowned=None):
-        """Picks files in Qt's file chooser as a person does with the keyboard: the folder, then
-        the names, each followed by Return; the chooser must close."""
+        """Picks files in Qt's file chooser with the keyboard: the folder, then the names, each
+        followed by Return; the chooser must close."""
         chooser = self.wait_window(title=title)
         self.check_dialog(chooser, owner, known_unowned=known_unowned)
-        self.type(folder.rstrip("/") + "/")
+        self.paste(folder.rstrip("/") + "/")
         self.key("Return")
-        self.type(" ".join(f'"{name}"' for name in names) if len(names) > 1 else names[0])
+        self.paste(" ".join(f'"{name}"' for name in names) if len(names) > 1 else names[0])
         self.shot("file-chooser")
         self.key("Return")
         chooser.wait_gone()
 
     def save_file(self, owner, path, title="Save As", known_unowned=None):
-        """Names the file to write in Qt's file chooser: the whole path typed, then Return; the
-        chooser must close."""
+        """Names the file to write in Qt's file chooser: the whole path, then Return; the chooser
+        must close."""
         chooser = self.wait_window(title=title)
         self.check_dialog(chooser, owner, known_unowned=known_unowned)
-        self.type(path)
+        self.paste(path)
         self.shot("save-chooser")
         self.key("Return")
         chooser.wait_gone()
@@ -341,6 +369,10 @@ class Session:
     def type(self, text):
         self.log(f"type {text!r}")
         self.display.type_text(text)
+
+    def paste(self, text):
+        self.log(f"paste {text!r}")
+        self.display.paste_text(text)
 
     def click_at(self, x, y):
         self.display.click(x, y)

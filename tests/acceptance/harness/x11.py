@@ -7,13 +7,18 @@ import re
 import subprocess
 import time
 
-from .wait import ScenarioFailure, wait_for
+from .wait import TIME_SCALE, ScenarioFailure, wait_for
 
 SCREEN = "1920x1080x24"
 
 
-def _run(args, env, check=True, timeout=30):
-    result = subprocess.run(args, env=env, capture_output=True, text=True, timeout=timeout)
+# A bound on one run of an X tool, which only a hung tool reaches: on a machine loaded a hundred
+# deep, starting ffmpeg for a screenshot alone has taken over 30 s.
+TOOL_TIMEOUT = 120
+
+
+def _run(args, env, check=True, timeout=TOOL_TIMEOUT):
+    result = subprocess.run(args, env=env, capture_output=True, text=True, timeout=timeout * TIME_SCALE)
     if check and result.returncode != 0:
         raise OSError(f"{' '.join(args)} failed ({result.returncode}): {result.stderr.strip()}")
     return result.stdout
@@ -54,6 +59,9 @@ class Display:
             start_new_session=True)
         self._processes.append(openbox)
         wait_for(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK"), "openbox to manage the display", 30)
+        # Keys do not repeat: on a loaded machine a key held down between xdotool's press and
+        # release long enough would type twice ("letter..docx").
+        self.run("xset", "r", "off")
         log(f"display {self.name} with openbox")
 
     def stop(self):
@@ -132,6 +140,10 @@ class Display:
         out = self.run("xwininfo", "-children", "-id", str(window), check=False)
         return [int(value, 16) for value in re.findall(r"^\s+(0x[0-9a-fA-F]+)", out, re.M)]
 
+    def viewable(self, window):
+        """True while the window is mapped and shown; False once it is unmapped or gone."""
+        return "IsViewable" in self.run("xwininfo", "-id", str(window), check=False)
+
     def frame_of(self, window):
         """The child of the root window that holds window: the window manager's frame around it,
         or 0 when the window is gone (windows come and go between two reads of the stacking list)."""
@@ -191,6 +203,14 @@ class Display:
 
     def type_text(self, text):
         self.run("xdotool", "type", "--clearmodifiers", "--delay", "30", text)
+
+    def paste_text(self, text):
+        """The text put on the clipboard and pasted with Ctrl+V: it arrives as one edit."""
+        # xclip stays to serve the clipboard until another owner takes it or the display ends.
+        subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=text, text=True, env=self.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TOOL_TIMEOUT * TIME_SCALE,
+                       check=True)
+        self.key("ctrl+v")
 
     def window_under_pointer(self):
         out = self.run("xdotool", "getmouselocation", "--shell")

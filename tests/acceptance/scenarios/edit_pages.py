@@ -39,6 +39,9 @@ def highlighted(main):
 def show_page(s, main, page):
     """Clicks the page's entry in the list and waits until it is the one highlighted and shown."""
     name = os.path.basename(page)
+    # The edit before may still run in its progress dialog, modal over the main window, which
+    # would take the click.
+    wait_for(lambda: [window.id for window in s.windows()][:1] == [main.id], "no dialog left over the main window")
     current = highlighted(main)
     if not current or current.text != name:
         main.click_item("pic_list", next(c.item for c in main.controls(list_name="pic_list") if c.text == name))

@@ -6,23 +6,26 @@ import os
 
 from harness import check, wait_for
 from harness.checks import files_under, picture_text, words
+from harness.steps import open_scan_window
 
 BEFORE_THE_TURN = {"reading", "grain", "folding", "hand"}
 AFTER_THE_TURN = {"sewing", "frame", "glue", "cloth", "patience"}
+# Each spread lies until the scenario turns the page, however slowly a loaded machine gets there;
+# the hand passes over it at the demo camera's own pace.
+LIES = 600000
+TURN = [("02-turn-1.jpg", 400), ("03-turn-2.jpg", 300), ("04-turn-3.jpg", 300), ("05-turn-4.jpg", 400)]
 
 
 def run(s):
-    main = s.start()
-    main.click("preview1")
-    scan = s.wait_window("ScanPreviewWindow")
-    s.check_dialog(scan, main)
-    s.wait_picture(scan.control("previewContainer").rect, "the camera's live picture")
+    camera = s.demo_camera(("01-book-42-43.jpg", LIES), *TURN, ("06-book-44-45.jpg", LIES))
+    main = s.start(camera=camera)
+    scan = open_scan_window(s, main)
     scan.click("GetPhotoOption")
     scan.wait_control("GetPhotoOption", lambda c: c.selected, "ticked")
-    check(scan.control("Label_count_scan").text == "0", "a page was taken before the page was turned")
     s.shot("page-turn-ticked")
+    check(scan.control("Label_count_scan").text == "0", "a page was taken while the book lay still")
 
-    # The demo camera turns the page 8 s after the scan window opened it.
+    s.next_picture(camera)
     scan.wait_control("Label_count_scan", lambda c: c.text == "1", "one page taken on the turn", timeout=60)
     scan.wait_control("Label_count_handle", lambda c: c.text == "1", "the page processed")
     scan.click("GetPhotoOption")

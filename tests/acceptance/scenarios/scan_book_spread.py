@@ -7,14 +7,12 @@ import os
 from harness import check, wait_for
 from harness.checks import check_words, files_under, picture, picture_words
 from harness.pictures import demo_text_words
+from harness.steps import open_scan_window
 
 
 def run(s):
     main = s.start(camera=s.demo_camera("01-book-42-43.jpg"))
-    main.click("preview1")
-    scan = s.wait_window("ScanPreviewWindow")
-    s.check_dialog(scan, main)
-    s.wait_picture(scan.control("previewContainer").rect, "the camera's live picture")
+    scan = open_scan_window(s, main)
     scan.click("MulPageBK")
     scan.wait_control("MulPageBK", lambda c: c.selected, "chosen")
     s.shot("book-style")

@@ -8,15 +8,13 @@ import os
 from harness import check, wait_for
 from harness.checks import check_words, files_under, picture, picture_words
 from harness.pictures import demo_text_words
+from harness.steps import open_scan_window
 
 
 def run(s):
     main = s.start(camera=s.demo_camera("07-letter.jpg"))
-    main.click("preview1")
-    scan = s.wait_window("ScanPreviewWindow")
-    s.check_dialog(scan, main)
+    scan = open_scan_window(s, main)
     check(scan.title == "Scan", f"the scan window is named {scan.title!r} in the task bar")
-    s.wait_picture(scan.control("previewContainer").rect, "the camera's live picture")
     s.shot("live-picture")
 
     for count in (1, 2):

@@ -91,16 +91,30 @@ TEST_F(TiffExport, GroupFourThresholdIsOtsus) {
   }
 }
 
-TEST_F(TiffExport, ManyPagesInOneFileAndAStopBetweenPages) {
+// Pages are prepared on several threads and written in turn: each page of its own width shows
+// the order, and a stop while pages are in flight ends the file after the page it followed.
+TEST_F(TiffExport, ManyPagesInOrderAndAStopBetweenPages) {
   std::vector<fs::path> pages;
-  for (int i = 0; i < 4; ++i) {
+  std::string widths;
+  for (int i = 0; i < 12; ++i) {
     pages.push_back(folder_ / ("p" + std::to_string(i) + ".jpg"));
-    make_jpeg(pages.back(), 120 + i, 90, 200);
+    // The first pages the largest, so that later ones are ready first.
+    make_jpeg(pages.back(), 1200 - 80 * i, 90, 200);
+    widths += std::to_string(1200 - 80 * i) + "\n";
   }
   const fs::path tiff = folder_ / "book.tif";
   ASSERT_TRUE(write(pages, tiff, 0, 5).written);
-  EXPECT_EQ(run("identify " + quoted(tiff) + " | wc -l"), "4\n");
-  EXPECT_EQ(progress_, 4);
+  EXPECT_EQ(run("identify -format '%w\\n' " + quoted(tiff)), widths);
+  EXPECT_EQ(progress_, 12);
+
+  const fs::path five = folder_ / "five.tif";
+  std::vector<std::u16string> files;
+  for (const fs::path& page : pages) files.push_back(u16(page));
+  const TiffExportResult stopped_after_five = WriteTiffFile(
+      files, u16(five), 0, 5, [this](int done) { stop_ = done == 5; }, stop_);
+  ASSERT_TRUE(stopped_after_five.written);
+  EXPECT_EQ(run("identify " + quoted(five) + " | wc -l"), "5\n");
+  EXPECT_EQ(stopped_after_five.failedPages, std::vector<std::u16string>(files.begin() + 5, files.end()));
 
   stop_ = true;
   const fs::path stopped = folder_ / "stopped.tif";
