@@ -8,7 +8,6 @@ from scenarios._pages import corner_page, import_files, listed
 # Controls a fault leaves dead; the census fails once they work, so that the note goes with it.
 FAULTS = {
     "CustomBtn": "CustomBtn opens nothing",
-    "OpenLocalPostion": "xdg-open failures are not told",
 }
 # Controls the census leaves to a step of its own: they end the window or the run.
 SKIP = {
