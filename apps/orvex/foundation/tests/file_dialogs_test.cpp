@@ -12,6 +12,7 @@
 #include "program_globals.h"
 #include "qt_application.h"
 #include "temp_home.h"
+#include "text_lookup.h"
 
 namespace {
 
@@ -154,22 +155,23 @@ TEST_F(FileDialogs, StorageFolderChosenAndKept) {
   EXPECT_EQ(g_appPaths.storageFolder, before);
 }
 
-// The folder chooser's title says what the folder is for.
-TEST_F(FileDialogs, EachFolderChooserSaysWhatItIsFor) {
+// Each chooser says what the folder is for: a batch tool's results go to a target folder, not
+// the storage folder.
+TEST_F(FileDialogs, FolderChooserTitlesByMode) {
   const struct {
     int mode;
-    const char* title;
-  } cases[] = {{0, "设置文件存储位置"},
-               {1, "设置文件存储位置"},
-               {2, "导入该文件夹下全部jpg图片（不含子文件夹）"},
-               {3, "选择目标文件夹"}};
+    const char16_t* title;
+  } cases[] = {{0, u"设置文件存储位置"},
+               {1, u"设置文件存储位置"},
+               {2, u"导入该文件夹下全部jpg图片（不含子文件夹）"},
+               {kTargetFolderMode, u"选择目标文件夹"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
-    QString title;
+    QString shown;
+    answer_next_dialog(QString(), false, nullptr, -1, &shown);
     std::u16string folder;
-    answer_next_dialog(QString(), false, nullptr, -1, &title);
     EXPECT_EQ(SelectStorageFolder(folder, nullptr, c.mode), 0);
-    EXPECT_EQ(title, QString::fromUtf8(c.title));
+    EXPECT_EQ(shown, TranslateText(QString::fromUtf16(c.title)));
   }
 }
 
