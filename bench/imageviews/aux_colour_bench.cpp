@@ -1,6 +1,7 @@
 // The auxiliary colour conversion of a 4608 x 3456 page (resolution read, JW_ColorConvert into a
 // temporary name, resolution stamp, rename, page record) against JW_ColorConvert called alone in
 // turn (goal: at most 1.2 times). The view and thumbnail reloads are the host's and not timed.
+#include <bench_support/brief_run.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -77,4 +78,7 @@ void BM_AuxColourConversion(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_AuxColourConversion)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_AuxColourConversion)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(bench_support::iterations(5));

@@ -2,6 +2,7 @@
 // laid anew, the outline redrawn and painted) against painting the display picture alone (goal:
 // at most 2), and saving an unfolded 4608 x 3456 spread against the library's unfold call alone
 // (goal: at most 1.1).
+#include <bench_support/brief_run.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -104,7 +105,7 @@ void BM_EdgeDragStep(benchmark::State& state) {
         painter.drawImage(QRect(0, 0, display.width(), display.height()), display);
       });
 }
-BENCHMARK(BM_EdgeDragStep)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(200);
+BENCHMARK(BM_EdgeDragStep)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(bench_support::iterations(200));
 
 void BM_SaveEdgeImage(benchmark::State& state) {
   ensure_application();
@@ -129,6 +130,6 @@ void BM_SaveEdgeImage(benchmark::State& state) {
                                                                edges.get(), &reserved));
       });
 }
-BENCHMARK(BM_SaveEdgeImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_SaveEdgeImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench_support::iterations(5));
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The main view's repaint and wheel-zoom step on a 4608 x 3456 page fitted into a 1600 x 1000
 // panel, against a plain smooth drawImage of the same picture into the same rectangle.
+#include <bench_support/brief_run.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <win/text.h>
@@ -108,7 +109,7 @@ void BM_RepaintFitted(benchmark::State& state) {
   measure_in_turn(
       state, [&] { scene.repaint(); }, [&] { scene.draw_plain(); }, [] {});
 }
-BENCHMARK(BM_RepaintFitted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_RepaintFitted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench_support::iterations(20));
 
 // One wheel step towards the user and its repaint, against the plain drawing into the zoomed
 // rectangle; every step starts from the fitted view.
@@ -125,7 +126,7 @@ void BM_WheelZoomStep(benchmark::State& state) {
       },
       [&] { scene.draw_plain(); }, [&] { scene.view->SetPos(kFitted); });
 }
-BENCHMARK(BM_WheelZoomStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_WheelZoomStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench_support::iterations(20));
 
 // The view's own any-angle turn (from its base image into its working image) against
 // cv::warpAffine of the same output size alone.
@@ -145,7 +146,10 @@ void BM_ViewRotateAnyAngle(benchmark::State& state) {
       },
       [] {});
 }
-BENCHMARK(BM_ViewRotateAnyAngle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+BENCHMARK(BM_ViewRotateAnyAngle)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(bench_support::iterations(9));
 
 // The view's contrast and sharpness step against the two OpenCV operations alone.
 void BM_ViewContrastAndSharpness(benchmark::State& state) {
@@ -162,6 +166,9 @@ void BM_ViewContrastAndSharpness(benchmark::State& state) {
       },
       [] {});
 }
-BENCHMARK(BM_ViewContrastAndSharpness)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+BENCHMARK(BM_ViewContrastAndSharpness)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(bench_support::iterations(9));
 
 }  // namespace

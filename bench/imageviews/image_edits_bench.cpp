@@ -1,4 +1,5 @@
 // The main view's picture edits on a 4608 x 3456 page against the OpenCV operations alone.
+#include <bench_support/brief_run.h>
 #include <benchmark/benchmark.h>
 
 #include "support/bench_timing.h"
@@ -41,7 +42,7 @@ void BM_RotateAnyAngle(benchmark::State& state) {
         return out;
       });
 }
-BENCHMARK(BM_RotateAnyAngle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+BENCHMARK(BM_RotateAnyAngle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench_support::iterations(9));
 
 void BM_ContrastAndSharpness(benchmark::State& state) {
   const cv::Mat& base = page();
@@ -55,6 +56,9 @@ void BM_ContrastAndSharpness(benchmark::State& state) {
         return sharpened;
       });
 }
-BENCHMARK(BM_ContrastAndSharpness)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+BENCHMARK(BM_ContrastAndSharpness)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(bench_support::iterations(9));
 
 }  // namespace

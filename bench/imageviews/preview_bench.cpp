@@ -1,5 +1,6 @@
 // The preview control against the OpenCV and text steps it is made of: loading a camera page
 // into a small preview, the text watermark at preview size, and the file-to-file adjustment.
+#include <bench_support/brief_run.h>
 #include <benchmark/benchmark.h>
 
 #include "support/bench_timing.h"
@@ -59,7 +60,7 @@ void BM_SetImageFile(benchmark::State& state) {
         benchmark::DoNotOptimize(scaled.data);
       });
 }
-BENCHMARK(BM_SetImageFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+BENCHMARK(BM_SetImageFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench_support::iterations(9));
 
 void BM_TextWatermark(benchmark::State& state) {
   EnsureQtApplication();
@@ -83,7 +84,7 @@ void BM_TextWatermark(benchmark::State& state) {
         benchmark::DoNotOptimize(copy.data);
       });
 }
-BENCHMARK(BM_TextWatermark)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(200);
+BENCHMARK(BM_TextWatermark)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(bench_support::iterations(200));
 
 void BM_BatchImgPropertyAdjust(benchmark::State& state) {
   const std::string page = page_file().path("page.jpg");
@@ -100,6 +101,9 @@ void BM_BatchImgPropertyAdjust(benchmark::State& state) {
         cv::imwrite(direct, stroked);
       });
 }
-BENCHMARK(BM_BatchImgPropertyAdjust)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+BENCHMARK(BM_BatchImgPropertyAdjust)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(bench_support::iterations(9));
 
 }  // namespace

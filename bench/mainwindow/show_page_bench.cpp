@@ -5,6 +5,7 @@
 // saved with. Run under Xvfb or with QT_QPA_PLATFORM=offscreen. No message box is ever shown: the
 // window's questions are answered "cancel" and end the benchmark with an error that names them.
 #include <app_paths.h>
+#include <bench_support/brief_run.h>
 #include <benchmark/benchmark.h>
 #include <conctrl_ini.h>
 #include <dui/paint_manager.h>
@@ -168,7 +169,7 @@ void BM_ShowPage(benchmark::State& state) {
       },
       [&] { benchmark::DoNotOptimize(Scene::decode(scene.jpeg).data); });
 }
-BENCHMARK(BM_ShowPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_ShowPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench_support::iterations(10));
 
 void BM_RotateAndSave(benchmark::State& state) {
   Scene scene;
@@ -195,6 +196,6 @@ void BM_RotateAndSave(benchmark::State& state) {
         benchmark::DoNotOptimize(encoded.data());
       });
 }
-BENCHMARK(BM_RotateAndSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+BENCHMARK(BM_RotateAndSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench_support::iterations(6));
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A 50-page text task through the task window (its worker, every progress message sent to the
 // window and painted) against the same pages through the engine wrapper with no window, in turn.
+#include <bench_support/brief_run.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -121,4 +122,7 @@ void BM_TextTaskThroughTheWindowOverTheWrapper(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_TextTaskThroughTheWindowOverTheWrapper)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_TextTaskThroughTheWindowOverTheWrapper)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench_support::iterations(3))
+    ->UseRealTime();

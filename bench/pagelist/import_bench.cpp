@@ -1,4 +1,5 @@
 // The import's copy stage on 200 camera pictures against cp copying the same files.
+#include <bench_support/brief_run.h>
 #include <benchmark/benchmark.h>
 
 #include "support/bench_timing.h"
@@ -114,6 +115,6 @@ void BM_ImportCopyStage(benchmark::State& state) {
   state.counters["cp_ms"] = median(cp_times) * 1000;
   state.counters["x_cp"] = median(import_times) / median(cp_times);
 }
-BENCHMARK(BM_ImportCopyStage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK(BM_ImportCopyStage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench_support::iterations(8));
 
 }  // namespace

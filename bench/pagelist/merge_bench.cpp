@@ -1,4 +1,5 @@
 // Merging 500 captured pages into a list of 2,000 against moving the records into a plain vector.
+#include <bench_support/brief_run.h>
 #include <benchmark/benchmark.h>
 
 #include "support/bench_timing.h"
@@ -66,6 +67,6 @@ void BM_MergeIntoLongList(benchmark::State& state) {
   state.counters["vector_ms"] = median(vector_times) * 1000;
   state.counters["x_vector"] = median(merge_times) / median(vector_times);
 }
-BENCHMARK(BM_MergeIntoLongList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+BENCHMARK(BM_MergeIntoLongList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench_support::iterations(9));
 
 }  // namespace

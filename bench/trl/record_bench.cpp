@@ -3,6 +3,7 @@
 // realtime factor of the recorder on two cores.
 #include <bench_support/core_limit.h>
 #include <bench_support/page_frames.h>
+#include <bench_support/brief_run.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -69,7 +70,16 @@ void BM_Recorder(benchmark::State& state) {
   TIL_Cleanup(til);
   TIL_Delete(til);
 }
-BENCHMARK(BM_Recorder)->ArgName("cores")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+// Both sides on every core and on two, each timed twice.
+void OnAllAndTwoCores(benchmark::internal::Benchmark* run) {
+  run->ArgName("cores")
+      ->Arg(0)
+      ->Arg(2)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(bench_support::iterations(2));
+}
+BENCHMARK(BM_Recorder)->Apply(OnAllAndTwoCores);
 
 void BM_FfmpegLibx264(benchmark::State& state) {
   const bench_support::CoreLimit limit(int(state.range(0)));
@@ -96,12 +106,6 @@ void BM_FfmpegLibx264(benchmark::State& state) {
   state.counters["file_kB"] = double(std::filesystem::file_size(file)) / 1024;
   std::filesystem::remove(file);
 }
-BENCHMARK(BM_FfmpegLibx264)
-    ->ArgName("cores")
-    ->Arg(0)
-    ->Arg(2)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(2);
+BENCHMARK(BM_FfmpegLibx264)->Apply(OnAllAndTwoCores);
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include "batch/batch_tools.h"
 #include "foundation/conctrl_ini.h"
+#include "foundation/file_problems.h"
 #include "foundation/logger.h"
+#include "foundation/message_box.h"
 #include "foundation/program_globals.h"
 #include "foundation/skin_folder.h"
 #include "foundation/startup.h"
@@ -57,7 +59,10 @@ void CPopProCutDialog::Notify(dui::TNotifyUI& msg) {
   } else if (msg.sType == QLatin1String(dui::DUI_MSGTYPE_CLICK) && msg.pSender != nullptr) {
     const QString name = msg.pSender->GetName();
     if (name == u"btnOk") Close(1);
-    if (name == u"btnPlayVideo") m_openLink(TutorialLink(m_nOpenedFrom, g_bOverseasDevice != 0));
+    if (name == u"btnPlayVideo") {
+      const std::u16string link = TutorialLink(m_nOpenedFrom, g_bOverseasDevice != 0);
+      if (!m_openLink(link)) DuiMessageBox(GetHWND(), NothingOpenedText(link), QString(), 0, 0, 0);
+    }
   }
 }
 

@@ -112,9 +112,9 @@ std::u16string GetFileNameFromPath(const std::u16string& path) {
 }
 
 
-void ShowFileInExplorer(const std::u16string& filePath) { shell::ShowInFileManager(filePath); }
+bool ShowFileInExplorer(const std::u16string& filePath) { return shell::ShowInFileManager(filePath); }
 
-void OpenFolder(const std::u16string& folder) { shell::OpenWithDefaultApplication(folder); }
+bool OpenFolder(const std::u16string& folder) { return shell::OpenWithDefaultApplication(folder); }
 
 int NextThumbnailIndex() { return g_nThumbnailIndex.fetch_add(1); }
 

@@ -25,10 +25,11 @@ int CheckFileOpenable(const std::u16string& filePath);
 // The text after the last "/" (the whole text when there is none).
 std::u16string GetFileNameFromPath(const std::u16string& path);
 bool EndsWithDigits(const std::u16string& text);
-// Shows the file selected in the file manager (its folder when none answers); returns at once.
-void ShowFileInExplorer(const std::u16string& filePath);
-// Opens the folder in the file manager; returns at once.
-void OpenFolder(const std::u16string& folder);
+// Shows the file selected in the file manager (its folder when none answers); false when nothing
+// on the system could (NothingOpenedText says so).
+bool ShowFileInExplorer(const std::u16string& filePath);
+// Opens the folder in the file manager; false when nothing on the system could.
+bool OpenFolder(const std::u16string& folder);
 // The counter value before it was incremented; safe from any thread.
 int NextThumbnailIndex();
 // "%d" into buffer (at least 12 characters); the number of characters written.

@@ -37,6 +37,8 @@ QString FileProblemText(FileProblem problem) {
     case FileProblem::kPngNamedJpeg: key = "这是以.jpg命名的PNG图片。"; break;
     case FileProblem::kCutShort: key = "图片文件不完整。"; break;
     case FileProblem::kTooLarge: key = "图片超过10M。"; break;
+    case FileProblem::kPictureTooLarge: key = "图片尺寸过大，无法打开。"; break;
+    case FileProblem::kDamaged: key = "图片已损坏，无法读取。"; break;
     case FileProblem::kNotProcessed: key = "图片处理失败。"; break;
     case FileProblem::kNotStarted: key = "未处理：任务已停止。"; break;
     case FileProblem::kAlreadyListed: key = "文件已在列表中。"; break;
@@ -55,4 +57,9 @@ QString FailureLines(const std::vector<PageFailure>& failures, std::size_t shown
   }
   if (failures.size() > shown) text += QStringLiteral("\n…");
   return text;
+}
+
+QString NothingOpenedText(const std::u16string& what) {
+  return TranslateText(QStringLiteral("无法打开：")) + u'\n' + QString::fromStdU16String(what) + u'\n' +
+         TranslateText(QStringLiteral("系统中没有能打开它的程序（xdg-open 失败），请安装文件管理器或网页浏览器。"));
 }

@@ -24,7 +24,9 @@ enum class FileProblem {
   kNotPicture,
   kPngNamedJpeg,
   kCutShort,
-  kTooLarge,
+  kTooLarge,         // a file past the import's size limit
+  kPictureTooLarge,  // a picture wider or higher than the program holds
+  kDamaged,
   // Processing and importing
   kNotProcessed,
   kNotStarted,
@@ -38,6 +40,9 @@ FileProblem WriteProblemOf(int error);
 
 // One sentence, translated.
 QString FileProblemText(FileProblem problem);
+
+// What the user is told when no program of the system opened the folder, file or link.
+QString NothingOpenedText(const std::u16string& what);
 
 // A page's file that was left out or stayed as it was, and why.
 struct PageFailure {

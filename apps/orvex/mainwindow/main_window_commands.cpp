@@ -8,6 +8,7 @@
 #include <dui/runtime.h>
 #include <file_dialogs.h>
 #include <file_functions.h>
+#include <file_problems.h>
 #include <logger.h>
 #include <page_list.h>
 #include <public_data.h>
@@ -99,16 +100,9 @@ void MainWindow::OnScanClick() {
 void MainWindow::OnAddFileClick() {
   StopVideoPlayback();
   if (g_nCurrentPage.load() >= 0 && m_pImageView) {
-    // The import drops the view's unsaved changes without asking.
-    m_pImageView->LoadImageFile(m_pImageView->GetImageFile());
-    m_pImageView->SetModified(0);
-    m_pImageView->SetCurveMode(IsSelected(u"t2_NoiseManual") && IsSelected(u"OptCurve"));
-    m_pImageView->DeleteTempFile();
-    LeaveEditTool();
-    if (m_pToolTab) m_pToolTab->SetVisible(false);
-    dui::SetTimer(GetHWND(), kTimerDeferredLayout, kLayoutDelayMs);
-    Select(u"t2_arrow", true);
-    EnableColorButtons(true);
+    // An unsaved edit of the shown page is saved or let go as the user answers, as on leaving the
+    // page; one that could not be saved stays, and nothing is imported.
+    if (!LeaveEditMode(true)) return;
     m_pImageView->ReloadImage();
   }
   PictureChooser chooser = m_subjects.choose_pictures;
@@ -195,10 +189,10 @@ void MainWindow::OnOpenLocationClick() {
   const int current = m_nCurrentPage;
   const auto page = current >= 0 ? g_vecImageUnits.copy(static_cast<std::size_t>(current)) : std::nullopt;
   if (!page) {
-    OpenFolder(g_appPaths.scanSaveFolder);
+    if (!OpenFolder(g_appPaths.scanSaveFolder)) AskUser(NothingOpenedText(g_appPaths.scanSaveFolder), 0, false);
     return;
   }
-  ShowFileInExplorer(page->filePath);
+  if (!ShowFileInExplorer(page->filePath)) AskUser(NothingOpenedText(page->filePath), 0, false);
 }
 
 // Only a web address is opened; nothing in the program sets one yet.

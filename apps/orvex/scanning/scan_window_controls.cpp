@@ -8,6 +8,8 @@
 #include "foundation/controls/preview_strip.h"
 #include "foundation/file_dialogs.h"
 #include "foundation/file_functions.h"
+#include "foundation/file_problems.h"
+#include "foundation/message_box.h"
 #include "foundation/logger.h"
 #include "foundation/page_list.h"
 #include "foundation/program_messages.h"
@@ -183,7 +185,11 @@ void ScanPreviewWindow::OnSetPath() {
   if (chosen == 1 && !folder.empty()) g_appPaths.scanSaveFolder = folder;
 }
 
-void ScanPreviewWindow::OnOpenStorage() { OpenFolder(g_appPaths.scanSaveFolder); }
+void ScanPreviewWindow::OnOpenStorage() {
+  if (!OpenFolder(g_appPaths.scanSaveFolder)) {
+    DuiMessageBox(GetHWND(), NothingOpenedText(g_appPaths.scanSaveFolder), QString(), 0, 0, 0);
+  }
+}
 
 void ScanPreviewWindow::OnExposure() {
   if (m_pOwner) m_pOwner->ShowExposureOptions(GetHWND(), m_pm.FindControl(QStringLiteral("ExpLabelOptionBtn")));

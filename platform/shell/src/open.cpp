@@ -28,6 +28,17 @@ constexpr std::uint32_t kMailTimeoutMs = 10000;
 // A short wait: the file manager answers at once or is not there.
 constexpr int kFileManagerTimeoutMs = 2000;
 
+// xdg-open hands the path to the desktop's opener and ends, or fails at once when nothing can
+// open it; one still running after this long runs the application itself.
+constexpr std::uint32_t kOpenerTimeoutMs = 2000;
+
+// Whether a helper started, and either still runs after timeout_ms or ended without an error.
+bool started_and_ran(win::Process helper, std::uint32_t timeout_ms) {
+  if (!helper.is_started()) return false;
+  const std::optional<int> code = helper.wait(timeout_ms);
+  return !code || *code == 0;
+}
+
 bool show_items(const QString& file) {
   // Qt's bus connection lives on a thread of the application object; without one, go by folder.
   if (QCoreApplication::instance() == nullptr) return false;
@@ -45,16 +56,13 @@ bool show_items(const QString& file) {
 bool OpenWithDefaultApplication(std::u16string_view pathOrLink) {
   const std::filesystem::path program = win::find_on_path("xdg-open");
   if (program.empty() || pathOrLink.empty()) return false;
-  return win::Process::start(program, {win::utf16_to_utf8(pathOrLink)}).is_started();
+  return started_and_ran(win::Process::start(program, {win::utf16_to_utf8(pathOrLink)}), kOpenerTimeoutMs);
 }
 
 bool ComposeEMail(std::u16string_view address) {
   const std::filesystem::path program = win::find_on_path("xdg-email");
   if (program.empty() || address.empty()) return false;
-  win::Process mail = win::Process::start(program, {win::utf16_to_utf8(address)});
-  if (!mail.is_started()) return false;
-  const std::optional<int> code = mail.wait(kMailTimeoutMs);
-  return !code || *code == 0;
+  return started_and_ran(win::Process::start(program, {win::utf16_to_utf8(address)}), kMailTimeoutMs);
 }
 
 bool ShowInFileManager(std::u16string_view filePath) {

@@ -67,9 +67,23 @@ TEST_F(OpenTest, ShowingAFileWithoutAFileManagerOpensItsFolder) {
   EXPECT_EQ(called(), "1\n" + folder_.string() + "\n");
 }
 
-TEST_F(OpenTest, NoHelperMeansFalse) {
+// No helper, or one that says nothing can open the path (xdg-open's 3 and 4), is a failure; one
+// that keeps running has handed the path on.
+TEST_F(OpenTest, AHelperMissingOrFailingMeansFalse) {
   ::setenv("PATH", (folder_ / "empty").c_str(), 1);
   EXPECT_FALSE(shell::OpenWithDefaultApplication(u"/tmp"));
+  EXPECT_FALSE(shell::ShowInFileManager(u"/tmp/page.jpg"));
+  ::setenv("PATH", ((folder_ / "bin").string() + ":" + saved_path_).c_str(), 1);
+  const struct {
+    const char* script;
+    bool opened;
+  } cases[] = {{"exit 3", false}, {"exit 4", false}, {"exit 0", true}, {"exec sleep 5", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::ofstream(folder_ / "bin/xdg-open") << "#!/bin/sh\n" << c.script << "\n";
+    EXPECT_EQ(shell::OpenWithDefaultApplication(u"/tmp"), c.opened);
+    EXPECT_EQ(shell::ShowInFileManager(u"/tmp/page.jpg"), c.opened);
+  }
 }
 
 }  // namespace

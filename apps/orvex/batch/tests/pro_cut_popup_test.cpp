@@ -13,6 +13,7 @@
 
 #include "batch_fixtures.h"
 #include "foundation/program_globals.h"
+#include "online/tests/message_box_answer.h"
 #include "window_test_support.h"
 
 namespace batch_test {
@@ -74,6 +75,22 @@ TEST(ProCutPopup, EveryClickOpensTheToolsTutorial) {
   const std::u16string link = TutorialLink(CPopProCutDialog::kFromProCut, false);
   EXPECT_EQ(opened, (std::vector<std::u16string>{link, link}));
   EXPECT_NE(popup.GetHWND(), nullptr) << "the popup stays open";
+}
+
+// A tutorial that nothing could open is told in a message box, and the popup stays.
+TEST(ProCutPopup, ATutorialNothingOpenedIsTold) {
+  ObservedPopup popup([](const std::u16string&) { return false; });
+  popup.SetOpenedFrom(CPopProCutDialog::kFromEdgeClipping);
+  ASSERT_NE(popup.Create(nullptr, QString(), 0x80000000 | 0x10000000, 0), nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return popup.initialised; }));
+  int told = 0;
+  message_box_answer::AnswerNextMessageBox(true, &told);
+  auto& pm = popup.GetPaintManager();
+  pm.SendNotify(pm.FindControl(QStringLiteral("btnPlayVideo")), QLatin1String(dui::DUI_MSGTYPE_CLICK));
+  EXPECT_EQ(told, 1);
+  EXPECT_NE(popup.GetHWND(), nullptr) << "the popup stays open";
+  popup.Close(1);
+  WaitUntil([&] { return popup.GetHWND() == nullptr; }, 2000);
 }
 
 TEST(ProCutPopup, AWebLinkReachesTheDesktopOpener) {

@@ -5,8 +5,11 @@
 #include <dui/basic_controls.h>
 #include <dui/runtime.h>
 #include <movanx/movanx.h>
+#include <image_files.h>
 #include <page_list.h>
 #include <start_mode_chooser.h>
+#include <test_support/file_size_limit.h>
+#include <test_support/files.h>
 #include <win/text.h>
 
 #include <QWidget>
@@ -14,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "imageviews/image_control_ex.h"
 #include "main_window_fixture.h"
@@ -165,6 +169,56 @@ TEST_F(MainWindowTest, AddFilesUnderTheListAddsToAListWithPages) {
   EXPECT_FALSE(Enabled(u"AddFile"));
   EXPECT_TRUE(WaitFor([&] { return window.GetFileListCount() == 2 && !window.HasBusyWindow(); }, 15000));
   EXPECT_TRUE(WaitFor([&] { return Enabled(u"AddFileToList") && Enabled(u"AddFile"); }));
+}
+
+// An unsaved turn of the shown page is not dropped by adding files: the user is asked, the page is
+// saved or left as it was as answered, and a save the disk cannot take is told and imports nothing.
+TEST_F(MainWindowTest, AddingFilesAsksAboutTheShownPagesUnsavedEdit) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("a.jpg", 400, 300)});
+  const std::filesystem::path file(win::utf16_to_utf8(window.GetPageFiles()[0]));
+  const std::string before = test_support::read_file(file);
+  struct Case {
+    const char* name;
+    int answer;
+    bool diskFull;
+    cv::Size saved;
+    int pages;
+  } cases[] = {
+      {"let_go", 2, false, {400, 300}, 2},
+      {"save_failed", 1, true, {400, 300}, 2},
+      {"saved", 1, false, {300, 400}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.GetFileList()->SelectItem(0);
+    ASSERT_EQ(window.GetCurrentPage(), 0);
+    window.GetImageView()->RotationImage(0, QStringLiteral("R"));
+    prompts_.questions.clear();
+    prompts_.answer = c.answer;
+    chosen_ = {Jpeg(std::string(c.name) + ".jpg", 400, 300)};
+    {
+      std::optional<test_support::FileSizeLimit> limit;
+      if (c.diskFull) limit.emplace(before.size() / 4);
+      Click(window, u"AddFileToList");
+    }
+    ASSERT_FALSE(prompts_.questions.empty());
+    EXPECT_EQ(prompts_.questions[0], QStringLiteral("是否保存对当前文件的更改？"));
+    IMAGE_FILE_INFO info;
+    GetImageInfo(&info, file, 1);
+    EXPECT_EQ(cv::Size(info.width, info.height), c.saved);
+    if (c.diskFull) {
+      ASSERT_EQ(prompts_.questions.size(), 2u);
+      EXPECT_TRUE(prompts_.questions[1].startsWith(QStringLiteral("页面未能保存：")))
+          << prompts_.questions[1].toStdString();
+      EXPECT_EQ(window.GetImageView()->IsModified(), 1) << "the turn stays on screen";
+      EXPECT_EQ(window.GetFileListCount(), c.pages) << "nothing imported";
+      prompts_.answer = 2;
+      window.ResolvePendingEdit();
+      continue;
+    }
+    EXPECT_TRUE(WaitFor([&] { return window.GetFileListCount() == c.pages && !window.HasBusyWindow(); }, 15000));
+  }
 }
 
 // After an import the user is told, once, which chosen files were not added and why; a file that

@@ -10,6 +10,9 @@
 
 #include <sys/stat.h>
 
+#include <app_paths.h>
+#include <file_problems.h>
+
 #include "main_window_fixture.h"
 #include "test_support/files.h"
 
@@ -109,6 +112,23 @@ TEST_F(OpenLocationTest, WithoutAFileManagerXdgOpenGetsTheFolder) {
   NotifyControl(u"OpenLocalPostion", "click");
   ASSERT_TRUE(WaitFor([&] { return fs::exists(xdg_open_log_); }, 10000));
   EXPECT_EQ(LinesOf(xdg_open_log_), std::vector<std::string>{fs::path(file).parent_path().string()});
+}
+
+// With nothing to open it (xdg-open says so), "Storage folder" tells which folder or page could
+// not be shown, without a page and with one.
+TEST_F(OpenLocationTest, NothingToOpenTheFolderWithIsTold) {
+  test_support::write_file(root_ / "bin" / "xdg-open", "#!/bin/sh\nexit 3\n");
+  Open();
+  NotifyControl(u"OpenLocalPostion", "click");
+  ASSERT_EQ(prompts_.questions.size(), 1u);
+  EXPECT_EQ(prompts_.questions[0], NothingOpenedText(g_appPaths.scanSaveFolder));
+  EXPECT_TRUE(prompts_.questions[0].startsWith(QStringLiteral("无法打开：\n")));
+
+  ImportAndWait({Jpeg("page.jpg", 400, 300)});
+  const std::u16string page = window_->GetPageFiles().at(0);
+  prompts_.questions.clear();
+  NotifyControl(u"OpenLocalPostion", "click");
+  EXPECT_EQ(prompts_.questions, std::vector<QString>{NothingOpenedText(page)});
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // instead, so that the run costs little time and temporary disk. Its figures mean nothing.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdlib>
 
 namespace bench_support {
@@ -16,6 +18,11 @@ inline bool brief_run() {
 template <typename T>
 T full_or_brief(T full, T brief) {
   return brief_run() ? brief : full;
+}
+
+// A benchmark's fixed count of iterations, one in the brief run.
+inline benchmark::IterationCount iterations(benchmark::IterationCount full) {
+  return full_or_brief<benchmark::IterationCount>(full, 1);
 }
 
 }  // namespace bench_support
