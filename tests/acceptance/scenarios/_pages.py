@@ -2,6 +2,7 @@
 picture chooser as a user types the names in, ticking every page, a batch tool's run and its
 message box, the scan window on the demo camera and the tip over its picture."""
 
+import os
 import subprocess
 
 from harness import check, wait_for  # noqa: F401 (wait_for for the scenarios)
@@ -26,6 +27,18 @@ def import_files(s, main, folder, names):
     """Add files, then the names chosen in the file chooser."""
     main.click("AddFile")
     s.choose_files(main, folder, names, known_unowned=CHOOSER_UNOWNED)
+
+
+def start_with_corner_pages(s, names):
+    """The program started, with corner pages of these names imported and listed."""
+    folder = os.path.join(s.work, "pictures")
+    os.makedirs(folder)
+    for name in names:
+        corner_page(os.path.join(folder, name))
+    main = s.start()
+    import_files(s, main, folder, names)
+    listed(main, len(names))
+    return main
 
 
 def tick_all(s, main, count):
