@@ -30,7 +30,8 @@ def import_files(s, main, folder, names):
 
 
 def start_with_corner_pages(s, names):
-    """The program started, with corner pages of these names imported and listed."""
+    """The program started, with corner pages of these names imported and listed, and the
+    import's end laid out: its first page shown and highlighted, the entries below it moved."""
     folder = os.path.join(s.work, "pictures")
     os.makedirs(folder)
     for name in names:
@@ -38,6 +39,8 @@ def start_with_corner_pages(s, names):
     main = s.start()
     import_files(s, main, folder, names)
     listed(main, len(names))
+    wait_for(lambda: [c.text for c in main.controls(name="TreeNode_Ver_Selected_TEXT") if c.visible] == [names[0]],
+             f"{names[0]} highlighted after the import", 120)
     return main
 
 
