@@ -6,6 +6,7 @@
 #include <jwapp/jwapp.h>
 #include <win/folders.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -18,6 +19,8 @@
 #include <thread>
 
 namespace {
+
+constexpr int kHeapArenas = 4;
 
 // The program that started the server names itself as the first argument: one killed before
 // the server ran this far has already handed it to another parent. Started by hand, the
@@ -43,6 +46,11 @@ void end_with_the_starting_program(pid_t parent) {
 
 // Built once per instance: ORVEX_SERVER_INSTANCE is 1 or 2.
 int main(int argc, char** argv) {
+  // Every request runs on a thread of its own, and the heap gives each new thread an arena of
+  // its own, up to eight per processor: the pictures of a page freed there stay resident for
+  // good (100 pages in a row held 1.2 GB idle). A few arenas shared by all workers are reused
+  // page after page instead.
+  mallopt(M_ARENA_MAX, kHeapArenas);
   end_with_the_starting_program(starting_program(argc, argv));
   const std::string log_folder = (win::data_home_folder() / "OrvexInfo" / "QJ_log").string() + "/";
   JW_AppInitialize(log_folder.c_str(), "model/");

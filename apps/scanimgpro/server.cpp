@@ -13,11 +13,6 @@
 #include <thread>
 
 namespace scanimgpro {
-namespace {
-
-std::ptrdiff_t operation_slot_count() { return std::max(2u, std::thread::hardware_concurrency()); }
-
-}  // namespace
 
 ServerNames server_names(int instance) {
   char mutex[64];
@@ -27,8 +22,11 @@ ServerNames server_names(int instance) {
   return {mutex, pipe};
 }
 
-PipeServer::PipeServer(ServerNames names, CLogger& logger, const PageAlgorithms& algorithms)
-    : names_(std::move(names)), logger_(logger), algorithms_(algorithms), operation_slots_(operation_slot_count()) {}
+std::ptrdiff_t PipeServer::default_operation_slots() { return std::max(2u, std::thread::hardware_concurrency()); }
+
+PipeServer::PipeServer(ServerNames names, CLogger& logger, const PageAlgorithms& algorithms,
+                       std::ptrdiff_t operation_slots)
+    : names_(std::move(names)), logger_(logger), algorithms_(algorithms), operation_slots_(operation_slots) {}
 
 ServerEnd PipeServer::RunNamedPipe() {
   const win::NamedLock instance_lock(names_.mutex);
@@ -87,13 +85,21 @@ void PipeServer::process(const IMG_PROCESS_REQUEST& record, win::PipeConnection&
     ++running_workers_;
   }
   operation_slots_.acquire();
-  PageCorners corners{};
-  const OpOutcome outcome = DoOpWork(record, algorithms_, logger_, &corners);
-  operation_slots_.release();
-
-  const bool with_corners = record.op == OP_CutSinglePage;
-  SendData(connection,
-           make_reply(outcome.status, outcome.result, reinterpret_cast<const uint8_t*>(&corners), with_corners));
+  // A client that has gone by the time its request gets a slot reads no reply, and makes the
+  // page itself on that transport failure: the page is not made a second time here, into the
+  // same files.
+  const bool abandoned = connection.peer_has_closed();
+  if (abandoned) {
+    operation_slots_.release();
+    logger_.LogError("[%s--%d]Client gone before its request ran, op = %d", "DoWork", __LINE__, record.op);
+  } else {
+    PageCorners corners{};
+    const OpOutcome outcome = DoOpWork(record, algorithms_, logger_, &corners);
+    operation_slots_.release();
+    const bool with_corners = record.op == OP_CutSinglePage;
+    SendData(connection,
+             make_reply(outcome.status, outcome.result, reinterpret_cast<const uint8_t*>(&corners), with_corners));
+  }
   {
     std::lock_guard lock(workers_mutex_);
     --running_workers_;

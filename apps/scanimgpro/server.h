@@ -40,7 +40,11 @@ inline constexpr std::size_t kMaxConnections = 256;
 // to exit.
 class PipeServer {
  public:
-  PipeServer(ServerNames names, CLogger& logger, const PageAlgorithms& algorithms);
+  // At most operation_slots pages are made at once; by default one per processor, at least two.
+  PipeServer(ServerNames names, CLogger& logger, const PageAlgorithms& algorithms,
+             std::ptrdiff_t operation_slots = default_operation_slots());
+
+  static std::ptrdiff_t default_operation_slots();
 
   ServerEnd RunNamedPipe();
 

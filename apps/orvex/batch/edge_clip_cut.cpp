@@ -3,12 +3,12 @@
 
 #include <filesystem>
 
-#include <opencv2/imgcodecs.hpp>
 
 #include "batch/cut_geometry.h"
 #include "batch/page_rewrite.h"
 #include "foundation/image_files.h"
 #include "foundation/logger.h"
+#include "foundation/picture_files.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ PageResult CutEdgePicture(const std::u16string& path, const __cutData& data, con
     g_logger.LogError("[%s--%d]File [%s] is not JPG File", kCaller, __LINE__, file.c_str());
     return problem;
   }
-  const cv::Mat image = cv::imread(file.string(), cv::IMREAD_COLOR);
+  const cv::Mat image = ReadColourPicture(file);
   if (image.empty()) return FileProblem::kNotPicture;
   const RECT whole{0, 0, image.cols, image.rows};
   RECT cut{};

@@ -1,7 +1,6 @@
 // The batch edge clipping window: start, pairs and their previews, messages and the cut.
 #include "batch/edge_clip_window.h"
 
-#include <QImageReader>
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -20,6 +19,7 @@
 #include "foundation/conctrl_ini.h"
 #include "foundation/logger.h"
 #include "foundation/page_list.h"
+#include "foundation/picture_files.h"
 #include "foundation/program_globals.h"
 #include "foundation/program_messages.h"
 #include "foundation/startup.h"
@@ -41,8 +41,8 @@ SIZE PageSize(int index, const std::u16string& path) {
   if (const std::optional<ImageUnitCells> record = g_vecImageUnits.copy(static_cast<std::size_t>(index))) {
     if (record->filePath == path && record->width > 0 && record->height > 0) return {record->width, record->height};
   }
-  const QSize size = QImageReader(QString::fromStdU16String(path)).size();
-  return {size.width(), size.height()};
+  const PictureFacts facts = ReadPictureFacts(std::filesystem::path(path));
+  return {facts.width, facts.height};
 }
 
 }  // namespace

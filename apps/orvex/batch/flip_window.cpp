@@ -6,7 +6,6 @@
 #include <dui/basic_controls.h>
 #include <dui/find_control.h>
 #include <opencv2/core/core_c.h>
-#include <opencv2/imgcodecs.hpp>
 #include <pixfunc/pixfunc.h>
 
 #include "batch/page_rewrite.h"

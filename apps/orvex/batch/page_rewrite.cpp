@@ -9,11 +9,10 @@
 
 #include "foundation/image_files.h"
 #include "foundation/page_list.h"
+#include "foundation/picture_files.h"
 #include "foundation/replacing_write.h"
 
 namespace fs = std::filesystem;
-
-bool IsWholeJpeg(const fs::path& path) { return JpegFileProblem(path) == FileProblem::kNone; }
 
 bool WriteJpegReplacing(const fs::path& path, const cv::Mat& image, int quality, int dpi) {
   return WriteReplacing(path, [&](const fs::path& temporary) {
@@ -48,10 +47,7 @@ FileProblem RewritePageFiles(const IMG_INDEX_PATH& page, const ReplacingWriter& 
 namespace {
 
 cv::Mat Decode(const fs::path& path, bool keepGrey) {
-  if (!keepGrey) return cv::imread(path.string(), cv::IMREAD_COLOR);
-  cv::Mat picture = cv::imread(path.string(), cv::IMREAD_UNCHANGED);
-  if (picture.channels() != 1 && picture.channels() != 3) picture = cv::imread(path.string(), cv::IMREAD_COLOR);
-  return picture;
+  return keepGrey ? ReadGreyOrColourPicture(path) : ReadColourPicture(path);
 }
 
 }  // namespace

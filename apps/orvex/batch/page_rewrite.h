@@ -14,9 +14,6 @@
 #include "foundation/page_files.h"
 #include "foundation/page_record.h"
 
-// A JPEG by content whose end marker is there.
-bool IsWholeJpeg(const std::filesystem::path& path);
-
 // The image library's default JPEG quality, for the tools that write with default parameters.
 inline constexpr int kDefaultJpegWriteQuality = 95;
 

@@ -3,7 +3,6 @@
 
 #include <filesystem>
 
-#include <opencv2/imgcodecs.hpp>
 
 #include <dui/runtime.h>
 
@@ -13,6 +12,7 @@
 #include "foundation/message_box.h"
 #include "foundation/page_list.h"
 #include "foundation/text_lookup.h"
+#include "foundation/picture_files.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ PageResult CutPicture(const std::u16string& path, const __cutData& data, const P
     g_logger.LogError("[%s--%d]File [%s] is not JPG File", "CProCutWindow::CutPicture", __LINE__, file.c_str());
     return problem;
   }
-  const cv::Mat image = cv::imread(file.string(), cv::IMREAD_COLOR);
+  const cv::Mat image = ReadColourPicture(file);
   if (image.empty()) return FileProblem::kNotPicture;
   const RECT whole{0, 0, image.cols, image.rows};
   const RECT wanted = data.adjusted != 0 ? ControlRectToImageRect(data.band, data.previewPos, {image.cols, image.rows})

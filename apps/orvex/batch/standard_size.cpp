@@ -7,7 +7,6 @@
 #include <exception>
 #include <filesystem>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "batch/page_rewrite.h"
@@ -15,6 +14,7 @@
 #include "foundation/logger.h"
 #include "foundation/program_globals.h"
 #include "foundation/public_data.h"
+#include "foundation/picture_files.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ void BatchStandardCallBack(__ThreadParam* item, const std::atomic<bool>& stop) {
     if (item->targetDpi != 0) dpi = item->targetDpi;
     const IMG_INDEX_PATH page{item->source, item->pageIndex};
     if (!item->target.empty()) {
-      const cv::Mat image = cv::imread(source.string(), cv::IMREAD_COLOR);
+      const cv::Mat image = ReadColourPicture(source);
       if (image.empty()) return;
       const cv::Mat standard = StandardPage(image, *item);
       errno = 0;

@@ -6,7 +6,6 @@
 #include <exception>
 #include <filesystem>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <win/text.h>
 
@@ -14,6 +13,7 @@
 #include "foundation/image_files.h"
 #include "foundation/image_operations.h"
 #include "foundation/logger.h"
+#include "foundation/picture_files.h"
 
 WatermarkSettings g_editWatermark;
 WatermarkSettings g_batchWatermark;
@@ -149,7 +149,7 @@ void BatchWaterMarkCallBack(__Process_Date* item, const std::atomic<bool>& stop)
     }
     cv::Mat picture;
     if (item->watermark.kind != kWatermarkText) {
-      picture = cv::imread(std::filesystem::path(item->watermark.picturePath).string(), cv::IMREAD_COLOR);
+      picture = ReadColourPicture(std::filesystem::path(item->watermark.picturePath));
       item->problem = FileProblem::kNotProcessed;
       if (picture.empty()) return;
     }

@@ -4,11 +4,8 @@
 
 #include <hpdf_doc.h>
 #include <hpdf_objects.h>
-#include <turbojpeg.h>
 
-#include <algorithm>
-#include <fstream>
-#include <vector>
+#include <filesystem>
 
 #include <win/text.h>
 
@@ -17,31 +14,17 @@
 #include "export/pdf_image_file.h"
 #include "export/pdf_page_geometry.h"
 #include "foundation/logger.h"
+#include "foundation/picture_files.h"
 
 namespace {
 
-// The pixel size from the JPEG header; libharu itself reads the file again to embed it.
+// The pixel size from the JPEG header, through the program's picture reader; libharu itself reads
+// the file again to embed it.
 bool read_jpeg_size(const std::string& path, int* width, int* height) {
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file) {
-    return false;
-  }
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0)));
-  file.seekg(0);
-  if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-    return false;
-  }
-  tjhandle decoder = tjInitDecompress();
-  if (decoder == nullptr) {
-    return false;
-  }
-  int subsampling = 0;
-  int colour_space = 0;
-  const bool read = !bytes.empty() && tjDecompressHeader3(decoder, const_cast<unsigned char*>(bytes.data()),
-                                                          static_cast<unsigned long>(bytes.size()), width, height,
-                                                          &subsampling, &colour_space) == 0;
-  tjDestroy(decoder);
-  return read && *width > 0 && *height > 0;
+  const PictureFacts facts = ReadPictureFacts(std::filesystem::path(path));
+  *width = facts.width;
+  *height = facts.height;
+  return facts.isJpeg() && facts.problem == FileProblem::kNone;
 }
 
 bool is_page(void* item, HPDF_Page page) {

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <thread>
 
@@ -17,6 +16,7 @@
 #include "export/print_paper.h"
 #include "image_files.h"
 #include "logger.h"
+#include "foundation/picture_files.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ void print_page(QPainter& painter, const QRectF& area_mm, const std::filesystem:
   int dpi = kDefaultImageDpi;
   GetMyExifInfo(file, &dpi);
   if (dpi < 1) dpi = kDefaultImageDpi;
-  const cv::Mat image = cv::imread(file.string(), cv::IMREAD_COLOR);
+  const cv::Mat image = ReadColourPicture(file);
   if (image.empty()) return;
   const QSize area(painter.device()->width(), painter.device()->height());
   const QPointF printer_dpi(area.width() / area_mm.width() * 25.4, area.height() / area_mm.height() * 25.4);

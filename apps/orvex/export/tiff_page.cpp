@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "export/tiff_output.h"
+#include "foundation/picture_files.h"
 
 namespace {
 
@@ -17,17 +17,8 @@ bool is_supported(int compression) {
          compression == COMPRESSION_JPEG;
 }
 
-// Deeper samples are brought to 8 bits: the pages are written as 1-, 8- or 24-bit pictures.
-cv::Mat load_8bit(const char* image_path) {
-  cv::Mat image = cv::imread(image_path, cv::IMREAD_ANYCOLOR | cv::IMREAD_ANYDEPTH);
-  if (image.empty() || image.depth() == CV_8U) {
-    return image;
-  }
-  cv::Mat converted;
-  const double scale = image.depth() == CV_16U || image.depth() == CV_16S ? 1.0 / 257.0 : 255.0;
-  image.convertTo(converted, CV_8U, scale);
-  return converted;
-}
+// Pages are written as 1-, 8- or 24-bit pictures: the reader brings deeper samples to 8 bits.
+cv::Mat load_8bit(const char* image_path) { return ReadGreyOrColourPicture(std::filesystem::path(image_path)); }
 
 cv::Mat to_grey(const cv::Mat& image) {
   cv::Mat grey;

@@ -1,12 +1,12 @@
 // Reading the barcodes of an image file with zbar.
 #include <memory>
 
-#include <opencv2/imgcodecs.hpp>
 #include <zbar.h>
 
 #include <win/text.h>
 
 #include "public_data.h"
+#include "foundation/picture_files.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ struct ImageFree {
 std::vector<std::u16string> CPublicData::DecodeBarcodes(const char16_t* path) {
   std::vector<std::u16string> texts;
   if (path == nullptr) return texts;
-  const cv::Mat gray = cv::imread(win::utf16_to_utf8(path), cv::IMREAD_GRAYSCALE);
+  const cv::Mat gray = ReadGreyPicture(std::filesystem::path(win::utf16_to_utf8(path)));
   if (gray.empty() || !gray.isContinuous()) return texts;
   const std::unique_ptr<zbar::zbar_image_scanner_t, ScannerFree> scanner(zbar::zbar_image_scanner_create());
   const std::unique_ptr<zbar::zbar_image_t, ImageFree> image(zbar::zbar_image_create());

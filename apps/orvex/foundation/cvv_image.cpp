@@ -10,13 +10,14 @@
 #include <QImage>
 #include <QPainter>
 
-#include "image_decoder.h"
 #include "image_files.h"
 #include "logger.h"
 
 namespace {
 
 constexpr int kMaxSide = 10000;
+// The program reads no picture this holder could not hold.
+static_assert(kMaxPictureSide < kMaxSide);
 
 int channels_for(int desiredColor, int sourceChannels) {
   if (desiredColor == 0) return 1;
@@ -44,10 +45,12 @@ cv::Mat converted(const cv::Mat& source, int channels) {
   return target;
 }
 
-int imread_flag(int desiredColor) {
-  if (desiredColor == 0) return cv::IMREAD_GRAYSCALE;
-  if (desiredColor > 0) return cv::IMREAD_COLOR;
-  return cv::IMREAD_UNCHANGED;
+// A picture with alpha comes as OpenCV's loader reads it: colour drops the alpha.
+cv::Mat as_desired(const DecodedImage& decoded, int desiredColor) {
+  if (desiredColor <= 0 || decoded.pixels.channels() != 4) return decoded.pixels;
+  cv::Mat colour;
+  cv::cvtColor(decoded.pixels, colour, cv::COLOR_BGRA2BGR);
+  return colour;
 }
 
 }  // namespace
@@ -67,30 +70,22 @@ bool CvvImage::Create(int width, int height, int bpp, int origin) {
 }
 
 bool CvvImage::Load(const std::filesystem::path& path, int desiredColor) {
-  std::error_code error;
-  if (path.empty() || !std::filesystem::exists(path, error)) return false;
-  const auto decoded = DecodeImageFile(path);
-  if (!decoded) {
-    g_logger.LogError("[%s--%d]CImage Load File Failed, filename:%s", "CvvImage::Load", __LINE__, path.c_str());
+  if (path.empty()) return false;
+  PictureRead read = ReadPicture(path);
+  loadProblem = read.problem;
+  if (read.problem == FileProblem::kMissing) return false;
+  if (read.problem != FileProblem::kNone) {
+    g_logger.LogError("[%s--%d]CImage Load File Failed, filename:%s, reason:%s", "CvvImage::Load", __LINE__,
+                      path.c_str(), FileProblemText(read.problem).toUtf8().constData());
     return false;
   }
-  if (decoded->fileChannels == 4) {
-    loadedChannels = 4;
-    // Pictures with alpha are taken as OpenCV's own loader reads them in the desired colour.
-    const cv::Mat reloaded = cv::imread(path.string(), imread_flag(desiredColor));
-    if (reloaded.empty()) return false;
-    CopyOf(reloaded, desiredColor);
-    return true;
-  }
-  return Take(std::move(*decoded), desiredColor);
+  return Take(std::move(read.decoded), desiredColor);
 }
 
 bool CvvImage::Take(DecodedImage decoded, int desiredColor) {
-  if (decoded.fileChannels == 4) return false;
   loadedChannels = decoded.fileChannels;
   // A fresh decode: held as it is when it has the desired colour.
-  Hold(decoded.pixels, desiredColor, true);
-  return true;
+  return Hold(as_desired(decoded, desiredColor), desiredColor, true);
 }
 
 bool CvvImage::LoadRect(const std::filesystem::path& path, int desiredColor, RECT rect) {
@@ -99,8 +94,11 @@ bool CvvImage::LoadRect(const std::filesystem::path& path, int desiredColor, REC
 
 bool CvvImage::LoadRect(const std::filesystem::path& path, int desiredColor, int x, int y, int width, int height) {
   if (width < 0 || height < 0) return false;
-  const cv::Mat loaded = cv::imread(path.string(), imread_flag(desiredColor));
-  if (loaded.empty()) return false;
+  // As OpenCV's loader read it.
+  const PictureRead read = ReadPicture(path, 1, JpegDecoding::accurate);
+  loadProblem = read.problem;
+  if (read.problem != FileProblem::kNone) return false;
+  const cv::Mat loaded = as_desired(read.decoded, desiredColor);
   if (width == 0 || height == 0) {
     x = 0;
     y = 0;
@@ -136,16 +134,17 @@ bool CvvImage::Save(const std::filesystem::path& path, const int* params) {
 
 void CvvImage::CopyOf(const cv::Mat& image, int desiredColor) { Hold(image, desiredColor, false); }
 
-void CvvImage::Hold(const cv::Mat& image, int desiredColor, bool takeOver) {
-  if (image.empty() || image.dims != 2) return;
+bool CvvImage::Hold(const cv::Mat& image, int desiredColor, bool takeOver) {
+  if (image.empty() || image.dims != 2) return false;
   // The source may be this holder's own image: convert before replacing it.
   const int channels = channels_for(desiredColor, image.channels());
   cv::Mat held =
       takeOver && image.depth() == CV_8U && image.channels() == channels ? image : converted(image, channels);
   if (held.empty() || static_cast<unsigned>(held.cols) >= kMaxSide || static_cast<unsigned>(held.rows) >= kMaxSide) {
-    return;
+    return false;
   }
   image_ = std::move(held);
+  return true;
 }
 
 void CvvImage::CopyOf(const CvvImage& image, int desiredColor) {

@@ -7,7 +7,7 @@
 
 #include <win/types.h>
 
-#include "image_decoder.h"
+#include "foundation/picture_files.h"
 
 class QPainter;
 
@@ -22,10 +22,10 @@ class CvvImage {
 
   // bpp 8, 24 or 32; origin 0 top-left, 1 bottom-left; width and height below 10,000.
   virtual bool Create(int width, int height, int bpp, int origin);
-  // Any format the image files layer reads; loadedChannels then says what the file held.
+  // A BMP, JPEG or PNG page through the program's picture reader; loadedChannels then says what
+  // the file held, and loadProblem why a file was not loaded.
   virtual bool Load(const std::filesystem::path& path, int desiredColor = 1);
-  // Holds what Load would hold of a file that decoded to this, without a copy; false for a
-  // picture with alpha, which Load reads again from its file.
+  // Holds what Load would hold of a file that decoded to this, without a copy.
   bool Take(DecodedImage decoded, int desiredColor = 1);
   virtual bool LoadRect(const std::filesystem::path& path, int desiredColor, RECT rect);
   virtual bool LoadRect(const std::filesystem::path& path, int desiredColor, int x, int y, int width, int height);
@@ -54,11 +54,13 @@ class CvvImage {
 
   // Channel count of the file decoded by the last Load: 1, 3 or 4; 0 before.
   int loadedChannels = 0;
+  // Why the last Load or LoadRect did not load its file; kNone after one that did.
+  FileProblem loadProblem = FileProblem::kNone;
 
  private:
   // Holds the image in the desired colour: converted, or (takeOver) the image itself when it
-  // has that colour already, else a copy.
-  void Hold(const cv::Mat& image, int desiredColor, bool takeOver);
+  // has that colour already, else a copy; false when it cannot be held.
+  bool Hold(const cv::Mat& image, int desiredColor, bool takeOver);
 
   cv::Mat image_;
   int origin_ = 0;

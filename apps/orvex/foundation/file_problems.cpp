@@ -37,6 +37,8 @@ QString FileProblemText(FileProblem problem) {
     case FileProblem::kPngNamedJpeg: key = "这是以.jpg命名的PNG图片。"; break;
     case FileProblem::kCutShort: key = "图片文件不完整。"; break;
     case FileProblem::kTooLarge: key = "图片超过10M。"; break;
+    case FileProblem::kPictureTooLarge: key = "图片尺寸过大，无法打开。"; break;
+    case FileProblem::kDamaged: key = "图片已损坏，无法读取。"; break;
     case FileProblem::kNotProcessed: key = "图片处理失败。"; break;
     case FileProblem::kNotStarted: key = "未处理：任务已停止。"; break;
     case FileProblem::kAlreadyListed: key = "文件已在列表中。"; break;

@@ -24,7 +24,9 @@ enum class FileProblem {
   kNotPicture,
   kPngNamedJpeg,
   kCutShort,
-  kTooLarge,
+  kTooLarge,         // a file past the import's size limit
+  kPictureTooLarge,  // a picture wider or higher than the program holds
+  kDamaged,
   // Processing and importing
   kNotProcessed,
   kNotStarted,

@@ -9,6 +9,7 @@
 
 #include "image_files.h"
 #include "logger.h"
+#include "picture_files.h"
 #include "replacing_write.h"
 
 namespace {
@@ -26,16 +27,27 @@ int freeimage_quality_flag(int quality) {
 bool FreeImage_SaveJPEGWithQuality(const std::filesystem::path& source, const std::filesystem::path& target,
                                    int quality) {
   if (quality > kHighestReSaveQuality) return false;
-  const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(source.c_str(), 0);
-  if (format != FIF_JPEG) {
+  const PictureRead read = ReadPicture(source);
+  if (!read.isJpeg()) {
     g_logger.LogError("[%s--%d]FREE_IMAGE_FORMAT Is Not FIF_JPEG! FileName:%s,format = %d", __func__, __LINE__,
-                      source.c_str(), static_cast<int>(format));
+                      source.c_str(), read.fileType);
     std::printf("Not a JPG image!\n");
     return false;
   }
   // The picture is about to lose detail to a lower quality: the fast decoder's rounding is lost in
   // it, and it decodes a camera page in about two thirds of the time.
-  FIBITMAP* bitmap = FreeImage_Load(FIF_JPEG, source.c_str(), JPEG_FAST);
+  const cv::Mat& pixels = read.decoded.pixels;
+  FIBITMAP* bitmap = pixels.empty()
+                         ? nullptr
+                         : FreeImage_ConvertFromRawBits(pixels.data, pixels.cols, pixels.rows,
+                                                        static_cast<int>(pixels.step), 8 * pixels.channels(),
+                                                        FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, TRUE);
+  // The stored resolution goes on; a file without one gets FreeImage's own, as its loader gave.
+  if (bitmap != nullptr && read.dpi > 0) {
+    const auto dots_per_metre = static_cast<unsigned>(read.dpi / 0.0254 + 0.5);
+    FreeImage_SetDotsPerMeterX(bitmap, dots_per_metre);
+    FreeImage_SetDotsPerMeterY(bitmap, dots_per_metre);
+  }
   if (bitmap == nullptr) {
     g_logger.LogError("[%s--%d]Unable to load image! FileName:%s,GLE = %d", __func__, __LINE__, source.c_str(), errno);
     std::printf("Unable to load image!\n");
@@ -54,7 +66,7 @@ bool FreeImage_SaveJPEGWithQuality(const std::filesystem::path& source, const st
 
 int ConvertImageToPng(const std::filesystem::path& source, const std::filesystem::path& target, int compression) {
   try {
-    const cv::Mat image = cv::imread(source.string(), cv::IMREAD_COLOR);
+    const cv::Mat image = ReadColourPicture(source);
     if (image.empty()) return 1;
     std::vector<int> params;
     if (compression != 0) params = {cv::IMWRITE_PNG_COMPRESSION, compression, cv::IMWRITE_PNG_STRATEGY, 0};

@@ -46,13 +46,14 @@ bool SetMyExifInfo(const std::filesystem::path& path, int dpi);
 // As SetMyExifInfo, on a JPEG in memory before it is written.
 bool StampJpegDpi(std::vector<unsigned char>& jpeg, int dpi);
 
-// True when the file's JPEG header decodes.
+// True when the file's JPEG header decodes, through the program's picture reader.
 bool IsJPGFile(const std::filesystem::path& path);
-// Why the file cannot be read as a JPEG by its header (missing, no regular file, empty, a PNG named
-// ".jpg", another kind of file); kNone when its header decodes.
+// Why the file cannot be a JPEG page by its header (missing, no regular file, empty, a PNG named
+// ".jpg", another kind of file, wider or higher than kMaxPictureSide); kNone when it can.
 FileProblem JpegHeaderProblem(const std::filesystem::path& path);
-// JpegHeaderProblem, and cut off before its end marker; kNone for a whole JPEG. A decoder shows a
-// cut-off JPEG with a grey tail, which a rewrite would make permanent.
+// Why the file cannot be read whole as a JPEG page: the refusals of the picture reader, a file cut
+// short among them (a decoder shows it with a grey tail, which a rewrite would make permanent);
+// data after the end marker is no fault. kNone for a whole JPEG.
 FileProblem JpegFileProblem(const std::filesystem::path& path);
 bool is_jpeg(const unsigned char* buffer, std::size_t length);
 

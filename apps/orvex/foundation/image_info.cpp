@@ -10,9 +10,9 @@
 #include <movanx/movanx.h>
 #include <win/text.h>
 
-#include "image_decoder.h"
 #include "image_files.h"
 #include "logger.h"
+#include "picture_files.h"
 #include "public_data.h"
 
 namespace {
@@ -36,13 +36,13 @@ std::string lower_extension(const std::filesystem::path& path) {
   return extension;
 }
 
-// Pixel size and resolution through the image decoder; false when it does not load.
+// Pixel size and resolution from the picture's header; false when it cannot be read.
 bool fill_image_facts(IMAGE_FILE_INFO* info, const std::filesystem::path& path) {
-  const auto facts = ReadImageFacts(path);
-  if (!facts) return false;
-  info->width = facts->width;
-  info->height = facts->height;
-  info->dpi = facts->dpi > 0 ? facts->dpi : kDefaultImageDpi;
+  const PictureFacts facts = ReadPictureFacts(path);
+  if (facts.problem != FileProblem::kNone) return false;
+  info->width = facts.width;
+  info->height = facts.height;
+  info->dpi = facts.dpi > 0 ? facts.dpi : kDefaultImageDpi;
   return true;
 }
 

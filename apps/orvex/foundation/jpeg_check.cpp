@@ -1,19 +1,16 @@
 // Whether a file or a buffer holds a JPEG whose header decodes.
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <memory>
-#include <system_error>
-#include <vector>
+#include <string>
 
 #include <jpeglib.h>
 
 #include "image_files.h"
 #include "logger.h"
+#include "picture_files.h"
 
 namespace {
 
@@ -27,10 +24,8 @@ struct JumpingErrors {
 
 void silence_warning(j_common_ptr) {}
 
-using SourceSetup = void (*)(j_decompress_ptr info, const void* source, std::size_t length);
-
 // Plain C data only between setjmp and longjmp, so nothing is skipped when it jumps.
-bool header_decodes(SourceSetup setup, const void* source, std::size_t length) {
+bool header_decodes(const unsigned char* buffer, std::size_t length) {
   jpeg_decompress_struct info{};
   JumpingErrors errors{};
   info.err = jpeg_std_error(&errors.manager);
@@ -44,55 +39,27 @@ bool header_decodes(SourceSetup setup, const void* source, std::size_t length) {
     return false;
   }
   jpeg_create_decompress(&info);
-  setup(&info, source, length);
+  jpeg_mem_src(&info, buffer, static_cast<unsigned long>(length));
   const bool valid = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK;
   jpeg_destroy_decompress(&info);
   return valid;
-}
-
-void memory_source(j_decompress_ptr info, const void* source, std::size_t length) {
-  jpeg_mem_src(info, static_cast<const unsigned char*>(source), static_cast<unsigned long>(length));
-}
-
-void file_source(j_decompress_ptr info, const void* source, std::size_t) {
-  jpeg_stdio_src(info, static_cast<std::FILE*>(const_cast<void*>(source)));
 }
 
 }  // namespace
 
 bool is_jpeg(const unsigned char* buffer, std::size_t length) {
   if (buffer == nullptr || length == 0) return false;
-  return header_decodes(memory_source, buffer, length);
+  return header_decodes(buffer, length);
 }
 
-// Reads only as far as the header goes, not the whole file.
+// Reads only as far as the header goes, through the program's picture reader: a FIFO or folder
+// named like a page is no JPEG and never waited on.
 bool IsJPGFile(const std::filesystem::path& path) {
-  try {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error) || std::filesystem::file_size(path, error) == 0 || error) {
-      return false;
-    }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) return false;
-    return header_decodes(file_source, file.get(), 0);
-  } catch (const std::exception& exception) {
-    g_logger.LogError("[%s--%d]exception caught---ErrMsg = %s, ErrCode = %d", __func__, __LINE__, exception.what(),
-                      errno);
-    return false;
-  }
+  const PictureFacts facts = ReadPictureFacts(path);
+  return facts.isJpeg() && (facts.problem == FileProblem::kNone || facts.problem == FileProblem::kPictureTooLarge);
 }
 
 namespace {
-
-// Writers may pad after the end marker; it is looked for in this many closing bytes.
-constexpr std::streamoff kEndMarkerWindow = 1024;
-constexpr unsigned char kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-bool starts_as_png(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::array<char, sizeof kPngSignature> head{};
-  return file.read(head.data(), head.size()) && std::memcmp(head.data(), kPngSignature, head.size()) == 0;
-}
 
 bool named_jpeg(const std::filesystem::path& path) {
   std::string extension = path.extension().string();
@@ -101,32 +68,26 @@ bool named_jpeg(const std::filesystem::path& path) {
   return extension == ".jpg" || extension == ".jpeg";
 }
 
-bool ends_with_marker(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  const std::streamoff size = file.tellg();
-  if (!file || size < 4) return false;
-  const std::streamoff window = std::min(size, kEndMarkerWindow);
-  std::vector<char> tail(static_cast<std::size_t>(window));
-  file.seekg(size - window);
-  if (!file.read(tail.data(), window)) return false;
-  constexpr std::array<char, 2> kEnd = {static_cast<char>(0xFF), static_cast<char>(0xD9)};
-  return std::search(tail.begin(), tail.end(), kEnd.begin(), kEnd.end()) != tail.end();
+// What the picture reader made of the file, for a file that has to be a JPEG.
+FileProblem as_jpeg(const std::filesystem::path& path, FileProblem problem, int file_type) {
+  if (problem != FileProblem::kNone) return problem;
+  if (file_type == kJpegFileType) return FileProblem::kNone;
+  return file_type == kPngFileType && named_jpeg(path) ? FileProblem::kPngNamedJpeg : FileProblem::kNotPicture;
 }
 
 }  // namespace
 
 FileProblem JpegHeaderProblem(const std::filesystem::path& path) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (!std::filesystem::exists(status)) return FileProblem::kMissing;
-  if (!std::filesystem::is_regular_file(status)) return FileProblem::kNotRegularFile;
-  if (std::filesystem::file_size(path, error) == 0 || error) return FileProblem::kEmpty;
-  if (!IsJPGFile(path))
-    return named_jpeg(path) && starts_as_png(path) ? FileProblem::kPngNamedJpeg : FileProblem::kNotPicture;
-  return FileProblem::kNone;
+  const PictureFacts facts = ReadPictureFacts(path);
+  const FileProblem problem = as_jpeg(path, facts.problem, facts.fileType);
+  if (problem == FileProblem::kNone && (facts.width > kMaxPictureSide || facts.height > kMaxPictureSide))
+    return FileProblem::kPictureTooLarge;
+  return problem;
 }
 
+// Decoded at an eighth of its size: the decoder itself tells a file cut short, whatever follows
+// its end marker.
 FileProblem JpegFileProblem(const std::filesystem::path& path) {
-  if (const FileProblem problem = JpegHeaderProblem(path); problem != FileProblem::kNone) return problem;
-  return ends_with_marker(path) ? FileProblem::kNone : FileProblem::kCutShort;
+  const PictureRead read = ReadPicture(path, 8);
+  return as_jpeg(path, read.problem, read.fileType);
 }

@@ -1,10 +1,13 @@
 // The resolution in a JPEG's JFIF header, read and written in place.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+
+#include <win/regular_file.h>
 
 #include "image_files.h"
 #include "logger.h"
@@ -19,14 +22,11 @@ constexpr unsigned char kDotsPerInch = 1;
 
 using JfifHeader = std::array<unsigned char, kJfifHeaderSize>;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File open_logged(const std::filesystem::path& path, const char* mode, const char* function) {
-  File file(std::fopen(path.c_str(), mode));
-  if (!file) g_logger.LogError("[%s--%d]fopen failed---FileName:%s, GLE = %d", function, __LINE__, path.c_str(), errno);
+// Only regular files: a FIFO or a device named like a page is refused, never waited on.
+win::RegularFile open_logged(const std::filesystem::path& path, int flags, const char* function) {
+  win::RegularFile file(path.string(), flags);
+  if (!file.is_open())
+    g_logger.LogError("[%s--%d]fopen failed---FileName:%s, GLE = %d", function, __LINE__, path.c_str(), file.error());
   return file;
 }
 
@@ -37,8 +37,9 @@ bool is_jfif_header(const unsigned char* header) {
   return std::memcmp(header, kStart, sizeof kStart) == 0 && std::memcmp(header + 6, "JFIF", 5) == 0;
 }
 
-bool read_jfif_header(std::FILE* file, JfifHeader& header) {
-  return std::fread(header.data(), 1, header.size(), file) == header.size() && is_jfif_header(header.data());
+bool read_jfif_header(const win::RegularFile& file, JfifHeader& header) {
+  return ::pread(file.descriptor(), header.data(), header.size(), 0) == static_cast<ssize_t>(header.size()) &&
+         is_jfif_header(header.data());
 }
 
 // The unit and both densities as the header stores them, from kUnitOffset on.
@@ -57,10 +58,10 @@ void log_no_jfif_header(const char* function, const char* name) {
 }  // namespace
 
 bool GetTavoJpegDpi(const std::filesystem::path& path, int* dpi) {
-  const File file = open_logged(path, "rb", __func__);
-  if (!file) return false;
+  const win::RegularFile file = open_logged(path, O_RDONLY, __func__);
+  if (!file.is_open()) return false;
   JfifHeader header;
-  if (!read_jfif_header(file.get(), header) || header[kUnitOffset] != kDotsPerInch) {
+  if (!read_jfif_header(file, header) || header[kUnitOffset] != kDotsPerInch) {
     g_logger.LogError("[%s--%d]Resolution is not specified in DPI", __func__, __LINE__);
     return false;
   }
@@ -69,16 +70,15 @@ bool GetTavoJpegDpi(const std::filesystem::path& path, int* dpi) {
 }
 
 bool SetTavoJpegDpi(const std::filesystem::path& path, int dpi) {
-  const File file = open_logged(path, "rb+", __func__);
-  if (!file) return false;
+  const win::RegularFile file = open_logged(path, O_RDWR, __func__);
+  if (!file.is_open()) return false;
   JfifHeader header;
-  if (!read_jfif_header(file.get(), header)) {
+  if (!read_jfif_header(file, header)) {
     log_no_jfif_header(__func__, path.c_str());
     return false;
   }
   const DensityFields fields = density_fields(dpi);
-  if (std::fseek(file.get(), kUnitOffset, SEEK_SET) != 0 ||
-      std::fwrite(fields.data(), 1, fields.size(), file.get()) != fields.size() || std::fflush(file.get()) != 0) {
+  if (::pwrite(file.descriptor(), fields.data(), fields.size(), kUnitOffset) != static_cast<ssize_t>(fields.size())) {
     g_logger.LogError("[%s--%d]fwrite failed---FileName:%s, GLE = %d", __func__, __LINE__, path.c_str(), errno);
     return false;
   }

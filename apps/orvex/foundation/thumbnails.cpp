@@ -4,13 +4,12 @@
 #include <fstream>
 #include <vector>
 
-#include <turbojpeg.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "image_files.h"
-#include "jpeg_reading.h"
 #include "logger.h"
+#include "picture_files.h"
 #include "replacing_write.h"
 
 namespace {
@@ -18,28 +17,23 @@ namespace {
 inline constexpr HRESULT kNoThumbnail = static_cast<HRESULT>(0x80004005u);
 
 // The smallest of the decoder's reductions (1/8, 1/4, 1/2) whose picture still covers the box.
-tjscalingfactor covering_reduction(int width, int height, SIZE box) {
-  for (const int denominator : {8, 4, 2}) {
-    const tjscalingfactor factor{1, denominator};
-    if (TJSCALED(width, factor) >= box.cx && TJSCALED(height, factor) >= box.cy) return factor;
+int covering_reduction(int width, int height, SIZE box) {
+  for (const int reduction : {8, 4, 2}) {
+    if ((width + reduction - 1) / reduction >= box.cx && (height + reduction - 1) / reduction >= box.cy)
+      return reduction;
   }
-  return tjscalingfactor{1, 1};
+  return 1;
 }
 
-cv::Mat decode_reduced_jpeg(const std::vector<unsigned char>& jpeg, SIZE box) {
-  TurboDecoder decoder;
-  int width = 0, height = 0, subsampling = 0, colourspace = 0;
-  if (decoder.handle == nullptr || jpeg.empty() ||
-      tjDecompressHeader3(decoder.handle, jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colourspace) != 0) {
-    return {};
-  }
-  const tjscalingfactor factor = covering_reduction(width, height, box);
-  cv::Mat picture(TJSCALED(height, factor), TJSCALED(width, factor), CV_8UC3);
-  if (tjDecompress2(decoder.handle, jpeg.data(), jpeg.size(), picture.data, picture.cols, picture.step, picture.rows,
-                    TJPF_BGR, TJFLAG_FASTDCT) != 0) {
-    return {};
-  }
-  return picture;
+// A JPEG reduced while it is decoded; nothing for any other picture.
+cv::Mat decode_reduced_jpeg(const std::filesystem::path& path, SIZE box) {
+  const PictureFacts facts = ReadPictureFacts(path);
+  if (facts.problem != FileProblem::kNone || !facts.isJpeg()) return {};
+  const cv::Mat pixels = ReadPicture(path, covering_reduction(facts.width, facts.height, box)).decoded.pixels;
+  if (pixels.empty() || pixels.channels() == 3) return pixels;
+  cv::Mat colour;
+  cv::cvtColor(pixels, colour, cv::COLOR_GRAY2BGR);
+  return colour;
 }
 
 // Fits the picture into the box keeping its proportions; a smaller picture keeps its size.
@@ -61,7 +55,7 @@ cv::Size resized_thumbnail_size(int width, int height) {
 }
 
 SIZE resize_into_file(const std::filesystem::path& source, const std::filesystem::path& target) {
-  const cv::Mat picture = cv::imread(source.string(), cv::IMREAD_COLOR);
+  const cv::Mat picture = ReadColourPicture(source);
   if (picture.empty()) return {kFailedThumbnailSize, kFailedThumbnailSize};
   const cv::Size size = resized_thumbnail_size(picture.cols, picture.rows);
   if (size.width < 1 || size.height < 1) return {kFailedThumbnailSize, kFailedThumbnailSize};
@@ -82,7 +76,7 @@ HRESULT GetShellThumbnail(const std::filesystem::path& path, QImage* bitmap, con
   const SIZE box = requested != nullptr ? *requested : SIZE{kShellThumbnailSize, kShellThumbnailSize};
   if (box.cx < 1 || box.cy < 1) return E_INVALIDARG;
   try {
-    const cv::Mat picture = decode_reduced_jpeg(ReadJpegFile(path), box);
+    const cv::Mat picture = decode_reduced_jpeg(path, box);
     if (picture.empty()) return kNoThumbnail;
     const cv::Mat fitted = fit_into(picture, box);
     QImage image(fitted.cols, fitted.rows, QImage::Format_BGR888);

@@ -15,7 +15,7 @@
 #include "controls/rubber_band_view.h"
 #include "cvv_image.h"
 #include "foundation/file_problems.h"
-#include "image_decoder.h"
+#include "foundation/picture_files.h"
 #include "imageviews/draw_objects.h"
 #include "imageviews/image_control_ex_owner.h"
 #include "imageviews/picture_edit_steps.h"
@@ -63,6 +63,8 @@ class ImageControlEx : public dui::CHorizontalLayoutUI, public IRubberBandView {
 
   // The channel count of the file (1 grey, 3 or 4 colour), 0 when nothing could be shown.
   int SetImageFile(const std::u16string& path);
+  // Why the last file set or loaded could not be shown; kNone when it was.
+  FileProblem GetLoadProblem() const { return m_working.loadProblem; }
   // Both images from path; the shown file stays.
   void LoadImageFile(const std::u16string& path);
   void ReloadImage();

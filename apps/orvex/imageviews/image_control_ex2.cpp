@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <algorithm>
 #include <filesystem>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <win/messages.h>
@@ -15,6 +14,7 @@
 #include "imageviews/preview_layouts.h"
 #include "logger.h"
 #include "program_messages.h"
+#include "foundation/picture_files.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ constexpr int kShadowWidth = 10;
 constexpr DWORD kShadowColor = 0xFF818181;
 constexpr char kColourPreviewFile[] = "ModalPreView.jpg";
 
-cv::Mat read_colour(const std::filesystem::path& path) { return cv::imread(path.string(), cv::IMREAD_COLOR); }
+cv::Mat read_colour(const std::filesystem::path& path) { return ReadColourPicture(path); }
 
 bool is_plain_blit(int mode) { return mode == 35 || mode == 36 || mode == 39 || mode == 40 || mode == 41; }
 

@@ -2,9 +2,9 @@
 // and the wheel resize of a free picture in the watermark editor.
 #include <cmath>
 #include <filesystem>
-#include <opencv2/imgcodecs.hpp>
 
 #include "imageviews/image_control_ex2.h"
+#include "foundation/picture_files.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ int ImageControlEx2::GetFitFontSize(unsigned count) const {
 }
 
 void ImageControlEx2::SetWatermarkPicture(const std::u16string& path) {
-  m_watermarkPicture = path.empty() ? cv::Mat() : cv::imread(std::filesystem::path(path).string(), cv::IMREAD_COLOR);
+  m_watermarkPicture = path.empty() ? cv::Mat() : ReadColourPicture(std::filesystem::path(path));
   if (m_placement.fixed != 0 || m_scaled.empty() || m_watermarkPicture.empty()) return;
   const int W = m_scaled.cols;
   const int H = m_scaled.rows;

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "imageviews/image_painting.h"
 #include "imageviews/page_edges.h"
 #include "public_data.h"
+#include "foundation/picture_files.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ void ImageControlEx3::LoadPage(const std::u16string& imageFile) {
     return;
   }
   m_sourcePath = imageFile;
-  m_source = cv::imread(path.string(), cv::IMREAD_COLOR);
+  m_source = ReadColourPicture(path);
   if (m_source.empty()) {
     m_working.release();
     m_display.release();

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <opencv2/imgcodecs.hpp>
 #include <optional>
 
 #include "app_paths.h"
@@ -19,6 +18,7 @@
 #include "logger.h"
 #include "page_list.h"
 #include "paired_page.h"
+#include "foundation/picture_files.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ bool file_exists(const std::u16string& path) {
 
 cv::Mat read_colour(const std::u16string& path) {
   if (!file_exists(path)) return {};
-  return cv::imread(fs_path(path).string(), cv::IMREAD_COLOR);
+  return ReadColourPicture(fs_path(path));
 }
 
 std::u16string number(long long value) { return win::utf8_to_utf16(std::to_string(value)); }

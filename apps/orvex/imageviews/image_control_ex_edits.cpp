@@ -21,7 +21,7 @@
 
 #include "app_paths.h"
 #include "controls/rubber_band.h"
-#include "image_decoder.h"
+#include "foundation/picture_files.h"
 #include "image_files.h"
 #include "imageviews/image_control_ex.h"
 #include "imageviews/image_edits.h"
@@ -359,7 +359,7 @@ std::vector<uchar> ImageControlEx::EncodeSource(const std::filesystem::path& sou
     return usable;
   };
   try {
-    const cv::Mat picture = decode(cv::imread(source.string(), cv::IMREAD_UNCHANGED), m_loadedSize);
+    const cv::Mat picture = decode(ReadPicture(source, 1, JpegDecoding::accurate).decoded.pixels, m_loadedSize);
     if (picture.empty()) return {};
     cv::Mat backup;
     for (const auto& [path, bytes] : m_sourceBackups) {

@@ -9,6 +9,7 @@
 #include "imageviews/image_edits.h"
 #include "logger.h"
 #include "replacing_write.h"
+#include "foundation/picture_files.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ bool ImageControlEx2::BatchImgPropertyAdjust(const std::u16string& source, const
     dpi = kDefaultImageDpi;
   }
   try {
-    const cv::Mat picture = cv::imread(from.string(), cv::IMREAD_COLOR);
+    const cv::Mat picture = ReadColourPicture(from);
     if (picture.empty()) throw std::runtime_error("unreadable source");
     const cv::Mat result = AdjustImageProperties(picture, stroke, contrast, sharpen, order);
     const bool written = WriteReplacing(std::filesystem::path(target), [&](const std::filesystem::path& temporary) {

@@ -105,7 +105,7 @@ std::u16string CFileListLoadThread::make_import_folder() const {
 std::optional<ImageUnitCells> CFileListLoadThread::import_one(const std::u16string& file, const std::u16string& folder,
                                                               FileProblem& problem) const {
   ImageUnitCells page = CPublicData::BuildImageUnit(file, folder);
-  problem = page.isVideo != 0 ? FileProblem::kNone : JpegHeaderProblem(std::filesystem::path(utf8(file)));
+  problem = page.isVideo != 0 ? FileProblem::kNone : JpegFileProblem(std::filesystem::path(utf8(file)));
   if (problem != FileProblem::kNone) {
     g_logger.LogError("[%s--%d]Import File Refused, FileName:%s, Reason:%s", __FUNCTION__, __LINE__, utf8(file).c_str(),
                       FileProblemText(problem).toUtf8().constData());

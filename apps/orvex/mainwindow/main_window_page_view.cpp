@@ -120,7 +120,13 @@ void MainWindow::ShowPictureOfPage(int index, int previousIndex, const ImageUnit
   SetVisible(u"VideoPreviewImageHor", false);
   if (m_pImageView) {
     m_pImageView->SetVisible(true);
-    m_pImageView->SetImageFile(m_vecPageFiles[static_cast<std::size_t>(index)]);
+    const std::u16string& file = m_vecPageFiles[static_cast<std::size_t>(index)];
+    // A page that cannot be shown is said so, with why, instead of a blank view.
+    if (m_pImageView->SetImageFile(file) == 0 && m_selection) {
+      const FileProblem problem = m_pImageView->GetLoadProblem();
+      m_selection->ShowFileLoadingFailed(file, "ShowPictureOfPage", static_cast<int>(problem),
+                                         FileProblemText(problem));
+    }
   }
   if (g_nVideoStartMode != 0) {
     HighlightListItem(index, previousIndex, false);

@@ -48,6 +48,8 @@ class PageSelection {
 
   bool IsFileInOcrTask(const std::u16string& path) const;
   int CheckFileValidityWithWndMsg(const std::u16string& path, const char* callInfo);
+  // The loading-failed message for a page file that cannot be shown, with why; logged with callInfo.
+  void ShowFileLoadingFailed(const std::u16string& path, const char* callInfo, int status, const QString& why = {});
   int CheckTargetSelection(bool allowAll);
   // 1 and the index of the page whose file is the other half of the same spread, else 0.
   int FindPairedPage(int index, int* partner) const;

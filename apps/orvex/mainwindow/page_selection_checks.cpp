@@ -26,15 +26,21 @@ bool PageSelection::IsFileInOcrTask(const std::u16string& path) const { return M
 
 int PageSelection::CheckFileValidityWithWndMsg(const std::u16string& path, const char* callInfo) {
   const int status = CheckFileOpenable(path);
-  if (status == 0) return 0;
-  m_hooks.messageBox(g_strLanguageCode == u"zho"
-                         ? QStringLiteral("文件加载失败，请确认文件是否存在以及文件存储路径是否有效！")
-                         : QStringLiteral("File Loading failed, Please confirm whether the file exists and whether "
-                                          "the file storage path is valid!"));
+  if (status != 0) ShowFileLoadingFailed(path, callInfo, status);
+  return status;
+}
+
+void PageSelection::ShowFileLoadingFailed(const std::u16string& path, const char* callInfo, int status,
+                                          const QString& why) {
+  const QString text = g_strLanguageCode == u"zho"
+                           ? QStringLiteral("文件加载失败，请确认文件是否存在以及文件存储路径是否有效！")
+                           : QStringLiteral(
+                                 "File Loading failed, Please confirm whether the file exists and "
+                                 "whether the file storage path is valid!");
+  m_hooks.messageBox(why.isEmpty() ? text : text + u'\n' + why);
   g_logger.LogError("[%s--%d]Invalid File---CallInfo = %s,FileStatus = %d,filename = %s",
                     "MainWindow::CheckFileValidityWithWndMsg", __LINE__, callInfo, status,
                     CPublicData::WideToAnsi(path).c_str());
-  return status;
 }
 
 int PageSelection::CheckTargetSelection(bool allowAll) {

@@ -27,6 +27,7 @@
 #include "foundation/program_settings.h"
 #include "main_task.h"
 #include "system_functions.h"
+#include "foundation/picture_files.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ fs::path write_region(const cv::Mat& image, const cv::Rect& region) {
 
 cv::Mat read_image(const std::u16string& path) {
   try {
-    return cv::imread(win::utf16_to_utf8(path), cv::IMREAD_COLOR);
+    return ReadColourPicture(std::filesystem::path(win::utf16_to_utf8(path)));
   } catch (const cv::Exception&) {
     return {};
   }

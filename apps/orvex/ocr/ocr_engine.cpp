@@ -13,6 +13,7 @@
 
 #include "foundation/conctrl_ini.h"
 #include "foundation/logger.h"
+#include "foundation/picture_files.h"
 #include "foundation/program_messages.h"
 #include "foundation/public_data.h"
 #include "foundation/text_lookup.h"
@@ -217,7 +218,17 @@ bool HalvetOCR::FRE_ImageProcess(int nTaskIndex) {
       if (task_status(nTaskIndex) == TaskStatus_Cancelled) return true;
       const std::string path = utf8(task.vecFilePath[index]);
       if (std::filesystem::exists(path)) {
-        check_step("OpenImageFile", document->AddImageFile(path), __LINE__);
+        // The engine reads only pages the program's picture reader takes: no FIFO, no picture
+        // past the program's size, no file cut short.
+        const PictureRead page = ReadPicture(path, 8);
+        if (page.problem != FileProblem::kNone) {
+          g_logger.LogError("[%s--%d]OCR File Not Read! FileName = %s, Reason = %s", "HalvetOCR::FRE_ImageProcess",
+                            __LINE__, path.c_str(), FileProblemText(page.problem).toUtf8().constData());
+        }
+        check_step("OpenImageFile",
+                   page.problem == FileProblem::kNone ? document->AddImageFile(path)
+                                                      : ocr::Result::failure("the image " + path + " is not read"),
+                   __LINE__);
       } else {
         g_logger.LogError("[%s--%d]OCR File Not Exist! FileName = %s", "HalvetOCR::FRE_ImageProcess", __LINE__,
                           path.c_str());

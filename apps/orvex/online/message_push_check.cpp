@@ -5,6 +5,8 @@
 #include "online/oss_upload.h"
 
 #include <conctrl_ini.h>
+#include <image_files.h>
+#include <picture_files.h>
 #include <dui/runtime.h>
 #include <http/http.h>
 #include <logger.h>
@@ -19,12 +21,22 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
 
 // Family of the devices that never ask abroad.
 constexpr int kQuietFamily = 8;
+
+// A picture with alpha keeps it: B G R A bytes are Qt's ARGB32 on this machine.
+QImage PictureWithAlpha(const cv::Mat& pixels) {
+  if (pixels.channels() != 4) return IplImageToBitmap(pixels);
+  QImage image(pixels.cols, pixels.rows, QImage::Format_ARGB32);
+  if (image.isNull()) return image;
+  for (int y = 0; y < pixels.rows; ++y) std::copy_n(pixels.ptr<uchar>(y), pixels.cols * 4, image.scanLine(y));
+  return image;
+}
 
 // The check's requests end as soon as its owner stops it.
 http::Request ServiceRequest(std::string url, const RequestLimits& limits, const std::atomic<bool>& stop) {
@@ -110,10 +122,10 @@ QString CMessagePushCheck::FetchPicture(const std::string& address) const {
   callbacks.on_head = [](const http::Response& head, long long) { return head.status == 200; };
   if (!http::download(ServiceRequest(address, request_limits::kPicture, m_stop), target, callbacks).is_complete)
     return {};
-  // Only a picture is shown, and always as PNG.
+  // Only a picture is shown, read through the program's picture reader, and always as PNG.
   const QString file = QString::fromStdString(target.string());
-  QImage image;
-  if (!image.load(file) || !image.save(file, "PNG")) {
+  const QImage image = PictureWithAlpha(ReadPicture(target).decoded.pixels);
+  if (image.isNull() || !image.save(file, "PNG")) {
     std::error_code ignored;
     std::filesystem::remove(target, ignored);
     return {};

@@ -10,6 +10,7 @@
 
 #include "foundation/logger.h"
 #include "foundation/replacing_write.h"
+#include "foundation/picture_files.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ std::string utf8_path(const char16_t* path) { return win::utf16_to_utf8(path); }
 
 cv::Mat read_colour(const char16_t* path) {
   if (!path) return {};
-  return cv::imread(utf8_path(path), cv::IMREAD_COLOR);
+  return ReadColourPicture(std::filesystem::path(utf8_path(path)));
 }
 
 }  // namespace

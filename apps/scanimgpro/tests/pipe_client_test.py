@@ -312,6 +312,38 @@ class HostileClientsTest(unittest.TestCase):
                 server.stop()
 
 
+class AbandonedRequestsTest(unittest.TestCase):
+    """Clients that send a page request and leave without the reply make the page themselves:
+    the server holds neither a slot nor the pictures of a camera page for them."""
+    CLIENTS = 100
+
+    def test_a_hundred_abandoned_camera_pages_hold_no_memory(self):
+        with tempfile.TemporaryDirectory(prefix="scanimgpro-abandoned-") as root:
+            runtime = os.path.join(root, "run")
+            os.makedirs(runtime, mode=0o700)
+            photo = os.path.join(root, "photo.jpg")
+            subprocess.run(["convert", "-size", "4608x3456", "plasma:fractal", "-quality", "90", photo], check=True)
+            server = Server(runtime, root)
+            try:
+                server.wait_listening()
+                # One camera page's work is a few hundred MiB; a hundred of them many GiB.
+                watch = MemoryWatch(server.process.pid, resident_mb(server.process.pid) + 1024)
+                for index in range(self.CLIENTS):
+                    with socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET) as client:
+                        client.connect(server.socket_path)
+                        client.send(request(op=2, source=photo, base=os.path.join(root, f"b{index}.jpg"),
+                                            dest=os.path.join(root, f"d{index}.jpg"), rect=(0, 0, 4000, 3000)))
+                # The exit is answered once no request runs or waits any more.
+                self.assertEqual(parse_reply(server.transact(request(tag=b"[EX]")))[:4], (b"[RE]", 0, 0, "OK"))
+                watch.stop()
+                self.assertEqual(server.process.wait(timeout=60), 0, f"peak {watch.peak_mb} MiB")
+                made = len(glob.glob(os.path.join(root, "d*.jpg")))
+                self.assertLessEqual(made, 10, f"{made} pages made for clients that had gone")
+                self.assertIn("Client gone before its request ran", read_logs(root))
+            finally:
+                server.stop()
+
+
 class StartFailureTest(unittest.TestCase):
     """A runtime folder the server must not use ends it at once with a logged reason and
     a non-zero exit, instead of silently."""

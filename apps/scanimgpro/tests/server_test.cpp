@@ -92,6 +92,47 @@ TEST(PipeServer, ExitWaitsForRunningPagesThenReleasesTheLibrary) {
   EXPECT_EQ(releases, 2);
 }
 
+// The fake library's rectangle cut counts its pages and waits at a gate the test opens.
+std::atomic<int> gated_cuts{0};
+std::atomic<bool> gate_open{false};
+
+int gated_cut(const char16_t*, const char16_t*, const char16_t*, const int32_t*, const IMG_PROCESS_PARAM*) {
+  ++gated_cuts;
+  while (!gate_open) std::this_thread::sleep_for(1ms);
+  return 0;
+}
+int no_release() { return 0; }
+const PageAlgorithms kGatedFakes{nullptr, gated_cut, nullptr, nullptr, no_release, no_release};
+
+// A client that has gone by the time its request gets a slot has its page made by itself: the
+// server does not make it too, holding a slot and the page's pictures for nobody.
+TEST(PipeServer, RequestsWhoseClientsHaveGoneAreNotRun) {
+  const ServerNames names = test_names("abandoned");
+  CLogger logger;
+  PipeServer server(names, logger, kGatedFakes, 1);
+  auto running = std::async(std::launch::async, [&] { return server.RunNamedPipe(); });
+  auto held = std::async(std::launch::async,
+                         [&] { return transact(names.pipe, request_with("[OP]", OP_CutImageByRect), kRequestSize); });
+  while (gated_cuts == 0) std::this_thread::sleep_for(1ms);
+  // Three clients send a request while the only slot is taken, and leave without the reply.
+  for (int i = 0; i < 3; ++i) {
+    win::PipeConnectOptions options;
+    options.attempts = 100;
+    win::PipeConnection client = win::PipeConnection::connect(names.pipe, options);
+    ASSERT_TRUE(client.is_open()) << client.error_text();
+    const IMG_PROCESS_REQUEST record = request_with("[OP]", OP_CutImageByRect);
+    ASSERT_TRUE(client.write(&record, kRequestSize));
+  }
+  // Time for the server to take their requests up and queue them behind the slot.
+  std::this_thread::sleep_for(300ms);
+  gate_open = true;
+  EXPECT_EQ(reply_of(held.get()).status, kStatusOk);
+  // The exit request is answered once no request runs or waits any more.
+  EXPECT_STREQ(reply_of(transact(names.pipe, request_with("[EX]", 0), kRequestSize)).text, "OK");
+  EXPECT_EQ(running.get(), ServerEnd::exit_requested);
+  EXPECT_EQ(gated_cuts, 1);
+}
+
 TEST(PipeServer, SecondCopyOfAnInstanceDoesNotRun) {
   const ServerNames names = test_names("twice");
   CLogger logger;

@@ -184,13 +184,14 @@ void require_loadable(const SourceFile& source, FIBITMAP* header, const Loading&
 
 Bitmap load_bitmap(const SourceFile& source, int file_type, const Loading& loading) {
   const auto type = static_cast<FREE_IMAGE_FORMAT>(file_type);
-  Bitmap header(FreeImage_Load(type, source.name().c_str(), FIF_LOAD_NOPIXELS));
+  const JpegBytes jpeg{source.descriptor()};
+  const JpegRefusals refusals{loading.cut_short, loading.damaged};
+  Bitmap header(file_type == kFileTypeJpeg ? read_jpeg_header(jpeg, refusals).release()
+                                           : FreeImage_Load(type, source.name().c_str(), FIF_LOAD_NOPIXELS));
   require(header != nullptr, loading.damaged);
   if (loading.pixels == Pixels::skipped) return header;
   require_loadable(source, header.get(), loading);
-  if (file_type == kFileTypeJpeg)
-    return decode_jpeg_bitmap(JpegBytes{source.descriptor()}, header.get(), loading.reduction,
-                              {loading.cut_short, loading.damaged});
+  if (file_type == kFileTypeJpeg) return decode_jpeg_bitmap(jpeg, loading.reduction, loading.accurate, refusals);
   Bitmap bitmap(FreeImage_Load(type, source.name().c_str(), 0));
   require(bitmap != nullptr, loading.damaged);
   return resolve_palette(std::move(bitmap));
@@ -204,15 +205,17 @@ Bitmap load_memory_bitmap(const uint8_t* data, int length, Pixels pixels, int* f
   *file_type = FreeImage_GetFileTypeFromMemory(memory.get(), 0);
   require(is_bmp_jpeg_or_png(*file_type), TIL_ERROR_UNKNOWN_IMAGE_FORMAT);
   const auto type = static_cast<FREE_IMAGE_FORMAT>(*file_type);
-  Bitmap header(FreeImage_LoadFromMemory(type, memory.get(), FIF_LOAD_NOPIXELS));
+  const auto size = static_cast<size_t>(length);
+  const JpegBytes jpeg{-1, data, size};
+  const JpegRefusals refusals{TIL_ERROR_MEMORY_STREAM, TIL_ERROR_MEMORY_STREAM};
+  Bitmap header(*file_type == kFileTypeJpeg ? read_jpeg_header(jpeg, refusals).release()
+                                            : FreeImage_LoadFromMemory(type, memory.get(), FIF_LOAD_NOPIXELS));
   require(header != nullptr, TIL_ERROR_MEMORY_STREAM);
   if (pixels == Pixels::skipped) return header;
-  const auto size = static_cast<size_t>(length);
   const Loading loading{
       .too_large = TIL_ERROR_MEMORY_STREAM, .cut_short = TIL_ERROR_MEMORY_STREAM, .damaged = TIL_ERROR_MEMORY_STREAM};
   require_within(header.get(), data, size, size, loading);
-  if (*file_type == kFileTypeJpeg)
-    return decode_jpeg_bitmap(JpegBytes{-1, data, size}, header.get(), 1, {loading.cut_short, loading.damaged});
+  if (*file_type == kFileTypeJpeg) return decode_jpeg_bitmap(jpeg, 1, false, refusals);
   FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);
   Bitmap bitmap(FreeImage_LoadFromMemory(type, memory.get(), 0));
   require(bitmap != nullptr, TIL_ERROR_MEMORY_STREAM);

@@ -46,7 +46,8 @@ enum class Pixels {
 struct Loading {
   Pixels pixels = Pixels::loaded;
   int reduction = 1;
-  int max_side = 0;  // 0: only the pixel ceiling bounds the picture
+  int max_side = 0;       // 0: only the pixel ceiling bounds the picture
+  bool accurate = false;  // JPEGs as OpenCV decodes them, not as FreeImage does
   // What each refusal raises.
   til_error too_large = TIL_ERROR_LOAD_IMAGE_FILE;
   til_error cut_short = TIL_ERROR_LOAD_IMAGE_FILE;

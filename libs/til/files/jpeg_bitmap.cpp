@@ -11,6 +11,10 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+// FreeImage's own loaders make header-only bitmaps with it; its public header leaves it out.
+extern "C" FIBITMAP* DLL_CALLCONV FreeImage_AllocateHeader(BOOL header_only, int width, int height, int bpp,
+                                                           unsigned red_mask, unsigned green_mask, unsigned blue_mask);
+
 namespace til {
 namespace {
 
@@ -100,6 +104,18 @@ void cmyk_row_to_bgr(const JSAMPLE* cmyk, BYTE* bgr, JDIMENSION width) {
   }
 }
 
+// FreeImage's resolution from the JFIF density, as its loader sets it: its own default of 72
+// dots per inch stays where the file gives no unit.
+void set_density(FIBITMAP* bitmap, const jpeg_decompress_struct& info) {
+  if (info.density_unit == 1) {
+    FreeImage_SetDotsPerMeterX(bitmap, static_cast<unsigned>(static_cast<float>(info.X_density) / 0.0254 + 0.5));
+    FreeImage_SetDotsPerMeterY(bitmap, static_cast<unsigned>(static_cast<float>(info.Y_density) / 0.0254 + 0.5));
+  } else if (info.density_unit == 2) {
+    FreeImage_SetDotsPerMeterX(bitmap, static_cast<unsigned>(info.X_density * 100));
+    FreeImage_SetDotsPerMeterY(bitmap, static_cast<unsigned>(info.Y_density * 100));
+  }
+}
+
 // Plain C data only between setjmp and longjmp, so nothing is skipped when it jumps.
 struct Decoding {
   jpeg_decompress_struct info;
@@ -108,7 +124,13 @@ struct Decoding {
   JSAMPARRAY cmyk_row;
 };
 
-bool run_decoder(Decoding& decoding, const JpegBytes& bytes, int reduction) {
+struct Request {
+  bool header_only;
+  int reduction;
+  bool accurate;
+};
+
+bool run_decoder(Decoding& decoding, const JpegBytes& bytes, const Request& request) {
   jpeg_decompress_struct& info = decoding.info;
   if (setjmp(decoding.errors.resume) != 0) return false;
   jpeg_create_decompress(&info);
@@ -121,15 +143,22 @@ bool run_decoder(Decoding& decoding, const JpegBytes& bytes, int reduction) {
       info.num_components == 4 && (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK);
   const bool gray = info.num_components == 1;
   if (!cmyk && !gray && info.num_components != 3) return false;
+  if (request.header_only) {
+    decoding.bitmap = FreeImage_AllocateHeader(TRUE, static_cast<int>(info.image_width),
+                                               static_cast<int>(info.image_height), gray ? 8 : 24, 0, 0, 0);
+    if (decoding.bitmap != nullptr) set_density(decoding.bitmap, info);
+    return decoding.bitmap != nullptr;
+  }
   info.out_color_space = cmyk ? JCS_CMYK : gray ? JCS_GRAYSCALE : JCS_EXT_BGR;
-  info.dct_method = JDCT_IFAST;
-  info.do_fancy_upsampling = FALSE;
+  info.dct_method = request.accurate ? JDCT_ISLOW : JDCT_IFAST;
+  info.do_fancy_upsampling = request.accurate ? TRUE : FALSE;
   info.scale_num = 1;
-  info.scale_denom = static_cast<unsigned>(reduction);
+  info.scale_denom = static_cast<unsigned>(request.reduction);
   jpeg_start_decompress(&info);
   decoding.bitmap =
       FreeImage_Allocate(static_cast<int>(info.output_width), static_cast<int>(info.output_height), gray ? 8 : 24);
   if (decoding.bitmap == nullptr) return false;
+  set_density(decoding.bitmap, info);
   if (cmyk)
     decoding.cmyk_row =
         (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, info.output_width * 4, 1);
@@ -150,22 +179,28 @@ bool run_decoder(Decoding& decoding, const JpegBytes& bytes, int reduction) {
   return true;
 }
 
-}  // namespace
-
-Bitmap decode_jpeg_bitmap(const JpegBytes& bytes, FIBITMAP* header, int reduction, const JpegRefusals& refusals) {
+Bitmap run(const JpegBytes& bytes, const Request& request, const JpegRefusals& refusals) {
   Decoding decoding{};
   decoding.info.err = jpeg_std_error(&decoding.errors.manager);
   decoding.errors.manager.error_exit = jump_back;
   decoding.errors.manager.emit_message = note_warning;
-  const bool decoded = run_decoder(decoding, bytes, reduction);
+  const bool decoded = run_decoder(decoding, bytes, request);
   jpeg_destroy_decompress(&decoding.info);
   Bitmap bitmap(decoding.bitmap);
   require(!decoding.errors.cut_short, refusals.cut_short);
   require(decoded && bitmap != nullptr, refusals.damaged);
   if (FreeImage_GetBPP(bitmap.get()) == 8) set_palette(bitmap.get(), TIL_DIB_GRAY);
-  FreeImage_SetDotsPerMeterX(bitmap.get(), FreeImage_GetDotsPerMeterX(header));
-  FreeImage_SetDotsPerMeterY(bitmap.get(), FreeImage_GetDotsPerMeterY(header));
   return bitmap;
+}
+
+}  // namespace
+
+Bitmap read_jpeg_header(const JpegBytes& bytes, const JpegRefusals& refusals) {
+  return run(bytes, {true, 1, false}, refusals);
+}
+
+Bitmap decode_jpeg_bitmap(const JpegBytes& bytes, int reduction, bool accurate, const JpegRefusals& refusals) {
+  return run(bytes, {false, reduction, accurate}, refusals);
 }
 
 }  // namespace til

@@ -25,8 +25,13 @@ struct JpegRefusals {
   til_error damaged;    // anything else the decoder cannot read
 };
 
+// A header-only bitmap of the picture's size, depth and resolution, read by libjpeg alone:
+// FreeImage's own JPEG header reading parses Exif blocks, and a malformed one crashes it.
+Bitmap read_jpeg_header(const JpegBytes& bytes, const JpegRefusals& refusals);
+
 // Decodes at 1/reduction of the size (1, 2, 4 or 8) into a 24-bit BGR or 8-bit gray
-// bitmap with header's resolution; the caller has checked header against the ceiling.
-Bitmap decode_jpeg_bitmap(const JpegBytes& bytes, FIBITMAP* header, int reduction, const JpegRefusals& refusals);
+// bitmap; the caller has checked the header against the ceiling. accurate takes libjpeg's
+// accurate transform and smooth upsampling, as OpenCV decodes, instead of FreeImage's way.
+Bitmap decode_jpeg_bitmap(const JpegBytes& bytes, int reduction, bool accurate, const JpegRefusals& refusals);
 
 }  // namespace til

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -18,21 +17,6 @@
 namespace ocr {
 
 namespace {
-
-// A JPEG whose data stops early still decodes into a grey remainder: its end marker is the check.
-bool jpeg_ends_whole(const std::string& path) {
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  std::streamoff position = file.tellg();
-  while (file && position > 0) {
-    file.seekg(--position);
-    const int byte = file.get();
-    if (byte == 0) continue;  // padding after the end marker
-    if (byte != 0xD9 || position == 0) return false;
-    file.seekg(position - 1);
-    return file.get() == 0xFF;
-  }
-  return false;
-}
 
 std::filesystem::path working_pdf_base(const std::filesystem::path& folder) {
   static std::atomic<unsigned> counter{0};
@@ -152,7 +136,13 @@ Result Document::AddImageFile(const std::string& path) {
   if (pixReadHeader(path.c_str(), &format, &width, &height, &bits, &samples, &colormap) != 0) {
     return Result::failure("the image " + path + " cannot be read");
   }
-  if (format == IFF_JFIF_JPEG && !jpeg_ends_whole(path)) return Result::failure("the image " + path + " is cut short");
+  // The decoder itself tells a JPEG cut short, at an eighth of its size: it gives nothing for data
+  // it warns about. What a camera appends after the end marker does not count.
+  if (format == IFF_JFIF_JPEG) {
+    Pix* reduced = pixReadJpeg(path.c_str(), 0, 8, nullptr, 0);
+    if (reduced == nullptr) return Result::failure("the image " + path + " is cut short or damaged");
+    pixDestroy(&reduced);
+  }
   pages_.push_back(path);
   return {};
 }

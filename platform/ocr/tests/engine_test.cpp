@@ -85,19 +85,24 @@ TEST(EngineTest, ProfilesAreTheTwoTheWrapperNames) {
   EXPECT_TRUE(engine->CreateDocumentProcessingParams().segment_automatically);
 }
 
-TEST(EngineTest, AddingAnImageFileRefusesMissingAndCutFiles) {
+TEST(EngineTest, AddingAnImageFileRefusesMissingAndCutFilesNotTrailers) {
   test_support::TemporaryFolder folder;
   const auto engine = make_engine(folder.path());
   ocr_test::write_text_page(folder / "page.jpg", Script::english);
   const std::string whole = test_support::read_file(folder / "page.jpg");
   test_support::write_file(folder / "cut.jpg", whole.substr(0, whole.size() / 2));
+  test_support::write_file(folder / "no-end.jpg", whole.substr(0, whole.size() - 2));
+  // A phone camera's own data after the end marker.
+  test_support::write_file(folder / "trailer.jpg", whole + std::string(4096, '\x5A'));
   test_support::write_file(folder / "text.jpg", "not a picture");
   const auto document = engine->CreateDocument();
   EXPECT_TRUE(document->AddImageFile((folder / "page.jpg").string()).ok());
+  EXPECT_TRUE(document->AddImageFile((folder / "trailer.jpg").string()).ok());
   EXPECT_FALSE(document->AddImageFile((folder / "missing.jpg").string()).ok());
   EXPECT_FALSE(document->AddImageFile((folder / "cut.jpg").string()).ok());
+  EXPECT_FALSE(document->AddImageFile((folder / "no-end.jpg").string()).ok());
   EXPECT_FALSE(document->AddImageFile((folder / "text.jpg").string()).ok());
-  EXPECT_EQ(document->page_count(), 1);
+  EXPECT_EQ(document->page_count(), 2);
 }
 
 TEST(EngineTest, PagesEnterInOrderWithEveryStageReportedOncePerPage) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -130,6 +131,16 @@ bool PipeConnection::write(const void* data, std::size_t size) {
     return false;
   }
   return true;
+}
+
+bool PipeConnection::peer_has_closed() const {
+  if (!is_open()) return true;
+  pollfd watch{descriptor_, POLLIN | POLLRDHUP, 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&watch, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0 && (watch.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0;
 }
 
 bool PipeConnection::read(std::vector<std::byte>& message, std::size_t limit) {

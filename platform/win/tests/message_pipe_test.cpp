@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -121,6 +122,41 @@ TEST_F(MessagePipe, EveryConnectionRunsOnItsOwnWorkerAtTheSameTime) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(answered, clients);
+}
+
+// A handler tells a client that is still there, unread message or not, from one that has gone.
+TEST_F(MessagePipe, AHandlerSeesWhetherItsClientHasGone) {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<bool> gone;  // before the read, after it, once the client let go
+  bool client_closed = false;
+  win::MessagePipeServer server(name_, [&](win::PipeConnection& connection) {
+    std::unique_lock held(lock);
+    gone.push_back(connection.peer_has_closed());
+    std::vector<std::byte> message;
+    connection.read(message);
+    gone.push_back(connection.peer_has_closed());
+    changed.notify_all();
+    changed.wait(held, [&] { return client_closed; });
+    for (const auto end = Clock::now() + milliseconds(2000); !connection.peer_has_closed() && Clock::now() < end;)
+      std::this_thread::sleep_for(milliseconds(5));
+    gone.push_back(connection.peer_has_closed());
+    changed.notify_all();
+  });
+  ASSERT_TRUE(server.is_listening()) << server.error();
+  win::PipeConnection client = win::PipeConnection::connect(name_);
+  ASSERT_TRUE(client.is_open()) << client.error_text();
+  const auto sent = patterned(3236);
+  ASSERT_TRUE(client.write(sent.data(), sent.size()));
+  std::unique_lock held(lock);
+  changed.wait(held, [&] { return gone.size() == 2; });
+  EXPECT_FALSE(client.peer_has_closed());
+  client.close();
+  client_closed = true;
+  changed.notify_all();
+  changed.wait(held, [&] { return gone.size() == 3; });
+  EXPECT_EQ(gone, (std::vector<bool>{false, false, true}));
+  EXPECT_TRUE(client.peer_has_closed());  // a closed end has nobody to talk to either
 }
 
 TEST_F(MessagePipe, ClientWithoutServerRetriesFiveTimesAHundredMillisecondsApart) {

@@ -22,6 +22,7 @@
 #include "logger.h"
 #include "replacing_write.h"
 #include "thumbnail_pool.h"
+#include "foundation/picture_files.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void remove_file(const std::u16string& file) {
 
 // The thumbnail by scaling the picture itself, for files the thumbnail maker cannot read.
 SIZE scale_into_file(const std::u16string& picture, const std::u16string& target) {
-  const cv::Mat image = cv::imread(as_path(picture).string(), cv::IMREAD_COLOR);
+  const cv::Mat image = ReadColourPicture(as_path(picture));
   if (image.empty()) return {0, 0};
   const double scale = double(CMyDuiPreviewListUI::kThumbnailSize) / std::max(image.cols, image.rows);
   const cv::Size size(std::max(1, int(image.cols * scale)), std::max(1, int(image.rows * scale)));

@@ -8,6 +8,8 @@
 #include <win/messages.h>
 
 #include "controls/rubber_band_view.h"
+#include "foundation/image_files.h"
+#include "foundation/picture_files.h"
 
 namespace {
 
@@ -89,7 +91,7 @@ void RubberBandControl::SetBkImageFile(const QString& fileName) {
     m_rcImage = RECT{};
     return;
   }
-  m_image = QImage(fileName);
+  m_image = IplImageToBitmap(ReadPicture(fileName.toStdString()).decoded.pixels);
   m_rcImage = RECT{m_rcItem.left, m_rcItem.top, m_rcItem.right - m_rcItem.left, m_rcItem.bottom - m_rcItem.top};
   Invalidate();
 }

@@ -41,13 +41,14 @@ TEST_F(CvvImageTest, LoadReportsWhatTheFileHeld) {
     EXPECT_EQ(image.loadedChannels, c.loaded_channels) << c.path;
     EXPECT_EQ(image.GetImage()->channels(), 3) << c.path;
   }
-  // With alpha: as OpenCV's loader reads the file in the desired colour.
+  // With alpha: as OpenCV's loader reads the file in the desired colour (its grey by libpng's
+  // own weights, a level apart at most).
   for (const int desired : {-1, 0, 1}) {
     CvvImage image;
     ASSERT_TRUE(image.Load(png, desired));
     const cv::Mat expected = cv::imread(png.string(), desired < 0 ? cv::IMREAD_UNCHANGED : desired);
     EXPECT_EQ(image.GetImage()->channels(), expected.channels()) << desired;
-    EXPECT_EQ(cv::norm(*image.GetImage(), expected, cv::NORM_INF), 0) << desired;
+    EXPECT_LE(cv::norm(*image.GetImage(), expected, cv::NORM_INF), desired == 0 ? 1 : 0) << desired;
   }
   // The palette's colours, not its indexes, as ImageMagick reads them.
   CvvImage image;

@@ -1,13 +1,17 @@
 // An import from the file choice to the last list entry, in a host window that records it all.
 #include <gtest/gtest.h>
+#include <test_support/crafted_files.h>
 #include <test_support/file_size_limit.h>
 #include <test_support/temporary_folder.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,7 +154,9 @@ TEST_F(ImportTest, ChosenFilesBecomePagesAndEntriesInNamingRuleOrder) {
 }
 
 // A file that cannot be read as a JPEG picture, or whose copy fails, gets no page: it comes back
-// with its reason, in the given order, and the log names it.
+// with its reason, in the given order, and the log names it. So do pictures the page view cannot
+// show (huge from their header, cut short) and files no reader may wait on; a phone picture with
+// its own data after the end marker is a page like any other.
 TEST_F(ImportTest, FilesThatCannotBePagesComeBackWithTheirReasons) {
   write_jpeg(root_ / "in/good.jpg", {0, 255, 0});
   fs::create_directories(root_ / "in/folder.jpg");
@@ -158,26 +164,43 @@ TEST_F(ImportTest, FilesThatCannotBePagesComeBackWithTheirReasons) {
   std::ofstream(root_ / "in/text.jpg") << "a letter, not a picture\n";
   cv::imwrite((root_ / "in/picture.png").string(), cv::Mat(24, 32, CV_8UC3, cv::Scalar(1, 2, 3)));
   fs::copy_file(root_ / "in/picture.png", root_ / "in/png.jpg");
+  std::ifstream read_back(root_ / "in/good.jpg", std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(read_back)), {});
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(root_ / "in" / name, std::ios::binary) << bytes;
+  };
+  std::vector<uint8_t> bomb(whole.begin(), whole.end());
+  ASSERT_TRUE(test_support::set_jpeg_size(bomb, 65500, 65500));
+  write("bomb.jpg", std::string(bomb.begin(), bomb.end()));
+  write("cut.jpg", whole.substr(0, whole.size() * 2 / 5));
+  write("trailer.jpg", whole + std::string(100'000, '\x5A'));
+  ASSERT_EQ(mkfifo((root_ / "in/fifo.jpg").c_str(), 0600), 0);
   CFileListLoadThread thread((root_ / "base4imp").u16string());
   MessageRecorder main_window;
-  const std::vector<std::u16string> files{in("gone.jpg"), in("empty.jpg"),  in("good.jpg"),   in("text.jpg"),
-                                          in("png.jpg"),  in("folder.jpg"), in("picture.png")};
+  const std::vector<std::u16string> files{in("gone.jpg"),    in("empty.jpg"),  in("good.jpg"),    in("text.jpg"),
+                                          in("png.jpg"),     in("folder.jpg"), in("picture.png"), in("bomb.jpg"),
+                                          in("trailer.jpg"), in("cut.jpg"),    in("fifo.jpg")};
   thread.ImportFiles(files, {{main_window.window(), kMsgImportPagesReady}}, nullptr, kMsgProgress);
   ASSERT_TRUE(main_window.wait_for(kMsgImportPagesReady));
   const auto pages = thread.TakePages();
-  ASSERT_EQ(pages.size(), 1u);
-  EXPECT_EQ(pages[0].filePath, in("good.jpg"));
-  EXPECT_EQ(thread.GetFiles(), std::vector<std::u16string>{in("good.jpg")});
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(thread.GetFiles(), (std::vector<std::u16string>{in("good.jpg"), in("trailer.jpg")}));
   const std::vector<PageFailure> refused = thread.TakeRefusals();
   const std::pair<std::u16string, FileProblem> expected[] = {
       {in("gone.jpg"), FileProblem::kMissing},          {in("empty.jpg"), FileProblem::kEmpty},
       {in("text.jpg"), FileProblem::kNotPicture},       {in("png.jpg"), FileProblem::kPngNamedJpeg},
-      {in("folder.jpg"), FileProblem::kNotRegularFile}, {in("picture.png"), FileProblem::kNotPicture}};
+      {in("folder.jpg"), FileProblem::kNotRegularFile}, {in("picture.png"), FileProblem::kNotPicture},
+      {in("bomb.jpg"), FileProblem::kPictureTooLarge},  {in("cut.jpg"), FileProblem::kCutShort},
+      {in("fifo.jpg"), FileProblem::kNotRegularFile}};
   ASSERT_EQ(refused.size(), std::size(expected));
   for (std::size_t i = 0; i < refused.size(); ++i) {
     EXPECT_EQ(refused[i].path, expected[i].first);
     EXPECT_EQ(refused[i].problem, expected[i].second) << fs::path(refused[i].path).filename();
   }
+  // Only the pages were copied into the import folder.
+  std::size_t copies = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(root_ / "base4imp")) copies += entry.is_regular_file();
+  EXPECT_EQ(copies, 2u);
   EXPECT_NE(log_text().find("Import File Refused, FileName:" + fs::path(in("text.jpg")).string()), std::string::npos);
 
   // A copy the disk cannot take leaves no page and no half copy.

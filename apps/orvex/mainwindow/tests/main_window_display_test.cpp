@@ -9,9 +9,14 @@
 
 #include <cstdlib>
 
+#include <test_support/crafted_files.h>
+#include <test_support/files.h>
+
+#include "foundation/file_problems.h"
 #include "imageviews/image_control_ex.h"
 #include "main_window_fixture.h"
 #include "main_window_layout.h"
+#include "program_globals.h"
 #include "skin_controls.h"
 #include "translate_xml.h"
 #include "window_test_support.h"
@@ -80,6 +85,43 @@ TEST_F(MainWindowTest, ShowPagePastTheEndShowsTheLastPage) {
   EXPECT_EQ(window.GetShownPage(), 1);
   EXPECT_EQ(window.GetImageView()->GetImageFile(), window.GetPageFiles()[1]);
   EXPECT_TRUE(window.GetImageView()->IsVisible());
+}
+
+// A page whose file has become one the view cannot show says so, with why, instead of a blank or
+// huge page; the next good page shows again.
+TEST_F(MainWindowTest, APageThatCannotBeShownIsSaidSoWithWhy) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("a.jpg", 400, 300), Jpeg("b.jpg", 400, 300), Jpeg("c.jpg", 400, 300)});
+  ImageControlEx* view = window.GetImageView();
+  const std::filesystem::path cut(window.GetPageFiles()[0]);
+  const std::string whole = test_support::read_file(cut);
+  ASSERT_TRUE(test_support::write_file(cut, whole.substr(0, whole.size() * 2 / 5)));
+  const std::filesystem::path bomb(window.GetPageFiles()[1]);
+  std::vector<uint8_t> huge(whole.begin(), whole.end());
+  ASSERT_TRUE(test_support::set_jpeg_size(huge, 20000, 20000));
+  ASSERT_TRUE(test_support::write_file(bomb, std::string(huge.begin(), huge.end())));
+  const QString failed = g_strLanguageCode == u"zho"
+                             ? QStringLiteral("文件加载失败，请确认文件是否存在以及文件存储路径是否有效！")
+                             : QStringLiteral(
+                                   "File Loading failed, Please confirm whether the file exists and "
+                                   "whether the file storage path is valid!");
+  const struct {
+    int page;
+    FileProblem problem;
+  } cases[] = {{0, FileProblem::kCutShort}, {1, FileProblem::kPictureTooLarge}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    prompts_.questions.clear();
+    window.ShowPage(c.page, -1);
+    ASSERT_EQ(prompts_.questions.size(), 1u);
+    EXPECT_EQ(prompts_.questions[0], failed + u'\n' + FileProblemText(c.problem));
+    EXPECT_EQ(view->GetWorkingImage(), nullptr);
+  }
+  prompts_.questions.clear();
+  window.ShowPage(2, -1);
+  EXPECT_TRUE(prompts_.questions.empty());
+  ASSERT_NE(view->GetWorkingImage(), nullptr);
+  EXPECT_EQ(view->GetWorkingImage()->cols, 400);
 }
 
 TEST_F(MainWindowTest, WheelZoomsExceptInTheFrameCutAndRotateTools) {

@@ -12,7 +12,8 @@ void read_picture(const char16_t* path) {
   TIL_PICTURE_EXIF(fuzz::handle(), path, kMostSide, &file_type, &format, &width, &height, dpi);
   for (const int reduction : {1, 8}) {
     unsigned char* pixels = nullptr;
-    TIL_PICTURE_To_DIB(fuzz::handle(), path, kMostSide, reduction, &file_type, &format, &width, &height, dpi, &pixels);
+    TIL_PICTURE_To_DIB(fuzz::handle(), path, kMostSide, reduction, reduction == 1 ? TIL_PICTURE_ACCURATE : 0,
+                       &file_type, &format, &width, &height, dpi, &pixels);
     fuzz::free_block(pixels);
   }
 }

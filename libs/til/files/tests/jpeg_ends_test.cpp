@@ -148,6 +148,7 @@ TEST_F(JpegEnds, PixelsAreThoseOfFreeImagesOwnLoader) {
       "-sampling-factor 4:2:0",
       "-sampling-factor 4:2:2 -interlace JPEG",
       "-sampling-factor 4:4:4 -density 300 -units PixelsPerInch",
+      "-density 118 -units PixelsPerCentimeter",
       "-colorspace CMYK",
   };
   for (const char* kind : kinds) {

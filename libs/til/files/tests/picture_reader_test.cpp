@@ -29,10 +29,10 @@ struct Read {
 
 class PictureReader : public FilesTest {
  protected:
-  Read read(const std::string& name, int max_side = 0, int reduction = 1) {
+  Read read(const std::string& name, int max_side = 0, int reduction = 1, int flags = 0) {
     Read out;
     unsigned char* pixels = nullptr;
-    out.code = TIL_PICTURE_To_DIB(handle_, wide(name).c_str(), max_side, reduction, &out.file_type, &out.fmt,
+    out.code = TIL_PICTURE_To_DIB(handle_, wide(name).c_str(), max_side, reduction, flags, &out.file_type, &out.fmt,
                                   &out.width, &out.height, out.dpi, &pixels);
     const Block owned(pixels);
     if (pixels != nullptr)
@@ -65,6 +65,9 @@ TEST_F(PictureReader, RefusesEachHostileFileWithItsReasonInBoundedMemoryAndTime)
     EXPECT_TRUE(test_support::set_jpeg_size(jpeg, width, height));
     return jpeg;
   };
+  std::vector<uint8_t> bad_exif = whole;
+  const uint8_t exif[] = {0xFF, 0xE1, 0x00, 0x10, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0};
+  std::copy(std::begin(exif), std::end(exif), bad_exif.begin() + 2);  // in place of the JFIF segment
   std::vector<uint8_t> trailer = whole;
   trailer.resize(whole.size() + (3 << 20), 0x5A);
   const struct {
@@ -116,6 +119,9 @@ TEST_F(PictureReader, RefusesEachHostileFileWithItsReasonInBoundedMemoryAndTime)
        },
        TIL_ERROR_PICTURE_CUT_SHORT, 0},
       {"trailer.jpg", [&](const std::string& p) { write_file(p, trailer); }, 0, 0},
+      // An Exif block that ends where its first directory should begin: FreeImage's own
+      // header reading crashes on it, so it is never asked to read one.
+      {"bad-exif.jpg", [&](const std::string& p) { write_file(p, bad_exif); }, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,13 +146,28 @@ TEST_F(PictureReader, RefusesPicturesPastTheCallersSideFromTheirHeader) {
   EXPECT_EQ(read("page.jpg", 0, 3).code, TIL_ERROR_INVALID_SIZE);
 }
 
-TEST_F(PictureReader, DeliversGrayColourAndAlphaWithTheStoredResolution) {
+TEST_F(PictureReader, DeliversGrayColourAndAlphaOfAnyDepthWithTheStoredResolution) {
   write_jpeg("colour.jpg", 1000, 700, TIL_DIB_BGR, 300);
   write_jpeg("gray.jpg", 64, 48, TIL_DIB_GRAY);
   ASSERT_EQ(run("convert -size 40x30 xc:'#0A141E80' 'PNG32:" + path("alpha.png") + "'").status, 0);
   ASSERT_EQ(
       run("convert -size 40x30 plasma:fractal -density 1x1 -units undefined -strip '" + path("plain.jpg") + "'").status,
       0);
+  // Depths the other loaders refuse.
+  const struct {
+    const char* name;
+    const char* made;
+    const char* as;
+  } depths[] = {{"palette4.bmp", "gradient:red-blue -type Palette -colors 12", "BMP3"},
+                {"rgb565.bmp", "gradient:red-blue -define bmp:subtype=RGB565", "BMP3"},
+                {"grey16.png", "gradient: -colorspace Gray -depth 16", "PNG"},
+                {"rgb48.png", "gradient:red-blue -depth 16", "PNG48"}};
+  for (const auto& d : depths)
+    ASSERT_EQ(run("convert -size 16x8 " + std::string(d.made) + " -density 300 -units PixelsPerInch '" + d.as + ":" +
+                  path(d.name) + "'")
+                  .status,
+              0)
+        << d.name;
   // One bit per pixel, first pixel white: stride 4 bytes per row, bottom-up.
   write_file(path("bw.bmp"), bmp_file(3, 2, 1, {0x000000, 0xFFFFFF}, {0x80, 0, 0, 0, 0x80, 0, 0, 0}));
   const struct {
@@ -155,8 +176,9 @@ TEST_F(PictureReader, DeliversGrayColourAndAlphaWithTheStoredResolution) {
     int fmt;
     int dpi;
   } pictures[] = {
-      {"colour.jpg", 2, TIL_DIB_BGR, 300}, {"gray.jpg", 2, TIL_DIB_GRAY, 96}, {"alpha.png", 13, TIL_DIB_BGRA, 0},
-      {"plain.jpg", 2, TIL_DIB_BGR, 0},    {"bw.bmp", 0, TIL_DIB_GRAY, 0},
+      {"colour.jpg", 2, TIL_DIB_BGR, 300}, {"gray.jpg", 2, TIL_DIB_GRAY, 96},     {"alpha.png", 13, TIL_DIB_BGRA, 0},
+      {"plain.jpg", 2, TIL_DIB_BGR, 0},    {"bw.bmp", 0, TIL_DIB_GRAY, 0},        {"palette4.bmp", 0, TIL_DIB_BGR, 300},
+      {"rgb565.bmp", 0, TIL_DIB_BGR, 300}, {"grey16.png", 13, TIL_DIB_GRAY, 300}, {"rgb48.png", 13, TIL_DIB_BGR, 300},
   };
   for (const auto& p : pictures) {
     SCOPED_TRACE(p.name);
@@ -174,6 +196,26 @@ TEST_F(PictureReader, DeliversGrayColourAndAlphaWithTheStoredResolution) {
   }
   EXPECT_EQ(read("bw.bmp").pixels, std::vector<uint8_t>({255, 0, 0, 0, 255, 0, 0, 0}));
   EXPECT_EQ(read("alpha.png").pixels[3], 0x80);
+}
+
+// The loaders' fast way by default; accurately on request, the pixels libjpeg's own djpeg gives.
+TEST_F(PictureReader, DecodesJpegsFastOrAccurately) {
+  write_jpeg("photo.jpg", 97, 61);
+  ASSERT_EQ(run("djpeg -dct int -pnm -outfile '" + path("photo.ppm") + "' '" + path("photo.jpg") + "'").status, 0);
+  const std::vector<uint8_t> ppm = read_file(path("photo.ppm"));
+  const std::vector<uint8_t> rgb(ppm.end() - 97 * 61 * 3, ppm.end());
+  const Read accurate = read("photo.jpg", 0, 1, TIL_PICTURE_ACCURATE);
+  ASSERT_EQ(accurate.code, 0);
+  bool same = true;
+  for (int y = 0; y < 61; ++y)
+    for (int x = 0; x < 97; ++x)
+      for (int c = 0; c < 3; ++c)
+        same = same && accurate.pixels[y * stride(97, 24) + x * 3 + c] == rgb[(y * 97 + x) * 3 + 2 - c];
+  EXPECT_TRUE(same);
+  const Read fast = read("photo.jpg");
+  ASSERT_EQ(fast.code, 0);
+  EXPECT_FALSE(fast.pixels == accurate.pixels);
+  EXPECT_EQ(read("photo.jpg", 0, 1, 2).code, TIL_ERROR_INVALID_SIZE);
 }
 
 TEST_F(PictureReader, ReducesJpegsWhileDecodingAndNothingElse) {

@@ -54,11 +54,16 @@ TIL_API int TIL_STREAM_EXIF(TIL_HANDLE handle, const unsigned char* data, int le
 // regular file, 6 not a BMP, JPEG or PNG picture, 85 larger than allowed, 86 cut short
 // (only found by decoding), 47 damaged; 1, 2 and 4 as elsewhere (reduction not 1, 2, 4 or
 // 8, or maxSide below 0, gives 2). fmt is 3 (BGR), 4 (BGRA) or 6 (GRAY: gray and
-// black-and-white pictures); dpi is as stored, 0 where the file gives none. reduction
+// black-and-white pictures), whatever the file's depth (4 or 16 bits a pixel, 16 bits a
+// sample); dpi is as stored, 0 where the file gives none. reduction
 // decodes a JPEG at that fraction of its size (rounded up), other pictures at their own;
-// width and height are those of the pixels delivered.
-TIL_API int TIL_PICTURE_To_DIB(TIL_HANDLE handle, const char16_t* path, int maxSide, int reduction, int* fileType,
-                               int* fmt, int* width, int* height, int* dpi, unsigned char** pixels);
+// width and height are those of the pixels delivered. A JPEG is decoded as the loaders above
+// decode it (FreeImage's fast transform, plain upsampling), or with flags
+// TIL_PICTURE_ACCURATE as OpenCV decodes it (the accurate transform, smooth upsampling);
+// other flags give 2.
+#define TIL_PICTURE_ACCURATE 1
+TIL_API int TIL_PICTURE_To_DIB(TIL_HANDLE handle, const char16_t* path, int maxSide, int reduction, int flags,
+                               int* fileType, int* fmt, int* width, int* height, int* dpi, unsigned char** pixels);
 // The same checks on the header alone, without decoding; the picture's own width and height.
 TIL_API int TIL_PICTURE_EXIF(TIL_HANDLE handle, const char16_t* path, int maxSide, int* fileType, int* fmt, int* width,
                              int* height, int* dpi);

@@ -71,6 +71,8 @@ class PipeConnection {
   // than limit bytes, which is consumed and discarded rather than handed on cut short.
   bool read(std::vector<std::byte>& message, std::size_t limit = pipe_message_limit);
   void close();
+  // True once the other end has closed the connection: it reads nothing more, a reply included.
+  bool peer_has_closed() const;
 
   explicit PipeConnection(int descriptor);
   int descriptor() const { return descriptor_; }
