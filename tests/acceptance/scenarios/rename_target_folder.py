@@ -6,19 +6,13 @@ import os
 
 from harness import check
 
-from scenarios._pages import corner_page, import_files, listed, tick_all
+from scenarios._pages import start_with_corner_pages, tick_all
 
 
 def run(s):
-    folder = os.path.join(s.work, "pictures")
     target = os.path.join(s.work, "renamed")
-    os.makedirs(folder)
     os.makedirs(target)
-    for name in ("a.jpg", "b.jpg"):
-        corner_page(os.path.join(folder, name))
-    main = s.start()
-    import_files(s, main, folder, ["a.jpg", "b.jpg"])
-    listed(main, 2)
+    main = start_with_corner_pages(s, ["a.jpg", "b.jpg"])
     tick_all(s, main, 2)
     main.click("batch_rename")
     rename = s.wait_window("UIRenameDialog")
