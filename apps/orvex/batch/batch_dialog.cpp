@@ -40,7 +40,9 @@ CBatchDialog::CBatchDialog(QString skinFile, IBatchToolOwner* owner, BatchToolHo
       m_nSuccessResult(successResult),
       m_finishTimer(kTimerBatchFinished) {
   if (!m_hooks.chooseFolder) {
-    m_hooks.chooseFolder = [this](std::u16string& folder) { return SelectStorageFolder(folder, GetHWND(), 0); };
+    m_hooks.chooseFolder = [this](std::u16string& folder) {
+      return SelectStorageFolder(folder, GetHWND(), kTargetFolderMode);
+    };
   }
   if (!m_hooks.chooseColour) {
     m_hooks.chooseColour = [this](DWORD& colour) { return ChooseColourFromDialog(0x0000FF, colour); };

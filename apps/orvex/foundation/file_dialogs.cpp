@@ -76,7 +76,8 @@ bool IsDriveRoot(const std::u16string& folder) {
 
 int SelectStorageFolder(std::u16string& folder, HWND owner, int mode) {
   const QString title = TranslateText(mode == 2 ? QStringLiteral("导入该文件夹下全部jpg图片（不含子文件夹）")
-                                                : QStringLiteral("设置文件存储位置"));
+                                      : mode == kTargetFolderMode ? QStringLiteral("选择目标文件夹")
+                                                                  : QStringLiteral("设置文件存储位置"));
   for (;;) {
     QFileDialog dialog(nullptr, title, start_folder());
     dialog.setFileMode(QFileDialog::Directory);

@@ -6,9 +6,11 @@
 
 #include <win/types.h>
 
-// mode 2 chooses a folder whose pictures are imported, any other the storage folder. Asks
+// mode 2 chooses a folder whose pictures are imported, kTargetFolderMode the folder a batch tool
+// writes its results to (renamed pages, BMP files), any other the storage folder. Asks
 // again after an unwritable folder or the root of a mounted file system. 1 with the folder
 // (also kept in g_appPaths.storageFolder), 0 when cancelled.
+inline constexpr int kTargetFolderMode = 3;
 int SelectStorageFolder(std::u16string& folder, HWND owner, int mode);
 // filter: description and pattern pairs separated by "|" ("JPEG (*.jpg)|*.jpg||"). 0 chosen and
 // writable, 1 cancelled, 3 chosen but its folder is not writable (after saying so).

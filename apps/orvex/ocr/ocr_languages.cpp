@@ -134,6 +134,21 @@ std::filesystem::path OcrDataFolder() {
   return "/usr/share/tesseract-ocr/5/tessdata";
 }
 
+std::vector<std::string> OcrMissingPackages(const std::u16string& engine_name,
+                                            const std::filesystem::path& data_folder) {
+  std::vector<std::string> packages;
+  const std::string code = OcrTesseractCode(engine_name);
+  for (std::size_t start = 0; start < code.size();) {
+    const std::size_t end = std::min(code.find('+', start), code.size());
+    std::string part = code.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || ocr::HasLanguageData(part, data_folder)) continue;
+    std::replace(part.begin(), part.end(), '_', '-');
+    packages.push_back("tesseract-ocr-" + part);
+  }
+  return packages;
+}
+
 bool IsOcrLanguageAvailable(const std::u16string& engine_name, const std::filesystem::path& data_folder) {
   return ocr::HasLanguageData(OcrTesseractCode(engine_name), data_folder);
 }

@@ -44,6 +44,11 @@ std::string OcrTesseractCode(const std::u16string& engine_name);
 // Folder of tesseract's traineddata files: TESSDATA_PREFIX when set, else Debian's.
 std::filesystem::path OcrDataFolder();
 
+// The Debian packages ("tesseract-ocr-deu") that add the traineddata files the engine name needs
+// and data_folder lacks, in the name's order.
+std::vector<std::string> OcrMissingPackages(const std::u16string& engine_name,
+                                            const std::filesystem::path& data_folder = OcrDataFolder());
+
 // Whether every traineddata file the engine name needs is in data_folder.
 bool IsOcrLanguageAvailable(const std::u16string& engine_name,
                             const std::filesystem::path& data_folder = OcrDataFolder());

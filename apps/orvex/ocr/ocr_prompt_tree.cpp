@@ -4,8 +4,6 @@
 #include <dui/find_control.h>
 #include <dui/treeview.h>
 
-#include <ocr/engine.h>
-
 #include <QChar>
 #include <QStringList>
 
@@ -36,12 +34,8 @@ dui::CTreeNodeUI* make_letter_node(int letter) {
 
 // The Debian packages that add the data an engine language lacks ("tesseract-ocr-deu").
 QString missing_packages(const std::u16string& engine_name) {
-  const std::string code = OcrTesseractCode(engine_name);
   QStringList packages;
-  for (const QString& part : QString::fromStdString(code).split(u'+', Qt::SkipEmptyParts)) {
-    if (!ocr::HasLanguageData(part.toStdString(), OcrDataFolder()))
-      packages << QStringLiteral("tesseract-ocr-") + QString(part).replace(u'_', u'-');
-  }
+  for (const std::string& package : OcrMissingPackages(engine_name)) packages << QString::fromStdString(package);
   return packages.join(QStringLiteral(", "));
 }
 

@@ -7,6 +7,8 @@
 #include <dui/find_control.h>
 #include <dui/list.h>
 
+#include <QStringList>
+
 #include <algorithm>
 
 #include "foundation/conctrl_ini.h"
@@ -49,6 +51,20 @@ bool selection_has_data(const std::u16string& selection, int column) {
     }
   }
   return false;
+}
+
+// The Debian packages that add the data the selection's languages lack, each once.
+QStringList selection_missing_packages(const std::u16string& selection, int column) {
+  QStringList packages;
+  for (const std::u16string& part : SplitLanguageSelection(selection)) {
+    for (const OcrLanguageRow& row : OcrLanguagesCurrent) {
+      if (part.empty() || row.text[column] != part) continue;
+      for (const std::string& package : OcrMissingPackages(row.text[0])) {
+        if (!packages.contains(QString::fromStdString(package))) packages << QString::fromStdString(package);
+      }
+    }
+  }
+  return packages;
 }
 
 }  // namespace
@@ -145,8 +161,17 @@ void COcrPromptWindowBefore::ShowSelection() {
     shown->SetToolTip(QString::fromStdU16String(m_strSelection));
   }
   // Without recognition data for any of its languages a selection cannot be recognised.
-  if (dui::CControlUI* ok = m_pm.FindControl(QStringLiteral("OcrPromptCheckButton")))
-    ok->SetEnabled(!m_strSelection.empty() && selection_has_data(m_strSelection, m_nDisplayColumn));
+  const bool recognisable = !m_strSelection.empty() && selection_has_data(m_strSelection, m_nDisplayColumn);
+  if (dui::CControlUI* ok = m_pm.FindControl(QStringLiteral("OcrPromptCheckButton"))) ok->SetEnabled(recognisable);
+  // What to install is said in the window: a disabled row shows no tooltip.
+  if (dui::CControlUI* hint = m_pm.FindControl(QStringLiteral("MissingDataHint"))) {
+    const QStringList packages = selection_missing_packages(m_strSelection, m_nDisplayColumn);
+    hint->SetText(packages.isEmpty() ? QString()
+                                     : TranslateText(QStringLiteral("没有所选语言的识别数据。请安装 Debian 软件包：")) +
+                                           packages.join(QStringLiteral(", ")));
+    hint->SetToolTip(hint->GetText());
+    hint->SetVisible(!packages.isEmpty());
+  }
 }
 
 void COcrPromptWindowBefore::InitPdfQuality() {

@@ -205,13 +205,26 @@ int PreviewCameraControl::StartRecord(const std::u16string& file) {
     m_nRecording = 0;
     return 0;
   }
+  m_recordingStart = std::chrono::steady_clock::now();
+  m_nRecordedBytes = 0;
+  ShowRecordingTime();
+  dui::SetTimer(GetHWND(), kTimerRecordingClock, kRecordingClockMs);
   return 1;
 }
 
 int PreviewCameraControl::StopRecord() {
   if (m_pCamDevice) m_pCamDevice->TAVO_StopRecord();
+  if (m_nRecording) ShowRecordingTime();
+  if (GetHWND()) dui::KillTimer(GetHWND(), kTimerRecordingClock);
   m_nRecording = 0;
   return 1;
+}
+
+void PreviewCameraControl::ShowRecordingTime() {
+  if (!m_pScanWindow || !m_nRecording) return;
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_recordingStart);
+  m_pScanWindow->SetRecordingTime(QString::fromStdString(RecordingProgressText(m_nRecordedBytes, elapsed.count())));
 }
 
 void PreviewCameraControl::CloseCamera() {

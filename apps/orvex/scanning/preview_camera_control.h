@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,9 +19,12 @@
 #include "scanning/scan_state.h"
 #include "scanning/scan_window_link.h"
 
-// Timers of the preview popup: the camera open retry, and the book style's overlay switch.
+// Timers of the preview popup: the camera open retry, the book style's overlay switch, and the
+// recording's clock.
 inline constexpr UINT kTimerCameraOpen = 9527;
 inline constexpr UINT kTimerDualPageOverlay = 200;
+inline constexpr UINT kTimerRecordingClock = 201;
+inline constexpr UINT kRecordingClockMs = 100;
 inline constexpr UINT kCameraOpenRetryMs = 200;
 
 // Where the control gets its engine; tests wrap the real one.
@@ -100,6 +105,9 @@ class PreviewCameraControl : public dui::CControlUI, public dui::CWindowWnd {
   void OnFirstFrame();
   void KeepPreviewLayout();
   void OnRecordProgress(WPARAM wParam);
+  // The recording's time since its start, by the clock: the engine's time is the video's, which
+  // lags when frames are dropped and stays at zero until the first ones are written.
+  void ShowRecordingTime();
   void OnProcessedImages(WPARAM wParam, LPARAM lParam);
   void OnSourceSaved(WPARAM wParam, LPARAM lParam);
   void OnCaptureTrigger();
@@ -121,6 +129,8 @@ class PreviewCameraControl : public dui::CControlUI, public dui::CWindowWnd {
   ScanWindowLink* m_pScanWindow = nullptr;
   int m_nRotateAngle = 0;
   int m_nRecording = 0;
+  std::chrono::steady_clock::time_point m_recordingStart;
+  std::int64_t m_nRecordedBytes = 0;
   int m_nFirstFrame = 1;
   int m_nCaptureTrigger = 1;
   int m_nPageTurnDetect = 0;

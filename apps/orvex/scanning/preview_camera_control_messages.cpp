@@ -61,6 +61,10 @@ LRESULT PreviewCameraControl::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lPa
         PostMessage(kMsgReopenDevice);
         return 0;
       }
+      if (wParam == kTimerRecordingClock) {
+        ShowRecordingTime();
+        return 0;
+      }
       if (wParam == kTimerDualPageOverlay) {
         if (m_pCamDevice) m_pCamDevice->TAVO_SetDualPageOverlay(4);
         dui::KillTimer(GetHWND(), kTimerDualPageOverlay);
@@ -170,8 +174,9 @@ void PreviewCameraControl::OnRecordProgress(WPARAM wParam) {
   const QC_RECORD_PROGRESS values = *progress;
   if (m_pCamDevice) m_pCamDevice->TAVO_Free(progress);
   // A report queued before the recording stopped would overwrite the label the stop left.
-  if (m_pScanWindow && m_nRecording)
-    m_pScanWindow->SetRecordingTime(QString::fromStdString(RecordingProgressText(values.bytes, values.milliseconds)));
+  if (!m_nRecording) return;
+  m_nRecordedBytes = values.bytes;
+  ShowRecordingTime();
 }
 
 void PreviewCameraControl::OnProcessedImages(WPARAM wParam, LPARAM lParam) {

@@ -12,21 +12,25 @@
 #include "program_globals.h"
 #include "qt_application.h"
 #include "temp_home.h"
+#include "text_lookup.h"
 
 namespace {
 
 
 // Answers the next file dialog: types text into its name field and accepts, or rejects it; the
-// filters it offered go to offered when given. A filter index given is chosen first, as in its list.
-void answer_next_dialog(const QString& typed, bool is_accepted, QStringList* offered = nullptr, int filter = -1) {
+// filters it offered go to offered and its title to title when given. A filter index given is
+// chosen first, as in its list.
+void answer_next_dialog(const QString& typed, bool is_accepted, QStringList* offered = nullptr, int filter = -1,
+                        QString* title = nullptr) {
   auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll, typed, is_accepted, offered, filter] {
+  QObject::connect(poll, &QTimer::timeout, [poll, typed, is_accepted, offered, filter, title] {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       auto* dialog = qobject_cast<QFileDialog*>(widget);
       if (dialog == nullptr || !dialog->isVisible()) continue;
       poll->stop();
       poll->deleteLater();
       if (offered) *offered = dialog->nameFilters();
+      if (title) *title = dialog->windowTitle();
       if (filter >= 0) {
         auto* kinds = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         kinds->setCurrentIndex(filter);
@@ -149,6 +153,26 @@ TEST_F(FileDialogs, StorageFolderChosenAndKept) {
   answer_next_dialog(QString(), false);
   EXPECT_EQ(SelectStorageFolder(folder, nullptr, 2), 0);
   EXPECT_EQ(g_appPaths.storageFolder, before);
+}
+
+// Each chooser says what the folder is for: a batch tool's results go to a target folder, not
+// the storage folder.
+TEST_F(FileDialogs, FolderChooserTitlesByMode) {
+  const struct {
+    int mode;
+    const char16_t* title;
+  } cases[] = {{0, u"设置文件存储位置"},
+               {1, u"设置文件存储位置"},
+               {2, u"导入该文件夹下全部jpg图片（不含子文件夹）"},
+               {kTargetFolderMode, u"选择目标文件夹"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    QString shown;
+    answer_next_dialog(QString(), false, nullptr, -1, &shown);
+    std::u16string folder;
+    EXPECT_EQ(SelectStorageFolder(folder, nullptr, c.mode), 0);
+    EXPECT_EQ(shown, TranslateText(QString::fromUtf16(c.title)));
+  }
 }
 
 TEST(DriveRoots, RootAndMountPointsByTable) {

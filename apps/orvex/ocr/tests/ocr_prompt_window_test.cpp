@@ -254,6 +254,10 @@ TEST_F(OcrPromptTest, LanguagesWithoutDataAreGreyedAndCannotBeTicked) {
   // A favourite without data keeps its text but cannot be recognised.
   EXPECT_EQ(control(u"Lang1_")->GetText(), QStringLiteral("German"));
   EXPECT_FALSE(control(u"OcrPromptCheckButton")->IsEnabled());
+  // The window itself says which package to install: a disabled row shows no tooltip.
+  EXPECT_TRUE(control(u"MissingDataHint")->IsVisible());
+  EXPECT_TRUE(control(u"MissingDataHint")->GetText().endsWith(QStringLiteral("tesseract-ocr-deu")))
+      << control(u"MissingDataHint")->GetText().toStdString();
   click(u"LangOther_");
   dui::CTreeNodeUI* german = node(QStringLiteral("German"));
   dui::CTreeNodeUI* english = node(QStringLiteral("English"));
@@ -267,6 +271,7 @@ TEST_F(OcrPromptTest, LanguagesWithoutDataAreGreyedAndCannotBeTicked) {
   EXPECT_EQ(german->GetItemButton()->GetTextColor(), 0xFFA0A0A0u);
   english->GetCheckBox()->Activate();
   EXPECT_TRUE(control(u"OcrPromptCheckButton")->IsEnabled());
+  EXPECT_FALSE(control(u"MissingDataHint")->IsVisible());
   tree()->SetScrollPos(SIZE{0, node(QStringLiteral("    E"))->GetPos().top - tree()->GetPos().top});
   WaitUntil([] { return false; }, 200);
   SaveScreenshot(window_->GetPaintManager(), QStringLiteral("ocr_options_tree_greyed"), QStringLiteral("ocr"));

@@ -274,22 +274,33 @@ TEST_F(ScriptedCameraHost, OpeningTheBarcodeWindowTwiceLeavesOne) {
   EXPECT_EQ(window->closedWith, 1);
 }
 
+// The recording's time is the clock's since the start, also while the engine reports nothing or a
+// video time of its own (which lags when frames are dropped); the size is the engine's.
 TEST_F(ScriptedCameraHost, RecordingProgressAndClosing) {
   Attach(false);
   ASSERT_EQ(control->StartRecord(u"/scans/VIDEO_1.mp4"), 1);
+  EXPECT_TRUE(window->recordingTime.startsWith(QStringLiteral("00:00:00."))) << window->recordingTime.toStdString();
+  EXPECT_TRUE(
+      startup_test::WaitUntil([this] { return window->recordingTime.startsWith(QStringLiteral("00:00:01.")); }, 5000))
+      << window->recordingTime.toStdString();
   auto* progress = Block<QC_RECORD_PROGRESS>();
   progress->bytes = 1572864;
   progress->milliseconds = 3725250;
   control->SendMessage(kMsgEngineRecording, reinterpret_cast<WPARAM>(progress), 0);
-  EXPECT_EQ(window->recordingTime, QStringLiteral("01:02:05.250 (1M512K)"));
+  EXPECT_TRUE(window->recordingTime.startsWith(QStringLiteral("00:00:0"))) << window->recordingTime.toStdString();
+  EXPECT_TRUE(window->recordingTime.endsWith(QStringLiteral(" (1M512K)"))) << window->recordingTime.toStdString();
   control->SendMessage(kMsgEngineRecording, 0, 0);
   EXPECT_EQ(engine->frees, 1);
   // The window procedure keeps the popup; the scan window is asked to close with 1.
   control->SendMessage(dui::WM_CLOSE);
   EXPECT_EQ(window->closedWith, 1);
   EXPECT_TRUE(dui::IsWindow(control->GetHWND()));
-  // A refused recording leaves the flag clear.
+  // Once stopped the clock stands.
   control->StopRecord();
+  const QString stopped = window->recordingTime;
+  startup_test::WaitUntil([] { return false; }, 300);
+  EXPECT_EQ(window->recordingTime, stopped);
+  // A refused recording leaves the flag clear.
   engine->Script("TAVO_StartRecord", CDLL_CamvexImp::QC_ERR_RECORD_EXTENSION);
   EXPECT_EQ(control->StartRecord(u"/scans/VIDEO_2.avi"), 0);
   EXPECT_FALSE(control->IsRecording());

@@ -1,0 +1,319 @@
+"""The census of a window's controls: each named control a user can click is clicked, and
+something the user can see must follow — a window opens, a control's state, text or place
+changes, or the window's picture changes. A control meant to do nothing is named with its reason
+and not clicked; a known fault of another task is clicked and must still do nothing, so that the
+note goes when the fault does."""
+
+import os
+import subprocess
+import time
+
+from .controls import read_maps
+from .wait import TIME_SCALE, ScenarioFailure, check, wait_for
+
+# What a user clicks; labels and layouts carry names for the program's code, not for the user.
+CLICKED = {"ButtonUI", "OptionUI", "CheckBoxUI", "ComboUI", "SliderUI", "EditUI"}
+# Parts of a window that move by themselves (a caret, a busy ring): masked in picture comparisons.
+MOVING = {"EditUI", "RichEditUI", "GifAnimUI"}
+# How long a control has to show its effect; a control that works shows it well within this even
+# on a loaded machine, so only dead controls and known faults cost it.
+EFFECT_TIMEOUT = 15.0
+# Pixels that must differ (beyond a small fuzz) for the window's picture to count as changed.
+CHANGED_PIXELS = 40
+# Window classes of popup menus, which close when the user clicks elsewhere.
+POPUPS = {"UISkinFrame"}
+# Titles of the program's wait windows, which go when their work is done (Escape would reach the
+# window under them).
+WAITS = {"ExchangeModelDialog", "pWaitDialog", "WaitDialog"}
+# Buttons that take a window that opened away again, in the order they are tried.
+DISMISS = ("CancelButton", "btnCancel", "cancelbtn", "closebtn", "btnClose", "CloseBtn", "OkButton", "btnOK")
+
+
+class Census:
+    """One window's census. no_ops: name -> why it does nothing; faults: name -> the known fault
+    that leaves it dead; skip: name -> why the census does not click it (it ends the window or the
+    run, and a step of its own checks it); mask: names of controls whose picture changes by itself
+    (a live camera picture); reopen: gives the window again when a click closed it; shows: name ->
+    a function that says what the control's click gave outside the program's windows (the
+    clipboard), or None."""
+
+    def __init__(self, s, window, no_ops=None, faults=None, skip=None, mask=(), reopen=None, shows=None, shots=True):
+        self.s = s
+        self.window = window
+        self.no_ops = dict(no_ops or {})
+        self.faults = dict(faults or {})
+        self.skip = dict(skip or {})
+        self.mask = set(mask)
+        self.reopen = reopen
+        self.shows = dict(shows or {})
+        self.shots = shots
+        self.effects = {}
+        self.dead = []
+        self.mended = []
+        # Controls clicks made clickable, the latest first: clicked next, while what revealed them holds.
+        self._revealed = []
+        # The control whose click revealed each of them: clicked again to bring back one that
+        # another click hid before its turn (a tool's Cancel after its Save).
+        self._revealer = {}
+
+    # The walk.
+
+    def run(self, only=None):
+        """Clicks every control not yet clicked (of those only(control) accepts), those a click
+        reveals first; fails naming the dead ones and the known faults that now work."""
+        done = set(self.no_ops) | set(self.skip)
+        while True:
+            name = self._next(done, only)
+            if name is None and self._reveal_again(done):
+                continue
+            if name is None:
+                break
+            done.add(name)
+            self._census_one(name)
+        report = "; ".join(f"{name}: {effect}" for name, effect in self.effects.items())
+        self.s.log(f"census of {self.window.cls}: {report}")
+        check(not self.mended, f"known faults fixed now, drop their notes: {self.mended}")
+        check(not self.dead, f"controls of {self.window.cls} a click on which shows nothing: {self.dead}")
+        return self.effects
+
+    def _next(self, done, only):
+        # An option already chosen keeps its state when clicked: it waits until another is chosen.
+        candidates = [c for c in self._controls() if c.name not in done and c.cls in CLICKED and c.clickable
+                      and not (c.cls == "OptionUI" and c.selected)]
+        names = [c.name for c in candidates]
+        for name in self._revealed:
+            if name in names:
+                return name
+        chosen = [c.name for c in candidates if only is None or only(c)]
+        return chosen[0] if chosen else None
+
+    def _reveal_again(self, done):
+        """Clicks the revealer of a revealed control not yet clicked once, if it can; True when
+        that brought the control back."""
+        for name, revealer in list(self._revealer.items()):
+            if name in done:
+                continue
+            del self._revealer[name]
+            control = self._clickable(revealer)
+            if control is None:
+                continue
+            self.s.log(f"census: {revealer} again, for {name}")
+            self.s.display.click(*control.center)
+            try:
+                wait_for(lambda: self._clickable(name), f"{name!r} to come back after {revealer!r}",
+                         EFFECT_TIMEOUT)
+            except ScenarioFailure:
+                continue
+            self._revealed = [name] + self._revealed
+            return True
+        return False
+
+    def _controls(self):
+        """The window's controls once they are laid out where the window now is."""
+        return wait_for(lambda: self.window.controls(), f"the controls of {self.window} laid out")
+
+    def _clickable_names(self):
+        return {c.name for c in self._controls() if c.cls in CLICKED and c.clickable}
+
+    def _census_one(self, name):
+        s = self.s
+        control = self._clickable(name)
+        if control is None:
+            return
+        self._park()
+        before = self._state()
+        picture = self._picture(before)
+        stacking = set(s.display.stacking())
+        clickable = self._clickable_names()
+        s.log(f"census: click {control}")
+        s.display.click(*control.center)
+        self._park()
+        fault = self.faults.get(name)
+        found = self._effect(before, picture, stacking, EFFECT_TIMEOUT / 2 if fault else EFFECT_TIMEOUT,
+                             self.shows.get(name))
+        if fault:
+            if found:
+                self.mended.append(f"{name} ({fault}) now {found}")
+            else:
+                s.log(f"known fault: {name} shows nothing: {fault}")
+            self.effects[name] = f"known fault: {fault}"
+        elif found:
+            self.effects[name] = found
+        else:
+            self.dead.append(name)
+            self.effects[name] = "NOTHING"
+        if found and self.shots:
+            s.shot(f"census-{name}")
+        self._recover(stacking)
+        if self.window.id in self._state():
+            # In the window's order, the buttons that end what the click began (a tool's Save and
+            # Cancel) last.
+            shown = [c.name for c in self._controls() if c.cls in CLICKED and c.clickable]
+            revealed = sorted(dict.fromkeys(n for n in shown if n not in clickable),
+                              key=lambda n: (_ends_a_step(n), shown.index(n)))
+            self._revealed = revealed + [n for n in self._revealed if n not in revealed]
+            for revealed_name in revealed:
+                self._revealer.setdefault(revealed_name, name)
+
+    def _effect(self, before, picture, stacking, timeout, shows=None):
+        """What the click showed, or None when nothing did within timeout. The maps and the
+        window list are read often; the picture, which costs more, every few seconds."""
+        deadline = time.monotonic() + timeout * TIME_SCALE
+        next_picture = time.monotonic() + 1.0
+        while True:
+            outside = shows() if shows else None
+            if outside:
+                return outside
+            opened = self._opened(stacking)
+            if opened:
+                return "opens " + ", ".join(f"{w.cls or 'window'} {w.title!r}" for w in opened)
+            now = self._state()
+            if self.window.id not in now:
+                return "closes its window"
+            changed = _changed(before, now)
+            if changed:
+                return "changes " + ", ".join(changed[:6])
+            last = time.monotonic() >= deadline
+            if last or time.monotonic() >= next_picture:
+                if self._picture_changed(picture, now):
+                    return "changes the window's picture"
+                next_picture = time.monotonic() + 3.0
+            if last:
+                return None
+            time.sleep(0.2)
+
+    def _opened(self, stacking):
+        """The program's windows shown since the stacking list was read."""
+        new = set(self.s.display.stacking()) - stacking
+        if not new:
+            return []
+        return [w for w in self.s.windows() if w.id in new and (w.cls or w.title)]
+
+    def _clickable(self, name):
+        for control in self._controls():
+            if control.name != name:
+                continue
+            if control.clickable:
+                return control
+        return None
+
+    # What the user sees.
+
+    def _park_point(self):
+        x, y = self.window.geometry()[:2]
+        return (x + 2, y + 2)
+
+    def _park(self):
+        """The pointer rests on the window's edge, off every control, so that no hover look or
+        tooltip counts as an effect."""
+        self.s.display.move_pointer(*self._park_point())
+
+    def _state(self):
+        return {m.window: m for m in read_maps(self.s.program.control_map) if m.visible}
+
+    def _picture(self, state):
+        path = os.path.join(self.s.work, f"census-{len(self.effects)}.png")
+        self._window_picture(path, state)
+        return path
+
+    def _window_picture(self, path, state):
+        grab = self.s.grab()
+        x, y, width, height = self.window.geometry()[:4]
+        args = ["convert", grab, "-fill", "black"]
+        window_map = state.get(self.window.id)
+        for control in window_map.controls if window_map else []:
+            if control.cls in MOVING or control.name in self.mask:
+                cx, cy, cw, ch = control.rect
+                args += ["-draw", f"rectangle {cx},{cy} {cx + cw},{cy + ch}"]
+        args += ["-crop", f"{width}x{height}+{x}+{y}", "+repage", path]
+        subprocess.run(args, check=True, timeout=60)
+
+    def _picture_changed(self, before, state):
+        after = before[:-4] + "-after.png"
+        self._window_picture(after, state)
+        result = subprocess.run(["compare", "-metric", "AE", "-fuzz", "8%", before, after, "null:"],
+                                capture_output=True, text=True, timeout=60)
+        try:
+            return float(result.stderr.split()[0]) > CHANGED_PIXELS
+        except (IndexError, ValueError):
+            return True  # sizes differ: the window changed
+
+    # Back to where the walk was.
+
+    def _recover(self, stacking):
+        """Closes what the click opened, topmost first, and gets the window back when it closed."""
+        s = self.s
+        for _ in range(6):
+            # The program's own windows first: the scan window's Close takes its camera picture along.
+            opened = sorted(self._opened(stacking), key=lambda w: not w.cls)
+            if not opened:
+                break
+            dismiss(s, opened[0], self._park_point())
+        if self.window.id not in {w.id for w in s.windows()} and self.reopen:
+            self.window = self.reopen()
+
+
+def dismiss(s, window, elsewhere):
+    """Takes a window away as a user does: its Cancel or close button; a popup menu by a click
+    elsewhere (on the point given, off every control), since Escape would go to its owner; any
+    other window by Escape."""
+    try:
+        for name in DISMISS:
+            found = [c for c in window.controls(name=name) if c.clickable]
+            if found:
+                s.log(f"census: dismiss {window} with {name}")
+                s.display.click(*found[0].center)
+                window.wait_gone(timeout=30)
+                return
+    except (LookupError, ScenarioFailure):
+        pass
+    if window.title in WAITS:
+        s.log(f"census: {window} goes by itself")
+        window.wait_gone(timeout=120)
+        return
+    if window.cls in POPUPS:
+        s.log(f"census: dismiss {window} with a click elsewhere")
+        s.click_at(*elsewhere)
+    else:
+        s.log(f"census: dismiss {window} with Escape")
+        s.key("Escape")
+    window.wait_gone(timeout=30)
+
+
+def _ends_a_step(name):
+    return any(word in name for word in ("Save", "Cancel", "Confirm", "OK"))
+
+
+def _changed(before, now):
+    """Names of what changed between two readings of the windows' maps."""
+    changed = []
+    for window_id, window_map in now.items():
+        old = before.get(window_id)
+        if old is None:
+            changed.append(f"window {window_map.cls} shown")
+            continue
+        if old.title != window_map.title:
+            changed.append(f"title of {window_map.cls}")
+        if old.rect[2:] != window_map.rect[2:]:
+            changed.append(f"size of {window_map.cls}")
+        old_controls = {_key(c): _look(c) for c in old.controls}
+        for control in window_map.controls:
+            key = _key(control)
+            if old_controls.get(key) != _look(control):
+                changed.append(f"{control.name or 'item'}{'' if control.item is None else f'[{control.item}]'}")
+        gone = set(old_controls) - {_key(c) for c in window_map.controls}
+        changed += [f"{name} removed" for name, _, _ in sorted(gone, key=str)]
+    changed += [f"window {m.cls} hidden" for window_id, m in before.items() if window_id not in now]
+    return changed
+
+
+def _key(control):
+    return (control.name, control.item, control.list)
+
+
+def _look(control):
+    """What a user sees of a control: a focus only on a field that takes typing."""
+    x, y, width, height = control.rect
+    return (control.visible, control.enabled, control.selected, control.text, control.value, (width, height),
+            control.focused if control.cls in MOVING else None)
+
