@@ -45,6 +45,43 @@ TEST_F(MainWindowTest, TheColourPopupsChoiceConvertsTheShownPage) {
   EXPECT_EQ(g_vecImageUnits.copy(0)->colorMode, JW_COLOR_UNCHANGED);
 }
 
+// The tool bar's Colour and Grey buttons run the same conversion as the colour popup's choice.
+TEST_F(MainWindowTest, TheToolBarsColourButtonsConvertTheShownPage) {
+  ProgramAuxColour conversions;
+  aux_subject_ = &conversions;
+  TestMainWindow& window = Open();
+  conversions.SetWindow(&window);
+  ImportAndWait({Jpeg("a.jpg", 400, 300)});
+  const std::optional<ImageUnitCells> page = g_vecImageUnits.copy(0);
+  ASSERT_TRUE(page);
+  const struct Case {
+    const char16_t* button;
+    int mode;
+    bool grey;
+  } cases[] = {{u"pic_gray", JW_COLOR_GRAY, true}, {u"pic_color", JW_COLOR_COLOUR, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString::fromUtf16(c.button).toStdString());
+    ASSERT_TRUE(Visible(c.button) && Enabled(c.button));
+    NotifyControl(c.button, "click");
+    EXPECT_EQ(EqualChannels(page->filePath), c.grey);
+    EXPECT_EQ(g_vecImageUnits.copy(0)->colorMode, c.mode);
+    EXPECT_EQ(window.GetShownColorMode(), c.mode);
+    EXPECT_EQ(window.GetCurrentPage(), 0);
+  }
+}
+
+// The steps beside the rotation slider have no job, so a user is not shown them.
+TEST_F(MainWindowTest, TheRotationSlidersStepButtonsAreHidden) {
+  Open();
+  ImportAndWait({Jpeg("a.jpg", 400, 300)});
+  NotifyControl(u"t2_Rotate", "click");
+  ASSERT_TRUE(Visible(u"ToolPane_Rotate"));
+  for (const char16_t* name : {u"RotateSliderL", u"RotateSliderR"}) {
+    EXPECT_FALSE(Visible(name)) << QString::fromUtf16(name).toStdString();
+  }
+  EXPECT_TRUE(Visible(u"RotateSlider"));
+}
+
 // Edits of the main view, saved, survive the colour modes that follow them, in the orders that
 // matter: each conversion starts again from the page's stored source, which the saves keep in step.
 TEST_F(MainWindowTest, EditsOfTheViewSurviveColourModesInEitherOrder) {
