@@ -438,6 +438,9 @@ class Session:
         box = self.wait_window("MsgDialog")
         self.check_dialog(box, main)
         self.shot("quit-question", None)
+        # Another box left open (a tool's closing notice) takes the click on Close instead.
+        question = box.control("MsgContent").text
+        check(question == QUIT_QUESTION, f"Close shows {question!r}, not the quit question")
         box.click("OkButton")
         wait_for(lambda: self.program.exit_code() is not None, "the program to end after OK", timeout)
         check(self.program.exit_code() == 0, f"the program ended with code {self.program.exit_code()}")
@@ -448,6 +451,9 @@ class Session:
     def check_no_sanitizer_report(self):
         report = self.program.sanitizer_report() if self.program else ""
         check(not report, f"the sanitizers reported a fault in the program:\n{report}")
+
+
+QUIT_QUESTION = "The pages in the list will be cleared. Exit?"
 
 
 def _above(stacking, upper, lower):

@@ -1,12 +1,13 @@
 """Renaming ticked pages into another folder: Start in the Rename window asks for the folder the
 renamed pages go to in a chooser titled "Choose the target folder" (not the storage folder's
-title); the folder typed there receives both pages under the new names."""
+title); the folder typed there receives both pages under the new names, and the run ends with its
+notice."""
 
 import os
 
 from harness import check
 
-from scenarios._pages import start_with_corner_pages, tick_all
+from scenarios._pages import message, start_with_corner_pages, tick_all
 
 
 def run(s):
@@ -26,4 +27,6 @@ def run(s):
     chooser.wait_gone()
     written = s.wait_file(os.path.join(target, "*.jpg"), count=2)
     check(len(written) == 2, f"the target folder holds {os.listdir(target)}")
+    text = message(s, main)
+    check(text == "Batch rename finished", f"the rename ends with {text!r}")
     s.quit(main)
