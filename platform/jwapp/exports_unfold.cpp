@@ -6,6 +6,7 @@
 #include "failure.h"
 #include "guarded.h"
 #include "image_files.h"
+#include "letter_widths.h"
 #include "outputs.h"
 #include "side_by_side.h"
 #include "spread_edges.h"
@@ -55,9 +56,14 @@ PageEdgeSet detected_edges(const cv::Mat& picture, const cv::Mat& half, const st
 FlatSpread flattened_pages(const cv::Mat& picture, const PageEdgeSet& edges, const std::string& source) {
   FlatSpread pages = flatten_spread(picture, edges);
   std::array<std::optional<LevelledPage>, 2> levelled;
+  std::array<std::optional<cv::Mat>, 2> evened;
   cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range& sides) {
-    for (int side = sides.start; side < sides.end; ++side)
-      levelled[side] = level_text_lines(side == 0 ? pages.left : pages.right);
+    for (int side = sides.start; side < sides.end; ++side) {
+      const cv::Mat& page = side == 0 ? pages.left : pages.right;
+      levelled[side] = level_text_lines(page);
+      if (pages.steep[std::size_t(side)])
+        evened[side] = even_letter_widths(levelled[side] ? levelled[side]->page : page);
+    }
   });
   for (int side = 0; side < 2; ++side)
     if (levelled[side]) {
@@ -66,6 +72,12 @@ FlatSpread flattened_pages(const cv::Mat& picture, const PageEdgeSet& edges, con
       std::snprintf(bend, sizeof bend, "%.1f", levelled[side]->bend);
       log_line("spread " + source + ": the " + (side == 0 ? "left" : "right") + " page's text lines bent by " + bend +
                " letter heights between its edges; levelled by the lines");
+    }
+  for (int side = 0; side < 2; ++side)
+    if (evened[side]) {
+      (side == 0 ? pages.left : pages.right) = std::move(*evened[side]);
+      log_line("spread " + source + ": the " + (side == 0 ? "left" : "right") +
+               " page's letters ran wider in places than in others; its columns spread evenly by them");
     }
   return pages;
 }
