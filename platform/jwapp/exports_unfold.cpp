@@ -51,22 +51,28 @@ PageEdgeSet detected_edges(const cv::Mat& picture, const cv::Mat& half, const st
   return *edges;
 }
 
+// A page of the spread (side 0 the left) levelled by its text lines where they came out bent
+// between its edges.
+std::optional<cv::Mat> levelled_side(const cv::Mat& page, std::size_t side, const std::string& source) {
+  auto levelled = level_text_lines(page);
+  if (!levelled) return std::nullopt;
+  char bend[32];
+  std::snprintf(bend, sizeof bend, "%.1f", levelled->bend);
+  log_line("spread " + source + ": the " + (side == 0 ? "left" : "right") + " page's text lines bent by " + bend +
+           " letter heights between its edges; levelled by the lines");
+  return std::move(levelled->page);
+}
+
 // Both pages flattened by the edges, and each whose text lines came out bent levelled by them.
 FlatSpread flattened_pages(const cv::Mat& picture, const PageEdgeSet& edges, const std::string& source) {
   FlatSpread pages = flatten_spread(picture, edges);
-  std::array<std::optional<LevelledPage>, 2> levelled;
+  std::array<std::optional<cv::Mat>, 2> levelled;
   cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range& sides) {
     for (int side = sides.start; side < sides.end; ++side)
-      levelled[side] = level_text_lines(side == 0 ? pages.left : pages.right);
+      levelled[side] = levelled_side(side == 0 ? pages.left : pages.right, std::size_t(side), source);
   });
-  for (int side = 0; side < 2; ++side)
-    if (levelled[side]) {
-      (side == 0 ? pages.left : pages.right) = std::move(levelled[side]->page);
-      char bend[32];
-      std::snprintf(bend, sizeof bend, "%.1f", levelled[side]->bend);
-      log_line("spread " + source + ": the " + (side == 0 ? "left" : "right") + " page's text lines bent by " + bend +
-               " letter heights between its edges; levelled by the lines");
-    }
+  if (levelled[0]) pages.left = std::move(*levelled[0]);
+  if (levelled[1]) pages.right = std::move(*levelled[1]);
   return pages;
 }
 
@@ -113,10 +119,11 @@ int unfold_halves(const char16_t* source, const char16_t* base_left, const char1
   cv::Mat half;
   cv::Mat picture = read_image(path, given ? nullptr : &half);
   PageEdgeSet edges = given ? *given : detected_edges(picture, half, path);
-  FlatSpread pages = flattened_pages(picture, edges, path);
-  write_bases_and_finished({{utf8_path(base_left), utf8_path(target_left), pages.left},
-                            {utf8_path(base_right), utf8_path(target_right), pages.right}},
-                           *param);
+  FlatSpread pages = flatten_spread(picture, edges);
+  write_checked_bases_and_finished(
+      {{utf8_path(base_left), utf8_path(target_left), pages.left},
+       {utf8_path(base_right), utf8_path(target_right), pages.right}},
+      *param, [&path](std::size_t side, const cv::Mat& page) { return levelled_side(page, side, path); });
   return int(JW_OK);
 }
 
