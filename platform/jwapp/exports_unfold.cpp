@@ -6,6 +6,7 @@
 #include "failure.h"
 #include "guarded.h"
 #include "image_files.h"
+#include "letter_widths.h"
 #include "outputs.h"
 #include "side_by_side.h"
 #include "spread_edges.h"
@@ -51,28 +52,39 @@ PageEdgeSet detected_edges(const cv::Mat& picture, const cv::Mat& half, const st
   return *edges;
 }
 
-// A page of the spread (side 0 the left) levelled by its text lines where they came out bent
-// between its edges.
-std::optional<cv::Mat> levelled_side(const cv::Mat& page, std::size_t side, const std::string& source) {
-  auto levelled = level_text_lines(page);
-  if (!levelled) return std::nullopt;
-  char bend[32];
-  std::snprintf(bend, sizeof bend, "%.1f", levelled->bend);
-  log_line("spread " + source + ": the " + (side == 0 ? "left" : "right") + " page's text lines bent by " + bend +
-           " letter heights between its edges; levelled by the lines");
-  return std::move(levelled->page);
+// A page of the spread (side 0 the left) as its text makes it better: levelled by its lines
+// where they came out bent between its edges, and for a page that rose steeply, its columns
+// spread evenly by its letters; nullopt when neither changes it.
+std::optional<cv::Mat> text_checked_side(const FlatSpread& pages, std::size_t side, const std::string& source) {
+  const cv::Mat& page = side == 0 ? pages.left : pages.right;
+  const char* name = side == 0 ? "left" : "right";
+  std::optional<cv::Mat> better;
+  if (auto levelled = level_text_lines(page)) {
+    char bend[32];
+    std::snprintf(bend, sizeof bend, "%.1f", levelled->bend);
+    log_line("spread " + source + ": the " + name + " page's text lines bent by " + bend +
+             " letter heights between its edges; levelled by the lines");
+    better = std::move(levelled->page);
+  }
+  if (pages.steep[side])
+    if (auto evened = even_letter_widths(better ? *better : page)) {
+      log_line("spread " + source + ": the " + name +
+               " page's letters ran wider in places than in others; its columns spread evenly by them");
+      better = std::move(*evened);
+    }
+  return better;
 }
 
-// Both pages flattened by the edges, and each whose text lines came out bent levelled by them.
+// Both pages flattened by the edges, each made better by its text where that changes it.
 FlatSpread flattened_pages(const cv::Mat& picture, const PageEdgeSet& edges, const std::string& source) {
   FlatSpread pages = flatten_spread(picture, edges);
-  std::array<std::optional<cv::Mat>, 2> levelled;
+  std::array<std::optional<cv::Mat>, 2> better;
   cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range& sides) {
     for (int side = sides.start; side < sides.end; ++side)
-      levelled[side] = levelled_side(side == 0 ? pages.left : pages.right, std::size_t(side), source);
+      better[side] = text_checked_side(pages, std::size_t(side), source);
   });
-  if (levelled[0]) pages.left = std::move(*levelled[0]);
-  if (levelled[1]) pages.right = std::move(*levelled[1]);
+  if (better[0]) pages.left = std::move(*better[0]);
+  if (better[1]) pages.right = std::move(*better[1]);
   return pages;
 }
 
@@ -123,7 +135,7 @@ int unfold_halves(const char16_t* source, const char16_t* base_left, const char1
   write_checked_bases_and_finished(
       {{utf8_path(base_left), utf8_path(target_left), pages.left},
        {utf8_path(base_right), utf8_path(target_right), pages.right}},
-      *param, [&path](std::size_t side, const cv::Mat& page) { return levelled_side(page, side, path); });
+      *param, [&pages, &path](std::size_t side, const cv::Mat&) { return text_checked_side(pages, side, path); });
   return int(JW_OK);
 }
 
