@@ -50,6 +50,48 @@ TEST(RuntimeServices, ThePrograms_FontsFolderComesFirst) {
   EXPECT_EQ(family, u"DejaVu Sans");
 }
 
+// The program's fonts and the windows' faces name the same files: each is read once, and stays
+// registered until its last user lets it go.
+TEST(RuntimeServices, AFontFileIsRegisteredOnceForAllItsUsers) {
+  const QString system = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  if (!QFile::exists(system)) GTEST_SKIP() << "no DejaVu font to register";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Fonts")));
+  const QString file = dir.filePath(QStringLiteral("Fonts/msyh.ttf"));
+  ASSERT_TRUE(QFile::copy(system, file));
+  const int first = RegisterFontFile(file);
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(RegisterFontFile(dir.filePath(QStringLiteral("Fonts/../Fonts/msyh.ttf"))), first);
+  const QString before = CPaintManagerUI::GetInstancePath();
+  CPaintManagerUI::SetInstance(dir.path());
+  EXPECT_EQ(ResolveFontFamily(QStringLiteral("Microsoft YaHei")), u"DejaVu Sans");
+  CPaintManagerUI::SetInstance(before);
+  UnregisterFontFile(first);
+  UnregisterFontFile(first);
+  EXPECT_EQ(QFontDatabase::applicationFontFamilies(first), QStringList{QStringLiteral("DejaVu Sans")})
+      << "the face still uses it";
+  EXPECT_EQ(RegisterFontFile(dir.filePath(QStringLiteral("Fonts/none.ttf"))), -1);
+  const QString empty = dir.filePath(QStringLiteral("Fonts/empty.ttf"));
+  QFile(empty).open(QIODevice::WriteOnly);
+  EXPECT_EQ(RegisterFontFile(empty), -1);
+}
+
+TEST(RuntimeServices, FontFilesGoWhenTheirLastUserLetsThemGo) {
+  const QString system = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
+  if (!QFile::exists(system)) GTEST_SKIP() << "no DejaVu font to register";
+  const int id = RegisterFontFile(system);
+  ASSERT_GE(id, 0);
+  EXPECT_EQ(RegisterFontFile(system), id);
+  UnregisterFontFile(id);
+  EXPECT_FALSE(QFontDatabase::applicationFontFamilies(id).isEmpty());
+  UnregisterFontFile(id);
+  EXPECT_TRUE(QFontDatabase::applicationFontFamilies(id).isEmpty());
+  const int again = RegisterFontFile(system);
+  EXPECT_GE(again, 0);
+  UnregisterFontFile(again);
+}
+
 TEST(RuntimeServices, HoverShowsTheControlsCursorAndToolTip) {
   SkinWindow window(QStringLiteral(R"(<Window size="300,100"><HorizontalLayout>
       <Button name="b" text="Go" tooltip="Start scanning" width="100"/>
