@@ -164,8 +164,8 @@ cv::Mat without_lit_bed(const cv::Mat& small, cv::Mat book, const std::vector<cv
 cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues, double least_aspect) {
   cv::Mat best;
   double best_score = 0;
-  const cv::Mat hands = hand_mask(small);
-  const std::vector<cv::Mat> masks = paper_masks(small);
+  cv::Mat hands;
+  const std::vector<cv::Mat> masks = paper_masks(small, &hands);
   votes = cv::Mat::zeros(small.size(), CV_8U);
   cues = 0;
   std::vector<cv::Mat> clear_books;

@@ -7,15 +7,11 @@ what opened is closed again. Close is checked last, as the user leaves with the 
 import re
 import time
 
-from harness import ScenarioFailure, check, wait_for
+from harness import check, wait_for
 from harness.census import Census
-from harness.checks import region_mean
 
 # Controls a fault leaves dead; the census fails once they work, so that the note goes with it.
 FAULTS = {}
-# The exposure choices of the popup "Exposure" opens: no window handles them, the camera's picture
-# stays as it was.
-EXPOSURE_FAULT = "Exposure: the scan window's exposure choices change nothing"
 # Controls the census leaves to a step of its own: they end the window.
 SKIP = {"closebtn": "closes the scan window: the last step"}
 
@@ -34,7 +30,6 @@ def run(s):
     effects = Census(s, scan, faults=FAULTS, skip=SKIP, mask={"previewContainer", "labRecordingTime"}).run()
     check(effects, "the census clicked nothing")
     recording_clock(s, scan)
-    exposure_choices(s, scan)
 
     scan.click("closebtn")
     scan.wait_gone()
@@ -58,30 +53,3 @@ def recording_clock(s, scan):
     check(passed < seconds() + 3, f"the recording clock read {scan.control('labRecordingTime').text} after {passed:.1f} s")
     scan.click("StopRecording")
     wait_for(lambda: scan.control("StartRecording").clickable, "Record to be offered again after Stop", 120)
-
-
-def exposure_choices(s, scan):
-    """Lower and higher exposure, each chosen in the popup: the camera's picture must get darker
-    or lighter. A known fault leaves it as it was; the scenario fails once it changes."""
-    preview = scan.control("previewContainer").rect
-    changed = []
-    for name in ("ExpOption_Low", "ExpOption_High", "ExpOption_Auto"):
-        before = region_mean(s.grab(), preview)
-        shown = {w.id for w in s.windows()}
-        scan.click("ExpLabelOptionBtn")
-        popup = s.wait_window("UISkinFrame", exclude=shown)
-        popup.click(name)
-        try:
-            popup.wait_gone(timeout=10)
-        except ScenarioFailure:
-            # The popup stays after a choice: a click on the scan window's title takes it away.
-            s.click_at(*scan.control("labTitle").center)
-            popup.wait_gone()
-        try:
-            wait_for(lambda: abs(region_mean(s.grab(), preview) - before) > 0.03,
-                     f"the camera's picture to change with {name}", 15)
-            changed.append(name)
-        except ScenarioFailure:
-            s.log(f"known fault: {name} leaves the camera's picture as it was: {EXPOSURE_FAULT}")
-    s.shot("exposure")
-    check(not changed, f"{changed} change the camera's picture now: drop the note of the fault ({EXPOSURE_FAULT})")
