@@ -36,13 +36,16 @@ TEST(RuntimeServices, TheSuitesFaceStandsInWithACjkCompleteFont) {
   }
 }
 
-TEST(RuntimeServices, ThePrograms_FontsFolderComesFirst) {
+// A program folder whose "Fonts/msyh.ttf" is DejaVu Sans; false when the system has no DejaVu.
+bool MakeProgramFonts(const QTemporaryDir& dir) {
   const QString system = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-  if (!QFile::exists(system)) GTEST_SKIP() << "no DejaVu font to stand in";
+  return dir.isValid() && QFile::exists(system) && QDir(dir.path()).mkdir(QStringLiteral("Fonts")) &&
+         QFile::copy(system, dir.filePath(QStringLiteral("Fonts/msyh.ttf")));
+}
+
+TEST(RuntimeServices, ThePrograms_FontsFolderComesFirst) {
   QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Fonts")));
-  ASSERT_TRUE(QFile::copy(system, dir.filePath(QStringLiteral("Fonts/msyh.ttf"))));
+  if (!MakeProgramFonts(dir)) GTEST_SKIP() << "no DejaVu font to stand in";
   const QString before = CPaintManagerUI::GetInstancePath();
   CPaintManagerUI::SetInstance(dir.path());
   const QString family = ResolveFontFamily(QStringLiteral("微软雅黑"));
@@ -53,13 +56,9 @@ TEST(RuntimeServices, ThePrograms_FontsFolderComesFirst) {
 // The program's fonts and the windows' faces name the same files: each is read once, and stays
 // registered until its last user lets it go.
 TEST(RuntimeServices, AFontFileIsRegisteredOnceForAllItsUsers) {
-  const QString system = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-  if (!QFile::exists(system)) GTEST_SKIP() << "no DejaVu font to register";
   QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Fonts")));
+  if (!MakeProgramFonts(dir)) GTEST_SKIP() << "no DejaVu font to register";
   const QString file = dir.filePath(QStringLiteral("Fonts/msyh.ttf"));
-  ASSERT_TRUE(QFile::copy(system, file));
   const int first = RegisterFontFile(file);
   ASSERT_GE(first, 0);
   EXPECT_EQ(RegisterFontFile(dir.filePath(QStringLiteral("Fonts/../Fonts/msyh.ttf"))), first);
