@@ -1,12 +1,7 @@
-// The exported class's own members: construction, copying, the factory and its release.
+// The exported class's factory and its release.
 #include <new>
 
 #include "engine.h"
-
-CDLL_CamvexImp::CDLL_CamvexImp() = default;
-CDLL_CamvexImp::CDLL_CamvexImp(const CDLL_CamvexImp&) = default;
-CDLL_CamvexImp& CDLL_CamvexImp::operator=(const CDLL_CamvexImp&) { return *this; }
-CDLL_CamvexImp::~CDLL_CamvexImp() = default;
 
 CDLL_CamvexImp* CDLL_CamvexImp::CreateInstance() { return new (std::nothrow) camvex::CDLL_Camvex(); }
 

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <ctime>
 
-#include <movanx/movanx.h>
+#include "foundation/video_engines.h"
 #include <win/text.h>
 
 #include "image_files.h"
@@ -61,7 +61,8 @@ std::u16string file_size_text(long long bytes) {
 // The frame size from the process-wide video grabber's media information; false when it
 // reports no duration.
 bool fill_video_size(IMAGE_FILE_INFO* info, const std::filesystem::path& path) {
-  CTavoCammerGrabberImp* grabber = CTavoCammerGrabberImp::CreateSelfInstance();
+  const VideoEngines* engines = VideoEnginesLoaded();
+  CTavoCammerGrabberImp* grabber = engines ? engines->grabber() : nullptr;
   if (grabber == nullptr) return false;
   const std::u16string info_folder = CPublicData::GetInfoPath();
   const std::u16string log_file = info_folder + u"QJ_log/Movanx.log";

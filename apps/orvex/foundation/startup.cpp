@@ -18,7 +18,6 @@
 #include "system_functions.h"
 #include "translate_xml.h"
 
-#include <camvex/image_process_client.h>
 
 #include <dui/animation.h>
 #include <dui/paint_manager.h>
@@ -129,7 +128,6 @@ int RunWithSettings(const std::u16string& infoFolder, const MainWindowFactory& m
     g_logger.LogError("[%s--%d]Not found device in config file! ", __func__, __LINE__);
     return Stop({0, QStringLiteral("Current Device Not Define In Config file")});
   }
-  StopImageProcessServer(1);
 
   g_nAllowNetwork = g_conctrlIni.GetInt(u"SettingInfo", u"AllowNetwork", 1);
   EnumLanguages(programFolder + u"skin/Language/translate_*" + u".xml");

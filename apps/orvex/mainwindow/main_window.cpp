@@ -2,7 +2,7 @@
 // caption dragging, wheel zoom and the side panel's splitter.
 #include "main_window.h"
 
-#include <camvex/image_process_client.h>
+#include "foundation/video_engines.h"
 #include <flash_popup.h>
 #include <conctrl_ini.h>
 #include <dui/runtime.h>
@@ -70,7 +70,7 @@ LRESULT MainWindow::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
       if (m_pProgressDlg && dui::IsWindow(m_pProgressDlg->GetHWND())) m_pProgressDlg->SendMessage(dui::WM_CLOSE);
       // Give the image-processing server a moment before it is asked to end.
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      ReleaseImageProcessing();
+      if (const VideoEngines* engines = VideoEnginesLoaded()) engines->release_image_processing();
       g_logger.LogInfo("[%s-Close_MainProgram-%d]PostQuitMessage", "MainWindow::HandleMessage", __LINE__);
       g_logger.Close();
       bool handled = false;

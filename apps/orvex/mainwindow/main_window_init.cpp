@@ -3,7 +3,7 @@
 #include "main_window.h"
 
 #include <app_paths.h>
-#include <camvex/image_process_client.h>
+#include "foundation/video_engines.h"
 #include <conctrl_ini.h>
 #include <device_files.h>
 #include <dui/find_control.h>
@@ -85,7 +85,11 @@ void MainWindow::OnWindowInit() {
   for (const char16_t* name : {u"SelectPICFile", u"SelectVideoFile", u"UserQuit", u"UserLogin", u"UserRegistration"}) {
     SetVisible(name, false);
   }
-  if (StartImageProcessServer(1)) {
+  // A server left by an earlier run is ended first; the video module is loaded here, while the
+  // splash shows, not before it.
+  const VideoEngines* engines = VideoEnginesLoaded();
+  if (engines) engines->stop_image_server(1);
+  if (engines && engines->start_image_server(1)) {
     g_logger.LogInfo("[%s--%d]Pipe of [%s] Start Successful", "MainWindow::Notify", __LINE__,
                      "TavoScanImgPro_ORVEX01.exe");
   } else {

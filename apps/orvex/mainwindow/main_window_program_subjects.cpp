@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <movanx/movanx.h>
+#include "foundation/video_engines.h"
 #include <program_globals.h>
 #include <public_data.h>
 
@@ -167,7 +167,8 @@ std::int64_t GrabberPlayback::StartPlay(HWND host, const std::u16string& file, c
   }
   if (!m_surface->Place(display)) return -1;
   if (!m_grabber) {
-    m_grabber = CTavoCammerGrabberImp::CreateSelfInstance(host, m_surface->DrawRect());
+    const VideoEngines* engines = VideoEnginesForUser();
+    m_grabber = engines ? engines->create_grabber(host, m_surface->DrawRect()) : nullptr;
     if (!m_grabber) return -1;
     const std::u16string log = CPublicData::GetInfoPath() + u"QJ_log/Movanx.log";
     m_grabber->Initialize(log.c_str());

@@ -7,7 +7,7 @@
 #include "foundation/text_lookup.h"
 #include "settings_dialog.h"
 
-#include <camvex/image_process_client.h>
+#include "foundation/video_engines.h"
 #include <dui/list.h>
 #include <win/messages.h>
 #include <win/process.h>
@@ -24,7 +24,7 @@ void CSettingDialogUnfinished::OnLanguageSet() {
 }
 
 void CSettingDialogUnfinished::RestartForLanguage() {
-  ReleaseImageProcessing();
+  if (const VideoEngines* engines = VideoEnginesLoaded()) engines->release_image_processing();
   g_logger.Close();
   g_conctrlIni.SetString(u"LanguageType", u"LanguageTypeSelect", g_strLanguageCode);
   ReleaseSingleInstance();

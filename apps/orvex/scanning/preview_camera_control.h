@@ -2,7 +2,7 @@
 // target and the receiver of every engine message.
 #pragma once
 
-#include <camvex/camvex.h>
+#include "foundation/video_engines.h"
 #include <dui/control.h>
 #include <dui/window.h>
 
@@ -30,8 +30,14 @@ inline constexpr UINT kCameraOpenRetryMs = 200;
 
 // Where the control gets its engine; tests wrap the real one.
 struct CameraEngineMaker {
-  std::function<CDLL_CamvexImp*()> create = [] { return CDLL_CamvexImp::CreateInstance(); };
-  std::function<void(CDLL_CamvexImp*&)> release = [](CDLL_CamvexImp*& engine) { CDLL_CamvexImp::Realease(engine); };
+  std::function<CDLL_CamvexImp*()> create = [] {
+    const VideoEngines* engines = VideoEnginesForUser();
+    return engines ? engines->create_camera() : nullptr;
+  };
+  // Called only for an engine create made.
+  std::function<void(CDLL_CamvexImp*&)> release = [](CDLL_CamvexImp*& engine) {
+    VideoEnginesLoaded()->release_camera(engine);
+  };
 };
 
 // Results posted on to the scan window:

@@ -7,6 +7,7 @@
 
 #include "foundation/logger.h"
 #include "foundation/program_globals.h"
+#include "foundation/video_engines.h"
 #include "scanning/scan_state.h"
 
 #include <dui/paint_manager.h>
@@ -41,7 +42,8 @@ const QCursor& LaserCursor() {
 
 CPreviewVideoControl::CPreviewVideoControl(void* owner, HWND hostWindow, int unused, IVideoCameraCommands& camera)
     : m_owner(owner), m_hostWindow(hostWindow), m_unused(unused), m_camera(camera) {
-  m_grabber = CTavoCammerGrabberImp::CreateSelfInstance(hostWindow, SurfaceRect());
+  const VideoEngines* engines = VideoEnginesForUser();
+  m_grabber = engines ? engines->create_grabber(hostWindow, SurfaceRect()) : nullptr;
   m_logFile = CPublicData::GetInfoPath() + u"QJ_log/Movanx.log";
   if (m_grabber) m_grabber->Initialize(m_logFile.c_str());
 }

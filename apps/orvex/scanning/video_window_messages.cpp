@@ -18,6 +18,8 @@
 
 #include <movanx/movanx.h>
 
+#include "foundation/video_engines.h"
+
 #include <QWidget>
 
 bool CVideoDisplayWindow::HandlePrivateMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -115,7 +117,7 @@ void CVideoDisplayWindow::OnFrame(WPARAM wParam) {
   if (m_videoControl)
     m_videoControl->OnFramePacket(packet);
   else
-    CTavoCammerGrabberImp::CreateSelfInstance()->FreeFramePacket(packet);
+    VideoEnginesLoaded()->grabber()->FreeFramePacket(packet);
 }
 
 void CVideoDisplayWindow::ReadFirmwareAtFirstFrame() {
@@ -146,7 +148,7 @@ void CVideoDisplayWindow::OnRecordProgress(WPARAM wParam) {
   if (m_videoControl)
     m_videoControl->FreePacket(progress);
   else
-    CTavoCammerGrabberImp::CreateSelfInstance()->FreeFramePacket(progress);
+    VideoEnginesLoaded()->grabber()->FreeFramePacket(progress);
 }
 
 void CVideoDisplayWindow::OnAspectChosen(WPARAM wParam) {

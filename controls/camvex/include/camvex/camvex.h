@@ -109,10 +109,12 @@ class CAMVEX_API CDLL_CamvexImp {
     QC_ERR_BASE64_RECORDING = 32,
   };
 
-  CDLL_CamvexImp();
-  CDLL_CamvexImp(const CDLL_CamvexImp& other);
-  CDLL_CamvexImp& operator=(const CDLL_CamvexImp& other);
-  virtual ~CDLL_CamvexImp();
+  // Inline, so that every user of the class holds its type information (the sanitizer build
+  // checks it at each call): the main program reaches the engine through a module it loads later.
+  CDLL_CamvexImp() = default;
+  CDLL_CamvexImp(const CDLL_CamvexImp& other) = default;
+  CDLL_CamvexImp& operator=(const CDLL_CamvexImp&) { return *this; }
+  virtual ~CDLL_CamvexImp() = default;
 
   virtual int TAVO_Initialize(const char16_t* logFile) = 0;
   virtual void TAVO_Deinitialize() = 0;
