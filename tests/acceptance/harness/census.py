@@ -32,10 +32,10 @@ DISMISS = ("CancelButton", "btnCancel", "cancelbtn", "closebtn", "btnClose", "Cl
 class Census:
     """One window's census. no_ops: name -> why it does nothing; faults: name -> the known fault
     that leaves it dead; skip: name -> why the census does not click it (it ends the window or the
-    run, and a step of its own checks it); mask: names of controls whose picture changes by itself
-    (a live camera picture); reopen: gives the window again when a click closed it; shows: name ->
-    a function that says what the control's click gave outside the program's windows (the
-    clipboard), or None."""
+    run, and a step of its own checks it); mask: names of controls that change by themselves (a
+    live camera picture, the strip's tiles while pages are processed), left out of the picture and
+    the map; reopen: gives the window again when a click closed it; shows: name -> a function that
+    says what the control's click gave outside the program's windows (the clipboard), or None."""
 
     def __init__(self, s, window, no_ops=None, faults=None, skip=None, mask=(), reopen=None, shows=None, shots=True):
         self.s = s
@@ -55,6 +55,9 @@ class Census:
         # The control whose click revealed each of them: clicked again to bring back one that
         # another click hid before its turn (a tool's Cancel after its Save).
         self._revealer = {}
+        self._last_park = (2, 2)
+        self._retry = []
+        self._tries = {}
 
     # The walk.
 
@@ -66,6 +69,13 @@ class Census:
             name = self._next(done, only)
             if name is None and self._reveal_again(done):
                 continue
+            if (name is None or _ends_a_step(name)) and self._retry:
+                # A control that showed nothing may have had nothing to do then (First on the
+                # first page): asked again after the others have moved the window on.
+                name = self._retry.pop(0)
+                if self._clickable(name) is None:
+                    continue
+                self.dead.remove(name)
             if name is None:
                 break
             done.add(name)
@@ -84,7 +94,8 @@ class Census:
         for name in self._revealed:
             if name in names:
                 return name
-        chosen = [c.name for c in candidates if only is None or only(c)]
+        # What ends the window or its step (Close, Save, Cancel) comes last.
+        chosen = sorted((c.name for c in candidates if only is None or only(c)), key=_ends_a_step)
         return chosen[0] if chosen else None
 
     def _reveal_again(self, done):
@@ -142,6 +153,10 @@ class Census:
         else:
             self.dead.append(name)
             self.effects[name] = "NOTHING"
+            # Tried again while others move the window on (First, then Previous, on page two).
+            self._tries[name] = self._tries.get(name, 0) + 1
+            if self._tries[name] < 3:
+                self._retry.append(name)
         if found and self.shots:
             s.shot(f"census-{name}")
         self._recover(stacking)
@@ -170,7 +185,7 @@ class Census:
             now = self._state()
             if self.window.id not in now:
                 return "closes its window"
-            changed = _changed(before, now)
+            changed = [c for c in _changed(before, now) if c.split("[")[0] not in self.mask]
             if changed:
                 return "changes " + ", ".join(changed[:6])
             last = time.monotonic() >= deadline
@@ -200,8 +215,12 @@ class Census:
     # What the user sees.
 
     def _park_point(self):
-        x, y = self.window.geometry()[:2]
-        return (x + 2, y + 2)
+        try:
+            x, y = self.window.geometry()[:2]
+            self._last_park = (x + 2, y + 2)
+        except OSError:
+            pass  # the window has just closed: where it was is off every control still shown
+        return self._last_park
 
     def _park(self):
         """The pointer rests on the window's edge, off every control, so that no hover look or
@@ -265,8 +284,10 @@ def dismiss(s, window, elsewhere):
                 s.display.click(*found[0].center)
                 window.wait_gone(timeout=30)
                 return
-    except (LookupError, ScenarioFailure):
+    except (LookupError, ScenarioFailure, OSError):
         pass
+    if window.id not in {w.id for w in s.windows()}:
+        return  # it went by itself (a progress window whose work is done)
     if window.title in WAITS:
         s.log(f"census: {window} goes by itself")
         window.wait_gone(timeout=120)
@@ -281,7 +302,7 @@ def dismiss(s, window, elsewhere):
 
 
 def _ends_a_step(name):
-    return any(word in name for word in ("Save", "Cancel", "Confirm", "OK"))
+    return any(word in name.lower() for word in ("save", "cancel", "confirm", "ok", "close"))
 
 
 def _changed(before, now):

@@ -31,7 +31,7 @@ def run(s):
         scan.wait_control("Label_count_handle", lambda c: c.text == str(count), f"counting {count} processed")
     s.shot("two-captures")
 
-    effects = Census(s, scan, faults=FAULTS, skip=SKIP, mask={"previewContainer", "labRecordingTime"}).run()
+    effects = Census(s, scan, faults=FAULTS, skip=SKIP, mask={"previewContainer", "labRecordingTime", "sub_ThumbText", "sub_ThumbImage"}).run()
     check(effects, "the census clicked nothing")
     recording_clock(s, scan)
     exposure_choices(s, scan)
