@@ -73,13 +73,18 @@ endfunction()
 # With the tests, ctest also runs each benchmark program once, briefly ("<name>.brief"), so that
 # one that crashes, hangs or fails its own checks is seen; its figures mean nothing there, and
 # ORVEX_BENCH_BRIEF tells the benchmarks to make small inputs (bench_support/brief_run.h).
+# A benchmark that stops with state.SkipWithError still lets its program exit with 0, so the
+# entry fails on the line Google Benchmark prints for it.
 function(orvex_add_benchmark name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT ORVEX_BUILD_BENCH)
     return()
   endif()
   add_executable(${name} ${arg_SOURCES})
-  target_link_libraries(${name} PRIVATE ${arg_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+  # A runtime folder of its own (orvex_test_runtime), as every test has: benchmark programs run side
+  # by side too, and their engines would otherwise reach each other's image servers.
+  target_link_libraries(${name} PRIVATE ${arg_LIBS} orvex_test_runtime benchmark::benchmark benchmark::benchmark_main
+    Threads::Threads)
   # The shared benchmark helpers are headers there (and the orvex_bench_support library).
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench/support/include)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
@@ -88,7 +93,7 @@ function(orvex_add_benchmark name)
       COMMAND env ORVEX_PROGRAM_DIR=${ORVEX_PROGRAM_DIR} ORVEX_BENCH_BRIEF=1 $<TARGET_FILE:${name}>
         --benchmark_min_time=0.005 --benchmark_repetitions=1
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-    set_tests_properties(${name}.brief PROPERTIES TIMEOUT 900 LABELS bench)
+    set_tests_properties(${name}.brief PROPERTIES TIMEOUT 900 LABELS bench FAIL_REGULAR_EXPRESSION "ERROR OCCURRED")
   endif()
 endfunction()
 

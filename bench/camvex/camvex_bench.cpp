@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -228,6 +229,8 @@ void BM_GrabToProcessedOverCut(benchmark::State& state) {
   const bool through_server = state.range(0) == 1;
   const fs::path runtime = fs::temp_directory_path() / ("camvex-bench-run-" + std::to_string(::getpid()));
   fs::create_directories(runtime / "data" / "OrvexInfo" / "QJ_log");
+  // The process's own runtime folder comes back afterwards, for the benchmarks run after this one.
+  const std::string own_runtime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
   ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   ::setenv("XDG_DATA_HOME", (runtime / "data").c_str(), 1);
   win::Process server;
@@ -278,7 +281,10 @@ void BM_GrabToProcessedOverCut(benchmark::State& state) {
   }
   if (through_server) StopImageProcessServer(1);
   if (server.is_running()) server.terminate();
-  ::unsetenv("XDG_RUNTIME_DIR");
+  if (own_runtime.empty())
+    ::unsetenv("XDG_RUNTIME_DIR");
+  else
+    ::setenv("XDG_RUNTIME_DIR", own_runtime.c_str(), 1);
   ::unsetenv("XDG_DATA_HOME");
   fs::remove_all(runtime);
 }

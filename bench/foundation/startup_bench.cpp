@@ -56,6 +56,9 @@ void BM_ExecToSplash(benchmark::State& state) {
   setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
   unsetenv("XDG_DATA_HOME");
   setenv("ORVEX_VIRTUAL_CAMERA", ORVEX_DEMO_CAMERA, 1);
+  // The time ends when an X11 window maps: on the offscreen platform the tests' environment names,
+  // neither program shows one.
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
   const fs::path orvex = fs::path(ORVEX_PROGRAM_DIR) / "TavoOrvex";
 
   double orvexTotal = 0, minimalTotal = 0;

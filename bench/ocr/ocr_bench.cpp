@@ -58,20 +58,36 @@ class Scratch {
   std::vector<std::string> pages_;
 };
 
-// Engine made, pages recognised, the files written, as the main program's wrapper does it.
-void recognise(const std::vector<std::string>& pages, const fs::path& output, bool with_pdf, int workers = 0) {
+// An engine set up as the main program's wrapper sets it up, with the pages added; the engine
+// outlives its document.
+struct Recognition {
   std::unique_ptr<ocr::Engine> engine;
+  ocr::DocumentProcessingParams params;
+  std::unique_ptr<ocr::Document> document;
+};
+
+Recognition prepare(const std::vector<std::string>& pages, bool with_pdf, int workers) {
+  Recognition recognition;
   ocr::EngineSettings settings;
   settings.data_folder = data_folder();
   settings.working_folder = Scratch::get().folder();
-  if (!ocr::Engine::Create(settings, engine).ok()) throw std::runtime_error("no engine");
-  engine->LoadPredefinedProfile("DocumentConversion_Accuracy");
-  ocr::DocumentProcessingParams params = engine->CreateDocumentProcessingParams();
-  engine->CreateCompoundTextLanguage({"eng"}, params.recognizer.text_language);
-  params.workers = workers;
-  if (with_pdf) params.pdf_synthesis = ocr::PdfExportParams{};
-  std::unique_ptr<ocr::Document> document = engine->CreateDocument();
-  for (const std::string& page : pages) document->AddImageFile(page);
+  if (!ocr::Engine::Create(settings, recognition.engine).ok()) throw std::runtime_error("no engine");
+  ocr::Engine& engine = *recognition.engine;
+  engine.LoadPredefinedProfile("DocumentConversion_Accuracy");
+  recognition.params = engine.CreateDocumentProcessingParams();
+  engine.CreateCompoundTextLanguage({"eng"}, recognition.params.recognizer.text_language);
+  recognition.params.workers = workers;
+  if (with_pdf) recognition.params.pdf_synthesis = ocr::PdfExportParams{};
+  recognition.document = engine.CreateDocument();
+  for (const std::string& page : pages) recognition.document->AddImageFile(page);
+  return recognition;
+}
+
+// Pages recognised, the files written, as the main program's wrapper does it.
+void recognise(const std::vector<std::string>& pages, const fs::path& output, bool with_pdf, int workers = 0) {
+  Recognition recognition = prepare(pages, with_pdf, workers);
+  ocr::Document* document = recognition.document.get();
+  const ocr::DocumentProcessingParams& params = recognition.params;
   bool written = document->Process(params, nullptr).ok() &&
                  document->Export(output.string() + ".txt", ocr::format_text, ocr::TextExportParams{}, nullptr).ok();
   if (with_pdf)
@@ -112,17 +128,9 @@ void command_lines(const std::vector<std::string>& pages, int parallel) {
 
 // The searchable PDF alone, as the task window's PDF export makes it.
 void searchable_pdf(const std::vector<std::string>& pages, const fs::path& output) {
-  std::unique_ptr<ocr::Engine> engine;
-  ocr::EngineSettings settings;
-  settings.data_folder = data_folder();
-  settings.working_folder = Scratch::get().folder();
-  if (!ocr::Engine::Create(settings, engine).ok()) throw std::runtime_error("no engine");
-  engine->LoadPredefinedProfile("DocumentConversion_Accuracy");
-  ocr::DocumentProcessingParams params = engine->CreateDocumentProcessingParams();
-  engine->CreateCompoundTextLanguage({"eng"}, params.recognizer.text_language);
-  params.pdf_synthesis = ocr::PdfExportParams{};
-  std::unique_ptr<ocr::Document> document = engine->CreateDocument();
-  for (const std::string& page : pages) document->AddImageFile(page);
+  Recognition recognition = prepare(pages, true, 0);
+  ocr::Document* document = recognition.document.get();
+  const ocr::DocumentProcessingParams& params = recognition.params;
   if (!document->Process(params, nullptr).ok() ||
       !document->Export(output.string(), ocr::format_pdf, *params.pdf_synthesis, nullptr).ok()) {
     throw std::runtime_error("the searchable PDF failed");

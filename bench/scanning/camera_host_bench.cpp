@@ -128,7 +128,10 @@ struct TimedScanWindow : scanning_test::ScanWindowStandIn {
 // x_engine: to the first frame handled; x_engine_shown: to the first frame shown.
 void BM_CameraHostOpenOverEngineOpen(benchmark::State& state) {
   if (std::getenv("DISPLAY") == nullptr) return state.SkipWithError("needs an X display (xvfb-run)");
-  EnsureQtApplication("xcb");
+  // The engine draws into an X11 window: the offscreen platform the tests' environment names gives
+  // it none, and no frame arrives.
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  EnsureQtApplication();
   CameraSetting setting;
   ScanCaptureCounters counters;
   TimedScanWindow window;

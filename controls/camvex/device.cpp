@@ -70,8 +70,10 @@ int CDLL_Camvex::TAVO_OpenDevice(int index, int width, int height, int, int) {
   }
   // Frames may arrive as soon as the preview runs; the flag lets them through.
   device_open_ = true;
+  sample_gate_.open();
   if (int code = TDL_StartPreview(device_)) {
     device_open_ = false;
+    sample_gate_.close();
     log_line(u"TAVO_OpenDevice, TDL_StartPreview() error: %s", text_or_empty(TDL_GetErrorStr(code)));
     post_render_command(kCleanup);
     TDL_CloseDevice(device_);
@@ -102,6 +104,8 @@ int CDLL_Camvex::TAVO_CloseDevice(int) {
   if (!device_open_) return QC_ERR_DEVICE_NOT_OPEN;
   device_open_ = false;
   recording_ = false;
+  // A sample still being handed over ends before the camera, and what the sample touches, go.
+  sample_gate_.close();
   TDL_StopPreview(device_);
   TDL_StopDetectHardwareScan(device_);
   if (int code = TDL_CloseDevice(device_))

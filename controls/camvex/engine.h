@@ -18,6 +18,7 @@
 #include <win/lock.h>
 #include <win/packet_queue.h>
 
+#include "callback_gate.h"
 #include "capture_request.h"
 #include "renderer.h"
 
@@ -266,6 +267,8 @@ class CDLL_Camvex final : public CDLL_CamvexImp {
   std::atomic<bool> initialised_{false};
   std::atomic<bool> device_open_{false};
   std::atomic<bool> recording_{false};
+  // Open while the camera is: the camera's and the microphone's callbacks come in through it.
+  CallbackGate sample_gate_;
   int frame_counter_ = 0;
   TDL_FORMAT format_{};
   TDL_AUDIO_FORMAT audio_format_{};

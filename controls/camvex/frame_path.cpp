@@ -58,7 +58,9 @@ bool CDLL_Camvex::keeps_sample() {
 
 void CDLL_Camvex::video_callback(int format, int width, int height, int64_t timestamp, const uint8_t* data, int length,
                                  void* user) {
-  static_cast<CDLL_Camvex*>(user)->on_sample(format, width, height, timestamp, data, length);
+  auto* engine = static_cast<CDLL_Camvex*>(user);
+  CallbackGate::Pass pass(engine->sample_gate_);
+  if (pass.admitted()) engine->on_sample(format, width, height, timestamp, data, length);
 }
 
 void CDLL_Camvex::on_sample(int format, int width, int height, int64_t timestamp, const uint8_t* data, int length) {

@@ -147,6 +147,9 @@ void CDLL_Camvex::stop_threads() {
 
 void CDLL_Camvex::TAVO_Deinitialize() {
   if (!initialised_) return;
+  // A recording left running is finished, so that its file is whole and the camera has stopped
+  // before the threads and libraries its frames go through.
+  TAVO_StopRecord();
   TAVO_CloseDevice(0);
   initialised_ = false;
   stop_threads();

@@ -58,6 +58,7 @@ int CDLL_Camvex::start_record_steps(int width, int height, const char16_t* file)
     return QC_ERR_LIBRARY;
   }
   device_open_ = true;
+  sample_gate_.open();
   const TRL_RATE rate{3, 35};
   const TRL_VIDEO video{0, width, height, 10};
   if (int code = TRL_Startup(recorder_, image_, file, &rate, &video, &audio_format_, progress_callback, this)) {
@@ -87,6 +88,8 @@ void CDLL_Camvex::TAVO_StopRecord() {
 
 void CDLL_Camvex::audio_callback(int, int, int, int64_t timestamp, const uint8_t* data, int length, void* user) {
   auto* engine = static_cast<CDLL_Camvex*>(user);
+  CallbackGate::Pass pass(engine->sample_gate_);
+  if (!pass.admitted()) return;
   auto* packet = static_cast<QC_AUDIO_PACKET*>(TUL_Alloc(sizeof(QC_AUDIO_PACKET)));
   auto* bytes = length > 0 ? static_cast<uint8_t*>(TUL_Alloc(length)) : nullptr;
   if (!packet || !bytes) {

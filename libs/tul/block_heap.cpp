@@ -1,6 +1,8 @@
 // Library blocks in a sharded registry, so that foreign or twice-freed pointers are ignored.
 #include "block_heap.h"
 
+#include "block_pool.h"
+
 #include <sys/mman.h>
 
 #include <array>
@@ -18,16 +20,12 @@ namespace {
 // where it is first written, which for a conversion running on every core happens on every core.
 // The heap would hand back a block freed a moment ago and clear all of it on the calling thread, in
 // most cases the longest part of a conversion. Below this size the faults of a fresh mapping cost
-// more than the clearing.
+// more than the clearing. Both kinds from 1 MB on go to the pool when freed, which clears them off
+// the callers' threads for the next block of their size.
 constexpr std::size_t kMappedBlock = std::size_t{8} << 20;
 // Mapped blocks start on a huge-page boundary, so that their pages fault in a few dozen huge
 // pages instead of thousands of small ones where the system grants them.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-struct Mapping {
-  void* start = nullptr;
-  std::size_t length = 0;  // 0: a heap block
-};
 
 // Every live block is registered, so that a pointer that was never a block, or a block
 // freed twice, is recognised and ignored instead of corrupting the heap. The registry is
@@ -96,27 +94,44 @@ void* map_block(std::size_t size, Mapping& mapping) {
 
 void unmap_block(const Mapping& mapping) { munmap(mapping.start, mapping.length); }
 
+void release(void* block, const Mapping& mapping) { mapping.length > 0 ? unmap_block(mapping) : std::free(block); }
+
 // LeakSanitizer sees no mapping: under it every block comes from the heap, where a block that
 // its receiver never frees shows up.
+// Nor would it see a block used after it was freed while the pool keeps it: under it no block is kept.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kMapLargeBlocks = false;
+constexpr bool kPoolLargeBlocks = false;
 #else
 constexpr bool kMapLargeBlocks = true;
+constexpr bool kPoolLargeBlocks = true;
 #endif
+
+// Frames, their conversions and scalings of the live path come and go at the same few sizes; up to
+// a few camera frames' worth are kept, for a moment after the last is freed.
+BlockPool& pool() {
+  // Never destroyed, as the registry.
+  static BlockPool* instance =
+      new BlockPool({std::size_t{1} << 20, std::size_t{192} << 20, std::chrono::milliseconds{2000}}, release);
+  return *instance;
+}
 
 }  // namespace
 
 void* allocate_block(std::size_t size) {
   Mapping mapping;
-  void* block =
-      kMapLargeBlocks && size >= kMappedBlock ? map_block(size, mapping) : std::calloc(size == 0 ? 1 : size, 1);
+  void* block = kPoolLargeBlocks ? pool().take(size, mapping) : nullptr;
+  if (block == nullptr) {
+    block = kMapLargeBlocks && size >= kMappedBlock ? map_block(size, mapping) : std::calloc(size == 0 ? 1 : size, 1);
+    mapping.size = size;
+  }
   if (block == nullptr) {
     return nullptr;
   }
   try {
     registry().add(block, mapping);
   } catch (const std::bad_alloc&) {
-    mapping.length > 0 ? unmap_block(mapping) : std::free(block);
+    release(block, mapping);
     return nullptr;
   }
   return block;
@@ -124,8 +139,8 @@ void* allocate_block(std::size_t size) {
 
 void release_block(void* block) {
   Mapping mapping;
-  if (block != nullptr && registry().remove(block, mapping)) {
-    mapping.length > 0 ? unmap_block(mapping) : std::free(block);
+  if (block != nullptr && registry().remove(block, mapping) && !(kPoolLargeBlocks && pool().keep(block, mapping))) {
+    release(block, mapping);
   }
 }
 

@@ -115,6 +115,8 @@ void CMsgDialog::InitControls() {
       cancel->SetText(TranslateText(m_cancelText));
   if (icon) icon->SetBkImage(IconImage(m_iconKind));
   if (content) content->SetText(TranslateText(m_message));
+  // Return and Space press OK, as in any message box.
+  if (ok && ok->IsVisible()) ok->SetFocus();
 }
 
 bool CMsgDialog::IsCheckBoxSelected() const {

@@ -5,6 +5,8 @@
 #include "conctrl_ini.h"
 #include "crash_hook.h"
 #include "device_files.h"
+#include "end_signals.h"
+#include "file_functions.h"
 #include "font_resource_loader.h"
 #include "languages.h"
 #include "logger.h"
@@ -97,6 +99,12 @@ void RunMainWindow(const MainWindowFactory& makeMainWindow) {
   g_hMainWnd = mainWindow->CreateMainWindow(kAppDisplayName);
   if (!g_hMainWnd) return;
   mainWindow->RunModal();
+  // A request to end ended every loop with the window still there: its close path is finished here,
+  // without asking, as the close button's finishes it.
+  if (EndSignal() != 0 && dui::IsWindow(g_hMainWnd)) {
+    DeleteFolderTree(g_appPaths.tempFolder);
+    dui::SendMessage(g_hMainWnd, dui::WM_CLOSE, 0, 0);
+  }
   g_hMainWnd = nullptr;
 }
 
@@ -133,7 +141,13 @@ int RunWithSettings(const std::u16string& infoFolder, const MainWindowFactory& m
 
   ReadStartSwitches();
   if (runSurvey && g_bOverseasDevice && g_nUpdateTrainning == 0) runSurvey();
+  if (EndSignal() != 0) return 0;
   RunSplash();
+  // Asked to end during the splash: its worker has made the working folders, which go again.
+  if (EndSignal() != 0) {
+    DeleteFolderTree(g_appPaths.tempFolder);
+    return 0;
+  }
   g_conctrlIni.SetInt(u"Extend", u"FRE_OCR_LOG", 0);
   RunMainWindow(makeMainWindow);
   dui::CPaintManagerUI::SetTranslateMap(nullptr);

@@ -1,4 +1,4 @@
-// The main window's shell: construction, skin, window procedure, close path, full-screen sizing,
+// The main window's shell: construction, skin, window procedure, close path, maximised sizing,
 // caption dragging, wheel zoom and the side panel's splitter.
 #include "main_window.h"
 
@@ -47,9 +47,13 @@ dui::CControlUI* MainWindow::CreateControl(const QString& className) {
   return CreateSharedControl(className);
 }
 
+// The window opens maximised over the work area the desktop leaves to windows; restored, it is a
+// window of its skin's size in the middle of the screen.
 LRESULT MainWindow::OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
   const LRESULT result = WindowImplBase::OnCreate(uMsg, wParam, lParam, bHandled);
   if (m_pm.GetRoot()) ApplyStartModeLayout(g_nVideoStartMode != 0);
+  CenterWindow();
+  Maximize();
   return result;
 }
 
@@ -106,14 +110,13 @@ LRESULT MainWindow::ResponseDefaultKeyEvent(WPARAM wParam) {
   return 1;
 }
 
-// Restored or resized, the window covers the whole screen again; the deferred layout follows.
+// The caption offers to restore a maximised window and to maximise any other; the deferred layout
+// follows every size change.
 LRESULT MainWindow::OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
+  m_nMinimized = wParam == dui::SIZE_MINIMIZED ? 1 : 0;
   if (wParam != dui::SIZE_MINIMIZED) {
-    ShowWindow(true, true);
-    FullScreen();
-    m_nMinimized = 0;
-  } else {
-    m_nMinimized = 1;
+    SetVisible(u"maxbtn", wParam != dui::SIZE_MAXIMIZED);
+    SetVisible(u"restorebtn", wParam == dui::SIZE_MAXIMIZED);
   }
   dui::SetTimer(GetHWND(), kLayoutTimer, kLayoutDelayMs);
   return WindowImplBase::OnSize(uMsg, wParam, lParam, bHandled);

@@ -262,6 +262,7 @@ class MainWindow : public dui::WindowImplBase,
   // Focus, list, option and slider notifications.
   void OnRotationTyped();
   void OnListItemDoubleClick();
+  void OnPageTicked(dui::CControlUI* sender);
   void OnBrushSizeChanged();
   void LayoutTelescopicMenu();
 

@@ -66,16 +66,9 @@ void MainWindow::ShowBusyWindow(const RECT& area) {
   m_pProgressDlg->ShowWindow(true, false);
 }
 
+// The caption's buttons follow the window's state (OnSize).
 void MainWindow::OnMaximizeClick() {
-  if (IsMaximized()) {
-    SendMessage(dui::WM_SYSCOMMAND, dui::SC_RESTORE, 0);
-    SetVisible(u"maxbtn", true);
-    SetVisible(u"restorebtn", false);
-  } else {
-    SendMessage(dui::WM_SYSCOMMAND, dui::SC_MAXIMIZE, 0);
-    SetVisible(u"maxbtn", false);
-    SetVisible(u"restorebtn", true);
-  }
+  SendMessage(dui::WM_SYSCOMMAND, IsMaximized() ? dui::SC_RESTORE : dui::SC_MAXIMIZE, 0);
 }
 
 void MainWindow::OnMinimizeClick() { SendMessage(dui::WM_SYSCOMMAND, dui::SC_MINIMIZE, 0); }

@@ -96,6 +96,8 @@ const MainWindow::ClickRow MainWindow::kClickRows[] = {
     {u"AucProcessCancelBtn", &MainWindow::OnAuxCancelClick, false},
     {u"AucProcessCancelBtn2", &MainWindow::OnAuxCancelClick, false},
     {u"pic_src", &MainWindow::OnSourcePictureClick, false},
+    {u"pic_color", &MainWindow::OnColourSaveClick, false},
+    {u"pic_gray", &MainWindow::OnColourSaveClick, false},
     {u"pic_shading", &MainWindow::OnColourSaveClick, false},
     {u"pic_seal", &MainWindow::OnColourSaveClick, false},
     {u"pic_throld", &MainWindow::OnColourSaveClick, false},

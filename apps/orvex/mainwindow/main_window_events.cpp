@@ -2,6 +2,7 @@
 #include "main_window.h"
 
 #include <dui/runtime.h>
+#include <dui/treeview.h>
 #include <page_list.h>
 
 #include <QRegularExpression>
@@ -38,6 +39,8 @@ void MainWindow::OnNotification(dui::TNotifyUI& msg) {
     OnListItemDoubleClick();
   } else if (type == u"itemselect") {
     if (name == u"pic_list") OnListItemSelect();
+  } else if (type == u"itemexpand") {
+    OnPageTicked(msg.pSender);
   } else if (type == u"selectchanged") {
     OnFirstSelectChanged(name);
   } else if (type == u"valuechanged") {
@@ -121,6 +124,16 @@ void MainWindow::OnBrushSizeChanged() {
   slider->SetToolTip(QString::number(size));
   if (m_pImageView) m_pImageView->SetBrushSize(size);
   ShowBrushSizePreview(size);
+}
+
+// A page's check box is its node's fold button: a tick by hand reaches the window as the node's
+// "itemexpand", and the count and the tick-all button follow it.
+void MainWindow::OnPageTicked(dui::CControlUI* sender) {
+  const auto* node = dynamic_cast<dui::CTreeNodeUI*>(sender);
+  if (!node || !m_pFileList || node->GetTreeView() != m_pFileList || !m_selection) return;
+  if (m_selection->IsProgrammaticChange()) return;
+  UpdateSelectionButtons();
+  UpdateSelectedCount();
 }
 
 void MainWindow::OnSecondSelectChanged(const QString& name) {

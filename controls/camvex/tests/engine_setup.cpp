@@ -39,12 +39,22 @@ EngineSetup::EngineSetup(const std::string& script, int surface_width, int surfa
 }
 
 EngineSetup::~EngineSetup() {
+  if (!engine_) return;
   engine_->TAVO_StopRecord();
   engine_->TAVO_Deinitialize();
   // Blocks still queued for the host go back while the engine exists.
   host_.drain();
   CDLL_CamvexImp* engine = engine_;
   CDLL_CamvexImp::Realease(engine);
+}
+
+void EngineSetup::release_engine() {
+  host_.attach(&stand_in_);
+  // A block being handed back to the engine right now is done once this returns.
+  host_.drain();
+  CDLL_CamvexImp* engine = engine_;
+  CDLL_CamvexImp::Realease(engine);
+  engine_ = nullptr;
 }
 
 bool wait_for_frames(HostHarness& host, int count, int timeout_ms) {

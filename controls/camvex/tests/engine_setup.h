@@ -29,6 +29,9 @@ class EngineSetup {
   ~EngineSetup();
 
   CDLL_Camvex& engine() { return *engine_; }
+  // Deletes the engine in whatever state it is, as a host that releases it without shutting it
+  // down does; a stand-in takes back the blocks that reach the host afterwards.
+  void release_engine();
   HostHarness& host() { return host_; }
   const std::filesystem::path& folder() const { return camera_.path(); }
   test_support::VirtualCameraFolder& camera() { return camera_; }
@@ -36,6 +39,7 @@ class EngineSetup {
 
  private:
   test_support::VirtualCameraFolder camera_;
+  CDLL_Camvex stand_in_;  // outlives the host's thread
   HostHarness host_;
   CDLL_Camvex* engine_;
   int initialised_;

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -69,5 +72,20 @@ TEST(Blocks, BlocksMoveBetweenThreads) {
   }
   for (auto& thread : freers) {
     thread.join();
+  }
+}
+
+TEST(Blocks, LargeBlocksAreZeroFilledEachTimeTheyAreHadAgain) {
+  // Frame sizes of the live path, each freed dirty and asked for again at once and after a pause.
+  for (int size : {1280 * 960 * 3, 4608 * 3456, 4608 * 3456 * 3}) {
+    for (int round = 0; round < 6; ++round) {
+      auto* block = static_cast<std::uint8_t*>(TUL_Alloc(size));
+      ASSERT_NE(block, nullptr) << size;
+      const auto first_set = std::find_if(block, block + size, [](std::uint8_t b) { return b != 0; });
+      ASSERT_EQ(first_set, block + size) << "size " << size << " round " << round << " byte " << (first_set - block);
+      std::memset(block, 0xA5, static_cast<std::size_t>(size));
+      TUL_Free(block);
+      if (round % 2 == 1) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
 }

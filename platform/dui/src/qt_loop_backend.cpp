@@ -5,6 +5,8 @@
 
 #include <win/message_backend.h>
 
+#include "window_owner.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QEventLoop>
@@ -108,6 +110,7 @@ void InstallMessageBackend() {
     win::install_loop_backend(std::make_shared<QtLoopBackend>());
     win::attach_loop_driver();
     QCoreApplication::instance()->installEventFilter(new KeyboardFilterHook(QCoreApplication::instance()));
+    detail::InstallOwnerRule();
   });
 }
 

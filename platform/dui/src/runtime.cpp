@@ -4,7 +4,9 @@
 
 #include <win/message_backend.h>
 
+#include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -62,6 +64,17 @@ bool WaitWhilePumping(const std::function<bool()>& isDone, int timeoutMs) {
     loop.exec();
   }
   return true;
+}
+
+void EndEveryLoop(int exitCode) {
+  // A popup or dialog that stays open despite its close is left to the quit; the bounds end the walk.
+  for (int i = 0; i < 16 && QApplication::activePopupWidget(); ++i) QApplication::activePopupWidget()->close();
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  for (QWidget* window : windows) {
+    auto* dialog = qobject_cast<QDialog*>(window);
+    if (dialog && dialog->isVisible() && dialog->isModal()) dialog->reject();
+  }
+  PostQuitMessage(exitCode);
 }
 
 void SetClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(text); }

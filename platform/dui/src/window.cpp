@@ -5,6 +5,7 @@
 #include <dui/runtime.h>
 
 #include "window_host.h"
+#include "window_owner.h"
 #include "window_registry.h"
 
 #include <win/native_surface.h>
@@ -42,7 +43,8 @@ void RegisterNativeSurface(HWND hWnd, WindowHost* host) {
 
 // An owned window stays above its owner, as the desktop keeps an owned popup: on X11 only a transient
 // window type tells the window manager so, else a full-screen owner covers what it owns. A dialog
-// may still fill the screen, which window managers refuse a tool window.
+// may still fill the screen, which window managers refuse a tool window. Only a window without an
+// owner is kept above all others: an owned one above every window would hide what it opens itself.
 Qt::WindowFlags FlagsOf(DWORD style, DWORD exStyle, bool owned) {
   if (style & WS_CHILD) return Qt::Widget;
   Qt::WindowFlags flags = Qt::FramelessWindowHint;
@@ -51,7 +53,7 @@ Qt::WindowFlags FlagsOf(DWORD style, DWORD exStyle, bool owned) {
   } else {
     flags |= owned ? Qt::Dialog : Qt::Window;
   }
-  if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+  if ((exStyle & WS_EX_TOPMOST) && !owned) flags |= Qt::WindowStaysOnTopHint;
   if (exStyle & WS_EX_NOACTIVATE) flags |= Qt::WindowDoesNotAcceptFocus;
   return flags;
 }
@@ -89,7 +91,11 @@ HWND CWindowWnd::Create(HWND parent, const QString& name, DWORD style, DWORD exS
   if (m_hWnd) return nullptr;
   InstallMessageBackend();
   QWidget* parentWidget = detail::WindowRegistry::Instance().Host(parent);
-  auto* host = new WindowHost(this, parentWidget, FlagsOf(style, exStyle, parentWidget != nullptr));
+  // Made without an owner, a window belongs to the window that opens it: it is stacked above that one
+  // and takes input while it is modal, but it is no child of it (it may outlive it).
+  QWidget* givenOwner = parentWidget || (style & WS_CHILD) ? nullptr : detail::ImplicitOwner();
+  auto* host = new WindowHost(this, parentWidget, FlagsOf(style, exStyle, parentWidget || givenOwner));
+  host->SetGivenOwner(givenOwner);
   if (exStyle & WS_EX_NOACTIVATE) host->setAttribute(Qt::WA_ShowWithoutActivating);
   // The title shows in the task bar and the window switcher, in the interface language like the skin's texts.
   host->setWindowTitle(CPaintManagerUI::TranslateText(name));
@@ -113,13 +119,19 @@ HWND CWindowWnd::Create(HWND parent, const QString& name, DWORD style, DWORD exS
     m_widget = nullptr;
     return nullptr;
   }
-  if (style & WS_VISIBLE) host->show();
+  if (style & WS_VISIBLE) {
+    if (style & WS_CHILD)
+      host->show();
+    else
+      host->ShowSoon();
+  }
   return m_hWnd;
 }
 
 void CWindowWnd::ShowWindow(bool show, bool takeFocus) {
   if (!m_widget) return;
   m_widget->setVisible(show);
+  if (show) detail::NoteShown(m_widget);
   if (show && takeFocus) {
     m_widget->raise();
     // A window that takes no focus (a popup panel) leaves the user's window active.
@@ -129,7 +141,11 @@ void CWindowWnd::ShowWindow(bool show, bool takeFocus) {
 
 UINT CWindowWnd::ShowModal() {
   if (!m_widget) return static_cast<UINT>(-1);
-  m_widget->setWindowModality(Qt::ApplicationModal);
+  // A modal window blocks the windows it belongs to while its loop runs; one that belongs to none
+  // (the main window) has nothing to block. Qt makes a window modal as it shows it, so one shown
+  // before its loop blocks nothing: hidden and shown again at once, a window manager may leave it
+  // unmapped. It is not blocked by its owner either, whose transient it is.
+  if (detail::OwnerOf(m_widget) && !m_widget->isVisible()) m_widget->setWindowModality(Qt::ApplicationModal);
   ShowWindow(true, true);
   // The window may be destroyed, and this object deleted, before the loop returns.
   return static_cast<UINT>(win::run_modal_loop(m_hWnd));
@@ -148,7 +164,7 @@ void CWindowWnd::BecomeRenderSurface() {
 void CWindowWnd::CenterWindow() {
   if (!m_widget || (m_widget->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized))) return;
   QRect area;
-  if (QWidget* owner = m_widget->parentWidget()) area = owner->window()->frameGeometry();
+  if (QWidget* owner = detail::OwnerOf(m_widget)) area = owner->frameGeometry();
   if (area.isEmpty()) {
     QScreen* screen = m_widget->screen() ? m_widget->screen() : QGuiApplication::primaryScreen();
     if (screen) area = screen->availableGeometry();
@@ -196,10 +212,21 @@ void CWindowWnd::Maximize() {
   info.ptMinTrackSize = {minimum.width(), minimum.height()};
   info.ptMaxTrackSize = {maximum.width(), maximum.height()};
   Dispatch(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  const QRect place(monitor.left() + info.ptMaxPosition.x, monitor.top() + info.ptMaxPosition.y, info.ptMaxSize.x,
+                    info.ptMaxSize.y);
+  // The work area is the window manager's to give: it then knows the window is maximised, keeps it
+  // clear of the desktop's panels and restores it itself. A window not shown yet shows maximised.
+  if (place == work) {
+    if (m_widget->isVisible())
+      m_widget->showMaximized();
+    else
+      m_widget->setWindowState((m_widget->windowState() & ~(Qt::WindowMinimized | Qt::WindowFullScreen)) |
+                               Qt::WindowMaximized);
+    return;
+  }
   if (m_widget->isMinimized()) m_widget->showNormal();
   if (!m_restoreGeometry) m_restoreGeometry = m_widget->geometry();
-  m_widget->setGeometry(monitor.left() + info.ptMaxPosition.x, monitor.top() + info.ptMaxPosition.y, info.ptMaxSize.x,
-                        info.ptMaxSize.y);
+  m_widget->setGeometry(place);
 }
 void CWindowWnd::Restore() {
   if (!m_widget) return;

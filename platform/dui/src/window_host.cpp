@@ -58,6 +58,23 @@ WindowHost::~WindowHost() {
 void WindowHost::Detach() { m_window = nullptr; }
 
 CWindowWnd* WindowHost::Window() const { return m_window; }
+void WindowHost::SetGivenOwner(QWidget* owner) { m_givenOwner = owner; }
+QWidget* WindowHost::GivenOwner() const { return m_givenOwner; }
+
+void WindowHost::ShowSoon() {
+  m_showPending = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (m_showPending) show();
+      },
+      Qt::QueuedConnection);
+}
+
+void WindowHost::setVisible(bool visible) {
+  m_showPending = false;
+  QWidget::setVisible(visible);
+}
 QPainter* WindowHost::CurrentPainter() const { return m_painter; }
 QRect WindowHost::CurrentPaintRect() const { return m_paintRect; }
 
@@ -84,7 +101,9 @@ void WindowHost::paintEvent(QPaintEvent* event) {
   m_painter = nullptr;
 }
 
-void WindowHost::resizeEvent(QResizeEvent*) {
+void WindowHost::resizeEvent(QResizeEvent*) { SendSize(); }
+
+void WindowHost::SendSize() {
   const bool maximized = m_window ? m_window->IsMaximized() : isMaximized();
   const WPARAM kind = isMinimized() ? SIZE_MINIMIZED : maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
   Send(WM_SIZE, kind, MAKELPARAM(width(), height()));
@@ -160,8 +179,10 @@ void WindowHost::showEvent(QShowEvent*) { Send(WM_SHOWWINDOW, 1, 0); }
 void WindowHost::hideEvent(QHideEvent*) { Send(WM_SHOWWINDOW, 0, 0); }
 
 // The frame's active look follows the window's activation (the window draws its own frame).
+// A window maximised or restored in its own place is told so as if it had been sized.
 void WindowHost::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange && isWindow()) Send(WM_NCACTIVATE, isActiveWindow() ? 1 : 0, 0);
+  if (event->type() == QEvent::WindowStateChange && isWindow() && isVisible()) SendSize();
   QWidget::changeEvent(event);
 }
 

@@ -2,12 +2,12 @@
 #pragma once
 #include <dui/messages.h>
 
+#include <QPointer>
 #include <QWidget>
 
 namespace dui {
 
 class CWindowWnd;
-
 
 class WindowHost : public QWidget {
  public:
@@ -15,6 +15,14 @@ class WindowHost : public QWidget {
   ~WindowHost() override;
   void Detach();
   CWindowWnd* Window() const;
+  // The window that opened this one when it was made without an owner (see window_owner.h).
+  void SetGivenOwner(QWidget* owner);
+  QWidget* GivenOwner() const;
+  // Shows the window once the thread is back in its loop, unless it was shown or hidden before: a
+  // window made visible and then run modally at once is shown a single time, as a modal window (a
+  // window manager may lose the state of a window shown, hidden and shown again at once).
+  void ShowSoon();
+  void setVisible(bool visible) override;
   // A child window a renderer draws into: Qt neither paints nor erases it, so the picture stays.
   void BecomeNativeSurface();
   // The painter of the paint event being handled (WM_PAINT handlers draw with it).
@@ -44,7 +52,11 @@ class WindowHost : public QWidget {
 
  private:
   LRESULT Send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+  // WM_SIZE with the window's state and size.
+  void SendSize();
   CWindowWnd* m_window;
+  QPointer<QWidget> m_givenOwner;
+  bool m_showPending = false;
   QPainter* m_painter = nullptr;
   bool m_nativeSurface = false;
   QRect m_paintRect;

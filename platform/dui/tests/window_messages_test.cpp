@@ -404,6 +404,8 @@ TEST(WindowMessages, AnOwnedWindowStaysAboveItsOwner) {
     SCOPED_TRACE(c.what);
     SkinWindow window(QString::fromLatin1(kSimple));
     ASSERT_TRUE(window.Create(c.owned ? owner.GetHWND() : nullptr, QString(), c.style | WS_VISIBLE, c.exStyle));
+    // A window made visible shows once the thread is back in its loop.
+    ASSERT_TRUE(WaitUntil([&] { return window.GetWidget()->isVisible(); }));
     const QWindow* shown = window.GetWidget()->windowHandle();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->type(), c.type);

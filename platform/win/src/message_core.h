@@ -63,6 +63,7 @@ class win::LoopFrame {
   HWND modal_window = nullptr;              // the window a modal loop runs for
   int result = modal_ended_without_result;  // guarded by the queue's lock
   int quit_code = 0;                        // guarded by the queue's lock
+  bool quit = false;                        // ended by a quit; guarded by the queue's lock
 };
 
 namespace win {

@@ -2,6 +2,8 @@
 #include "message_core.h"
 #include "plain_loop_backend.h"
 
+#include <algorithm>
+
 namespace win {
 namespace {
 
@@ -21,6 +23,7 @@ void end_all_loops(ThreadQueue& queue, int exit_code) {
   for (LoopFrame* frame : queue.frames) {
     if (frame->ended) continue;
     frame->quit_code = exit_code;
+    frame->quit = true;
     frame->ended = true;
   }
 }
@@ -82,6 +85,15 @@ void run_loop(ThreadQueue& queue, LoopFrame& frame) {
   ensure_driver(queue);
   {
     std::lock_guard guard(queue.lock);
+    // While a quit unwinds the loops it ended, a loop that a handler begins on the way out (another
+    // question, say) ends at once too, or the program could not end.
+    const auto quitting =
+        std::find_if(queue.frames.begin(), queue.frames.end(), [](const LoopFrame* outer) { return outer->quit; });
+    if (quitting != queue.frames.end()) {
+      frame.quit_code = (*quitting)->quit_code;
+      frame.quit = true;
+      frame.ended = true;
+    }
     queue.frames.push_back(&frame);
     if (queue.pending_quit) {
       frame.quit_code = *std::exchange(queue.pending_quit, std::nullopt);
@@ -179,6 +191,17 @@ bool end_modal_loop(HWND window, int result) {
     return true;
   }
   return false;
+}
+
+std::vector<HWND> running_modal_windows() {
+  std::vector<HWND> windows;
+  ThreadQueue* queue = this_thread_queue_if_any();
+  if (queue == nullptr) return windows;
+  std::lock_guard guard(queue->lock);
+  for (auto frame = queue->frames.rbegin(); frame != queue->frames.rend(); ++frame) {
+    if ((*frame)->modal_window != nullptr && !(*frame)->ended) windows.push_back((*frame)->modal_window);
+  }
+  return windows;
 }
 
 KeyboardFilterId install_keyboard_filter(KeyboardFilter filter) {

@@ -111,6 +111,47 @@ TEST_F(NestedModalLoops, QuitEndsEveryLoopAndDestroyEndsItsOwn) {
   win::destroy_window(quitter);
 }
 
+// A handler on the way out of a quit that opens another modal window (a question) gets no loop that
+// waits: the quit ends it too, and the program still ends.
+TEST(ModalLoop, ALoopBegunWhileAQuitUnwindsEndsAtOnce) {
+  std::vector<int> results;
+  HWND outer = nullptr;
+  HWND inner = nullptr;
+  const HWND question = win::create_window([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  inner = win::create_window([](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+    if (message == message_close) win::post_quit_message(3);
+    return 0;
+  });
+  outer = win::create_window([&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+    if (message != message_open) return 0;
+    win::post_message(inner, message_close, 0, 0);
+    results.push_back(win::run_modal_loop(inner));
+    results.push_back(win::run_modal_loop(question));
+    return 0;
+  });
+  win::post_message(outer, message_open, 0, 0);
+  // Should the question wait after all, it is ended with 99 rather than the test hanging.
+  std::atomic<bool> done{false};
+  std::thread rescue([&] {
+    for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done) win::end_modal_loop(question, 99);
+  });
+  results.push_back(win::run_modal_loop(outer));
+  done = true;
+  rescue.join();
+  EXPECT_EQ(results, (std::vector<int>{win::modal_ended_without_result, win::modal_ended_without_result,
+                                       win::modal_ended_without_result}));
+
+  // Once the quit has ended every loop, loops wait again.
+  const HWND closer = win::create_window([&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+    win::end_modal_loop(question, 8);
+    return 0;
+  });
+  win::post_message(closer, WM_USER, 0, 0);
+  EXPECT_EQ(win::run_modal_loop(question), 8);
+  for (HWND window : {outer, inner, question, closer}) win::destroy_window(window);
+}
+
 TEST(ModalLoop, AQuitHandledWhileNoLoopRunsEndsTheNextLoop) {
   win::post_quit_message(4);
   win::pump_messages();

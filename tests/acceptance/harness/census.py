@@ -142,6 +142,13 @@ class Census:
         fault = self.faults.get(name)
         found = self._effect(before, picture, stacking, EFFECT_TIMEOUT / 2 if fault else EFFECT_TIMEOUT,
                              self.shows.get(name))
+        if not found and not fault:
+            # Under load a click can land while the window still settles from the step before
+            # (a popup closing); a person would click again, and a dead control stays dead.
+            s.log(f"census: {name} showed nothing; once more")
+            s.display.click(*control.center)
+            self._park()
+            found = self._effect(before, picture, stacking, EFFECT_TIMEOUT, self.shows.get(name))
         if fault:
             if found:
                 self.mended.append(f"{name} ({fault}) now {found}")

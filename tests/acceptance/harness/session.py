@@ -290,21 +290,12 @@ class Session:
         self.log(f"shown: {window}")
         return window
 
-    def check_dialog(self, dialog, owner, timeout=DEFAULT_TIMEOUT, known_unowned=None):
+    def check_dialog(self, dialog, owner, timeout=DEFAULT_TIMEOUT):
         """What every window a scenario opens must be: owned by the window that opened it, above it,
-        on the screen, and taking keys and clicks.
-
-        known_unowned names a fault of the program, on another task's list, that leaves this window
-        without its owner: the rest is checked, and the scenario fails once the window is owned, so
-        that the note goes when the fault does."""
+        on the screen, and taking keys and clicks."""
         display = self.display
-        owned = display.transient_for(dialog.id) == owner.id
-        if known_unowned:
-            check(not owned, f"{dialog} is owned by {owner} now: drop the note of the fault ({known_unowned})")
-            self.log(f"known fault: {dialog} is not owned by {owner}: {known_unowned}")
-        else:
-            check(owned, f"{dialog} is not owned by {owner}: WM_TRANSIENT_FOR is "
-                         f"0x{display.transient_for(dialog.id):x}")
+        check(display.transient_for(dialog.id) == owner.id,
+              f"{dialog} is not owned by {owner}: WM_TRANSIENT_FOR is 0x{display.transient_for(dialog.id):x}")
         wait_for(lambda: _above(display.stacking(), dialog.id, owner.id), f"{dialog} to be stacked above {owner}",
                  timeout)
         x, y, width, height, state = display.geometry(dialog.id)
@@ -322,7 +313,7 @@ class Session:
         display.move_pointer(x + width // 2, y + height // 2)
         under = display.window_under_pointer()
         check(self._lands_on(under, dialog.id), f"a click on the middle of {dialog} lands on 0x{under:x}, not on it")
-        self.log(f"{dialog} is {'' if known_unowned else f'owned by {owner}, '}above it and takes input")
+        self.log(f"{dialog} is owned by {owner}, above it and takes input")
 
     def _lands_on(self, under, window_id):
         display = self.display
@@ -338,11 +329,11 @@ class Session:
     # Names go into Qt's file chooser pasted, not typed: its completer, running while a name is half
     # typed, can put a file it found in place of the text ('"a' became 'a.jpg').
 
-    def choose_files(self, owner, folder, names, title="Open", known_unowned=None):
+    def choose_files(self, owner, folder, names, title="Open"):
         """Picks files in Qt's file chooser with the keyboard: the folder, then the names, each
         followed by Return; the chooser must close."""
         chooser = self.wait_window(title=title)
-        self.check_dialog(chooser, owner, known_unowned=known_unowned)
+        self.check_dialog(chooser, owner)
         self.paste(folder.rstrip("/") + "/")
         self.key("Return")
         self.paste(" ".join(f'"{name}"' for name in names) if len(names) > 1 else names[0])
@@ -350,11 +341,11 @@ class Session:
         self.key("Return")
         chooser.wait_gone()
 
-    def save_file(self, owner, path, title="Save As", known_unowned=None):
+    def save_file(self, owner, path, title="Save As"):
         """Names the file to write in Qt's file chooser: the whole path, then Return; the chooser
         must close."""
         chooser = self.wait_window(title=title)
-        self.check_dialog(chooser, owner, known_unowned=known_unowned)
+        self.check_dialog(chooser, owner)
         self.paste(path)
         self.shot("save-chooser")
         self.key("Return")
@@ -447,6 +438,9 @@ class Session:
         box = self.wait_window("MsgDialog")
         self.check_dialog(box, main)
         self.shot("quit-question", None)
+        # Another box left open (a tool's closing notice) takes the click on Close instead.
+        question = box.control("MsgContent").text
+        check(question == QUIT_QUESTION, f"Close shows {question!r}, not the quit question")
         box.click("OkButton")
         wait_for(lambda: self.program.exit_code() is not None, "the program to end after OK", timeout)
         check(self.program.exit_code() == 0, f"the program ended with code {self.program.exit_code()}")
@@ -457,6 +451,9 @@ class Session:
     def check_no_sanitizer_report(self):
         report = self.program.sanitizer_report() if self.program else ""
         check(not report, f"the sanitizers reported a fault in the program:\n{report}")
+
+
+QUIT_QUESTION = "The pages in the list will be cleared. Exit?"
 
 
 def _above(stacking, upper, lower):

@@ -1,9 +1,7 @@
 """What the main window's census scenarios share: two pictures imported, the first shown, and the
 main window's controls that do nothing on purpose or by a known fault."""
 
-import os
-
-from scenarios._pages import corner_page, import_files, listed
+from scenarios._pages import start_with_corner_pages
 
 # Controls a fault leaves dead; the census fails once they work, so that the note goes with it.
 FAULTS = {
@@ -17,14 +15,9 @@ SKIP = {
 
 
 def main_with_pages(s):
-    """The main window with two imported pictures in its list, the first shown."""
-    folder = os.path.join(s.work, "pictures")
-    os.makedirs(folder)
-    names = [os.path.basename(corner_page(os.path.join(folder, f"page{n}.jpg"))) for n in (1, 2)]
-    main = s.start()
-    import_files(s, main, folder, names)
-    listed(main, 2)
-    main.click_item("pic_list", 0)
+    """The main window with two imported pictures in its list, the first shown. The census clicks
+    nothing in the list: the middle of the highlighted entry is its Delete button."""
+    main = start_with_corner_pages(s, ["page1.jpg", "page2.jpg"])
     s.wait_picture(main.control("imgpanel").rect, "the page view")
     s.shot("pages")
     return main

@@ -2,6 +2,7 @@
 picture chooser as a user types the names in, ticking every page, a batch tool's run and its
 message box, the scan window on the demo camera and the tip over its picture."""
 
+import os
 import subprocess
 
 from harness import check, wait_for  # noqa: F401 (wait_for for the scenarios)
@@ -17,15 +18,25 @@ def corner_page(path, width=400, height=300):
     return path
 
 
-# Qt's file chooser is made without a parent (foundation/file_dialogs.cpp); the owners of the
-# program's dialogs are mended as one rule elsewhere.
-CHOOSER_UNOWNED = "the file chooser has no parent window"
-
-
 def import_files(s, main, folder, names):
     """Add files, then the names chosen in the file chooser."""
     main.click("AddFile")
-    s.choose_files(main, folder, names, known_unowned=CHOOSER_UNOWNED)
+    s.choose_files(main, folder, names)
+
+
+def start_with_corner_pages(s, names):
+    """The program started, with corner pages of these names imported and listed, and the
+    import's end laid out: its first page shown and highlighted, the entries below it moved."""
+    folder = os.path.join(s.work, "pictures")
+    os.makedirs(folder)
+    for name in names:
+        corner_page(os.path.join(folder, name))
+    main = s.start()
+    import_files(s, main, folder, names)
+    listed(main, len(names))
+    wait_for(lambda: [c.text for c in main.controls(name="TreeNode_Ver_Selected_TEXT") if c.visible] == [names[0]],
+             f"{names[0]} highlighted after the import", 120)
+    return main
 
 
 def tick_all(s, main, count):

@@ -27,7 +27,7 @@ def run(s):
     check(asked == "Save the changes to this file?", f"adding files asked {asked!r}")
     check(md5(first) != before and _pages.identify(first, "%w %h") == "300 400",
           f"the turned page was not saved: {_pages.identify(first, '%w %h')}")
-    s.choose_files(main, folder, ["second.jpg"], known_unowned=_pages.CHOOSER_UNOWNED)
+    s.choose_files(main, folder, ["second.jpg"])
     _pages.listed(main, 2)
     check(_pages.identify(second, "%w %h") == "400 300", "the added picture changed")
     s.shot("both-listed")

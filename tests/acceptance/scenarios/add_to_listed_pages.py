@@ -8,8 +8,6 @@ from harness import check, wait_for
 from harness.checks import files_under, md5
 from harness.pictures import PAGE_TEXTS, text_page
 
-CHOOSER_UNOWNED = "the file chooser has no parent window"
-
 
 def run(s):
     folder = os.path.join(s.work, "pictures")
@@ -18,12 +16,12 @@ def run(s):
                     for name, lines in zip(("book.jpg", "loose.jpg"), PAGE_TEXTS))
     main = s.start()
     main.click("AddFile")
-    s.choose_files(main, folder, ["book.jpg"], known_unowned=CHOOSER_UNOWNED)
+    s.choose_files(main, folder, ["book.jpg"])
     wait_for(lambda: len(main.items("pic_list")) == 1, "the first page in the list", 120)
     main.wait_control("AddFile", lambda c: not c.visible, "hidden once there are pages")
 
     main.click("AddFileToList")
-    s.choose_files(main, folder, ["loose.jpg"], known_unowned=CHOOSER_UNOWNED)
+    s.choose_files(main, folder, ["loose.jpg"])
     wait_for(lambda: len(main.items("pic_list")) == 2, "both pages in the list", 120)
     main.wait_control("SelectNum", lambda c: c.text == "0/2", "0 of 2 pages ticked")
     names = [c.text for c in sorted(main.controls(list_name="pic_list"), key=lambda c: c.item)

@@ -14,14 +14,6 @@ NO_OPS = {
     "t_save": "saves the shown page's edits; each tool's Save has saved them before its turn (it stays enabled)",
 }
 
-# Found by the census: buttons of the tool bar that no code of the main window handles.
-TOOL_FAULTS = {
-    "pic_color": "the tool bar's Colour button has no handler",
-    "pic_gray": "the tool bar's Grey button has no handler",
-    "RotateSliderL": "the - beside the rotation slider has no handler",
-    "RotateSliderR": "the + beside the rotation slider has no handler",
-}
-
 
 def run(s):
     main = main_with_pages(s)
@@ -29,7 +21,7 @@ def run(s):
         targets = s.display.run("xclip", "-selection", "clipboard", "-t", "TARGETS", "-o", check=False)
         return "puts the page on the clipboard" if "image/" in targets else None
 
-    effects = Census(s, main, no_ops=NO_OPS, faults={**FAULTS, **TOOL_FAULTS}, skip=SKIP,
+    effects = Census(s, main, no_ops=NO_OPS, faults=FAULTS, skip=SKIP,
                      shows={"tool_copy": clipboard_picture}).run(only=in_tool_bar(main))
     check(effects, "the census clicked nothing")
     s.quit(main)

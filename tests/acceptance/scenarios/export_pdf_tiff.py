@@ -12,10 +12,6 @@ from harness.checks import check_words, files_under, pdf_info, pdf_page_pictures
 from harness.pictures import demo_text_words
 from harness.steps import scan_pages
 
-# Qt's file chooser is made without a parent (foundation/file_dialogs.cpp); the owners of the
-# program's dialogs are mended as one rule elsewhere.
-CHOOSER_UNOWNED = "the file chooser has no parent window"
-
 
 def run(s):
     main = s.start(camera=s.demo_camera("07-letter.jpg"))
@@ -51,7 +47,7 @@ def export_pdf(s, main, path, letter):
     s.wait_words(window.control("imgpanel").rect, {"harbour", "road", "allotments"}, "the page preview")
     s.shot("quick-pdf")
     window.click("StandardOKButton")
-    s.save_file(window, path, known_unowned=CHOOSER_UNOWNED)
+    s.save_file(window, path)
     finished(s, main)
     info = pdf_info(s.wait_file(path)[0])
     check(info.get("Pages") == "2", f"the PDF has {info.get('Pages')} pages")
@@ -72,7 +68,7 @@ def export_tiff(s, main, path, sizes, letter):
     window.wait_control("TiffGray", lambda c: c.selected, "chosen")
     s.shot("tiff-window")
     window.click("ScanCheckButton")
-    s.save_file(window, path, known_unowned=CHOOSER_UNOWNED)
+    s.save_file(window, path)
     finished(s, main)
     directories = tiff_directories(s.wait_file(path)[0])
     check(len(directories) == 2, f"the TIFF holds {len(directories)} pages")

@@ -9,10 +9,6 @@ from harness import check, wait_for
 from harness.checks import files_under, md5, words
 from harness.pictures import PAGE_TEXTS, text_page
 
-# Qt's file chooser is made without a parent (foundation/file_dialogs.cpp); the owners of the
-# program's dialogs are mended as one rule elsewhere.
-CHOOSER_UNOWNED = "the file chooser has no parent window"
-
 
 def run(s):
     folder = os.path.join(s.work, "my pictures")
@@ -20,7 +16,7 @@ def run(s):
     pictures = [text_page(os.path.join(folder, f"page{n + 1}.jpg"), lines) for n, lines in enumerate(PAGE_TEXTS)]
     main = s.start()
     main.click("AddFile")
-    s.choose_files(main, folder, [os.path.basename(p) for p in pictures], known_unowned=CHOOSER_UNOWNED)
+    s.choose_files(main, folder, [os.path.basename(p) for p in pictures])
 
     wait_for(lambda: len(main.items("pic_list")) == 3, "three pages in the list")
     main.wait_control("SelectNum", lambda c: c.text == "0/3", "0 of 3 pages ticked")

@@ -10,9 +10,6 @@ from harness.checks import check_words, docx_text, words
 from harness.pictures import demo_text_words
 from harness.steps import scan_pages
 
-# Qt's file chooser is made without a parent (foundation/file_dialogs.cpp); the owners of the
-# program's dialogs are mended as one rule elsewhere.
-CHOOSER_UNOWNED = "the file chooser has no parent window"
 # The recognition of a page in the sanitizer build on a loaded machine.
 RECOGNITION_TIMEOUT = 240
 
@@ -49,14 +46,15 @@ def recognise(s, main, format_name, path, first=False):
     settings.choose("Combo_OCR", format_name)
     s.shot("ocr-settings")
     settings.click("OcrPromptCheckButton")
-    s.save_file(main, path, known_unowned=CHOOSER_UNOWNED)
-    settings.wait_gone()
-    written = s.wait_file(path, timeout=RECOGNITION_TIMEOUT)[0]
-    # The task window lists the task as completed, with the file's name; it opens with the first
-    # task and stays.
+    # The task window shows the new task and asks for its file: the chooser is the task window's.
+    # It opens with the first task and stays.
     tasks = s.wait_window("UIDoublePDFDialog", title="Tasks")
+    s.save_file(tasks, path)
+    settings.wait_gone()
     if first:
         s.check_dialog(tasks, main)
+    written = s.wait_file(path, timeout=RECOGNITION_TIMEOUT)[0]
+    # The task window lists the task as completed, with the file's name.
     name = os.path.basename(path)
     wait_for(lambda: tasks.controls(text=name) and len(tasks.controls(text="Completed")) >= 1,
              f"the task window to show {name} completed")

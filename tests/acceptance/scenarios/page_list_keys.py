@@ -9,9 +9,6 @@ from harness import check, wait_for
 from harness.checks import words
 from harness.pictures import PAGE_TEXTS, text_page
 
-CHOOSER_UNOWNED = "the file chooser has no parent window"
-
-
 def highlighted(main):
     labels = [c for c in main.controls(name="TreeNode_Ver_Selected_TEXT") if c.visible]
     return labels[0].text if len(labels) == 1 else None
@@ -25,7 +22,7 @@ def run(s):
         text_page(os.path.join(folder, name), lines)
     main = s.start()
     main.click("AddFile")
-    s.choose_files(main, folder, names, known_unowned=CHOOSER_UNOWNED)
+    s.choose_files(main, folder, names)
     wait_for(lambda: len(main.items("pic_list")) == 3, "three pages in the list")
     # The import ends by highlighting its first page, whose middle is then its Delete button: the
     # click goes to the page's name once the entry has grown.

@@ -9,13 +9,11 @@ from harness import check, wait_for
 from harness.checks import picture, pictures_differ
 from harness.pictures import PAGE_TEXTS, text_page
 
-CHOOSER_UNOWNED = "the file chooser has no parent window"
-
 
 def save_as(s, main, path, kind=None):
     main.click("tool_saveas")
     chooser = s.wait_window(title="Save as")
-    s.check_dialog(chooser, main, known_unowned=CHOOSER_UNOWNED)
+    s.check_dialog(chooser, main)
     if kind is not None:
         # The kind of file: the list after the name field, chosen with the keyboard from its
         # first entry, then back to the name.
@@ -35,7 +33,7 @@ def run(s):
     page = text_page(os.path.join(folder, "letter.jpg"), PAGE_TEXTS[0])
     main = s.start()
     main.click("AddFile")
-    s.choose_files(main, folder, ["letter.jpg"], known_unowned=CHOOSER_UNOWNED)
+    s.choose_files(main, folder, ["letter.jpg"])
     # The import ends by showing its page, highlighted in the list.
     wait_for(lambda: [c.text for c in main.controls(name="TreeNode_Ver_Selected_TEXT") if c.visible] == ["letter.jpg"],
              "the page highlighted in the list", 120)

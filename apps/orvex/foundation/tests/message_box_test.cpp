@@ -16,8 +16,10 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QKeySequence>
 #include <QPainter>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -182,6 +184,16 @@ TEST_F(MessageBoxTest, EveryWayOutGivesItsResultAndTheCheckBoxState) {
     EXPECT_EQ(result, c.result) << name;
     EXPECT_TRUE(dialog.IsOptionChecked()) << name;
     EXPECT_EQ(NotAgainSetting(), c.writesNotAgain ? u"FALSE" : u"unset") << name;
+  }
+}
+
+// A box answers the keys as well as the mouse: Return and Space press OK, its default button.
+TEST_F(MessageBoxTest, ReturnAndSpacePressOk) {
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+    CMsgDialog dialog(QStringLiteral("MessageDialog.xml"));
+    const int result = RunBox(dialog, BoxSettings{"MessageDialog.xml", 1, 1, 0},
+                              [key](CMsgDialog& box) { QTest::keyClick(box.GetWidget()->windowHandle(), key); });
+    EXPECT_EQ(result, 1) << QKeySequence(key).toString().toStdString();
   }
 }
 

@@ -43,9 +43,11 @@ bool Open(CPlainDialog& dialog) {
   return WaitUntil([&] { return dialog.GetPaintManager().GetRoot() && dialog.GetWidget()->isVisible(); });
 }
 
-LRESULT HitTest(CPlainDialog& dialog, const char* control) {
+// The hit test at a point of the control: its middle, or `inset` from its left edge halfway down.
+LRESULT HitTest(CPlainDialog& dialog, const char* control, int inset = -1) {
   const RECT rc = dialog.GetPaintManager().FindControl(QString::fromLatin1(control))->GetPos();
-  const QPoint global = dialog.GetWidget()->mapToGlobal(QPoint((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2));
+  const int x = inset < 0 ? (rc.left + rc.right) / 2 : rc.left + inset;
+  const QPoint global = dialog.GetWidget()->mapToGlobal(QPoint(x, (rc.top + rc.bottom) / 2));
   return dialog.SendMessage(dui::WM_NCHITTEST, 0, dui::MAKELPARAM(global.x(), global.y()));
 }
 
@@ -56,7 +58,8 @@ TEST(WaitDialog, TakesItsTimeDragsByItsBackgroundAndClosesWithTwo) {
   EXPECT_GE(clock.elapsed(), 200);
   ASSERT_TRUE(Open(dialog)) << dialog.GetSkinError().toStdString();
   EXPECT_EQ(dialog.GetWindowHeight(), 112);
-  EXPECT_EQ(HitTest(dialog, "background"), dui::HTCAPTION);
+  // The background where no child covers it: its text lies across its middle.
+  EXPECT_EQ(HitTest(dialog, "background", 8), dui::HTCAPTION);
   EXPECT_EQ(HitTest(dialog, "WaitAnim"), dui::HTCAPTION);
   EXPECT_EQ(HitTest(dialog, "WaitText"), dui::HTCLIENT);
   EXPECT_EQ(HitTest(dialog, "closebtn"), dui::HTCLIENT);
@@ -137,10 +140,12 @@ TEST(SharedFrame, MaximisedPlacementIsTheWorkArea) {
 TEST(SharedFrame, MaximisingADialogFillsTheWorkArea) {
   CWaitDialog dialog(QStringLiteral("WaitDialog.xml"));
   ASSERT_TRUE(Open(dialog));
+  // The work area is the window manager's to give, when it can.
   dialog.SendMessage(dui::WM_SYSCOMMAND, dui::SC_MAXIMIZE, 0);
-  EXPECT_EQ(dialog.GetWidget()->geometry(), dialog.GetWidget()->screen()->availableGeometry());
+  EXPECT_TRUE(WaitUntil(
+      [&] { return dialog.GetWidget()->geometry() == dialog.GetWidget()->screen()->availableGeometry(); }, 5000));
   dialog.SendMessage(dui::WM_SYSCOMMAND, dui::SC_RESTORE, 0);
-  EXPECT_EQ(dialog.GetWidget()->height(), 112);
+  EXPECT_TRUE(WaitUntil([&] { return dialog.GetWidget()->height() == 112; }, 5000));
 }
 
 TEST(SharedFrame, ControlsEnabledInListOrderSkippingGaps) {

@@ -1,6 +1,6 @@
 // The real program in a private HOME: what a first and a second start leave in the info
-// folder, the main window keeping it running after the splash, and a second copy that ends at
-// once.
+// folder, the main window keeping it running after the splash, a second copy that ends at once,
+// and the signals that end it.
 #include <test_support/files.h>
 #include <test_support/program_home.h>
 #include <test_support/temporary_folder.h>
@@ -9,6 +9,8 @@
 #include <win/process.h>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <cstdlib>
@@ -98,6 +100,32 @@ TEST_F(StartupProgram, SecondCopyEndsAtOnceAndTouchesNothing) {
   EXPECT_EQ(read_file(TodaysLog()).substr(0, log.size()), log);
   EXPECT_EQ(fs::last_write_time(Info() / "config.ini"), settingsTime);
   EXPECT_TRUE(first.terminate());
+}
+
+// A log-out's SIGTERM or a terminal's Ctrl+C ends the running program as its close path does: the
+// working folders removed, the image server asked to end, the log closed; the exit code names the
+// signal.
+TEST_F(StartupProgram, TermAndInterruptEndItAsItsCloseDoes) {
+  for (const int number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(number);
+    win::Process program = Start();
+    ASSERT_TRUE(program.is_started()) << program.error();
+    // The main window is up and its image server listens.
+    ASSERT_TRUE(WaitForText(TodaysLog(), "Start Successful"));
+    const fs::path temp = m_root / "home" / ".local" / "share" / "OrvexTemp";
+    ASSERT_TRUE(fs::is_directory(temp / "sources"));
+    ASSERT_EQ(::kill(program.id(), number), 0);
+    EXPECT_EQ(program.wait(30000), 128 + number);
+    if (program.is_running()) program.terminate();
+    EXPECT_FALSE(fs::exists(temp));
+    fs::path serverLog = TodaysLog();
+    serverLog.replace_filename(serverLog.stem().string() + "_ImgPro.log");
+    EXPECT_TRUE(WaitForText(serverLog, "--ImgPro Pipe End")) << read_file(serverLog);
+    const std::string log = read_file(TodaysLog());
+    EXPECT_NE(log.find("Signal " + std::to_string(number) + ": closing the program"), std::string::npos) << log;
+    EXPECT_NE(log.find("PostQuitMessage"), std::string::npos) << log;
+    for (const fs::path& file : {TodaysLog(), serverLog}) fs::remove(file);
+  }
 }
 
 }  // namespace

@@ -23,7 +23,9 @@ bool EqualChannels(const std::u16string& file) {
   return cv::norm(channels[0], channels[1], cv::NORM_INF) == 0 && cv::norm(channels[1], channels[2], cv::NORM_INF) == 0;
 }
 
-TEST_F(MainWindowTest, TheColourPopupsChoiceConvertsTheShownPage) {
+// The colour popup's choice and the tool bar's Colour and Grey buttons run one conversion each,
+// in turn on the same page: each starts again from the page's unconverted base.
+TEST_F(MainWindowTest, TheColourChoicesConvertTheShownPage) {
   ProgramAuxColour conversions;
   aux_subject_ = &conversions;
   TestMainWindow& window = Open();
@@ -33,16 +35,43 @@ TEST_F(MainWindowTest, TheColourPopupsChoiceConvertsTheShownPage) {
   ASSERT_TRUE(page);
   ASSERT_FALSE(EqualChannels(page->filePath)) << "a colour page to start from";
   window.SetAppliedColourKind(JW_COLOR_COLOUR);
+  const struct Case {
+    const char* name;
+    const char16_t* option;
+    bool button;  // the tool bar's button, else the popup's choice
+    int mode;
+    bool grey;
+  } cases[] = {
+      {"popup: grey", u"pic_gray", false, JW_COLOR_GRAY, true},
+      {"popup: unchanged, the base copied back", u"pic_unchanged", false, JW_COLOR_UNCHANGED, false},
+      {"tool bar: grey", u"pic_gray", true, JW_COLOR_GRAY, true},
+      {"tool bar: colour", u"pic_color", true, JW_COLOR_COLOUR, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.button) {
+      ASSERT_TRUE(Visible(c.option) && Enabled(c.option));
+      NotifyControl(c.option, "click");
+    } else {
+      window.SendMessage(kMsgColourModeChosen, 0, reinterpret_cast<LPARAM>(c.option));
+    }
+    EXPECT_EQ(EqualChannels(page->filePath), c.grey);
+    EXPECT_EQ(g_vecImageUnits.copy(0)->colorMode, c.mode);
+    EXPECT_EQ(window.GetShownColorMode(), c.mode);
+    EXPECT_EQ(window.GetCurrentPage(), 0);
+  }
+}
 
-  window.SendMessage(kMsgColourModeChosen, 0, reinterpret_cast<LPARAM>(u"pic_gray"));
-  EXPECT_TRUE(EqualChannels(page->filePath));
-  EXPECT_EQ(g_vecImageUnits.copy(0)->colorMode, JW_COLOR_GRAY);
-  EXPECT_EQ(window.GetShownColorMode(), JW_COLOR_GRAY);
-  EXPECT_EQ(window.GetCurrentPage(), 0);
-
-  window.SendMessage(kMsgColourModeChosen, 0, reinterpret_cast<LPARAM>(u"pic_unchanged"));
-  EXPECT_FALSE(EqualChannels(page->filePath)) << "the unconverted base copied back";
-  EXPECT_EQ(g_vecImageUnits.copy(0)->colorMode, JW_COLOR_UNCHANGED);
+// The steps beside the rotation slider have no job, so a user is not shown them.
+TEST_F(MainWindowTest, TheRotationSlidersStepButtonsAreHidden) {
+  Open();
+  ImportAndWait({Jpeg("a.jpg", 400, 300)});
+  NotifyControl(u"t2_Rotate", "click");
+  ASSERT_TRUE(Visible(u"ToolPane_Rotate"));
+  for (const char16_t* name : {u"RotateSliderL", u"RotateSliderR"}) {
+    EXPECT_FALSE(Visible(name)) << QString::fromUtf16(name).toStdString();
+  }
+  EXPECT_TRUE(Visible(u"RotateSlider"));
 }
 
 // Edits of the main view, saved, survive the colour modes that follow them, in the orders that

@@ -1,6 +1,7 @@
 // The list's commands on the real window with recording stand-ins: deleting a page, the buttons
 // of a listed page, the selection buttons and looks, and the source picture.
 #include <dui/basic_controls.h>
+#include <dui/treeview.h>
 #include <page_list.h>
 #include <win/text.h>
 
@@ -120,6 +121,27 @@ TEST_F(MainWindowTest, ArrowKeysShowThePageTheyMoveTo) {
     EXPECT_EQ(window.GetCurrentPage(), step.shown);
     EXPECT_EQ(window.GetFileList()->GetCurSel(), step.shown);
     EXPECT_EQ(window.GetImageView()->GetImageFile(), pages[static_cast<std::size_t>(step.shown)]);
+  }
+}
+
+// A page's check box ticked or unticked by hand moves the count and the tick-all button with it.
+TEST_F(MainWindowTest, TickingAPageByHandIsCounted) {
+  TestMainWindow& window = Open();
+  ImportAndWait({Jpeg("a.jpg", 200, 100), Jpeg("b.jpg", 100, 200)});
+  const auto tick = [&](int index) { window.GetFileList()->GetNode(index)->GetFolderButton()->Activate(); };
+  const struct {
+    int index;
+    const char* count;
+    const char16_t* tickAll;
+  } steps[] = {{1, "1/2", u"list_select_Other"},
+               {0, "2/2", u"list_select_All"},
+               {1, "1/2", u"list_select_Other"},
+               {0, "0/2", u"list_select_Null"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.count);
+    tick(step.index);
+    EXPECT_EQ(Control(u"SelectNum")->GetText(), QString::fromLatin1(step.count));
+    EXPECT_TRUE(Visible(step.tickAll));
   }
 }
 

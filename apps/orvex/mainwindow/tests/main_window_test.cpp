@@ -256,12 +256,13 @@ TEST_F(MainWindowTest, EveryLanguageSkinHasTheControlsTheCodeUses) {
   }
 }
 
-TEST_F(MainWindowTest, ShowsFullScreenAndClosesOnWmClose) {
+TEST_F(MainWindowTest, OpensMaximisedAndClosesOnWmClose) {
   TestMainWindow& window = Open();
-  // The size handler turns any restore or resize into full screen.
-  ASSERT_TRUE(WaitFor([&] { return window.GetWidget()->isFullScreen(); }));
-  const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  ASSERT_TRUE(WaitFor([&] { return window.GetWidget()->size() == screen.size(); }));
+  // Maximised over the work area, not full screen over the desktop's panels.
+  ASSERT_TRUE(WaitFor([&] { return window.GetWidget()->isMaximized(); }));
+  EXPECT_FALSE(window.GetWidget()->isFullScreen());
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_TRUE(WaitFor([&] { return window.GetWidget()->size() == work.size(); }));
   Pump(200);
   SaveScreenshot(window, QStringLiteral("main_window_empty"), QStringLiteral("mainwindow"));
 
@@ -281,6 +282,27 @@ TEST_F(MainWindowTest, ShowsFullScreenAndClosesOnWmClose) {
   const HWND hwnd = window.GetHWND();
   dui::PostMessage(hwnd, dui::WM_CLOSE);
   EXPECT_TRUE(WaitFor([&] { return !dui::IsWindow(hwnd); }));
+}
+
+// The caption's restore button gives a window of the skin's size and its maximise button the work
+// area again; each shows while the other state holds.
+TEST_F(MainWindowTest, RestoreGivesTheSkinsSizeAndMaximiseTheWorkArea) {
+  TestMainWindow& window = Open();
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  const auto offers = [&](const char16_t* shown, const char16_t* hidden) {
+    return Control(shown)->IsVisible() && !Control(hidden)->IsVisible();
+  };
+  ASSERT_TRUE(WaitFor([&] { return window.GetWidget()->isMaximized() && offers(u"restorebtn", u"maxbtn"); }));
+  NotifyControl(u"restorebtn", "click");
+  EXPECT_TRUE(WaitFor([&] {
+    return !window.IsMaximized() && window.GetWidget()->size() == QSize(1280, 800) && offers(u"maxbtn", u"restorebtn");
+  })) << "restored to "
+      << window.GetWidget()->width() << "x" << window.GetWidget()->height();
+  NotifyControl(u"maxbtn", "click");
+  EXPECT_TRUE(WaitFor([&] {
+    return window.IsMaximized() && window.GetWidget()->size() == work.size() && offers(u"restorebtn", u"maxbtn");
+  }));
+  CloseWindow();
 }
 
 // With the English interface the empty state's texts are translated.
@@ -318,6 +340,10 @@ TEST_F(MainWindowTest, ThePicturePanelsPlacementNoticeLaysOutTheSidePanel) {
 TEST_F(MainWindowTest, SidePanelFollowsTheWindowsHeight) {
   TestMainWindow& window = Open();
   const int listGap = Control(u"TelescopicMenu")->GetPos().bottom - Control(u"pic_list")->GetPos().bottom;
+  // It opens maximised; the sizes below are those of a restored window.
+  ASSERT_TRUE(WaitFor([&] { return window.IsMaximized(); }));
+  window.SendMessage(dui::WM_SYSCOMMAND, dui::SC_RESTORE, 0);
+  ASSERT_TRUE(WaitFor([&] { return !window.IsMaximized() && window.GetWidget()->size() == QSize(1280, 800); }));
   const RECT frame = window.GetWindowRect();
   const int width = frame.right - frame.left;
   const int opened = frame.bottom - frame.top;

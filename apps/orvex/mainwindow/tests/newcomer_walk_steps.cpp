@@ -363,13 +363,12 @@ void NoteEmptyWindow() {
 
 std::vector<Step> NewcomerWalk() {
   std::vector<Step> steps{
-      {"the empty main window", [] { return MainWindowReady() && Usable(ShownMainWindow(), u"AddFile"); },
-       // Room for every tile of the pictures on the display.
-       [] { Press("MainWindow", u"maxbtn"); }},
-      {"the maximised window",
+      // It opens maximised: room for every tile of the pictures on the display.
+      {"the empty main window, maximised",
        [] {
          MainWindow* window = ShownMainWindow();
-         return window && window->IsMaximized() && Usable(window, u"restorebtn");
+         return MainWindowReady() && Usable(window, u"AddFile") && window->IsMaximized() &&
+                Usable(window, u"restorebtn");
        },
        [] {
          Screenshot("MainWindow", "newcomer_empty");

@@ -515,7 +515,9 @@ TEST_F(SettingsDialog, OpenersRunItModallyAndItsCloseButtonEndsItWithOne) {
   wasTopmost = false;
   CloseOpenDialogSoon(&wasTopmost);
   EXPECT_EQ(OpenSettingDialog(nullptr, standIn.GetHWND(), standIn.GetHWND()), 1);
-  EXPECT_TRUE(wasTopmost);
+  // Owned by the scan window, it is kept above that one only: above every window, it would hide its
+  // own folder chooser and message boxes.
+  EXPECT_FALSE(wasTopmost);
   EXPECT_EQ(Setting(u"AutoPageBreak", u"Auto_Page_Break"), u"0");
 }
 

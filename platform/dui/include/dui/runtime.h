@@ -25,6 +25,9 @@ int RunModalOnUiThread(const std::function<int()>& showDialog);
 // Keeps handling the UI thread's messages until isDone() is true or the timeout (ms, -1 none)
 // passes; true when done. Used to wait for a worker that posts or sends to the UI thread.
 bool WaitWhilePumping(const std::function<bool()>& isDone, int timeoutMs = -1);
+// Ends every loop of the UI thread, as a quit does: the modal loops of the window library and those
+// of Qt's own dialogs (a file chooser is rejected) and popups (closed). From the UI thread.
+void EndEveryLoop(int exitCode);
 
 void SetClipboardText(const QString& text);
 QString GetClipboardText();

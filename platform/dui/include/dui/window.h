@@ -70,7 +70,8 @@ class CWindowWnd {
   void ResizeClient(int cx = -1, int cy = -1);
   void FullScreen(bool full = true);
   void Minimize();
-  // Asks the window for its maximised place and size (WM_GETMINMAXINFO) and takes them.
+  // Asks the window for its maximised place and size (WM_GETMINMAXINFO) and takes them; the work area
+  // is asked of the window manager, as its maximised state.
   void Maximize();
   void Restore();
   bool IsMaximized() const;

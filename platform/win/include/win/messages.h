@@ -13,6 +13,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <win/thread.h>
 #include <win/types.h>
@@ -70,6 +71,8 @@ inline constexpr int modal_ended_without_result = -1;
 int run_modal_loop(HWND window);
 // From any thread. False when no modal loop runs for the window.
 bool end_modal_loop(HWND window, int result);
+// The windows whose modal loops still run on the calling thread, innermost first.
+std::vector<HWND> running_modal_windows();
 
 // Keyboard pre-filter of a thread (in place of a thread keyboard hook): key messages for
 // the thread's windows pass through the filters, newest first, before their window sees
