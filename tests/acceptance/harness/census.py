@@ -35,9 +35,12 @@ class Census:
     run, and a step of its own checks it); mask: names of controls that change by themselves (a
     live camera picture, the strip's tiles while pages are processed), left out of the picture and
     the map; reopen: gives the window again when a click closed it; shows: name -> a function that
-    says what the control's click gave outside the program's windows (the clipboard), or None."""
+    says what the control's click gave outside the program's windows (the clipboard), or None;
+    choices_left: name -> why the census does not make that choice of a popup. Each popup a click
+    opens has its choices made in turn, each after opening it again."""
 
-    def __init__(self, s, window, no_ops=None, faults=None, skip=None, mask=(), reopen=None, shows=None, shots=True):
+    def __init__(self, s, window, no_ops=None, faults=None, skip=None, mask=(), reopen=None, shows=None, shots=True,
+                 choices_left=None):
         self.s = s
         self.window = window
         self.no_ops = dict(no_ops or {})
@@ -56,8 +59,10 @@ class Census:
         # another click hid before its turn (a tool's Cancel after its Save).
         self._revealer = {}
         self._last_park = (2, 2)
-        self._retry = []
-        self._tries = {}
+        # Choices of popups the census does not make: name -> why (a step of its own makes them).
+        self.choices_left = dict(choices_left or {})
+        # The popups clicks opened, by their choices: the names of the controls that open each.
+        self._popups = {}
 
     # The walk.
 
@@ -69,17 +74,14 @@ class Census:
             name = self._next(done, only)
             if name is None and self._reveal_again(done):
                 continue
-            if (name is None or _ends_a_step(name)) and self._retry:
-                # A control that showed nothing may have had nothing to do then (First on the
-                # first page): asked again after the others have moved the window on.
-                name = self._retry.pop(0)
-                if self._clickable(name) is None:
-                    continue
-                self.dead.remove(name)
             if name is None:
                 break
             done.add(name)
             self._census_one(name)
+        # A popup's choices once every control has been clicked: a choice may put another opener
+        # of the popup in the first one's place (Fit width for Fit height).
+        for choices, openers in self._popups.items():
+            self._census_choices(openers, choices)
         report = "; ".join(f"{name}: {effect}" for name, effect in self.effects.items())
         self.s.log(f"census of {self.window.cls}: {report}")
         check(not self.mended, f"known faults fixed now, drop their notes: {self.mended}")
@@ -142,13 +144,6 @@ class Census:
         fault = self.faults.get(name)
         found = self._effect(before, picture, stacking, EFFECT_TIMEOUT / 2 if fault else EFFECT_TIMEOUT,
                              self.shows.get(name))
-        if not found and not fault:
-            # Under load a click can land while the window still settles from the step before
-            # (a popup closing); a person would click again, and a dead control stays dead.
-            s.log(f"census: {name} showed nothing; once more")
-            s.display.click(*control.center)
-            self._park()
-            found = self._effect(before, picture, stacking, EFFECT_TIMEOUT, self.shows.get(name))
         if fault:
             if found:
                 self.mended.append(f"{name} ({fault}) now {found}")
@@ -160,12 +155,9 @@ class Census:
         else:
             self.dead.append(name)
             self.effects[name] = "NOTHING"
-            # Tried again while others move the window on (First, then Previous, on page two).
-            self._tries[name] = self._tries.get(name, 0) + 1
-            if self._tries[name] < 3:
-                self._retry.append(name)
         if found and self.shots:
             s.shot(f"census-{name}")
+        self._note_popup(name, stacking)
         self._recover(stacking)
         if self.window.id in self._state():
             # In the window's order, the buttons that end what the click began (a tool's Save and
@@ -177,9 +169,71 @@ class Census:
             for revealed_name in revealed:
                 self._revealer.setdefault(revealed_name, name)
 
-    def _effect(self, before, picture, stacking, timeout, shows=None):
-        """What the click showed, or None when nothing did within timeout. The maps and the
-        window list are read often; the picture, which costs more, every few seconds."""
+    # The choices of a popup.
+
+    def _note_popup(self, opener, stacking):
+        """Notes the choices of a popup the click on opener opened."""
+        for popup in self._opened(stacking):
+            if popup.cls not in POPUPS:
+                continue
+            try:
+                shown = wait_for(lambda: tuple(c.name for c in popup.controls() if c.cls in CLICKED and c.clickable),
+                                 f"the choices of {popup}", EFFECT_TIMEOUT)
+            except ScenarioFailure:
+                continue  # gone by itself (the aspect popup closes after two seconds)
+            self._popups.setdefault(shown, []).append(opener)
+
+    def _census_choices(self, openers, choices):
+        """Each choice, with the popup opened again by one of its openers, must show something
+        beyond the popup's going. A choice the window shows already (the page's fit) shows
+        nothing: it is made again after the others."""
+        pending = [c for c in choices if c not in self.choices_left]
+        for _ in range(2):
+            pending = [c for c in pending if not self._choose(openers, c)]
+        for choice in pending:
+            self.dead.append(f"{openers[0]} > {choice}")
+            self.effects[f"{openers[0]} > {choice}"] = "NOTHING"
+
+    def _choose(self, openers, choice):
+        s = self.s
+        control = next(filter(None, (self._clickable(opener) for opener in openers)), None)
+        if control is None:
+            s.log(f"census: none of {openers} can be clicked for the choice {choice}")
+            return False
+        opener = control.name
+        self._park()
+        before = self._state()
+        picture = self._picture(before)
+        stacking = set(s.display.stacking())
+        s.display.click(*control.center)
+        popup = wait_for(lambda: next((w for w in self._opened(stacking) if w.cls in POPUPS), None),
+                         f"{opener!r} to open its popup again", EFFECT_TIMEOUT)
+        item = wait_for(lambda: next((c for c in popup.controls(name=choice) if c.clickable), None),
+                        f"{choice!r} in {popup}", EFFECT_TIMEOUT)
+        s.log(f"census: choose {item} of {opener}")
+        s.display.click(*item.center)
+        self._park()
+        try:
+            popup.wait_gone(timeout=EFFECT_TIMEOUT)
+        except ScenarioFailure:
+            s.log(f"census: {popup} stays after {choice}")
+            dismiss(s, popup, self._park_point())
+        # What the choice opened is new; the popup itself is gone.
+        found = self._effect(before, picture, stacking | {popup.id}, EFFECT_TIMEOUT, gone={popup.id})
+        name = f"{opener} > {choice}"
+        if found:
+            self.effects[name] = found
+            if self.shots:
+                s.shot(f"census-{opener}-{choice}")
+        else:
+            s.log(f"census: {name} showed nothing")
+        self._recover(stacking | {popup.id})
+        return bool(found)
+
+    def _effect(self, before, picture, stacking, timeout, shows=None, gone=()):
+        """What the click showed, or None when nothing did within timeout (windows gone, a popup
+        that has closed, aside). The maps and the window list are read often; the picture, which
+        costs more, every few seconds."""
         deadline = time.monotonic() + timeout * TIME_SCALE
         next_picture = time.monotonic() + 1.0
         while True:
@@ -189,7 +243,7 @@ class Census:
             opened = self._opened(stacking)
             if opened:
                 return "opens " + ", ".join(f"{w.cls or 'window'} {w.title!r}" for w in opened)
-            now = self._state()
+            now = {window: m for window, m in self._state().items() if window not in gone}
             if self.window.id not in now:
                 return "closes its window"
             changed = [c for c in _changed(before, now) if c.split("[")[0] not in self.mask]

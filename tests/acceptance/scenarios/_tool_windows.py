@@ -12,10 +12,44 @@ STARTS = {name: "starts the run on the ticked pages: the tool's own scenario che
     "StandardOKButton", "PrintBtn")}
 
 
+# The paging buttons of a window's page preview, by the ends of their names.
+PAGING = {"First": "_First", "Previous": "_Preview", "Next": "_Nextview", "Last": "_Last"}
+
+
+def first_page_paging(first, previous, next_page, last):
+    """A check for census_tools: on the first ticked page of two, which of the window's First,
+    Previous, Next and Last buttons are enabled; a button with nowhere to go is not."""
+    wanted = dict(zip(PAGING, (first, previous, next_page, last)))
+
+    def paging(s, main, window):
+        shown = {}
+        for control in window.controls():
+            for word, end in PAGING.items():
+                if control.cls == "ButtonUI" and control.visible and control.name.endswith(end):
+                    shown[word] = control.enabled
+        check(shown == wanted, f"on the first page {window} enables {shown} of its paging buttons, not {wanted}")
+    return paging
+
+
+# The cutting tools show an introduction over their window the first time: its tutorial button is
+# counted, "Got it" leads on to the tool.
+INTRODUCED = {"batch_procut", "optBatchEdgeClipping"}
+INTRODUCTION = "PopDialog"
+# The tools whose introduction has been shown in this run.
+introduced = set()
+
+
 def open_tool(s, main, button):
     before = {w.id for w in s.windows()}
     main.click(button)
-    window = s.wait_window(exclude=before, title=None)
+    if button in INTRODUCED and button not in introduced:
+        introduced.add(button)
+        introduction = s.wait_window(INTRODUCTION, exclude=before)
+        Census(s, introduction, skip={"btnOk": "leads on to the tool's window"}).run()
+        introduction.click("btnOk")
+        introduction.wait_gone()
+        before.add(introduction.id)
+    window = s.wait_window(exclude=before)
     s.log(f"{button} opens {window}")
     return window
 
@@ -37,6 +71,7 @@ def census_tools(s, buttons, no_ops=None, faults=None, checks=None):
         census = Census(s, window, no_ops=(no_ops or {}).get(button), faults=(faults or {}).get(button), skip=STARTS,
                         reopen=lambda button=button: open_tool(s, main, button))
         census.run()
-        if window.id in {w.id for w in s.windows()}:
+        # Close reopens the window for the clicks after it: the window now is the census's.
+        if census.window.id in {w.id for w in s.windows()}:
             dismiss(s, census.window, census._park_point())
     s.quit(main)

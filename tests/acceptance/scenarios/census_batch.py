@@ -5,7 +5,7 @@ and a window opens, a control changes or the window's picture changes."""
 
 from harness import check
 from harness.checks import screen_words
-from scenarios._tool_windows import census_tools
+from scenarios._tool_windows import census_tools, first_page_paging
 
 BUTTONS = ("batch_modal", "batch_flip", "batch_procut", "optBatchEdgeClipping", "batch_standard", "batch_FillHole",
            "batch_EraseHandwritten", "batch_rename", "batch_HueContrast", "batch_watermark", "batch_delete")
@@ -35,4 +35,8 @@ def rename_target_title(s, main, window):
 
 
 def run(s):
-    census_tools(s, BUTTONS, checks={"batch_flip": flip_texts_whole, "batch_rename": rename_target_title})
+    # Previous and next go round from the ends; first has nowhere to go on the first page.
+    wrapping = first_page_paging(False, True, True, True)
+    census_tools(s, BUTTONS, checks={"batch_flip": flip_texts_whole, "batch_rename": rename_target_title,
+                                     "batch_modal": wrapping, "batch_standard": wrapping,
+                                     "batch_HueContrast": wrapping})

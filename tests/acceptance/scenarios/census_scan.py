@@ -16,8 +16,20 @@ FAULTS = {}
 # The exposure choices of the popup "Exposure" opens: no window handles them, the camera's picture
 # stays as it was.
 EXPOSURE_FAULT = "Exposure: the scan window's exposure choices change nothing"
+# Controls that show nothing here, and why; faults found by the census, to be mended.
+NO_OPS = {
+    "HelpBtn": "opens the online help with the desktop's opener; without a browser nothing says so (fault)",
+    "btnTrainingIcon": "opens the training video with the desktop's opener; without a browser nothing says so (fault)",
+    "BtnAutoFocus": "the demo camera has no focus to change and the window shows none (fault: no sign of focusing)",
+    "TopArrow": "scrolls the strip of captures, which two captures fill without scrolling (enabled all the same)",
+    "LastPageArrow": "scrolls the strip of captures, which two captures fill without scrolling (enabled all the same)",
+    "NextPageArrow": "scrolls the strip of captures, which two captures fill without scrolling (enabled all the same)",
+    "BottomArrow": "scrolls the strip of captures, which two captures fill without scrolling (enabled all the same)",
+}
 # Controls the census leaves to a step of its own: they end the window.
 SKIP = {"closebtn": "closes the scan window: the last step"}
+# The exposure popup's choices: the exposure_choices step makes them and looks at the camera's picture.
+CHOICES_LEFT = {name: "the exposure step below makes it" for name in ("ExpOption_Auto", "ExpOption_Low", "ExpOption_High")}
 
 
 def run(s):
@@ -31,7 +43,8 @@ def run(s):
         scan.wait_control("Label_count_handle", lambda c: c.text == str(count), f"counting {count} processed")
     s.shot("two-captures")
 
-    effects = Census(s, scan, faults=FAULTS, skip=SKIP, mask={"previewContainer", "labRecordingTime", "sub_ThumbText", "sub_ThumbImage"}).run()
+    effects = Census(s, scan, no_ops=NO_OPS, faults=FAULTS, skip=SKIP, choices_left=CHOICES_LEFT,
+                     mask={"previewContainer", "labRecordingTime", "sub_ThumbText", "sub_ThumbImage"}).run()
     check(effects, "the census clicked nothing")
     recording_clock(s, scan)
     exposure_choices(s, scan)
