@@ -1,6 +1,7 @@
 // The export writers, each timed in the same run as its anchor: img2pdf for the PDF at best
 // quality, djpeg | cjpeg for the re-save a lower quality needs (one page, and camera pages on
-// every core joined by img2pdf), ImageMagick for TIFF and PNG, zip for logs.
+// every core joined by img2pdf), ImageMagick for TIFF and PNG, libtiff's tools on every core for
+// TIFF, zip for logs.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <bench_support/brief_run.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <tiffio.h>
 #include <win/text.h>
 
 #include "export/pdf_export.h"
@@ -255,6 +257,62 @@ void BM_ConvertPages(benchmark::State& state) {
   }
 }
 
+// The multi-page export on every core against its floor: each page made a one-page TIFF by libtiff's
+// own tools, one process a core, in the strips the export writes (djpeg | ppm2tiff; for Group 4
+// a fixed threshold by netpbm on the way), then the pages' bytes written once into one file. That
+// join is cheaper than any real one: tiffcp would decode and compress every page again on one core.
+uint32_t rows_per_strip(const fs::path& tiff) {
+  uint32_t rows = 0;
+  if (TIFF* file = TIFFOpen(tiff.c_str(), "r")) {
+    // A page without the tag is one strip.
+    if (TIFFGetField(file, TIFFTAG_ROWSPERSTRIP, &rows) != 1) TIFFGetField(file, TIFFTAG_IMAGELENGTH, &rows);
+    TIFFClose(file);
+  }
+  return rows;
+}
+
+std::string tiff_floor(std::size_t pages, bool grey, uint32_t rows) {
+  const fs::path folder = Scratch::get().folder() / "floor";
+  std::string names;
+  for (std::size_t i = 0; i < pages && i < Scratch::get().pages().size(); ++i) {
+    names += Scratch::get().pages()[i].filename().string() + "\\n";
+  }
+  const std::string to_tiff =
+      grey ? "djpeg -grayscale {} | pamthreshold -simple | pamtopnm | ppm2tiff -c g4" : "djpeg {} | ppm2tiff -c lzw";
+  return "cd '" + Scratch::get().folder().string() + "' && rm -rf floor && mkdir floor && printf '" + names +
+         "' | xargs -P " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " -I{} sh -c '" + to_tiff + " -r " +
+         std::to_string(rows) + " -R 300 floor/{}.tif' && cat floor/*.tif > '" + folder.string() + ".tif'";
+}
+
+// Arguments: grey (Group 4) or colour (LZW), and the page count. Goal: x_floor at most 1.2, and
+// kB_per_page (what the process holds more once the last page is written, for each page) falling
+// as the pages grow: only a few pages a worker are in flight.
+void BM_TiffPagesOverAllCores(benchmark::State& state) {
+  const bool grey = state.range(0) != 0;
+  const auto pages = static_cast<std::size_t>(state.range(1));
+  const auto files = Scratch::get().page_texts(pages);
+  const fs::path output = Scratch::get().folder() / "cores.tif";
+  const std::atomic<bool> stop{false};
+  long before = 0;
+  long at_last = 0;
+  const ExportProgress progress = [&](int done) {
+    if (done == static_cast<int>(files.size())) at_last = resident_kilobytes();
+  };
+  const auto write = [&] {
+    before = resident_kilobytes();
+    if (!WriteTiffFile(files, win::utf8_to_utf16(output.string()), grey, grey ? 4 : 5, progress, stop).written) {
+      state.SkipWithError("the TIFF was not written");
+    }
+  };
+  write();
+  if (state.error_occurred()) return;
+  const std::string floor = tiff_floor(pages, grey, rows_per_strip(output));
+  bench_timing::against_floor(state, write, [&] {
+    if (std::system(floor.c_str()) != 0) state.SkipWithError(("failed: " + floor).c_str());
+  });
+  state.counters["kB_per_page"] = static_cast<double>(at_last - before) / static_cast<double>(files.size());
+}
+
 // The PNG export window's work against ImageMagick at the same zlib level (quality 95 is level 9
 // with adaptive filtering), file by file.
 constexpr std::size_t kPngPages = 20;
@@ -307,6 +365,12 @@ BENCHMARK(BM_PdfQuality75OnePage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DjpegCjpegOnePage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TiffPages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertPages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TiffPagesOverAllCores)
+    ->Args({0, 40})
+    ->Args({1, 40})
+    ->Args({1, 160})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_PngExportPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertPngPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZipLogsAndDump)->Unit(benchmark::kMillisecond)->UseRealTime();

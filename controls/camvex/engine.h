@@ -154,6 +154,10 @@ class CDLL_Camvex final : public CDLL_CamvexImp {
   void TAVO_SetDigitalZoom(int enable, float divisor) override;
   int TAVO_SetImageQualityLevel(int level) override;
   int TAVO_SetPowerLineFrequency(int hertz) override;
+  int TAVO_GetExposureRange(int* min, int* max) override;
+  int TAVO_GetExposureValue(int* value) override;
+  int TAVO_SetManualExposure(int value) override;
+  int TAVO_SetAutoExposure() override;
 
   virtual int GetDeviceFocusState(int* a, int* b, int* c);
   virtual int GetFirmwareVersion(char* out);
@@ -183,6 +187,8 @@ class CDLL_Camvex final : public CDLL_CamvexImp {
   void stop_threads();
 
   // Device and frame path.
+  // The model code the device library's gain and exposure functions take for the open camera.
+  int device_model() const;
   int start_renderer_for_open(RenderCommand command);
   void clear_view_state();
   void reset_device_state(int width, int height);

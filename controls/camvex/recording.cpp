@@ -159,9 +159,11 @@ int CDLL_Camvex::TAVO_SetAutoFocus() {
   return TDL_SetAutoFocus(device_);
 }
 
+int CDLL_Camvex::device_model() const { return format_.width == 3264 ? 2 : 1; }
+
 int CDLL_Camvex::TAVO_GetGainValue() {
   int gain = 0;
-  if (int code = TDL_GetGainValue(device_, format_.width == 3264 ? 2 : 1, &gain)) {
+  if (int code = TDL_GetGainValue(device_, device_model(), &gain)) {
     log_line(u"TDL_GetGainValue err = %d", code);
     gain = 0;
   }
@@ -175,6 +177,30 @@ int CDLL_Camvex::TAVO_SetPowerLineFrequency(int hertz) {
   const int result = TDL_SetPowerLineFrequency(device_, hertz);
   log_line(u"[--Line:%d]nHz = %d, nRet = %d", 4205, hertz, result);
   return result;
+}
+
+int CDLL_Camvex::TAVO_GetExposureRange(int* min, int* max) {
+  const int code = TDL_GetExposureRange(device_, device_model(), min, max);
+  if (code) log_line(u"TDL_GetExposureRange err = %d", code);
+  return code;
+}
+
+int CDLL_Camvex::TAVO_GetExposureValue(int* value) {
+  const int code = TDL_GetExposureValue(device_, device_model(), value);
+  if (code) log_line(u"TDL_GetExposureValue err = %d", code);
+  return code;
+}
+
+int CDLL_Camvex::TAVO_SetManualExposure(int value) {
+  const int code = TDL_SetManualExposure(device_, device_model(), value);
+  if (code) log_line(u"TDL_SetManualExposure(%d) err = %d", value, code);
+  return code;
+}
+
+int CDLL_Camvex::TAVO_SetAutoExposure() {
+  const int code = TDL_SetAutoExposure(device_, device_model());
+  if (code) log_line(u"TDL_SetAutoExposure err = %d", code);
+  return code;
 }
 
 }  // namespace camvex

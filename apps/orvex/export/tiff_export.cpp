@@ -1,7 +1,6 @@
 // The TIFF export writers around the page writer.
 #include "export/tiff_export.h"
 
-#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -9,6 +8,7 @@
 #include <win/text.h>
 
 #include "export/ordered_pages.h"
+#include "export/tiff_compressed_page.h"
 #include "export/tiff_output.h"
 #include "foundation/image_files.h"
 #include "foundation/logger.h"
@@ -29,18 +29,12 @@ float page_resolution(const std::string& source) {
   return static_cast<float>(dpi);
 }
 
-// A page decoded and laid out by a worker, with the resolution its file states.
-struct PreparedTiffPage {
-  TiffPage page;
-  float resolution = 96;
-};
-
-// What one worker holds while it prepares a page: a camera page decoded (4608 x 3456 x 3 bytes)
-// and converted.
-constexpr std::size_t kPrepareBytes = std::size_t{96} << 20;
-// The writer compresses each page on its own, and is the slower side: a few workers keep it busy,
-// and each prepared page waiting for it holds a whole decoded picture.
-constexpr int kMostWorkers = 4;
+// What one worker holds: a camera page decoded (4608 x 3456 x 3 bytes), converted and compressed
+// beside it, and a compressed page of its waiting for the writer.
+constexpr std::size_t kPrepareBytes = std::size_t{128} << 20;
+// Pages ahead of the writer for each worker: enough that a worker rarely waits for a slower page
+// before it, few enough that the compressed pages waiting stay a handful a core.
+constexpr std::size_t kPagesAheadPerWorker = 2;
 
 }  // namespace
 
@@ -55,21 +49,21 @@ TiffExportResult WriteTiffFile(const std::vector<std::u16string>& files, const s
       return false;
     }
     std::size_t pages_written = 0;
-    const int workers = std::min(win::workers_that_fit(files.size(), kPrepareBytes), kMostWorkers);
+    const int workers = win::workers_that_fit(files.size(), kPrepareBytes);
     try {
-      PrepareInOrder<PreparedTiffPage>(
-          files.size(), workers, static_cast<std::size_t>(workers) + 2,
+      PrepareInOrder<CompressedTiffPage>(
+          files.size(), workers, static_cast<std::size_t>(workers) * kPagesAheadPerWorker,
           [&](std::size_t i) {
             const std::string source = win::utf16_to_utf8(files[i]);
-            return PreparedTiffPage{PrepareTiffPage(source.c_str(), grey, compression), page_resolution(source)};
+            return CompressTiffPage(PrepareTiffPage(source.c_str(), grey, compression), page_resolution(source));
           },
-          [&](std::size_t i, PreparedTiffPage& prepared) {
+          [&](std::size_t i, CompressedTiffPage& page) {
             // A stop keeps the pages written so far.
             if (stop.load()) {
               result.failedPages.assign(files.begin() + static_cast<std::ptrdiff_t>(i), files.end());
               return false;
             }
-            const int written = WriteTiffPage(file.tiff(), prepared.page, prepared.resolution);
+            const int written = WriteCompressedTiffPage(file.tiff(), page);
             if (written == kTiffSizeExceeded) {
               g_logger.LogError("[%s--%d]Export TIFF File Error:ERROR_TIFF_EXPORT_SIZE_EXCEED_4GB", "TiffWindow.cpp",
                                 __LINE__);
@@ -88,7 +82,8 @@ TiffExportResult WriteTiffFile(const std::vector<std::u16string>& files, const s
             return true;
           });
     } catch (const std::exception& error) {
-      // A page that could not be prepared (out of memory) fails the whole file: the old one stays.
+      // A page that could not be prepared or compressed (out of memory) fails the whole file: the
+      // old one stays.
       g_logger.LogError("[%s--%d]Export TIFF File Error:%s", "TiffWindow.cpp", __LINE__, error.what());
       result.failedPages.assign(files.begin(), files.end());
       return false;

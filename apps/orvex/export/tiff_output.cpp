@@ -81,13 +81,13 @@ void unmap_proc(thandle_t, void*, toff_t) {}
 
 }  // namespace
 
-bool tiff_size_exceeded(TIFF* file) {
+bool tiff_size_exceeded(TIFF* file, uint64_t next_write) {
   if (TIFFGetWriteProc(file) != write_proc) {
     return false;
   }
   const auto* sink = static_cast<const TiffSink*>(TIFFClientdata(file));
   // libtiff refuses a strip past its own offset limit before it writes anything.
-  return sink->limit_hit || sink->end + static_cast<uint64_t>(TIFFStripSize(file)) > sink->limit;
+  return sink->limit_hit || sink->end + next_write > sink->limit;
 }
 
 TiffOutput::TiffOutput(const std::filesystem::path& path, uint64_t size_limit) : sink_(std::make_unique<TiffSink>()) {

@@ -29,5 +29,5 @@ class TiffOutput {
   TIFF* tiff_ = nullptr;
 };
 
-// True when the last failed write of `file` came from the size limit.
-bool tiff_size_exceeded(TIFF* file);
+// True when the last failed write of `file`, of `next_write` bytes, came from the size limit.
+bool tiff_size_exceeded(TIFF* file, uint64_t next_write);

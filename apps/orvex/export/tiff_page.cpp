@@ -45,6 +45,7 @@ TiffPage lay_out(const cv::Mat& image, bool grey, int compression) {
   TiffPage page;
   page.compression = compression;
   page.width = image.cols;
+  page.height = image.rows;
   const cv::Mat pixels = grey || compression == COMPRESSION_CCITTFAX4 ? to_grey(image) : to_rgb(image);
   if (compression == COMPRESSION_CCITTFAX4) {
     page.rows = cv::Mat(pixels.rows, (pixels.cols + 7) / 8, CV_8UC1);
@@ -66,10 +67,12 @@ TiffPage lay_out(const cv::Mat& image, bool grey, int compression) {
   return page;
 }
 
-void set_tags(TIFF* file, const TiffPage& page, float resolution) {
+}  // namespace
+
+void SetTiffPageTags(TIFF* file, const TiffPage& page, float resolution) {
   TIFFSetField(file, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(file, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(page.width));
-  TIFFSetField(file, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(page.rows.rows));
+  TIFFSetField(file, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(page.height));
   TIFFSetField(file, TIFFTAG_XRESOLUTION, resolution);
   TIFFSetField(file, TIFFTAG_YRESOLUTION, resolution);
   TIFFSetField(file, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
@@ -99,8 +102,6 @@ void set_tags(TIFF* file, const TiffPage& page, float resolution) {
     TIFFSetField(file, TIFFTAG_COLORMAP, grey_map.data(), grey_map.data(), grey_map.data());
   }
 }
-
-}  // namespace
 
 int OtsuThreshold(const cv::Mat& grey) {
   std::array<double, 256> probability{};
@@ -176,18 +177,23 @@ int WriteTiffPage(TIFF* file, const TiffPage& page, float resolution) {
   if (page.status != kTiffPageWritten) {
     return page.status;
   }
-  set_tags(file, page, resolution);
+  SetTiffPageTags(file, page, resolution);
   int result = kTiffPageWritten;
   for (int y = 0; y < page.rows.rows; ++y) {
     if (TIFFWriteScanline(file, const_cast<uint8_t*>(page.rows.ptr<uint8_t>(y)), static_cast<uint32_t>(y), 0) < 0) {
-      result = tiff_size_exceeded(file) ? kTiffSizeExceeded : kTiffWriteFailed;
+      result =
+          tiff_size_exceeded(file, static_cast<uint64_t>(TIFFStripSize(file))) ? kTiffSizeExceeded : kTiffWriteFailed;
       break;
     }
   }
-  // The directory is written after a failed page too; a page whose last strip or directory
-  // cannot be written counts as failed like a refused scanline.
+  return FinishTiffPage(file, result);
+}
+
+int FinishTiffPage(TIFF* file, int result) {
+  // The directory write also flushes the last strip of a page written by scanlines.
   if (!TIFFWriteDirectory(file) && result == kTiffPageWritten) {
-    result = tiff_size_exceeded(file) ? kTiffSizeExceeded : kTiffWriteFailed;
+    result =
+        tiff_size_exceeded(file, static_cast<uint64_t>(TIFFStripSize(file))) ? kTiffSizeExceeded : kTiffWriteFailed;
   }
   return result;
 }

@@ -19,6 +19,7 @@ struct TiffPage {
   int status = kTiffPageWritten;  // kTiffBadCompression or kTiffImageNotLoaded: nothing to write
   cv::Mat rows;                   // what goes into the scanlines, one row per line
   int width = 0;                  // in pixels; a 1-bit row holds eight of them a byte
+  int height = 0;                 // in rows; kept when the rows are let go after compression
   int bits_per_sample = 8;
   int samples = 1;
   int photometric = PHOTOMETRIC_PALETTE;
@@ -29,8 +30,15 @@ struct TiffPage {
 // are one bit deep and min-is-black; 8-bit pages carry a grey palette and are never JPEG.
 TiffPage PrepareTiffPage(const char* image_path, int grey, int compression);
 
+// The tags that describe the prepared page, set on the file's current directory.
+void SetTiffPageTags(TIFF* file, const TiffPage& page, float resolution);
+
 // The prepared page as the next page (directory) of the file; its status when it has nothing.
 int WriteTiffPage(TIFF* file, const TiffPage& page, float resolution);
+
+// Writes the directory of the page being written, after a failed page too; `result` is what its
+// strips gave, and a page whose directory cannot be written counts as failed like a refused strip.
+int FinishTiffPage(TIFF* file, int result);
 
 // Both in turn.
 int WriteTiffPage(TIFF* file, const char* image_path, int grey, int compression, float resolution);

@@ -126,6 +126,48 @@ TEST_F(Preview, DigitalZoomShowsTheMiddleCut) {
   EXPECT_LT(difference(picture, cut), difference(picture, page_at_window_size()) / 2);
 }
 
+// The camera's exposure through the engine: the preview and the captured source get darker with a
+// shorter exposure, a value outside the camera's range is refused, and automatic exposure brings
+// the camera's own picture back.
+TEST_F(Preview, ExposureDarkensWhatIsShownAndCapturedAndAutomaticBringsItBack) {
+  EXPECT_NE(engine().TAVO_SetManualExposure(78), 0) << "no camera is open yet";
+  open();
+  int min = 0, max = 0, value = 0;
+  ASSERT_EQ(engine().TAVO_GetExposureRange(&min, &max), 0);
+  EXPECT_EQ(min, 1);
+  EXPECT_EQ(max, 5000);
+  ASSERT_EQ(engine().TAVO_GetExposureValue(&value), 0);
+  EXPECT_EQ(value, 156);
+  const auto brightness = [](const cv::Mat& picture) {
+    const cv::Scalar mean = cv::mean(picture);
+    return (mean[0] + mean[1] + mean[2]) / 3;
+  };
+  int captures = 0;
+  const auto captured = [&](const std::string& name) {
+    const std::u16string file = (setup.folder() / (name + ".jpg")).u16string();
+    EXPECT_EQ(engine().TAVO_GrabImage(0, file.c_str(), 300, 0, 0, 0, 90, 1, u"", nullptr), QC::QC_ERR_NONE);
+    EXPECT_TRUE(setup.host().wait_for(kImageMessage, ++captures, 60000));
+    return brightness(cv::imread((setup.folder() / "source" / (name + ".jpg")).string()));
+  };
+  const double shown_automatic = brightness(shown());
+  const double captured_automatic = captured("automatic");
+
+  ASSERT_EQ(engine().TAVO_SetManualExposure(78), 0);
+  // The camera may still deliver a frame it made before the change.
+  ASSERT_TRUE(wait_for_pictures(setup.host(), 3));
+  save_screenshot("exposure_78", shown());
+  EXPECT_NEAR(brightness(shown()), shown_automatic / 2, 4);
+  EXPECT_NEAR(captured("shorter"), captured_automatic / 2, 4);
+
+  EXPECT_NE(engine().TAVO_SetManualExposure(5001), 0);
+  ASSERT_EQ(engine().TAVO_GetExposureValue(&value), 0);
+  EXPECT_EQ(value, 78);
+
+  ASSERT_EQ(engine().TAVO_SetAutoExposure(), 0);
+  ASSERT_TRUE(wait_for_pictures(setup.host(), 3));
+  EXPECT_LT(difference(shown(), page_at_window_size()), 10);
+}
+
 TEST(PreviewX11, DrawsIntoARealWindow) {
   if (!test_support::has_display()) GTEST_SKIP() << "no X display";
   // What is read back is what the screen shows: on the display of the whole test run other tests'

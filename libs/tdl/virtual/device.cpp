@@ -2,6 +2,7 @@
 #include "virtual/device.h"
 
 #include "capture_thread.h"
+#include "virtual/exposure.h"
 #include "v4l2/enumerate.h"
 
 #include <win/text.h>
@@ -33,7 +34,9 @@ struct ControlSpec {
 const ControlSpec kControlSpecs[] = {
     {ControlGroup::camera, 2, {0, 3, 1, 0, kControlManual}},
     {ControlGroup::camera, 3, {100, 500, 1, 100, kControlManual}},
-    {ControlGroup::camera, 4, {1, 5000, 1, 156, kControlAuto | kControlManual}},
+    {ControlGroup::camera,
+     4,
+     {kExposureMinimum, kExposureMaximum, 1, kAutomaticExposure, kControlAuto | kControlManual}},
     {ControlGroup::camera, 6, {0, 1023, 1, 300, kControlAuto | kControlManual}},
     {ControlGroup::amplifier, 0, {-64, 64, 1, 0, kControlManual}},
     {ControlGroup::amplifier, 1, {0, 95, 1, 32, kControlManual}},
@@ -126,6 +129,8 @@ class VirtualCamera final : public Camera {
 struct PlayLoop {
   std::shared_ptr<VirtualDevice> device;
   std::shared_ptr<const Reel> reel;
+  uint32_t fourcc = 0;
+  ExposedFrames exposed;
   int64_t frame_time = 0;
   SampleSink samples;
   LossSink lost;
@@ -156,7 +161,7 @@ struct PlayLoop {
       skipped += next - at;
       at = next;
     }
-    const std::string& frame = reel->frame_at(at);
+    const std::string& frame = exposed.frame(reel->frame_at(at), fourcc, device->exposure_brightness());
     if (!stopping) samples(reinterpret_cast<const uint8_t*>(frame.data()), int(frame.size()));
     ++delivered;
     return true;
@@ -169,6 +174,7 @@ Status VirtualCamera::start_stream(SampleSink samples, LossSink lost, TriggerSin
   auto loop = std::make_shared<PlayLoop>();
   if (Status status = device_->reel(loop->reel)) return status;
   loop->device = device_;
+  loop->fourcc = device_->mode().fourcc;
   loop->frame_time = device_->mode().frame_time;
   loop->samples = std::move(samples);
   loop->lost = std::move(lost);
@@ -290,6 +296,13 @@ Status VirtualDevice::get_control(ControlGroup group, int property, int& value, 
   flags = known != controls_.end() ? known->second.second
                                    : (spec->range.flags & kControlAuto ? kControlAuto : kControlManual);
   return 0;
+}
+
+double VirtualDevice::exposure_brightness() {
+  int value = 0;
+  int flags = 0;
+  get_control(ControlGroup::camera, 4, value, flags);
+  return brightness_of_exposure(value, flags);
 }
 
 Status VirtualDevice::set_control(ControlGroup group, int property, int value, int flags) {

@@ -46,6 +46,8 @@ class VirtualDevice {
 
   Status get_control(ControlGroup group, int property, int& value, int& flags);
   Status set_control(ControlGroup group, int property, int value, int flags);
+  // The brightness factor the camera-control exposure gives the frames: 1 in automatic mode.
+  double exposure_brightness();
 
  private:
   void apply_due_events_locked();

@@ -1,8 +1,6 @@
 // The page pictures the virtual camera shows, prepared once per video mode as ready-made frames.
 #include "virtual/pages.h"
 
-#include <turbojpeg.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
@@ -13,27 +11,6 @@ namespace tdl::virtualcam {
 namespace {
 
 constexpr uint8_t kDeskShade = 48;
-constexpr int kFrameQuality = 85;
-
-using TurboJpeg = std::unique_ptr<void, decltype(&tjDestroy)>;
-
-std::optional<Picture> decode_jpeg(const std::string& bytes) {
-  TurboJpeg decoder(tjInitDecompress(), tjDestroy);
-  int width = 0;
-  int height = 0;
-  int subsampling = 0;
-  int colorspace = 0;
-  auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-  if (!decoder || tjDecompressHeader3(decoder.get(), data, (unsigned long)bytes.size(), &width, &height, &subsampling,
-                                      &colorspace) != 0)
-    return std::nullopt;
-  if (width <= 0 || height <= 0 || int64_t(width) * height > 100'000'000) return std::nullopt;
-  Picture picture{width, height, std::vector<uint8_t>(size_t(width) * size_t(height) * 3)};
-  if (tjDecompress2(decoder.get(), data, (unsigned long)bytes.size(), picture.rgb.data(), width, 0, height, TJPF_RGB,
-                    0) != 0)
-    return std::nullopt;
-  return picture;
-}
 
 // A white sheet with grey lines of "text", for a folder that holds no pictures.
 Picture drawn_page() {
@@ -60,20 +37,6 @@ std::vector<uint8_t> lay_on_desk(const Picture& page, Size size) {
       std::copy_n(source + size_t(std::min(page.width - 1, int(x / scale))) * 3, 3, target + size_t(x) * 3);
   }
   return rgb;
-}
-
-Status encode_jpeg(const std::vector<uint8_t>& rgb, Size size, std::string& frame) {
-  TurboJpeg encoder(tjInitCompress(), tjDestroy);
-  unsigned char* jpeg = nullptr;
-  unsigned long length = 0;
-  if (!encoder || tjCompress2(encoder.get(), rgb.data(), size.width, 0, size.height, TJPF_RGB, &jpeg, &length,
-                              TJSAMP_420, kFrameQuality, TJFLAG_FASTDCT) != 0) {
-    tjFree(jpeg);
-    return EIO;
-  }
-  frame.assign(reinterpret_cast<const char*>(jpeg), length);
-  tjFree(jpeg);
-  return 0;
 }
 
 uint8_t clamp_byte(int value) { return uint8_t(std::clamp(value, 0, 255)); }

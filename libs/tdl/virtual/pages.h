@@ -2,6 +2,7 @@
 #pragma once
 
 #include "backend.h"
+#include "virtual/frame_codec.h"
 #include "virtual/script.h"
 
 #include <filesystem>
@@ -9,12 +10,6 @@
 #include <vector>
 
 namespace tdl::virtualcam {
-
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;  // tightly packed, top-down
-};
 
 // The frames one mode plays in a loop, each with the time it is shown.
 struct Reel {

@@ -613,8 +613,10 @@ PhonePhoto render_phone_photo(const PhonePhotoStyle& style, std::mt19937& random
     photo.binding[end] = cv::Point2f(camera.project({0, end * book.height, book.profile(0)}));
   photo.text_turns = style.content[photo.main_page] == Content::sideways_table ? 3 : 0;
   const cv::Mat hidden = add_hand(traced.colour, style.hand, book, camera, photo.main_page, random);
-  photo.visible_text =
-      visible_lines(contents[photo.main_page], traced, hidden, book, camera, photo.main_page, page_pixels);
+  for (int page = 0; page < 2; ++page)
+    if (book.open || page == 1)
+      photo.visible_text[std::size_t(page)] =
+          visible_lines(contents[page], traced, hidden, book, camera, page, page_pixels);
   // The camera's own faults: lens blur, noise growing as the light dims, compression.
   cv::Mat blurred;
   cv::GaussianBlur(traced.colour, blurred, {0, 0}, style.blur);

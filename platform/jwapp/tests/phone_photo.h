@@ -73,9 +73,9 @@ struct PhonePhoto {
   std::array<double, 2> seen_area{0, 0};             // of each page inside the frame, picture pixels
   std::array<cv::Point2f, 2> binding;                // an open book's binding, top and bottom end
   int main_page = 1;                                 // the page filling most of the picture
-  // The main page's lines of text the photo shows whole and unhidden, in reading order: what
-  // a page cut from it should read.
-  std::string visible_text;
+  // Each page's lines of text the photo shows whole and unhidden, in reading order: what a
+  // page cut or flattened from it should read (a sheet: [1]).
+  std::array<std::string, 2> visible_text;
   // Quarter turns clockwise that bring the main page's text upright on the page (1 for a
   // table on its side), and the photo turned so that it reads upright, cropped to the main
   // page's box: what a reader gets without any flattening.

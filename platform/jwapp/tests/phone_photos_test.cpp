@@ -58,7 +58,8 @@ TEST_P(PhonePhotos, TheMainPageWholeAndReadingAtLeastAsWellAsThePhoto) {
   const auto source = wide(folder.file("photo.jpg"));
   const auto base = wide(folder.file("base.png")), target = wide(folder.file("target.jpg"));
   const std::string scratch = folder.path().string();
-  const double raw_error = character_error_rate(photo.visible_text, ocr(photo.raw_upright, scratch));
+  const std::string& visible_text = photo.visible_text[std::size_t(photo.main_page)];
+  const double raw_error = character_error_rate(visible_text, ocr(photo.raw_upright, scratch));
 
   PageCorners corners{};
   ASSERT_EQ(JW_CutSinglePageWithBase(source.c_str(), base.c_str(), target.c_str(), &param, &corners), JW_OK);
@@ -78,12 +79,12 @@ TEST_P(PhonePhotos, TheMainPageWholeAndReadingAtLeastAsWellAsThePhoto) {
   EXPECT_GT(overlap.covered, 0.85);
   EXPECT_LT(overlap.beyond, 0.1);
   const std::string read = ocr(text_upright(cut, photo.text_turns), scratch);
-  const double cut_error = character_error_rate(photo.visible_text, read);
+  const double cut_error = character_error_rate(visible_text, read);
   EXPECT_LE(cut_error, raw_error + 0.01);
   EXPECT_LT(cut_error, 0.1);
   // A heading at the top is not cut off: it opens the page as read.
   if (twin.style.content[std::size_t(photo.main_page)] == Content::heading) {
-    const std::string heading = photo.visible_text.substr(0, photo.visible_text.find('\n'));
+    const std::string heading = visible_text.substr(0, visible_text.find('\n'));
     EXPECT_NE(read.substr(0, 2 * heading.size()).find(heading), std::string::npos) << read.substr(0, 200);
   }
 
@@ -93,7 +94,7 @@ TEST_P(PhonePhotos, TheMainPageWholeAndReadingAtLeastAsWellAsThePhoto) {
   const cv::Mat unfolded = cv::imread(folder.file("base.png").string());
   ASSERT_FALSE(unfolded.empty());
   EXPECT_GT(unfolded.rows, unfolded.cols);
-  EXPECT_LE(character_error_rate(photo.visible_text, ocr(text_upright(unfolded, photo.text_turns), scratch)),
+  EXPECT_LE(character_error_rate(visible_text, ocr(text_upright(unfolded, photo.text_turns), scratch)),
             raw_error + 0.01);
 }
 

@@ -1,6 +1,7 @@
 // The TIFF export writers, checked with tiffinfo and ImageMagick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 
@@ -10,6 +11,8 @@
 #include <test_support/temporary_folder.h>
 
 #include "export/tiff_export.h"
+#include "export/tiff_output.h"
+#include "foundation/image_files.h"
 #include "export_fixtures.h"
 
 namespace {
@@ -70,6 +73,57 @@ TEST_F(TiffExport, PagesByColourModeAndCompression) {
     EXPECT_TRUE(has(text, "Image Width: 333 Image Length: 250")) << text;
     EXPECT_TRUE(has(text, "Resolution: 300, 300 pixels/inch")) << text;
     EXPECT_EQ(run("identify " + quoted(tiff) + " >/dev/null 2>&1; echo $?"), "0\n");
+  }
+}
+
+// A page of fine texture with a few dark bars, so that every strip carries its own data and the
+// Group 4 threshold falls inside it.
+void make_textured_jpeg(const fs::path& path, int width, int height, int channels, int seed) {
+  cv::Mat page(height, width, channels == 1 ? CV_8UC1 : CV_8UC3);
+  cv::theRNG().state = static_cast<uint64_t>(seed);
+  cv::randu(page, cv::Scalar::all(120), cv::Scalar::all(255));
+  cv::GaussianBlur(page, page, cv::Size(3, 3), 0);
+  for (int y = 20 + seed * 7; y < height - 10; y += 45) {
+    cv::rectangle(page, cv::Rect(width / 8, y, width * 3 / 4, 9), cv::Scalar(20, 40, 70), cv::FILLED);
+  }
+  cv::imwrite(path.string(), page, {cv::IMWRITE_JPEG_QUALITY, 90});
+  SetMyExifInfo(path, 240);
+}
+
+// The pages written one after another through libtiff's own scanline encoder, as the export did
+// before it compressed pages on workers.
+void write_in_turn(const std::vector<fs::path>& pages, const fs::path& output, int grey, int compression) {
+  TiffOutput file(output);
+  ASSERT_NE(file.tiff(), nullptr);
+  for (const fs::path& page : pages) {
+    ASSERT_EQ(WriteTiffPage(file.tiff(), page.c_str(), grey, compression, 240), kTiffPageWritten);
+  }
+  ASSERT_TRUE(file.close());
+}
+
+// Pages compressed on workers and copied into the file in turn make the file the scanline
+// encoder makes: the same bytes, so the same tags (the codec's own too) and decoded pixels.
+TEST_F(TiffExport, CompressedOnWorkersAsWrittenInTurn) {
+  for (const PageCase& test : kPages) {
+    SCOPED_TRACE(test.name);
+    std::vector<fs::path> pages;
+    for (int i = 0; i < 5; ++i) {
+      pages.push_back(folder_ / ("t" + std::to_string(i) + ".jpg"));
+      make_textured_jpeg(pages.back(), 517 - 40 * i, 389 + 30 * i, test.channels, i);
+    }
+    const fs::path exported = folder_ / "exported.tif";
+    const fs::path in_turn = folder_ / "in_turn.tif";
+    fs::remove(in_turn);
+    write_in_turn(pages, in_turn, test.grey, test.compression);
+    ASSERT_TRUE(write(pages, exported, test.grey, test.compression).written);
+
+    EXPECT_EQ(run("tiffinfo -D " + quoted(exported) + " 2>&1"), run("tiffinfo -D " + quoted(in_turn) + " 2>&1"));
+    EXPECT_EQ(run("tiffdump " + quoted(exported) + " | tail -n +2"),
+              run("tiffdump " + quoted(in_turn) + " | tail -n +2"));
+    const std::string signatures = run("identify -format '%w %h %#\\n' " + quoted(in_turn));
+    EXPECT_EQ(run("identify -format '%w %h %#\\n' " + quoted(exported)), signatures);
+    EXPECT_EQ(std::count(signatures.begin(), signatures.end(), '\n'), 5) << signatures;
+    EXPECT_TRUE(test_support::read_file(exported) == test_support::read_file(in_turn)) << "the files differ";
   }
 }
 
@@ -136,6 +190,27 @@ TEST_F(TiffExport, TheSizeLimitKeepsTheEarlierPages) {
   ASSERT_TRUE(result.written);
   EXPECT_EQ(run("identify " + quoted(tiff) + " 2>/dev/null | wc -l"), "1\n");
   EXPECT_EQ(result.failedPages.size(), 2u);
+}
+
+// A page that cannot be read is named and left out; an export that writes no page at all keeps the
+// file that was there.
+TEST_F(TiffExport, BadPagesAreLeftOutAndNoPageKeepsTheOldFile) {
+  make_textured_jpeg(folder_ / "good1.jpg", 300, 200, 3, 1);
+  make_textured_jpeg(folder_ / "good2.jpg", 260, 200, 3, 2);
+  test_support::write_file(folder_ / "bad.jpg", "garbage");
+  const fs::path tiff = folder_ / "book.tif";
+  const TiffExportResult mixed = write({folder_ / "good1.jpg", folder_ / "bad.jpg", folder_ / "good2.jpg"}, tiff, 0, 5);
+  ASSERT_TRUE(mixed.written);
+  EXPECT_EQ(mixed.failedPages, std::vector<std::u16string>{u16(folder_ / "bad.jpg")});
+  EXPECT_EQ(run("identify -format '%w\\n' " + quoted(tiff)), "300\n260\n");
+  const std::string old = test_support::read_file(tiff);
+
+  write({folder_ / "bad.jpg", folder_ / "bad.jpg"}, tiff, 1, 4);
+  EXPECT_TRUE(test_support::read_file(tiff) == old) << "a file of bad pages took the old file's place";
+  stop_ = true;
+  write({folder_ / "good2.jpg"}, tiff, 1, 4);
+  EXPECT_TRUE(test_support::read_file(tiff) == old)
+      << "an export stopped before its first page took the old file's place";
 }
 
 TEST_F(TiffExport, UnwritableTargetsAndBadPages) {

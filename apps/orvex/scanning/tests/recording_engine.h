@@ -371,6 +371,26 @@ class RecordingEngine : public CDLL_CamvexImp {
     if (inner) return inner->TAVO_SetPowerLineFrequency(hertz);
     return int(scripted("TAVO_SetPowerLineFrequency"));
   }
+  int TAVO_GetExposureRange(int* min, int* max) override {
+    record("TAVO_GetExposureRange", "ptr, ptr");
+    if (inner) return inner->TAVO_GetExposureRange(min, max);
+    return int(scripted("TAVO_GetExposureRange"));
+  }
+  int TAVO_GetExposureValue(int* value) override {
+    record("TAVO_GetExposureValue", "ptr");
+    if (inner) return inner->TAVO_GetExposureValue(value);
+    return int(scripted("TAVO_GetExposureValue"));
+  }
+  int TAVO_SetManualExposure(int value) override {
+    record("TAVO_SetManualExposure", std::to_string(value));
+    if (inner) return inner->TAVO_SetManualExposure(value);
+    return int(scripted("TAVO_SetManualExposure"));
+  }
+  int TAVO_SetAutoExposure() override {
+    record("TAVO_SetAutoExposure", "");
+    if (inner) return inner->TAVO_SetAutoExposure();
+    return int(scripted("TAVO_SetAutoExposure"));
+  }
 
  private:
   static std::string utf8(const char16_t* value) {

@@ -184,6 +184,13 @@ class CAMVEX_API CDLL_CamvexImp {
   virtual void TAVO_SetDigitalZoom(int enable, float divisor) = 0;
   virtual int TAVO_SetImageQualityLevel(int level) = 0;
   virtual int TAVO_SetPowerLineFrequency(int hertz) = 0;
+  // The open camera's exposure on its own scale: its range, the value (the camera's own choice while
+  // it sets the exposure itself), a value of the range, or the camera setting it itself again.
+  // The device library's codes.
+  virtual int TAVO_GetExposureRange(int* min, int* max) = 0;
+  virtual int TAVO_GetExposureValue(int* value) = 0;
+  virtual int TAVO_SetManualExposure(int value) = 0;
+  virtual int TAVO_SetAutoExposure() = 0;
 
   // NULL when the engine cannot be made.
   static CDLL_CamvexImp* CreateInstance();
