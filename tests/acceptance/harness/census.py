@@ -12,7 +12,7 @@ from .controls import read_maps
 from .wait import TIME_SCALE, ScenarioFailure, check, wait_for
 
 # What a user clicks; labels and layouts carry names for the program's code, not for the user.
-CLICKED = {"ButtonUI", "OptionUI", "CheckBoxUI", "ComboUI", "SliderUI", "EditUI"}
+CLICKED = {"ButtonUI", "OptionUI", "CheckBoxUI", "ComboUI", "SliderUI", "EditUI", "ContainerButtonUI"}
 # Parts of a window that move by themselves (a caret, a busy ring): masked in picture comparisons.
 MOVING = {"EditUI", "RichEditUI", "GifAnimUI"}
 # How long a control has to show its effect; a control that works shows it well within this even
@@ -202,12 +202,22 @@ class Census:
             return False
         opener = control.name
         self._park()
+        clickable = self._clickable_names()
         before = self._state()
         picture = self._picture(before)
         stacking = set(s.display.stacking())
         s.display.click(*control.center)
-        popup = wait_for(lambda: next((w for w in self._opened(stacking) if w.cls in POPUPS), None),
-                         f"{opener!r} to open its popup again", EFFECT_TIMEOUT)
+        try:
+            popup = wait_for(lambda: next((w for w in self._opened(stacking) if w.cls in POPUPS), None),
+                             f"{opener!r} to open its popup again", EFFECT_TIMEOUT)
+        except ScenarioFailure:
+            if opener == openers[0]:
+                raise
+            # A control a choice revealed that opens something else, or nothing.
+            s.log(f"census: {opener} does not open the popup of {choice}")
+            openers.remove(opener)
+            self._recover(stacking)
+            return self._choose(openers, choice)
         item = wait_for(lambda: next((c for c in popup.controls(name=choice) if c.clickable), None),
                         f"{choice!r} in {popup}", EFFECT_TIMEOUT)
         s.log(f"census: choose {item} of {opener}")
@@ -228,6 +238,10 @@ class Census:
         else:
             s.log(f"census: {name} showed nothing")
         self._recover(stacking | {popup.id})
+        # A choice may put another opener of the popup in this one's place (Fit width for Fit
+        # height): what it revealed is tried when the openers known so far are gone.
+        if self.window.id in self._state():
+            openers += [n for n in self._clickable_names() if n not in clickable and n not in openers]
         return bool(found)
 
     def _effect(self, before, picture, stacking, timeout, shows=None, gone=()):

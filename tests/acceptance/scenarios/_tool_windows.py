@@ -9,7 +9,7 @@ from scenarios._pages import tick_all
 # Buttons that start a tool's run on the ticked pages: its own scenarios check what it makes.
 STARTS = {name: "starts the run on the ticked pages: the tool's own scenario checks its result" for name in (
     "ScanCheckButton", "ButtonOK", "OcrPromptCheckButton", "btnRemoveToTrash", "btnRemoveFromList", "RenameCheckButton",
-    "StandardOKButton", "PrintBtn")}
+    "StandardOKButton", "PrintBtn", "ProCutButtonOK")}
 
 
 # The paging buttons of a window's page preview, by the ends of their names.
@@ -31,9 +31,9 @@ def first_page_paging(first, previous, next_page, last):
     return paging
 
 
-# The cutting tools show an introduction over their window the first time: its tutorial button is
-# counted, "Got it" leads on to the tool.
-INTRODUCED = {"batch_procut", "optBatchEdgeClipping"}
+# Pro cut shows an introduction over its window the first time: its tutorial button is counted,
+# "Got it" leads on to the tool. (Book edge clipping does too, with book pages ticked.)
+INTRODUCED = {"batch_procut"}
 INTRODUCTION = "PopDialog"
 # The tools whose introduction has been shown in this run.
 introduced = set()
@@ -55,7 +55,8 @@ def open_tool(s, main, button):
 
 
 def census_tools(s, buttons, no_ops=None, faults=None, checks=None):
-    """Each tool window in turn: opened, its controls clicked, closed again."""
+    """Each tool window in turn: opened, its controls clicked, closed again. checks: button ->
+    check(s, main, window) run first, true when it has seen the tool end."""
     main = main_with_pages(s)
     tick_all(s, main, 2)
     for button in buttons:
@@ -65,7 +66,8 @@ def census_tools(s, buttons, no_ops=None, faults=None, checks=None):
         window = open_tool(s, main, button)
         check(window.cls, f"{button} opens {window}, not a window of the program")
         if checks and button in checks:
-            checks[button](s, main, window)
+            if checks[button](s, main, window):
+                continue  # the check has seen the tool end
             if window.id not in {w.id for w in s.windows()}:
                 window = open_tool(s, main, button)
         census = Census(s, window, no_ops=(no_ops or {}).get(button), faults=(faults or {}).get(button), skip=STARTS,

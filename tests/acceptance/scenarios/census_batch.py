@@ -3,12 +3,15 @@ imported and ticked, each batch tool of the side panel opens its window, whose n
 options, boxes and fields are clicked in turn (Start aside, which the tools' own scenarios run),
 and a window opens, a control changes or the window's picture changes."""
 
-from harness import check
+from harness import check, wait_for
 from harness.checks import screen_words
 from scenarios._tool_windows import census_tools, first_page_paging
 
 BUTTONS = ("batch_modal", "batch_flip", "batch_procut", "optBatchEdgeClipping", "batch_standard", "batch_FillHole",
            "batch_EraseHandwritten", "batch_rename", "batch_HueContrast", "batch_watermark", "batch_delete")
+
+# Controls that do nothing when clicked, by the tool button of their window, and why.
+NO_OPS = {"batch_procut": {"btnQ": "shows its help while the pointer rests on it; a click does nothing"}}
 
 
 def flip_texts_whole(s, main, window):
@@ -25,6 +28,19 @@ def flip_texts_whole(s, main, window):
     s.shot("rotate-and-flip")
 
 
+def no_book_pages(s, main, window):
+    """Book edge clipping, with ticked pages that are no book's halves, says so and closes (its
+    window's controls, which need a book's pages, are not counted here)."""
+    message = window if window.cls == "MsgDialog" else s.wait_window("MsgDialog")
+    text = " ".join(c.text for c in message.controls())
+    check("book pages" in text, f"book edge clipping without book pages says {text!r}")
+    s.shot("no-book-pages")
+    message.click("OkButton")
+    wait_for(lambda: not [w for w in s.windows() if w.cls == "CBatchEdgeClipping" or w.id == message.id],
+             "book edge clipping to close")
+    return True
+
+
 def rename_target_title(s, main, window):
     """Rename asks for the folder its renamed pages go to under that name, not as the storage folder."""
     window.click("RenameCheckButton")
@@ -37,6 +53,6 @@ def rename_target_title(s, main, window):
 def run(s):
     # Previous and next go round from the ends; first has nowhere to go on the first page.
     wrapping = first_page_paging(False, True, True, True)
-    census_tools(s, BUTTONS, checks={"batch_flip": flip_texts_whole, "batch_rename": rename_target_title,
+    census_tools(s, BUTTONS, no_ops=NO_OPS, checks={"batch_flip": flip_texts_whole, "batch_rename": rename_target_title,
                                      "batch_modal": wrapping, "batch_standard": wrapping,
-                                     "batch_HueContrast": wrapping})
+                                     "batch_HueContrast": wrapping, "optBatchEdgeClipping": no_book_pages})

@@ -18,13 +18,11 @@ FAULTS = {}
 EXPOSURE_FAULT = "Exposure: the scan window's exposure choices change nothing"
 # Controls that show nothing here, and why; faults found by the census, to be mended.
 NO_OPS = {
-    "HelpBtn": "opens the online help with the desktop's opener; without a browser nothing says so (fault)",
-    "btnTrainingIcon": "opens the training video with the desktop's opener; without a browser nothing says so (fault)",
-    "BtnAutoFocus": "the demo camera has no focus to change and the window shows none (fault: no sign of focusing)",
-    "TopArrow": "scrolls the strip of captures, which two captures fill without scrolling (enabled all the same)",
-    "LastPageArrow": "scrolls the strip of captures, which two captures fill without scrolling (enabled all the same)",
-    "NextPageArrow": "scrolls the strip of captures, which two captures fill without scrolling (enabled all the same)",
-    "BottomArrow": "scrolls the strip of captures, which two captures fill without scrolling (enabled all the same)",
+    "BtnAutoFocus": "asks the camera to focus; the demo camera's picture has no focus to change",
+    "TopArrow": "scrolls the strip of captures, which shows every capture here without scrolling (enabled all the same)",
+    "LastPageArrow": "scrolls the strip of captures, which shows every capture here without scrolling (enabled all the same)",
+    "NextPageArrow": "scrolls the strip of captures, which shows every capture here without scrolling (enabled all the same)",
+    "BottomArrow": "scrolls the strip of captures, which shows every capture here without scrolling (enabled all the same)",
 }
 # Controls the census leaves to a step of its own: they end the window.
 SKIP = {"closebtn": "closes the scan window: the last step"}
