@@ -36,6 +36,8 @@ inline void against_floor(benchmark::State& state, const std::function<void()>& 
     if (state.error_occurred()) return;
     state.ResumeTiming();
   }
+  // A benchmark that fails before its loop has no times to report.
+  if (work_times.empty() || floor_times.empty()) return;
   state.counters["floor_ms"] = median(floor_times) * 1000;
   state.counters["x_floor"] = median(work_times) / median(floor_times);
 }

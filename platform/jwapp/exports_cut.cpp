@@ -11,6 +11,7 @@
 #include "side_by_side.h"
 #include "spread_edges.h"
 #include "spread_page.h"
+#include "spread_text_check.h"
 #include "text_line_model.h"
 
 #include <algorithm>
@@ -25,6 +26,16 @@ namespace {
 void write_page(const char16_t* base, const char16_t* target, const cv::Mat& page, const IMG_PROCESS_PARAM& param,
                 cv::Mat picture) {
   write_base_and_finished(utf8_path(base), utf8_path(target), page, param, std::move(picture));
+}
+
+// A book's page, its text lines levelled where they came out bent.
+void write_levelled_page(const char16_t* base, const char16_t* target, const cv::Mat& page,
+                         const IMG_PROCESS_PARAM& param, cv::Mat picture) {
+  write_checked_bases_and_finished({{utf8_path(base), utf8_path(target), page, std::move(picture)}}, param,
+                                   [](std::size_t, const cv::Mat& flat) -> std::optional<cv::Mat> {
+                                     if (auto levelled = level_text_lines(flat)) return std::move(levelled->page);
+                                     return std::nullopt;
+                                   });
 }
 
 void require_quad_in(const Quad& quad, const cv::Mat& picture) {
@@ -62,8 +73,9 @@ extern "C" int JW_CutSinglePageWithBase(const char16_t* source, const char16_t* 
     if (quad && glance && glance_settles(*quad, *glance)) {
       page = cut_quad(picture, *quad);
     } else if (auto spread = page_of_spread(picture, book, glance)) {
-      page = std::move(spread->page);
-      quad = spread->outline;
+      write_levelled_page(base, target, spread->page, *param, std::move(picture));
+      *corners = corners_from_quad(spread->outline);
+      return int(JW_OK);
     } else if (auto verdict = flatten_where_edges_fail(picture, quad, half); verdict.curled) {
       page = verdict.curled->page;
       quad = verdict.curled->outline;

@@ -6,6 +6,7 @@
 #include "failure.h"
 #include "guarded.h"
 #include "image_files.h"
+#include "letter_widths.h"
 #include "outputs.h"
 #include "side_by_side.h"
 #include "spread_edges.h"
@@ -51,22 +52,39 @@ PageEdgeSet detected_edges(const cv::Mat& picture, const cv::Mat& half, const st
   return *edges;
 }
 
-// Both pages flattened by the edges, and each whose text lines came out bent levelled by them.
+// A page of the spread (side 0 the left) as its text makes it better: levelled by its lines
+// where they came out bent between its edges, and for a page that rose steeply, its columns
+// spread evenly by its letters; nullopt when neither changes it.
+std::optional<cv::Mat> text_checked_side(const FlatSpread& pages, std::size_t side, const std::string& source) {
+  const cv::Mat& page = side == 0 ? pages.left : pages.right;
+  const char* name = side == 0 ? "left" : "right";
+  std::optional<cv::Mat> better;
+  if (auto levelled = level_text_lines(page)) {
+    char bend[32];
+    std::snprintf(bend, sizeof bend, "%.1f", levelled->bend);
+    log_line("spread " + source + ": the " + name + " page's text lines bent by " + bend +
+             " letter heights between its edges; levelled by the lines");
+    better = std::move(levelled->page);
+  }
+  if (pages.steep[side])
+    if (auto evened = even_letter_widths(better ? *better : page)) {
+      log_line("spread " + source + ": the " + name +
+               " page's letters ran wider in places than in others; its columns spread evenly by them");
+      better = std::move(*evened);
+    }
+  return better;
+}
+
+// Both pages flattened by the edges, each made better by its text where that changes it.
 FlatSpread flattened_pages(const cv::Mat& picture, const PageEdgeSet& edges, const std::string& source) {
   FlatSpread pages = flatten_spread(picture, edges);
-  std::array<std::optional<LevelledPage>, 2> levelled;
+  std::array<std::optional<cv::Mat>, 2> better;
   cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range& sides) {
     for (int side = sides.start; side < sides.end; ++side)
-      levelled[side] = level_text_lines(side == 0 ? pages.left : pages.right);
+      better[side] = text_checked_side(pages, std::size_t(side), source);
   });
-  for (int side = 0; side < 2; ++side)
-    if (levelled[side]) {
-      (side == 0 ? pages.left : pages.right) = std::move(levelled[side]->page);
-      char bend[32];
-      std::snprintf(bend, sizeof bend, "%.1f", levelled[side]->bend);
-      log_line("spread " + source + ": the " + (side == 0 ? "left" : "right") + " page's text lines bent by " + bend +
-               " letter heights between its edges; levelled by the lines");
-    }
+  if (better[0]) pages.left = std::move(*better[0]);
+  if (better[1]) pages.right = std::move(*better[1]);
   return pages;
 }
 
@@ -113,10 +131,11 @@ int unfold_halves(const char16_t* source, const char16_t* base_left, const char1
   cv::Mat half;
   cv::Mat picture = read_image(path, given ? nullptr : &half);
   PageEdgeSet edges = given ? *given : detected_edges(picture, half, path);
-  FlatSpread pages = flattened_pages(picture, edges, path);
-  write_bases_and_finished({{utf8_path(base_left), utf8_path(target_left), pages.left},
-                            {utf8_path(base_right), utf8_path(target_right), pages.right}},
-                           *param);
+  FlatSpread pages = flatten_spread(picture, edges);
+  write_checked_bases_and_finished(
+      {{utf8_path(base_left), utf8_path(target_left), pages.left},
+       {utf8_path(base_right), utf8_path(target_right), pages.right}},
+      *param, [&pages, &path](std::size_t side, const cv::Mat&) { return text_checked_side(pages, side, path); });
   return int(JW_OK);
 }
 

@@ -6,6 +6,9 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,5 +39,14 @@ struct BaseAndTarget {
 // encoded and written under its temporary name as soon as its page is there, while the next
 // target is still being made.
 void write_bases_and_finished(std::vector<BaseAndTarget> pages, const IMG_PROCESS_PARAM& param);
+
+// A check of page number index that may give a better page instead (level_text_lines, say).
+using PageCheck = std::function<std::optional<cv::Mat>(std::size_t index, const cv::Mat& page)>;
+
+// As write_bases_and_finished with the pages the check gives: each page is checked while it
+// is encoded and finished as it is, and a page the check replaces is encoded and finished
+// again after. The files are the same; the check no longer comes before the rest.
+void write_checked_bases_and_finished(std::vector<BaseAndTarget> pages, const IMG_PROCESS_PARAM& param,
+                                      const PageCheck& check);
 
 }  // namespace jwapp

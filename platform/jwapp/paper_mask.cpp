@@ -3,13 +3,11 @@
 
 #include "halving.h"
 #include "large_pictures.h"
+#include "side_by_side.h"
 
-#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <functional>
-#include <iterator>
 
 namespace jwapp {
 namespace {
@@ -148,21 +146,19 @@ cv::Mat hand_mask(const cv::Mat& small) {
   return skin;
 }
 
-std::vector<cv::Mat> paper_masks(const cv::Mat& small) {
+std::vector<cv::Mat> paper_masks(const cv::Mat& small, cv::Mat* hands) {
   cv::Mat gray;
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
   cv::GaussianBlur(gray, gray, {5, 5}, 0);
-  // The cues do not depend on each other; on live frames they run side by side.
-  const std::function<cv::Mat()> cues[] = {
-      [&] { return clean(otsu(lightness_score(small))); }, [&] { return clean(otsu(bed_distance_score(small))); },
-      [&] { return clean(otsu(gray)); }, [&] { return edge_outline_mask(gray); }, [&] { return hand_mask(small); }};
-  std::vector<cv::Mat> masks(std::size(cues));
-  cv::parallel_for_(cv::Range(0, int(masks.size())), [&](const cv::Range& range) {
-    for (int i = range.start; i < range.end; ++i) masks[i] = cues[i]();
-  });
+  // The cues do not depend on each other: they run side by side, also inside another search.
+  std::vector<cv::Mat> masks(5);
+  side_by_side({[&] { masks[0] = clean(otsu(lightness_score(small))); },
+                [&] { masks[1] = clean(otsu(bed_distance_score(small))); }, [&] { masks[2] = clean(otsu(gray)); },
+                [&] { masks[3] = edge_outline_mask(gray); }, [&] { masks[4] = hand_mask(small); }});
   // Each cue again without the hand: which reading fits a page best is decided by the caller.
-  cv::Mat hand = masks.back();
+  const cv::Mat hand = masks.back();
   masks.pop_back();
+  if (hands) *hands = hand;
   if (cv::countNonZero(hand) > int(small.total() / 200)) {
     const std::size_t cues = masks.size();
     for (std::size_t i = 0; i < cues; ++i) masks.push_back(masks[i] & ~hand);

@@ -9,8 +9,9 @@ namespace jwapp {
 
 // Candidate masks (255 = paper) of a small BGR picture, one per cue: brightness against
 // colourfulness, distance from the bed colour seen at the picture border, plain gray,
-// closed edge outlines; and each again without a hand when one is seen.
-std::vector<cv::Mat> paper_masks(const cv::Mat& small);
+// closed edge outlines; and each again without a hand when one is seen. Hands, when given,
+// receives the hand_mask of the picture they were made with.
+std::vector<cv::Mat> paper_masks(const cv::Mat& small, cv::Mat* hands = nullptr);
 
 // Skin-coloured pixels of a small BGR picture, grown a little: hands on the page.
 cv::Mat hand_mask(const cv::Mat& small);

@@ -1,20 +1,23 @@
 #include "side_by_side.h"
 
-#include <opencv2/core/utility.hpp>
-
 #include <exception>
+#include <future>
 
 namespace jwapp {
 
 void side_by_side(const std::vector<std::function<void()>>& jobs) {
   std::vector<std::exception_ptr> failures(jobs.size());
-  cv::parallel_for_(cv::Range(0, int(jobs.size())), [&](const cv::Range& range) {
-    for (int i = range.start; i < range.end; ++i) try {
-        jobs[std::size_t(i)]();
-      } catch (...) {
-        failures[std::size_t(i)] = std::current_exception();
-      }
-  });
+  auto run = [&](std::size_t i) {
+    try {
+      jobs[i]();
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+  };
+  std::vector<std::future<void>> others;
+  for (std::size_t i = 1; i < jobs.size(); ++i) others.push_back(std::async(std::launch::async, run, i));
+  if (!jobs.empty()) run(0);
+  for (auto& other : others) other.get();
   for (const auto& failure : failures)
     if (failure) std::rethrow_exception(failure);
 }

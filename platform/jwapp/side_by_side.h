@@ -1,4 +1,4 @@
-// Independent pieces of work run on OpenCV's threads at once.
+// Independent pieces of work run on threads of their own at once.
 #pragma once
 
 #include <functional>
@@ -6,8 +6,10 @@
 
 namespace jwapp {
 
-// Runs every job, side by side where threads are free, and returns when all have ended;
-// then rethrows the first failure in the order of the jobs, if any failed.
+// Runs every job, the first on the calling thread and each other on a thread of its own, and
+// returns when all have ended; then rethrows the first failure in the order of the jobs, if
+// any failed. Unlike OpenCV's threads, these run side by side even inside another job: OpenCV
+// runs a loop started while one of its loops is running on one thread, from start to end.
 void side_by_side(const std::vector<std::function<void()>>& jobs);
 
 }  // namespace jwapp

@@ -21,6 +21,9 @@ namespace {
 
 constexpr int kWorkingSide = 800;
 constexpr int kControlPoints = 12;
+// Width over height a book's outline has at least, lying open, and with its pages curled up
+// steeply at the binding.
+constexpr double kBookAspect = 0.8, kCurledBookAspect = 0.55;
 
 // Whether a region meeting the top (or bottom) row of the picture is a book leaving the
 // frame there: it meets the row in one unbroken run, and at each end of the run its outline
@@ -158,11 +161,11 @@ cv::Mat without_lit_bed(const cv::Mat& small, cv::Mat book, const std::vector<cv
 // per pixel the paper cues that see paper there, out of cues. Only cues whose own book stays
 // clear of the border vote, as one that leaked into a lit bed sees paper beyond the book;
 // when none does (print running into a cut edge breaks every run along the frame), all do.
-cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues) {
+cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues, double least_aspect) {
   cv::Mat best;
   double best_score = 0;
-  const cv::Mat hands = hand_mask(small);
-  const std::vector<cv::Mat> masks = paper_masks(small);
+  cv::Mat hands;
+  const std::vector<cv::Mat> masks = paper_masks(small, &hands);
   votes = cv::Mat::zeros(small.size(), CV_8U);
   cues = 0;
   std::vector<cv::Mat> clear_books;
@@ -178,9 +181,9 @@ cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues) {
     for (const auto& c : contours) {
       double area = cv::contourArea(c);
       cv::Rect box = cv::boundingRect(c);
-      // A book is about as wide as tall or wider (its pages curled up at the binding narrow it)
-      // and covers a good part of the frame.
-      if (box.width < box.height * 0.8 || area < 0.08 * small.total()) continue;
+      // A book is about as wide as tall or wider, or as narrow as its pages curled up at the
+      // binding make it, and covers a good part of the frame.
+      if (box.width < box.height * least_aspect || area < 0.08 * small.total()) continue;
       cv::Mat region = cv::Mat::zeros(small.size(), CV_8U);
       cv::drawContours(region, std::vector<std::vector<cv::Point>>{c}, -1, 255, cv::FILLED);
       const double share = border_share(region), score = area * (1.0 - 2.0 * share);
@@ -500,6 +503,31 @@ bool follow_pinch(std::vector<float>& edge, const cv::Mat& votes, int needed, co
   return true;
 }
 
+// Pages curled up so steeply that the book's outline dips to the binding over a stretch wider
+// than the mask's closing bridges: on either side of the fold the edge peaks well outside the
+// book from where it meets the fold, within a third of the book's width, and falls back towards
+// the book's outer edge, or it leaves the frame there. A sheet curled up at both sides bows
+// the other way, highest at its sides.
+bool dips_at_fold(const std::vector<float>& edge, const Line& fold, const Profile& profile, int rows, bool top) {
+  const int width = profile.last - profile.first, reach = std::max(3, width / 3);
+  const int centre = int(std::lround(x_on_line(fold, median_around(edge, int(fold.point.x), 2))));
+  const float at_fold = median_around(edge, centre, 1);
+  if (at_fold < 0) return false;
+  const float height = median_around(profile.bottom, centre, 2) - median_around(profile.top, centre, 2);
+  auto outward = [&](float y) { return top ? at_fold - y : y - at_fold; };
+  const float least = std::max(3.f, height / 40);
+  for (const int side : {-1, 1}) {
+    float most = -1;
+    int at = centre;
+    for (int x = centre + side; x >= profile.first && x <= profile.last; x += side)
+      if (edge[x] >= 0 && outward(edge[x]) > most) most = outward(edge[x]), at = x;
+    if (most < least || std::abs(at - centre) > reach) return false;
+    const float end = median_around(edge, side < 0 ? profile.first + 2 : profile.last - 2, 2);
+    if (!at_frame(edge[at], rows) && (end < 0 || outward(end) > most - least / 2)) return false;
+  }
+  return true;
+}
+
 // The gutter's ends: where its line meets the dip of the top and the bottom page edge.
 std::pair<cv::Point2f, cv::Point2f> gutter_ends(const Line& fold, const Profile& profile) {
   auto end_on = [&](const std::vector<float>& edge) {
@@ -689,7 +717,9 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture, const cv::M
   cv::Mat small = working_copy(picture, kWorkingSide, scale, reduced);
   cv::Mat votes;
   int cues = 0;
-  cv::Mat mask = book_mask(small, votes, cues);
+  cv::Mat mask = book_mask(small, votes, cues, kBookAspect);
+  // Pages curled up high at the binding draw the book in to narrower than tall.
+  if (mask.empty()) mask = book_mask(small, votes, cues, kCurledBookAspect);
   if (mask.empty()) return std::nullopt;
   Profile profile = column_profile(mask);
   if (profile.last - profile.first < small.cols / 5) return std::nullopt;
@@ -710,8 +740,10 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture, const cv::M
     pinched |= follow_pinch(profile.bottom, votes, cues / 2 + 1, fold, profile, false);
   }
   // A book narrower than tall is one whose pages curl up at the binding, which its outline's
-  // notch shows; without one it is a single page, portrait, seen askew.
-  if (!pinched && is_narrow(profile)) return std::nullopt;
+  // notch or dip there shows; without either it is a single page, portrait, seen askew.
+  if (!pinched && is_narrow(profile) && !dips_at_fold(profile.top, fold, profile, small.rows, true) &&
+      !dips_at_fold(profile.bottom, fold, profile, small.rows, false))
+    return std::nullopt;
   auto left = outer_edge(mask, profile, true), right = outer_edge(mask, profile, false);
   if (!left || !right) return std::nullopt;
   left = refine_outer_edge(picture, *left, profile, scale);

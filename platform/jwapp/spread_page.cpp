@@ -1,7 +1,6 @@
 #include "spread_page.h"
 
 #include "failure.h"
-#include "spread_text_check.h"
 #include "unfold.h"
 
 #include <opencv2/imgproc.hpp>
@@ -35,7 +34,6 @@ std::optional<SpreadPage> page_of_spread(const cv::Mat& picture, const std::opti
   } catch (const Failure&) {
     return std::nullopt;  // edges that give no plausible page: the text decides
   }
-  if (auto levelled = level_text_lines(chosen.page)) chosen.page = std::move(levelled->page);
   return chosen;
 }
 

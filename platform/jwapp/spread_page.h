@@ -1,5 +1,6 @@
 // One page of an open book for the single-page cut: the page that fills most of the picture,
 // flattened by the book's edges as the split flattens it, never both pages across the gutter.
+// Its text lines are levelled after (level_text_lines), as the split's are.
 #pragma once
 
 #include "quad.h"

@@ -30,6 +30,8 @@ constexpr double kLeftOver = 0.5;
 // with powers 0 to 2 of y, since a misleading top or bottom edge bends the lines most next
 // to it. The bend's height at the block's left is each line's own.
 constexpr int kPieces = 8, kPowersY = 3, kTerms = kPieces * kPowersY;
+// Fits of what the last one left, at most.
+constexpr int kRounds = 3;
 
 // How far below its own height each point of a line shows, over the text block; above and
 // below the block the bend of its top and bottom line.
@@ -191,22 +193,24 @@ std::optional<BendFit> bend_of(const cv::Mat& page) {
   return text ? fit_bend(*text) : std::nullopt;
 }
 
-// Each column's rows moved so that the bent lines come out level.
-cv::Mat unbent(const cv::Mat& page, const Bend& bend) {
+// Each column's rows moved so that the bent lines come out level: the bends found one after
+// another on the page as each left it, undone last first in one resampling.
+cv::Mat unbent(const cv::Mat& page, const std::vector<Bend>& bends) {
   // A column's shift is its one or two neighbouring corners' heights at the row, weighted.
   struct Column {
     int corner = 0;
     double near = 0, next = 0;
   };
-  std::vector<Column> columns(std::size_t(page.cols));
-  for (int x = 0; x < page.cols; ++x) {
-    const auto weights = bend.across(x);
-    Column& column = columns[std::size_t(x)];
-    column.corner =
-        int(std::find_if(weights.begin(), weights.end(), [](double w) { return w != 0; }) - weights.begin());
-    column.corner = std::min(column.corner, kPieces - 2);
-    column.near = weights[std::size_t(column.corner)], column.next = weights[std::size_t(column.corner) + 1];
-  }
+  std::vector<std::vector<Column>> columns(bends.size(), std::vector<Column>(std::size_t(page.cols)));
+  for (std::size_t b = 0; b < bends.size(); ++b)
+    for (int x = 0; x < page.cols; ++x) {
+      const auto weights = bends[b].across(x);
+      Column& column = columns[b][std::size_t(x)];
+      column.corner =
+          int(std::find_if(weights.begin(), weights.end(), [](double w) { return w != 0; }) - weights.begin());
+      column.corner = std::min(column.corner, kPieces - 2);
+      column.near = weights[std::size_t(column.corner)], column.next = weights[std::size_t(column.corner) + 1];
+    }
   // Cubic, since these pixels were interpolated once already; the maps are made a band of
   // rows at a time, as full-page maps would cost more to fill and fault in than the remap.
   cv::Mat out(page.size(), page.type());
@@ -216,15 +220,16 @@ cv::Mat unbent(const cv::Mat& page, const Bend& bend) {
       const int y0 = band * kBand, y1 = std::min(page.rows, y0 + kBand);
       cv::Mat map_x(y1 - y0, page.cols, CV_32F), map_y(y1 - y0, page.cols, CV_32F);
       for (int y = y0; y < y1; ++y) {
-        const auto heights = bend.row(y);
         float* xs = map_x.ptr<float>(y - y0);
         float* ys = map_y.ptr<float>(y - y0);
-        for (int x = 0; x < page.cols; ++x) {
-          const Column& column = columns[std::size_t(x)];
-          xs[x] = float(x);
-          ys[x] = float(y + column.near * heights[std::size_t(column.corner)] +
-                        column.next * heights[std::size_t(column.corner) + 1]);
-        }
+        for (int x = 0; x < page.cols; ++x) xs[x] = float(x), ys[x] = float(y);
+        for (std::size_t b = bends.size(); b-- > 0;)
+          for (int x = 0; x < page.cols; ++x) {
+            const Column& column = columns[b][std::size_t(x)];
+            const auto heights = bends[b].row(ys[x]);
+            ys[x] = float(ys[x] + column.near * heights[std::size_t(column.corner)] +
+                          column.next * heights[std::size_t(column.corner) + 1]);
+          }
       }
       cv::Mat rows = out.rowRange(y0, y1);
       cv::remap(page, rows, map_x, map_y, cv::INTER_CUBIC, cv::BORDER_REPLICATE);
@@ -238,12 +243,20 @@ cv::Mat unbent(const cv::Mat& page, const Bend& bend) {
 std::optional<LevelledPage> level_text_lines(const cv::Mat& page) {
   const auto fit = bend_of(page);
   if (!fit || !(fit->worst > kTolerance && fit->miss <= kExplained && fit->left_over <= kLeftOver)) return std::nullopt;
-  LevelledPage levelled{unbent(page, fit->bend), fit->worst};
-  // Kept only when the lines now run straight and at least twice as straight as before:
-  // never a sound page made worse.
-  const auto after = bend_of(levelled.page);
-  if (!after || !(after->worst < std::min(kTolerance, fit->worst / 2))) return std::nullopt;
-  return levelled;
+  // A steep bend, as of pages curled up high at the binding, is undone only in part by one
+  // fit: what it leaves is fitted again on the page as it left it.
+  std::vector<Bend> bends{fit->bend};
+  LevelledPage levelled{unbent(page, bends), fit->worst};
+  for (int round = 1;; ++round) {
+    // Kept only when the lines now run straight and at least twice as straight as before:
+    // never a sound page made worse.
+    const auto after = bend_of(levelled.page);
+    if (!after) return std::nullopt;
+    if (after->worst < std::min(kTolerance, fit->worst / 2)) return levelled;
+    if (round == kRounds || !(after->worst < fit->worst / 2)) return std::nullopt;
+    bends.push_back(after->bend);
+    levelled.page = unbent(page, bends);
+  }
 }
 
 }  // namespace jwapp

@@ -20,6 +20,8 @@ namespace {
 constexpr int kSamples = 512;
 // Share of the page width along the split and the outer edge that shows the paper next to it.
 constexpr double kInset = 0.01;
+// A page unrolled to this much more than its seen width rose steeply at the binding.
+constexpr double kSteepRise = 1.15;
 
 std::vector<cv::Point2f> curve_points(const EdgeCurve& curve) {
   std::vector<cv::Point2f> points;
@@ -56,6 +58,12 @@ struct PageSurface {
   double hidden = 0;  // paper the camera did not see at the gutter, likewise
 };
 
+// How far the page's top or bottom edge, the longer, runs in the picture.
+double seen_length(const PageSurface& surface) {
+  return std::max(cv::norm(surface.top.back() - surface.top.front()),
+                  cv::norm(surface.bottom.back() - surface.bottom.front()));
+}
+
 // One page between its top and bottom edge. The page is modelled as a cylinder whose
 // rulings join the top and bottom edge at the same share of the way along; where the
 // page is raised it looks taller, which gives its height above the bed and so the true
@@ -88,10 +96,11 @@ PageSurface surface_of(const cv::Mat& picture, const EdgeCurve& top_curve, const
     if (i > 0) along[i] = along[i - 1] + cv::norm(here - previous);
     previous = here;
   }
-  // Unrolling a curl lengthens a page by far less than half its seen width, and no page is
-  // taller than the picture's diagonal: anything more is stretched from a few pixels.
-  const double seen = std::max(cv::norm(top.back() - top.front()), cv::norm(bottom.back() - bottom.front()));
-  if (!(along.back() <= 1.5 * seen + 8) || !(flat_height <= std::hypot(picture.cols, picture.rows)))
+  // Unrolling a curl lengthens a page by less than its seen width again and a fifth (a page
+  // curled up high at the binding shows little more than its flat part), and no page is taller
+  // than the picture's diagonal: anything more is stretched from a few pixels.
+  const double seen = seen_length(surface);
+  if (!(along.back() <= 2.2 * seen + 8) || !(flat_height <= std::hypot(picture.cols, picture.rows)))
     throw Failure(JW_ERR_GEOMETRY, "page edges give an implausible page size");
   return surface;
 }
@@ -264,7 +273,8 @@ cv::Mat flattened_side(const cv::Mat& picture, const std::array<PageSurface, 2>&
 
 FlatSpread flatten_spread(const cv::Mat& picture, const PageEdgeSet& edges) {
   const std::array<PageSurface, 2> sides = spread_surfaces(picture, edges);
-  return {flattened_side(picture, sides, 0), flattened_side(picture, sides, 1)};
+  auto steep = [](const PageSurface& side) { return side.along.back() > kSteepRise * seen_length(side); };
+  return {flattened_side(picture, sides, 0), flattened_side(picture, sides, 1), {steep(sides[0]), steep(sides[1])}};
 }
 
 cv::Mat flatten_spread_page(const cv::Mat& picture, const PageEdgeSet& edges, bool left) {

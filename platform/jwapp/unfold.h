@@ -5,6 +5,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <array>
+
 namespace jwapp {
 
 // Throws Failure(JW_ERR_GEOMETRY) unless every curve has at least 3 control points and
@@ -13,6 +15,9 @@ void require_usable_edges(const PageEdgeSet& edges);
 
 struct FlatSpread {
   cv::Mat left, right;
+  // Whether each page rose so steeply towards the binding that its edges tell how its columns
+  // spread only roughly: unrolled, it is a good part longer than it was seen.
+  std::array<bool, 2> steep{};
 };
 
 // Both pages flattened, each at its true width and the spread's flat height.

@@ -31,6 +31,9 @@ constexpr OptionRow kOptions[] = {
     {u"Display_lr", u"Display_lr", 2},
     {u"Display_ud", u"Display_ud", 2},
     {u"Display_121", u"Display_121", 2},
+    {u"ExpOption_Auto", u"ExpOption_Auto", 0},
+    {u"ExpOption_Low", u"ExpOption_Low", 0},
+    {u"ExpOption_High", u"ExpOption_High", 0},
     {u"4to3", nullptr, 0},
     {u"16to9", nullptr, 0},
 };

@@ -153,6 +153,17 @@ void PreviewCameraControl::SetImageQualityLevel(int level) {
   if (m_pCamDevice) m_pCamDevice->TAVO_SetImageQualityLevel(level);
 }
 
+bool PreviewCameraControl::ChangeExposure(ExposureChoice choice) {
+  if (!m_pCamDevice || choice == ExposureChoice::kNone) return false;
+  if (choice == ExposureChoice::kAutomatic) return m_pCamDevice->TAVO_SetAutoExposure() == 0;
+  int minimum = 0;
+  int maximum = 0;
+  int value = 0;
+  if (m_pCamDevice->TAVO_GetExposureRange(&minimum, &maximum) != 0 || m_pCamDevice->TAVO_GetExposureValue(&value) != 0)
+    return false;
+  return m_pCamDevice->TAVO_SetManualExposure(SteppedExposure(minimum, maximum, value, choice)) == 0;
+}
+
 void PreviewCameraControl::SetScanStyle(int style) {
   if (!m_pCamDevice) return;
   m_pCamDevice->TAVO_WaterMark_Clear(0, kOverlayList);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/barcode_wnd.h"
+#include "scanning/exposure_choice.h"
 #include "scanning/scan_state.h"
 #include "scanning/scan_window_link.h"
 
@@ -60,6 +61,9 @@ class PreviewCameraControl : public dui::CControlUI, public dui::CWindowWnd {
   void SetPageTurnDetect(int on);
   void SetGdiMode(int mode);
   void SetImageQualityLevel(int level);
+  // Automatic exposure, or one step darker or lighter than the camera's exposure now (its own
+  // choice while automatic); false when the camera's exposure cannot be read or set.
+  bool ChangeExposure(ExposureChoice choice);
   void SetScanStyle(int style);
   void ShowOverlayText(const char16_t* text);
   void ShowAreaHint(bool show);

@@ -141,6 +141,7 @@ class ScanPreviewWindow : public dui::WindowImplBase, public ScanWindowLink {
   void TellCaptureNotTaken(int engineError);
   void ShowCaptureTip(const QString& title, const QString& reason);
   void OnAspectChosen(WPARAM wParam);
+  void OnExposureChosen(LPARAM lParam);
   void OnTimer(UINT_PTR id);
   void UpdateCounters();
   void EnableSetPathWhenIdle();

@@ -11,6 +11,7 @@
 #include "foundation/program_messages.h"
 #include "foundation/text_lookup.h"
 #include "scanning/camera_firmware.h"
+#include "scanning/exposure_choice.h"
 #include "scanning/posted_text.h"
 #include "scanning/preview_camera_control.h"
 #include "scanning/scan_state.h"
@@ -35,6 +36,7 @@ LRESULT ScanPreviewWindow::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam
     case WM_IMAGE_PROCESS: OnSourceSavedMessage(lParam); return 0;
     case kMsgCameraReopen9527: OnResultMessage(wParam, lParam); return 0;
     case kMsgAspectChosen: OnAspectChosen(wParam); return 0;
+    case kMsgExposureChosen: OnExposureChosen(lParam); return 0;
     case kMsgScanWindowInternal2: CapturePage(); return 0;
     case kMsgScanWindowInternal1:
       for (dui::CControlUI* style :
@@ -167,4 +169,13 @@ void ScanPreviewWindow::OnAspectChosen(WPARAM wParam) {
       sixteen_nine->SetVisible(true);
     }
   }
+}
+
+// 1393 from the exposure popup: lParam the chosen option's name, valid only during the call.
+void ScanPreviewWindow::OnExposureChosen(LPARAM lParam) {
+  const auto* option = reinterpret_cast<const char16_t*>(lParam);
+  const ExposureChoice choice = option ? ExposureChoiceOf(option) : ExposureChoice::kNone;
+  if (choice == ExposureChoice::kNone) return;
+  if (m_pCameraControl && m_pCameraControl->ChangeExposure(choice)) return;
+  ShowCaptureTip(QStringLiteral("曝光未改变"), QStringLiteral("曝光未改变：这台相机的曝光无法调节。"));
 }

@@ -86,6 +86,8 @@ TEST(SpreadTextCheck, PageBentByAMisleadingEdgeIsLevelledByItsLines) {
     EXPECT_LT(rule_bend(misled), 0.005);
     EXPECT_LE(cer, 0.01);
     EXPECT_LT(rule_bend(one.left_page ? right : left), 0.002);
+    // The finished page is made from the levelled one, not from the page between the edges.
+    EXPECT_LT(rule_bend(cv::imread(folder.file(one.left_page ? "tl.jpg" : "tr.jpg").string())), 0.005);
     const std::string log = run.text();
     EXPECT_NE(log.find(std::string("the ") + (one.left_page ? "left" : "right") + " page's text lines bent by"),
               std::string::npos);

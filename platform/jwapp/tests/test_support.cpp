@@ -13,9 +13,12 @@ namespace jwapp_test {
 
 TempFolder::TempFolder() {
   static std::atomic<int> counter{0};
-  path_ = std::filesystem::temp_directory_path() /
-          ("jwapp_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
-  std::filesystem::create_directories(path_);
+  // A fresh folder: one that a killed run of an earlier process with the same id left holds
+  // files a test would count as its own.
+  do
+    path_ = std::filesystem::temp_directory_path() /
+            ("jwapp_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+  while (!std::filesystem::create_directory(path_));
 }
 
 TempFolder::~TempFolder() {

@@ -96,6 +96,11 @@ def colour_spots(png, rect, colour, fuzz=25):
     return spots
 
 
+def picture_mean(path):
+    """The mean grey level (0..1) of a whole picture file, as ImageMagick reads it."""
+    return float(_output("convert", path, "-colorspace", "Gray", "-format", "%[fx:mean]", "info:"))
+
+
 def region_mean(png, rect):
     x, y, width, height = rect
     value = _output("convert", png, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-colorspace", "Gray",

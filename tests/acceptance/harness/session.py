@@ -293,27 +293,43 @@ class Session:
     def check_dialog(self, dialog, owner, timeout=DEFAULT_TIMEOUT):
         """What every window a scenario opens must be: owned by the window that opened it, above it,
         on the screen, and taking keys and clicks."""
+        self._check_owned_and_shown(dialog, owner, timeout)
         display = self.display
-        check(display.transient_for(dialog.id) == owner.id,
-              f"{dialog} is not owned by {owner}: WM_TRANSIENT_FOR is 0x{display.transient_for(dialog.id):x}")
-        wait_for(lambda: _above(display.stacking(), dialog.id, owner.id), f"{dialog} to be stacked above {owner}",
-                 timeout)
-        x, y, width, height, state = display.geometry(dialog.id)
-        check(state == "IsViewable", f"{dialog} is {state}")
-        area = display.work_area()
-        check(x >= area[0] and y >= area[1] and x + width <= area[0] + area[2] and y + height <= area[1] + area[3],
-              f"{dialog} at {(x, y, width, height)} is not wholly inside the work area {area}")
-        check("_NET_WM_STATE_HIDDEN" not in display.net_wm_state(dialog.id), f"{dialog} is minimised")
         # Keys go where the focus is: the dialog must be the active window and hold the focus.
         wait_for(lambda: display.active_window() == dialog.id and display.descends_from(display.focused_window(),
                                                                                          dialog.id),
                  f"{dialog} to take the keyboard (active 0x{display.active_window():x})", timeout)
+        self._check_takes_clicks(dialog)
+        self.log(f"{dialog} is owned by {owner}, above it and takes input")
+
+    def check_popup(self, popup, owner, timeout=DEFAULT_TIMEOUT):
+        """What a popup panel must be: owned by the window that opened it, above it, on the screen
+        and taking clicks; it leaves the keyboard with that window."""
+        self._check_owned_and_shown(popup, owner, timeout)
+        self._check_takes_clicks(popup)
+        self.log(f"{popup} is owned by {owner}, above it and takes clicks")
+
+    def _check_owned_and_shown(self, window, owner, timeout):
+        display = self.display
+        check(display.transient_for(window.id) == owner.id,
+              f"{window} is not owned by {owner}: WM_TRANSIENT_FOR is 0x{display.transient_for(window.id):x}")
+        wait_for(lambda: _above(display.stacking(), window.id, owner.id), f"{window} to be stacked above {owner}",
+                 timeout)
+        x, y, width, height, state = display.geometry(window.id)
+        check(state == "IsViewable", f"{window} is {state}")
+        area = display.work_area()
+        check(x >= area[0] and y >= area[1] and x + width <= area[0] + area[2] and y + height <= area[1] + area[3],
+              f"{window} at {(x, y, width, height)} is not wholly inside the work area {area}")
+        check("_NET_WM_STATE_HIDDEN" not in display.net_wm_state(window.id), f"{window} is minimised")
+
+    def _check_takes_clicks(self, window):
         # A click at its middle lands on it (or on a window it owns, such as a camera's picture
         # laid over it), not on a window lying over it.
+        display = self.display
+        x, y, width, height, _ = display.geometry(window.id)
         display.move_pointer(x + width // 2, y + height // 2)
         under = display.window_under_pointer()
-        check(self._lands_on(under, dialog.id), f"a click on the middle of {dialog} lands on 0x{under:x}, not on it")
-        self.log(f"{dialog} is owned by {owner}, above it and takes input")
+        check(self._lands_on(under, window.id), f"a click on the middle of {window} lands on 0x{under:x}, not on it")
 
     def _lands_on(self, under, window_id):
         display = self.display

@@ -25,8 +25,9 @@ def run(s):
     main.click("AddFileToList")
     asked = _pages.message(s, main)
     check(asked == "Save the changes to this file?", f"adding files asked {asked!r}")
-    check(md5(first) != before and _pages.identify(first, "%w %h") == "300 400",
-          f"the turned page was not saved: {_pages.identify(first, '%w %h')}")
+    # The save runs after the box has gone: a loaded machine may take a moment over it.
+    _pages.wait_for(lambda: md5(first) != before and _pages.identify(first, "%w %h") == "300 400",
+                    "the turned page saved as 300 x 400")
     s.choose_files(main, folder, ["second.jpg"])
     _pages.listed(main, 2)
     check(_pages.identify(second, "%w %h") == "400 300", "the added picture changed")

@@ -136,6 +136,8 @@ TEST_F(SkinFrame, OptionsAreReportedWhileThePanelStillExists) {
        u"Display_121"},
       {nullptr, u"ScanToolbarExpLabelOption.xml", CSkinFrame::kExposure, u"Display_ud", kMsgExposureChosen, 0,
        u"Display_ud"},
+      {nullptr, u"ScanToolbarExpLabelOption.xml", CSkinFrame::kExposure, u"expoption_low", kMsgExposureChosen, 0,
+       u"ExpOption_Low"},
       {"t4_lr", u"videoStyle.xml", CSkinFrame::kAspect, u"4to3", kMsgAspectChosen, 1, u""},
       {"t4_lr", u"videoStyleWithResoluation.xml", CSkinFrame::kAspectWithResolution, u"16to9", kMsgAspectChosen, 2,
        u""},

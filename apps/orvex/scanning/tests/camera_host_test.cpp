@@ -37,6 +37,44 @@ TEST_F(CameraHost, OpensTheCameraAndTheFirstFrameEnablesTheScanControls) {
   SaveScreen(QStringLiteral("live_preview"));
 }
 
+// Each exposure choice steps the camera's exposure from where it is, on the camera's own scale;
+// automatic gives the camera its own choice back.
+TEST_F(CameraHost, ExposureChoicesStepTheCamerasExposureAndAutomaticHandsItBack) {
+  test_support::VirtualCameraFolder camera(kCamera);
+  Attach();
+  StartOpening();
+  ASSERT_TRUE(WaitForFirstFrame());
+  const auto exposure = [&] {
+    int value = 0;
+    EXPECT_EQ(engine->TAVO_GetExposureValue(&value), 0);
+    return value;
+  };
+  EXPECT_EQ(exposure(), 156);
+  const struct {
+    ExposureChoice choice;
+    int value;
+  } steps[] = {{ExposureChoice::kLower, 78},
+               {ExposureChoice::kLower, 39},
+               {ExposureChoice::kHigher, 77},
+               {ExposureChoice::kAutomatic, 156},
+               {ExposureChoice::kHigher, 311}};
+  for (const auto& step : steps) {
+    EXPECT_TRUE(control->ChangeExposure(step.choice));
+    EXPECT_EQ(exposure(), step.value);
+  }
+  EXPECT_TRUE(control->ChangeExposure(ExposureChoice::kAutomatic));
+}
+
+// A camera whose exposure range cannot be read gets no manual value, and the scan window is told.
+TEST_F(CameraHost, AnExposureTheCameraCannotTakeIsReportedAndNotSet) {
+  Attach(false);
+  engine->Script("TAVO_GetExposureRange", 27);
+  EXPECT_FALSE(control->ChangeExposure(ExposureChoice::kLower));
+  EXPECT_TRUE(engine->CallsOf({"TAVO_SetManualExposure"}).empty());
+  engine->Script("TAVO_SetAutoExposure", 28);
+  EXPECT_FALSE(control->ChangeExposure(ExposureChoice::kAutomatic));
+}
+
 TEST_F(CameraHost, WithoutACameraTheOpenIsRetriedQuietlyUntilItAppears) {
   const std::filesystem::path missing = folder / "camera-not-yet";
   ::setenv("ORVEX_VIRTUAL_CAMERA", missing.c_str(), 1);

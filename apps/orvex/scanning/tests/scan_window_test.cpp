@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -22,6 +23,7 @@
 #include "foundation/controls/preview_strip.h"
 #include "foundation/image_files.h"
 #include "foundation/page_list.h"
+#include "foundation/skin_frame.h"
 #include "foundation/translate_xml.h"
 #include "scanning/front_back.h"
 #include "scanning/preview_camera_control.h"
@@ -48,15 +50,20 @@ class FakeScanHost : public ScanHostWindow {
   int CheckFileValidityWithWndMsg(const std::u16string& path, const char*) override {
     return fs::exists(CPublicData::UnicodeToUtf8(path)) ? 0 : 1;
   }
-  void ShowExposureOptions(HWND, dui::CControlUI* button) override {
+  // Opens the popup the main window opens, when asked to.
+  void ShowExposureOptions(HWND scanWindow, dui::CControlUI* button) override {
     ++exposureRequests;
     exposureButton = button;
+    if (opensExposurePopup)
+      exposurePopup = new CSkinFrame(scanWindow, button, u"ScanToolbarExpLabelOption.xml", 0, CSkinFrame::kExposure);
   }
 
   int captureWindowKind = 0;
   bool closeButtonEnabled = true;
   int exposureRequests = 0;
   dui::CControlUI* exposureButton = nullptr;
+  bool opensExposurePopup = false;
+  CSkinFrame* exposurePopup = nullptr;  // valid until it closes
 };
 
 // A page of text on white paper, as the camera would see a printed sheet.
@@ -273,6 +280,26 @@ class ScanWindowTest : public scanning_test::CameraTestEnvironment {
     const QString folder = QStringLiteral("screenshots/scan");
     fs::create_directories(folder.toStdString());
     ASSERT_TRUE(shot.save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png")));
+  }
+
+  // The mean grey (0..255) the screen shows of the camera's picture, the window and its picture
+  // raised first: other tests' windows share the X server.
+  double picture_brightness() {
+    QWidget* picture = window_->CameraControl()->GetWidget();
+    window_->GetWidget()->raise();
+    picture->raise();
+    startup_test::WaitUntil([] { return false; }, 50);
+    const QPoint origin = picture->mapToGlobal(QPoint(0, 0));
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, origin.x(), origin.y(), picture->width(), picture->height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_Grayscale8);
+    double sum = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+      const uchar* row = shot.constScanLine(y);
+      for (int x = 0; x < shot.width(); ++x) sum += row[x];
+    }
+    return shot.isNull() ? -1 : sum / (double(shot.width()) * shot.height());
   }
 
   static std::string utf8(const std::u16string& text) { return CPublicData::UnicodeToUtf8(text); }
@@ -845,6 +872,57 @@ TEST_F(ScanWindowTest, TheAspectPopupChoosesTheRecordingSize) {
   EXPECT_EQ(RecordWidth, 1600);
   EXPECT_TRUE(shown("4to3"));
   EXPECT_FALSE(shown("16to9"));
+  close_window();
+}
+
+// An exposure chosen in the popup over "Exposure" is the camera's, and the picture shows it: lower
+// halves the exposure, automatic hands the camera its own choice back; the popup closes with the
+// choice.
+TEST_F(ScanWindowTest, AnExposureChosenInThePopupSetsTheCamerasExposure) {
+  use_camera({text_page()});
+  host_.opensExposurePopup = true;
+  open_window();
+  wait_for_camera();
+  const auto exposure = [&] {
+    int value = 0;
+    window_->CameraControl()->Engine()->TAVO_GetExposureValue(&value);
+    return value;
+  };
+  ASSERT_EQ(exposure(), 156);
+  // The page on its dark desk, once the engine has drawn it.
+  double automatic = 0;
+  ASSERT_TRUE(startup_test::WaitUntil(
+      [&] {
+        automatic = picture_brightness();
+        return automatic > 50 && automatic < 230;
+      },
+      30000))
+      << automatic;
+  const struct {
+    const char* option;
+    int value;
+    double brightness;  // of the picture at the automatic exposure
+  } choices[] = {{"ExpOption_Low", 78, 0.5}, {"ExpOption_Auto", 156, 1}};
+  for (const auto& choice : choices) {
+    SCOPED_TRACE(choice.option);
+    click(u"ExpLabelOptionBtn");
+    ASSERT_NE(host_.exposurePopup, nullptr);
+    QWidget* popup = host_.exposurePopup->GetWidget();
+    ASSERT_TRUE(startup_test::WaitUntil([&] { return popup->isVisible(); }, 5000));
+    // Painting lays out its rows.
+    EXPECT_FALSE(popup->grab().isNull());
+    const RECT row = host_.exposurePopup->GetPaintManager().FindControl(QString::fromLatin1(choice.option))->GetPos();
+    QPointer<QWidget> watched(popup);
+    QTest::mouseClick(popup, Qt::LeftButton, {}, QPoint((row.left + row.right) / 2, (row.top + row.bottom) / 2));
+    host_.exposurePopup = nullptr;
+    EXPECT_TRUE(startup_test::WaitUntil([&] { return exposure() == choice.value; }, 5000)) << exposure();
+    EXPECT_TRUE(startup_test::WaitUntil([&] { return !watched || !watched->isVisible(); }, 5000));
+    // The desk and the letters darken as much as the paper: the mean of the picture halves.
+    EXPECT_TRUE(startup_test::WaitUntil(
+        [&] { return std::abs(picture_brightness() - automatic * choice.brightness) < 8; }, 30000))
+        << picture_brightness() << " of " << automatic;
+    if (choice.value != 156) grab_screen("exposure_lower");
+  }
   close_window();
 }
 
