@@ -1,7 +1,7 @@
 """What the census of the tool windows shares: every page ticked, then each tool button of the
 main window's side panel opens its window, whose controls are clicked in turn."""
 
-from harness import check
+from harness import check, wait_for
 from harness.census import Census, dismiss
 from scenarios._census import main_with_pages
 from scenarios._pages import tick_all
@@ -50,6 +50,9 @@ def open_tool(s, main, button):
         introduction.wait_gone()
         before.add(introduction.id)
     window = s.wait_window(exclude=before)
+    # Shown before it has written its controls, a tool's window has no class yet: waited for.
+    window = wait_for(lambda: next((w for w in s.windows() if w.id == window.id and w.cls), None),
+                      f"the controls of {window}")
     s.log(f"{button} opens {window}")
     return window
 
