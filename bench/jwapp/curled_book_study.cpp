@@ -4,11 +4,11 @@
 // pages in the scan window's colour mode as the page-edit view asks for them, each finished
 // page read by tesseract against the lines the photo shows of it. Every page is printed with
 // its book's style and seed: its character error, its size, how far its width strays from the
-// page's own aspect, and how evenly sized its letters are across the page (median letter
-// height and width in five bands from one side of the print to the other: the largest band
-// over the smallest). The counters are the pages, the character error of all pages together
-// and of the worst, pages lost (no split), pages holding both halves of the spread, and the
-// worst width and letter-size spreads in percent.
+// page's own aspect, and how evenly sized its print is across the page (x-height and stroke
+// spacing, band by band from one side of the print to the other). The counters are the pages,
+// the character error of all pages together and of the worst, pages lost (no split), pages
+// holding both halves of the spread, and the worst width, x-height and spacing spreads in
+// percent.
 // Run with OMP_THREAD_LIMIT=1: the books are drawn and read side by side.
 #include <jwapp/jwapp.h>
 
@@ -34,38 +34,11 @@ using namespace jwapp_test;
 
 namespace {
 
-PhonePhotoStyle drawn_book(unsigned seed, double least_curl_mm) {
-  std::seed_seq sequence{seed, 0xB00Cu};
-  std::mt19937 random(sequence);
-  auto uniform = [&](double from, double to) { return std::uniform_real_distribution<double>(from, to)(random); };
-  auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
-  PhonePhotoStyle style;
-  style.frame = bench_support::full_or_brief(cv::Size(3264, 2448), cv::Size(1632, 1224));
-  style.gutter_curl_mm = uniform(least_curl_mm, 75);
-  style.curl_reach = uniform(0.2, 0.45);
-  style.block_mm = uniform(8, 30);
-  style.book_turn_degrees = uniform(-12, 12);
-  style.tilt_degrees = uniform(0, 10);
-  style.tilt_azimuth = uniform(-180, 180);
-  style.roll_degrees = uniform(-3, 3);
-  style.aim = {uniform(0.47, 0.53), uniform(0.44, 0.56)};
-  // Now and then the frame cuts the book at its top or bottom.
-  style.fill = chance(0.3) ? uniform(0.95, 1.04) : uniform(0.78, 0.92);
-  static constexpr Desk kDesks[] = {Desk::wood, Desk::laminate, Desk::cloth};
-  style.desk = kDesks[std::uniform_int_distribution<int>(0, 2)(random)];
-  if (chance(0.2)) style.content[chance(0.5) ? 0 : 1] = Content::heading;
-  // Fingers over the outer margin of the page the photo shows more of.
-  if (chance(0.35)) style.hand = {style.aim.x >= 0.5 ? 2 : 0, uniform(0.2, 0.8), uniform(0.04, 0.1), false};
-  style.light = chance(0.3) ? uniform(0.45, 0.6) : uniform(0.8, 1.05);
-  style.shadow = chance(0.2);
-  style.blur = uniform(0.6, 1.1);
-  style.noise = uniform(2, 4);
-  style.jpeg_quality = int(uniform(80, 93));
-  return style;
-}
-
-// Median height and width of the letters in five bands across the print, their largest over
-// their smallest less one; zero when a band holds too few letters to tell.
+// How evenly sized the print is across the page, in five bands from one side of the print to
+// the other: in each band the median over its lines of their x-height (the rows where a line's
+// ink is at least half its densest row) and of their stroke spacing (the band's width over the
+// strokes crossed along the middle of that core), each as the largest band's over the smallest
+// less one; zero when a band holds too few lines to tell.
 struct LetterSpread {
   double height = 0, width = 0;
 };
@@ -73,45 +46,59 @@ struct LetterSpread {
 LetterSpread letter_spread(const cv::Mat& page) {
   cv::Mat grey, ink;
   cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
-  const int block = std::max(15, page.cols / 30) | 1;
-  cv::adaptiveThreshold(grey, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, block, 20);
-  cv::Mat labels, stats, centres;
-  const int count = cv::connectedComponentsWithStats(ink, labels, stats, centres, 8);
-  struct Letter {
-    double x;
-    int height, width;
-  };
-  std::vector<Letter> letters;
-  for (int i = 1; i < count; ++i) {
-    const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
-    const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
-    if (x == 0 || y == 0 || x + w >= page.cols || y + h >= page.rows) continue;
-    if (h < page.rows / 250 || h > page.rows / 20 || w > page.cols / 10 || stats.at<int>(i, cv::CC_STAT_AREA) < 6)
-      continue;
-    letters.push_back({centres.at<double>(i, 0), h, w});
-  }
-  if (letters.size() < 200) return {};
-  auto [least, most] =
-      std::minmax_element(letters.begin(), letters.end(), [](const Letter& a, const Letter& b) { return a.x < b.x; });
-  const double from = least->x, span = std::max(1.0, most->x - from);
+  cv::threshold(grey, ink, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+  cv::Mat columns;
+  cv::reduce(ink / 255, columns, 0, cv::REDUCE_SUM, CV_32S);
+  int from = 0, to = page.cols - 1;
+  while (from < to && columns.at<int>(from) < page.rows / 200) ++from;
+  while (to > from && columns.at<int>(to) < page.rows / 200) --to;
   constexpr int kBands = 5;
-  std::array<std::vector<int>, kBands> heights, widths;
-  for (const Letter& letter : letters) {
-    const int band = std::min(kBands - 1, int((letter.x - from) / span * kBands));
-    heights[band].push_back(letter.height);
-    widths[band].push_back(letter.width);
-  }
-  auto spread = [](std::array<std::vector<int>, kBands>& bands) {
-    double low = 1e9, high = 0;
-    for (std::vector<int>& band : bands) {
-      if (band.size() < 25) return 0.0;
-      std::nth_element(band.begin(), band.begin() + band.size() / 2, band.end());
-      low = std::min(low, double(band[band.size() / 2]));
-      high = std::max(high, double(band[band.size() / 2]));
+  const int band_width = (to - from + 1) / kBands;
+  if (band_width < 16) return {};
+  double low_height = 1e9, high_height = 0, low_spacing = 1e9, high_spacing = 0;
+  for (int band = 0; band < kBands; ++band) {
+    const cv::Mat strip = ink(cv::Rect(from + band * band_width, 0, band_width, page.rows));
+    cv::Mat profile;
+    cv::reduce(strip / 255, profile, 1, cv::REDUCE_SUM, CV_32S);
+    double most = 0;
+    cv::minMaxLoc(profile, nullptr, &most);
+    std::vector<double> heights, spacings;
+    for (int y = 0; y < page.rows;) {
+      if (profile.at<int>(y) <= 0.1 * most) {
+        ++y;
+        continue;
+      }
+      int end = y, peak = 0;
+      while (end < page.rows && profile.at<int>(end) > 0.1 * most) peak = std::max(peak, profile.at<int>(end++));
+      int core = 0, core_sum = 0;
+      for (int r = y; r < end; ++r)
+        if (2 * profile.at<int>(r) >= peak) ++core, core_sum += r;
+      // Only lines that run across most of the band: a line's end, or a heading's few letters,
+      // tell little.
+      cv::Mat across;
+      cv::reduce(strip.rowRange(y, end), across, 0, cv::REDUCE_MAX);
+      int first = 0, last = band_width - 1;
+      while (first < last && !across.at<uchar>(first)) ++first;
+      while (last > first && !across.at<uchar>(last)) --last;
+      if (end - y >= 3 && core >= 2 && last - first >= 0.6 * band_width) {
+        heights.push_back(core);
+        const uchar* row = strip.ptr<uchar>(core_sum / core);
+        int strokes = 0;
+        for (int x = first + 1; x <= last; ++x) strokes += row[x] && !row[x - 1];
+        if (strokes >= 3) spacings.push_back(double(last - first) / strokes);
+      }
+      y = end;
     }
-    return high / low - 1;
-  };
-  return {spread(heights), spread(widths)};
+    if (heights.size() < 5 || spacings.size() < 5) return {};
+    auto median = [](std::vector<double>& values) {
+      std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+      return values[values.size() / 2];
+    };
+    const double height = median(heights), spacing = median(spacings);
+    low_height = std::min(low_height, height), high_height = std::max(high_height, height);
+    low_spacing = std::min(low_spacing, spacing), high_spacing = std::max(high_spacing, spacing);
+  }
+  return {high_height / low_height - 1, high_spacing / low_spacing - 1};
 }
 
 struct PageReading {
@@ -129,7 +116,8 @@ struct BookReading {
 
 BookReading read_book(unsigned seed, double least_curl_mm, const std::filesystem::path& scratch) {
   BookReading book;
-  book.style = drawn_book(seed, least_curl_mm);
+  book.style =
+      drawn_open_book(seed, least_curl_mm, bench_support::full_or_brief(cv::Size(3264, 2448), cv::Size(1632, 1224)));
   std::mt19937 random(seed);
   const PhonePhoto photo = render_phone_photo(book.style, random);
   const std::filesystem::path folder = scratch / std::to_string(seed);
@@ -178,7 +166,7 @@ void print_book(unsigned seed, const BookReading& book) {
       std::printf("  %-5s LOST\n", side == 0 ? "left" : "right");
       continue;
     }
-    std::printf("  %-5s %6.2f %% (%dx%d) width %+5.1f %%, letters height %4.1f %% width %4.1f %%%s\n",
+    std::printf("  %-5s %6.2f %% (%dx%d) width %+5.1f %%, x-height %4.1f %% strokes %4.1f %%%s\n",
                 side == 0 ? "left" : "right", 100 * page.error, page.size.width, page.size.height,
                 100 * page.width_error, 100 * page.letters.height, 100 * page.letters.width,
                 page.both_halves ? " BOTH HALVES" : "");
@@ -219,7 +207,7 @@ void CurledBooks(benchmark::State& state, unsigned first_seed, int all_books, do
   }
   std::printf(
       "%d pages: %.2f %% overall, worst page %.2f %%, %d lost, %d with both halves; worst width %.1f %%, "
-      "letter height spread %.1f %%, letter width spread %.1f %%\n",
+      "x-height spread %.1f %%, stroke spacing spread %.1f %%\n",
       pages, 100 * errors / std::max(1.0, characters), 100 * worst, lost, both, 100 * width, 100 * heights,
       100 * widths);
   state.counters["pages"] = pages;
@@ -228,8 +216,8 @@ void CurledBooks(benchmark::State& state, unsigned first_seed, int all_books, do
   state.counters["lost"] = lost;
   state.counters["both_halves"] = both;
   state.counters["width_worst"] = 100 * width;
-  state.counters["letter_height_spread"] = 100 * heights;
-  state.counters["letter_width_spread"] = 100 * widths;
+  state.counters["x_height_spread"] = 100 * heights;
+  state.counters["stroke_spacing_spread"] = 100 * widths;
   std::error_code ignored;
   std::filesystem::remove_all(scratch, ignored);
 }

@@ -2,7 +2,8 @@
 #include <pixfunc/pixfunc.h>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
+
+#include "picture_encoding.h"
 
 #include <win/replacing_file.h>
 
@@ -27,16 +28,13 @@ std::string ask_for_target() {
   return dialog ? dialog(save_filter) : std::string();
 }
 
-// Encoded in memory, so that every write of the file is checked (OpenCV's own file writers
-// report a short BMP write as success), then written under a temporary name and renamed, so a
-// failed write never leaves a broken file or destroys the one that was there.
+// Encoded in memory by the target's extension, then written under a temporary name and renamed, so
+// a failed write never leaves a broken file or destroys the one that was there.
 bool write_image(const cv::Mat& image, const std::string& target) {
-  std::vector<uchar> bytes;
-  try {
-    if (!cv::imencode(std::filesystem::path(target).extension().string(), image, bytes)) return false;
-  } catch (const cv::Exception&) {
-    return false;  // no writer for the extension, or the image is not writable in it
-  }
+  const auto kind = til::picture_kind(target);
+  if (!kind) return false;  // no picture file of that kind
+  const std::vector<unsigned char> bytes = til::encode_picture(*kind, image);
+  if (bytes.empty()) return false;
   return win::write_whole_file(target, bytes.data(), bytes.size()) == win::WholeFileWrite::written;
 }
 

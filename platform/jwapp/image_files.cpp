@@ -6,12 +6,17 @@
 #include "jpeg_codec.h"
 #include "picture_header.h"
 
-#include <opencv2/imgcodecs.hpp>
+#include "picture_encoding.h"
 
+#include <opencv2/imgproc.hpp>
+
+#include <til/til.h>
+#include <tul/tul.h>
 #include <win/regular_file.h>
 #include <win/text.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -68,6 +73,59 @@ std::vector<uchar> read_whole_file(const std::string& path) {
   return bytes;
 }
 
+// Only the image library's file functions are used: a handle that was never started serves them.
+TIL_HANDLE picture_library() {
+  static const TIL_HANDLE handle = TIL_Create();
+  return handle;
+}
+
+// The library's top-down rows (each padded to four bytes) as B G R; black and white is a set bit
+// for white, leftmost pixel in the top bit.
+cv::Mat bgr_of(unsigned char* block, int width, int height, int format) {
+  const tul::Block<unsigned char> owned(block);
+  const int bits = format == TIL_DIB_BW                             ? 1
+                   : format == TIL_DIB_GRAY                         ? 8
+                   : format == TIL_DIB_RGB || format == TIL_DIB_BGR ? 24
+                                                                    : 32;
+  const std::size_t stride = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
+  cv::Mat bgr(height, width, CV_8UC3);
+  if (format == TIL_DIB_BW) {
+    for (int y = 0; y < height; ++y) {
+      const unsigned char* row = block + stride * y;
+      auto* out = bgr.ptr<cv::Vec3b>(y);
+      for (int x = 0; x < width; ++x) out[x] = cv::Vec3b::all((row[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0);
+    }
+    return bgr;
+  }
+  const cv::Mat rows(height, width, CV_8UC(bits / 8), block, stride);
+  switch (format) {
+    case TIL_DIB_GRAY: cv::cvtColor(rows, bgr, cv::COLOR_GRAY2BGR); break;
+    case TIL_DIB_RGB: cv::cvtColor(rows, bgr, cv::COLOR_RGB2BGR); break;
+    case TIL_DIB_BGR: rows.copyTo(bgr); break;
+    case TIL_DIB_BGRA: cv::cvtColor(rows, bgr, cv::COLOR_BGRA2BGR); break;
+    default: return {};
+  }
+  return bgr;
+}
+
+// A BMP or PNG through the image library's picture reader, a TIFF's first page through its TIFF
+// reader; empty when either refuses the file.
+cv::Mat read_other_picture(const std::string& path, const std::vector<uchar>& bytes) {
+  const bool tiff =
+      bytes.size() >= 4 && (std::memcmp(bytes.data(), "II*\0", 4) == 0 || std::memcmp(bytes.data(), "MM\0*", 4) == 0);
+  const std::u16string name = win::utf8_to_utf16(path);
+  int file_type = -1, format = -1, width = 0, height = 0, dpi[2] = {};
+  unsigned char* pixels = nullptr;
+  const int code = tiff ? TIL_TIFF_To_DIB(picture_library(), name.c_str(), 1, &format, &width, &height, &pixels)
+                        : TIL_PICTURE_To_DIB(picture_library(), name.c_str(), 0, 1, 0, &file_type, &format, &width,
+                                             &height, dpi, &pixels);
+  if (code != TIL_ERROR_NONE) {
+    TUL_Free(pixels);
+    return {};
+  }
+  return bgr_of(pixels, width, height, format);
+}
+
 }  // namespace
 
 cv::Mat read_image(const std::string& path, cv::Mat* half) {
@@ -79,7 +137,7 @@ cv::Mat read_image(const std::string& path, cv::Mat* half) {
   cv::Mat image;
   if (auto jpeg = decode_jpeg(bytes, half))
     image = *jpeg;
-  else if (image = cv::imdecode(bytes, cv::IMREAD_COLOR); half && !image.empty())
+  else if (image = read_other_picture(path, bytes); half && !image.empty())
     *half = halved(image);
   if (image.empty()) throw Failure(JW_ERR_READ, "cannot decode image " + path);
   if (image.cols < kMinimumImageSide || image.rows < kMinimumImageSide)
@@ -95,11 +153,9 @@ int jpeg_quality(const IMG_PROCESS_PARAM* param) {
 std::vector<uchar> encode_image(const std::string& path, const cv::Mat& image, int quality, const std::string& format) {
   std::string extension = format.empty() ? lower_extension(path) : format;
   if (!is_known_extension(extension)) extension = ".jpg";
-  std::vector<uchar> bytes;
-  if (extension == ".jpg" || extension == ".jpeg")
-    bytes = encode_jpeg(image, quality);
-  else if (!cv::imencode(extension, image, bytes) || bytes.empty())
-    throw Failure(JW_ERR_WRITE, "cannot encode " + path);
+  if (extension == ".jpg" || extension == ".jpeg") return encode_jpeg(image, quality);
+  std::vector<uchar> bytes = til::encode_picture(*til::picture_kind("picture" + extension), image);
+  if (bytes.empty()) throw Failure(JW_ERR_WRITE, "cannot encode " + path);
   return bytes;
 }
 

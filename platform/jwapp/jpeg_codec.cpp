@@ -1,9 +1,11 @@
-// Decoding JPEG in pieces of rows side by side, turned upright as its Exif block says, and encoding it.
+// Decoding JPEG in pieces of rows side by side, turned upright as its Exif block says, and encoding it
+// in stripes of rows side by side.
 #include "jpeg_codec.h"
 
 #include "failure.h"
 #include "halving.h"
 #include "large_pictures.h"
+#include "side_by_side.h"
 
 #include <opencv2/core/utility.hpp>
 
@@ -12,6 +14,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <memory>
 
 #include <jerror.h>
@@ -254,11 +258,13 @@ std::optional<cv::Mat> decode_jpeg(const std::vector<unsigned char>& bytes, cv::
   return picture;
 }
 
-std::vector<unsigned char> encode_jpeg(const cv::Mat& picture, int quality) {
+namespace {
+
+// One JPEG of the whole picture, or of a stripe of its rows.
+std::vector<unsigned char> encoded_whole(const cv::Mat& source, int quality) {
   Handle encoder(tjInitCompress());
   if (!encoder) throw Failure(JW_ERR_INTERNAL, "no JPEG encoder");
-  const cv::Mat& source = picture;
-  bool gray = source.channels() == 1;
+  const bool gray = source.channels() == 1;
   unsigned char* out = nullptr;
   unsigned long size = 0;
   if (tjCompress2(encoder.get(), source.data, source.cols, int(source.step), source.rows, gray ? TJPF_GRAY : TJPF_BGR,
@@ -269,6 +275,87 @@ std::vector<unsigned char> encode_jpeg(const cv::Mat& picture, int quality) {
   std::vector<unsigned char> bytes(out, out + size);
   tjFree(out);
   return bytes;
+}
+
+// Where an encoder's JPEG has its frame header and its scan: the compressed data run from
+// the end of the scan header to the end marker, which closes the file.
+struct JpegParts {
+  std::size_t frame = 0;       // the frame header's marker
+  std::size_t scan = 0;        // the scan header's marker
+  std::size_t data_start = 0;  // just past the scan header
+};
+
+JpegParts parts_of(const std::vector<unsigned char>& jpeg) {
+  JpegParts parts;
+  for (std::size_t i = 2; i + 4 <= jpeg.size() && jpeg[i] == 0xFF;) {
+    const unsigned marker = jpeg[i + 1];
+    const std::size_t length = (std::size_t(jpeg[i + 2]) << 8) | jpeg[i + 3];
+    if (marker == 0xC0) parts.frame = i;
+    if (marker == 0xDA) {
+      parts.scan = i;
+      parts.data_start = i + 2 + length;
+      break;
+    }
+    i += 2 + length;
+  }
+  if (parts.frame == 0 || parts.scan == 0 || parts.data_start + 2 > jpeg.size())
+    throw Failure(JW_ERR_INTERNAL, "JPEG encoder wrote no baseline frame and scan");
+  return parts;
+}
+
+// Rows per stripe: a whole number of the encoder's row groups (16 rows in 4:2:0 colour, 8 in
+// gray) that keeps a stripe's count of blocks within a restart interval's 16 bits.
+int stripe_rows(const cv::Mat& picture, int stripes) {
+  const int group = picture.channels() == 1 ? 8 : 16;
+  const int groups_across = (picture.cols + group - 1) / group;
+  const int per_stripe = (picture.rows + stripes - 1) / stripes;
+  const int groups = std::min((per_stripe + group - 1) / group, 65535 / groups_across);
+  return std::max(1, groups) * group;
+}
+
+}  // namespace
+
+std::vector<unsigned char> encode_jpeg(const cv::Mat& picture, int quality) {
+  // Below this a page encodes in a few milliseconds: one stripe, the bytes as they always were.
+  constexpr int kStripeMinRows = 512, kMostStripes = 8;
+  const int stripes = std::clamp(picture.rows / kStripeMinRows, 1, kMostStripes);
+  const int rows = stripe_rows(picture, stripes);
+  if (stripes == 1 || rows >= picture.rows || picture.cols > 65535) return encoded_whole(picture, quality);
+  // The encoder is single-threaded: stripes of rows are encoded side by side and joined as one
+  // picture whose restart interval is a stripe, as one encoder given that interval writes it.
+  // Every stripe but the last is a whole number of row groups, so its blocks are those of the
+  // whole picture; a restart starts each stripe's differences afresh, as its own file does.
+  std::vector<std::vector<unsigned char>> pieces((picture.rows + rows - 1) / rows);
+  std::vector<std::function<void()>> jobs;
+  for (std::size_t i = 0; i < pieces.size(); ++i)
+    jobs.push_back([&, i] {
+      const int top = int(i) * rows;
+      pieces[i] = encoded_whole(picture.rowRange(top, std::min(picture.rows, top + rows)), quality);
+    });
+  side_by_side(jobs);
+  const std::vector<unsigned char>& first = pieces.front();
+  const JpegParts head = parts_of(first);
+  const int group = picture.channels() == 1 ? 8 : 16;
+  const unsigned interval = unsigned(rows / group) * unsigned((picture.cols + group - 1) / group);
+  std::vector<unsigned char> joined(first.begin(), first.begin() + long(head.scan));
+  joined[head.frame + 5] = static_cast<unsigned char>(picture.rows >> 8);
+  joined[head.frame + 6] = static_cast<unsigned char>(picture.rows & 0xFF);
+  const unsigned char restart_interval[] = {
+      0xFF, 0xDD, 0x00, 0x04, static_cast<unsigned char>(interval >> 8), static_cast<unsigned char>(interval & 0xFF)};
+  joined.insert(joined.end(), std::begin(restart_interval), std::end(restart_interval));
+  joined.insert(joined.end(), first.begin() + long(head.scan), first.begin() + long(head.data_start));
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0) {
+      joined.push_back(0xFF);
+      joined.push_back(static_cast<unsigned char>(0xD0 + (i - 1) % 8));
+    }
+    const std::vector<unsigned char>& piece = pieces[i];
+    const std::size_t start = i == 0 ? head.data_start : parts_of(piece).data_start;
+    joined.insert(joined.end(), piece.begin() + long(start), piece.end() - 2);
+  }
+  joined.push_back(0xFF);
+  joined.push_back(0xD9);
+  return joined;
 }
 
 }  // namespace jwapp

@@ -17,7 +17,8 @@ namespace jwapp {
 // while they are fresh from the decoder.
 std::optional<cv::Mat> decode_jpeg(const std::vector<unsigned char>& bytes, cv::Mat* half = nullptr);
 
-// A one-channel picture becomes a grayscale JPEG, a three-channel one 4:2:0 colour.
+// A one-channel picture becomes a grayscale JPEG, a three-channel one 4:2:0 colour. A picture of
+// a thousand rows or more is encoded in stripes side by side, one restart interval each.
 std::vector<unsigned char> encode_jpeg(const cv::Mat& picture, int quality);
 
 }  // namespace jwapp

@@ -1,23 +1,22 @@
 // Page rewrites of the batch tools.
 #include "batch/page_rewrite.h"
 
-#include <cerrno>
 #include <vector>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/image_files.h"
+#include "foundation/page_files.h"
 #include "foundation/page_list.h"
 #include "foundation/picture_files.h"
+#include "foundation/picture_writing.h"
 #include "foundation/replacing_write.h"
 
 namespace fs = std::filesystem;
 
 bool WriteJpegReplacing(const fs::path& path, const cv::Mat& image, int quality, int dpi) {
   return WriteReplacing(path, [&](const fs::path& temporary) {
-    const std::vector<int> parameters = {cv::IMWRITE_JPEG_QUALITY, quality};
-    if (!cv::imwrite(temporary.string(), image, parameters)) return false;
+    if (!WritePicture(temporary, image, {.jpeg_quality = quality})) return false;
     return dpi < 1 || SetMyExifInfo(temporary, dpi);
   });
 }
@@ -69,10 +68,11 @@ FileProblem RewritePagePictures(const IMG_INDEX_PATH& page, const PictureEdit& e
     if (!edited || edited->empty()) return FileProblem::kNotProcessed;
     int dpi = how.dpi;
     if (dpi == 0 && !GetMyExifInfo(file, &dpi)) dpi = 0;
-    errno = 0;
-    if (!cv::imwrite(temporary.string(), *edited, {cv::IMWRITE_JPEG_QUALITY, how.quality})) {
-      return WriteProblemOf(errno);
-    }
+    const std::vector<unsigned char> bytes = EncodePicture(temporary, *edited, {.jpeg_quality = how.quality});
+    if (bytes.empty()) return FileProblem::kNotEncoded;
+    if (const FileProblem problem = WriteBytesInto(temporary, bytes.data(), bytes.size());
+        problem != FileProblem::kNone)
+      return problem;
     if (dpi >= 1) SetMyExifInfo(temporary, dpi);
     if (isDisplayed && shown != nullptr) *shown = edited->size();
     return FileProblem::kNone;

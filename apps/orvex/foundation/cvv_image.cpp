@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <vector>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <QImage>
@@ -12,6 +11,7 @@
 
 #include "image_files.h"
 #include "logger.h"
+#include "picture_writing.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ bool CvvImage::Save(const std::filesystem::path& path, const int* params) {
   try {
     cv::Mat upright = image_;
     if (origin_ == 1) cv::flip(image_, upright, 0);
-    return cv::imwrite(path.string(), upright, writer_params);
+    return WritePicture(path, upright, til::picture_settings(writer_params));
   } catch (const cv::Exception&) {
     return false;
   }

@@ -1,21 +1,21 @@
-// Private fonts through Qt's application font database.
+// Private fonts through the window library's font files, which the windows' own faces share.
 #include "font_resource_loader.h"
 
-#include <QFontDatabase>
+#include <dui/runtime.h>
 
 CFontResourceLoader::~CFontResourceLoader() {
-  if (m_regular >= 0) QFontDatabase::removeApplicationFont(m_regular);
-  if (m_bold >= 0) QFontDatabase::removeApplicationFont(m_bold);
+  dui::UnregisterFontFile(m_regular);
+  dui::UnregisterFontFile(m_bold);
 }
 
 bool CFontResourceLoader::LoadRegular(const QString& path) {
-  if (m_regular >= 0) QFontDatabase::removeApplicationFont(m_regular);
-  m_regular = QFontDatabase::addApplicationFont(path);
+  dui::UnregisterFontFile(m_regular);
+  m_regular = dui::RegisterFontFile(path);
   return m_regular >= 0;
 }
 
 bool CFontResourceLoader::LoadBold(const QString& path) {
-  if (m_bold >= 0) QFontDatabase::removeApplicationFont(m_bold);
-  m_bold = QFontDatabase::addApplicationFont(path);
+  dui::UnregisterFontFile(m_bold);
+  m_bold = dui::RegisterFontFile(path);
   return m_bold >= 0;
 }

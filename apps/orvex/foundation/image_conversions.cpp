@@ -1,15 +1,16 @@
 // Re-saving and converting image files, and the in-memory picture and flip of an image.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
 
 #include <FreeImage.h>
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include "image_files.h"
 #include "logger.h"
 #include "picture_files.h"
+#include "picture_writing.h"
 #include "replacing_write.h"
 
 namespace {
@@ -68,10 +69,10 @@ int ConvertImageToPng(const std::filesystem::path& source, const std::filesystem
   try {
     const cv::Mat image = ReadColourPicture(source);
     if (image.empty()) return 1;
-    std::vector<int> params;
-    if (compression != 0) params = {cv::IMWRITE_PNG_COMPRESSION, compression, cv::IMWRITE_PNG_STRATEGY, 0};
+    til::PictureSettings settings;
+    if (compression != 0) settings = {.png_level = std::clamp(compression, 0, 9), .png_strategy = 0};
     const bool written = WriteReplacing(
-        target, [&](const std::filesystem::path& temporary) { return cv::imwrite(temporary.string(), image, params); });
+        target, [&](const std::filesystem::path& temporary) { return WritePicture(temporary, image, settings); });
     return written ? 0 : 1;
   } catch (const cv::Exception& error) {
     g_logger.LogError("[%s--%d]Converting failed---FileName:%s, ErrMsg = %s", __func__, __LINE__, source.c_str(),

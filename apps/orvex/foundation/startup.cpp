@@ -32,6 +32,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 HWND g_hMainWnd = nullptr;
 int g_bOverseasDevice = 0;
@@ -56,8 +58,11 @@ int Stop(const StartupStop& stop) {
   return stop.exitCode;
 }
 
-void LoadPrivateFonts(CFontResourceLoader& fonts, const QString& programFolder) {
+void LoadRegularFont(CFontResourceLoader& fonts, const QString& programFolder) {
   if (!fonts.LoadRegular(programFolder + QStringLiteral("Fonts/msyh.ttf"))) std::puts("字体--msyh.ttf--加载失败！");
+}
+
+void LoadBoldFont(CFontResourceLoader& fonts, const QString& programFolder) {
   if (!fonts.LoadBold(programFolder + QStringLiteral("Fonts/msyhbd.ttf"))) std::puts("字体--msyhbd.ttf--加载失败！");
 }
 
@@ -85,8 +90,9 @@ void ReadStartSwitches() {
   g_nShowEdgeClippingDetail = g_conctrlIni.GetInt(u"SettingInfo", u"ShowEdgeClippingDetail", 1);
 }
 
-void RunSplash() {
+void RunSplash(std::function<void()> workWhileShown) {
   CSetupWindowLibary splash(g_strLanguageCode);
+  splash.SetWorkWhileShown(std::move(workWhileShown));
   if (!splash.Create(nullptr, kAppDisplayName, dui::UI_WNDSTYLE_FRAME, 0)) return;
   splash.CenterWindow();
   splash.ShowModal();
@@ -131,7 +137,9 @@ int RunWithSettings(const std::u16string& infoFolder, const MainWindowFactory& m
 
   const QString programFolderText = QString::fromStdU16String(programFolder);
   CFontResourceLoader fonts;
-  LoadPrivateFonts(fonts, programFolderText);
+  // The splash draws with the regular face only; the bold one, a second collection of about 20 MB
+  // that takes tens of milliseconds to read, is read while the splash shows its minimum time.
+  LoadRegularFont(fonts, programFolderText);
   dui::CAnimLayoutUI::SetAnimationEnabled(g_conctrlIni.GetInt(u"SettingInfo", u"ShowAnimLayout", 1) != 0);
   const std::unique_ptr<dui::TranslateMap> translation = CTranslateXml::GetInstance()->ReadTranslateMap(
       programFolder + u"skin/Language/translate_" + g_strLanguageCode + u".xml");
@@ -142,12 +150,17 @@ int RunWithSettings(const std::u16string& infoFolder, const MainWindowFactory& m
   ReadStartSwitches();
   if (runSurvey && g_bOverseasDevice && g_nUpdateTrainning == 0) runSurvey();
   if (EndSignal() != 0) return 0;
-  RunSplash();
+  bool boldLoaded = false;
+  const auto loadBold = [&] {
+    if (!std::exchange(boldLoaded, true)) LoadBoldFont(fonts, programFolderText);
+  };
+  RunSplash(loadBold);
   // Asked to end during the splash: its worker has made the working folders, which go again.
   if (EndSignal() != 0) {
     DeleteFolderTree(g_appPaths.tempFolder);
     return 0;
   }
+  loadBold();  // the splash ended before its minimum time, or never showed
   g_conctrlIni.SetInt(u"Extend", u"FRE_OCR_LOG", 0);
   RunMainWindow(makeMainWindow);
   dui::CPaintManagerUI::SetTranslateMap(nullptr);

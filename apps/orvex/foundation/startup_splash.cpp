@@ -10,6 +10,8 @@
 #include <dui/runtime.h>
 #include <jwapp/jwapp.h>
 
+#include <utility>
+
 CSetupWindowLibary::CSetupWindowLibary(std::u16string languageCode) : m_languageCode(std::move(languageCode)) {}
 
 CSetupWindowLibary::~CSetupWindowLibary() {
@@ -50,6 +52,7 @@ LRESULT CSetupWindowLibary::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM
 // Waits for the worker while the window keeps handling its messages, so the animation plays on.
 void CSetupWindowLibary::FinishAndClose() {
   dui::KillTimer(GetHWND(), kMinimumShowTimer);
+  if (const std::function<void()> work = std::exchange(m_workWhileShown, nullptr)) work();
   dui::WaitWhilePumping([this] { return m_workerDone.load(); });
   if (m_worker.joinable()) m_worker.join();
   Close(1);

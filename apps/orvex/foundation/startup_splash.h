@@ -6,6 +6,7 @@
 #include <dui/window.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -16,6 +17,10 @@ class CSetupWindowLibary : public dui::WindowImplBase {
 
   explicit CSetupWindowLibary(std::u16string languageCode);
   ~CSetupWindowLibary() override;
+
+  // Work of the UI thread that the splash does not draw with, run once its minimum time is up:
+  // the splash is on the screen that much sooner, and the program ready no later.
+  void SetWorkWhileShown(std::function<void()> work) { m_workWhileShown = std::move(work); }
 
   void Notify(dui::TNotifyUI& msg) override;
   dui::CControlUI* CreateControl(const QString& className) override;
@@ -36,4 +41,5 @@ class CSetupWindowLibary : public dui::WindowImplBase {
   std::thread m_worker;
   std::atomic<bool> m_workerDone{false};
   dui::CAnimLayoutUI* m_pAnimLayoutBk = nullptr;
+  std::function<void()> m_workWhileShown;
 };

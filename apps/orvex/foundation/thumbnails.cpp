@@ -4,12 +4,12 @@
 #include <fstream>
 #include <vector>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "image_files.h"
 #include "logger.h"
 #include "picture_files.h"
+#include "picture_writing.h"
 #include "replacing_write.h"
 
 namespace {
@@ -62,7 +62,7 @@ SIZE resize_into_file(const std::filesystem::path& source, const std::filesystem
   cv::Mat thumbnail;
   cv::resize(picture, thumbnail, size, 0, 0, cv::INTER_AREA);
   const bool written = WriteReplacing(
-      target, [&](const std::filesystem::path& temporary) { return cv::imwrite(temporary.string(), thumbnail); });
+      target, [&](const std::filesystem::path& temporary) { return WritePicture(temporary, thumbnail); });
   if (!written) return {kFailedThumbnailSize, kFailedThumbnailSize};
   return {size.width, size.height};
 }
@@ -104,8 +104,8 @@ SIZE SaveBitmapToFile(QImage* bitmap, const std::filesystem::path& target) {
                          colour.bytesPerLine());
     // JPEG whatever the target's name says.
     const bool saved = WriteReplacing(target, [&](const std::filesystem::path& temporary) {
-      std::vector<unsigned char> jpeg;
-      if (!cv::imencode(".jpg", pixels, jpeg)) return false;
+      const std::vector<unsigned char> jpeg = til::encode_picture(til::PictureKind::jpeg, pixels);
+      if (jpeg.empty()) return false;
       std::ofstream file(temporary, std::ios::binary);
       file.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
       return file.good();

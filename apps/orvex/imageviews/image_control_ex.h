@@ -240,8 +240,8 @@ class ImageControlEx : public dui::CHorizontalLayoutUI, public IRubberBandView {
   // saved, so that a later colour mode keeps them; the size the picture had when loaded.
   PictureEditSteps m_steps;
   cv::Size m_loadedSize;
-  // The sources' files as they were at the backup, kept before a save first changes them.
-  std::vector<std::pair<std::filesystem::path, std::vector<uchar>>> m_sourceBackups;
+  // The sources' pictures as they were at the backup, kept before a save first changes their files.
+  std::vector<std::pair<std::filesystem::path, cv::Mat>> m_sourceBackups;
   bool m_sourceBackupArmed = false;
 
   std::vector<POINT> m_brushStroke;

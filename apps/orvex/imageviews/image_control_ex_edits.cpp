@@ -13,15 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <iterator>
 #include <optional>
 #include <system_error>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "app_paths.h"
 #include "controls/rubber_band.h"
 #include "foundation/picture_files.h"
+#include "foundation/picture_writing.h"
 #include "image_files.h"
 #include "imageviews/image_control_ex.h"
 #include "imageviews/image_edits.h"
@@ -61,11 +60,6 @@ std::u16string write_own_temp_file(const std::vector<uchar>& bytes) {
   return win::utf8_to_utf16(name);
 }
 
-std::vector<uchar> read_whole_file(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::vector<uchar>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 // Hands a picture made for the holder over without copying its pixels again: a turned or adjusted
 // page is tens of megabytes.
 void take_into(CvvImage& holder, cv::Mat picture) {
@@ -90,8 +84,8 @@ void ImageControlEx::DeleteTempFile() { ForgetSelectionFile(); }
 
 bool ImageControlEx::WriteSelectionFile() {
   ForgetSelectionFile();
-  std::vector<uchar> jpeg;
-  if (!cv::imencode(".jpg", m_selection, jpeg)) return false;
+  const std::vector<uchar> jpeg = til::encode_picture(til::PictureKind::jpeg, m_selection);
+  if (jpeg.empty()) return false;
   m_selectionFile = write_own_temp_file(jpeg);
   return !m_selectionFile.empty();
 }
@@ -334,14 +328,12 @@ std::vector<uchar> ImageControlEx::EncodeForSave(const std::filesystem::path& ta
   // A page whose file was grey stays grey, whatever colour the edits gave it.
   if (base->channels() == 1 && image->channels() != 1)
     cv::cvtColor(*image, saved, image->channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
-  std::string extension = target.extension().string();
-  if (extension.empty()) extension = ".jpg";
-  std::vector<uchar> bytes;
-  try {
-    if (!cv::imencode(extension, saved, bytes, {cv::IMWRITE_JPEG_QUALITY, quality})) return {};
-  } catch (const cv::Exception&) {
-    return {};
-  }
+  // A name without an extension is written as a JPEG.
+  const std::optional<til::PictureKind> kind =
+      target.extension().empty() ? til::PictureKind::jpeg : til::picture_kind(target);
+  if (!kind) return {};
+  std::vector<uchar> bytes = til::encode_picture(*kind, saved, {.jpeg_quality = quality});
+  if (bytes.empty()) return {};
   // The old density goes into the new file before it takes the page's name.
   StampJpegDpi(bytes, dpi);
   return bytes;
@@ -362,16 +354,16 @@ std::vector<uchar> ImageControlEx::EncodeSource(const std::filesystem::path& sou
     const cv::Mat picture = decode(ReadPicture(source, 1, JpegDecoding::accurate).decoded.pixels, m_loadedSize);
     if (picture.empty()) return {};
     cv::Mat backup;
-    for (const auto& [path, bytes] : m_sourceBackups) {
-      if (path == source) backup = decode(cv::imdecode(bytes, cv::IMREAD_UNCHANGED), m_backup.size());
+    for (const auto& [path, pixels] : m_sourceBackups) {
+      if (path == source) backup = decode(pixels, m_backup.size());
     }
     cv::Mat edited = m_steps.Replay(picture, backup);
     if (edited.empty()) return {};
     if (picture.channels() == 1 && edited.channels() != 1) cv::cvtColor(edited, edited, cv::COLOR_BGR2GRAY);
     int dpi = kDefaultImageDpi;
     GetMyExifInfo(source, &dpi);
-    std::vector<uchar> encoded;
-    if (!cv::imencode(".jpg", edited, encoded, {cv::IMWRITE_JPEG_QUALITY, quality})) return {};
+    std::vector<uchar> encoded = til::encode_picture(til::PictureKind::jpeg, edited, {.jpeg_quality = quality});
+    if (encoded.empty()) return {};
     StampJpegDpi(encoded, dpi);
     return encoded;
   } catch (const cv::Exception&) {
@@ -391,7 +383,7 @@ FileProblem ImageControlEx::WriteSaved(const std::filesystem::path& target, cons
   for (std::size_t i = 1; i < files.size() && m_sourceBackupArmed; ++i) {
     const bool kept = std::any_of(m_sourceBackups.begin(), m_sourceBackups.end(),
                                   [&](const auto& backup) { return backup.first == files[i]; });
-    if (!kept) m_sourceBackups.emplace_back(files[i], read_whole_file(files[i]));
+    if (!kept) m_sourceBackups.emplace_back(files[i], ReadPicture(files[i], 1, JpegDecoding::accurate).decoded.pixels);
   }
   const FileProblem problem =
       ReplaceFilesTogether(files, [&](const std::filesystem::path& file, const std::filesystem::path& temporary) {

@@ -4,11 +4,10 @@
 #include <pixfunc/pixfunc.h>
 #include <win/text.h>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include <mutex>
 
 #include "foundation/file_dialogs.h"
+#include "foundation/picture_writing.h"
 #include "foundation/text_lookup.h"
 
 namespace {
@@ -44,10 +43,6 @@ std::u16string LastImageSaveChoice() {
 }
 
 FileProblem ImageSaveProblem(const std::u16string& file, int error) {
-  try {
-    if (!cv::haveImageWriter(win::utf16_to_utf8(file))) return FileProblem::kNotImageType;
-  } catch (const cv::Exception&) {
-    return FileProblem::kNotImageType;
-  }
+  if (!til::picture_kind(std::filesystem::path(win::utf16_to_utf8(file)))) return FileProblem::kNotImageType;
   return WriteProblemOf(error);
 }

@@ -1,7 +1,6 @@
 // The preview's contrast, sharpness and stroke adjustments, of its own image and file to file.
 #include <filesystem>
 #include <stdexcept>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "image_files.h"
@@ -10,6 +9,7 @@
 #include "logger.h"
 #include "replacing_write.h"
 #include "foundation/picture_files.h"
+#include "foundation/picture_writing.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ bool ImageControlEx2::BatchImgPropertyAdjust(const std::u16string& source, const
     if (picture.empty()) throw std::runtime_error("unreadable source");
     const cv::Mat result = AdjustImageProperties(picture, stroke, contrast, sharpen, order);
     const bool written = WriteReplacing(std::filesystem::path(target), [&](const std::filesystem::path& temporary) {
-      if (!cv::imwrite(temporary.string(), result)) return false;
+      if (!WritePicture(temporary, result)) return false;
       // Formats without a JFIF header keep no resolution; the picture is written all the same.
       SetMyExifInfo(temporary, dpi);
       return true;

@@ -7,7 +7,6 @@
 #include <iterator>
 #include <system_error>
 
-#include <opencv2/imgcodecs.hpp>
 #include <shell/open.h>
 #include <tul/tul.h>
 #include <win/guid.h>
@@ -28,6 +27,7 @@
 #include "main_task.h"
 #include "system_functions.h"
 #include "foundation/picture_files.h"
+#include "foundation/picture_writing.h"
 
 namespace {
 
@@ -76,11 +76,8 @@ fs::path write_region(const cv::Mat& image, const cv::Rect& region) {
   const fs::path file = fs::path(win::utf16_to_utf8(g_appPaths.tempFolder)) / name;
   std::error_code error;
   fs::remove(file, error);
-  try {
-    if (cv::imwrite(file.string(), image(region))) return file;
-  } catch (const cv::Exception& exception) {
-    g_logger.LogError("[%s--%d]region not written: %s", "FormulaRecognition::ProcessFunction", 140, exception.what());
-  }
+  if (WritePicture(file, image(region))) return file;
+  g_logger.LogError("[%s--%d]region not written: %s", "FormulaRecognition::ProcessFunction", 140, file.c_str());
   return {};
 }
 

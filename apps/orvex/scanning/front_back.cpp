@@ -3,7 +3,6 @@
 
 #include <win/text.h>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "foundation/logger.h"
 #include "foundation/replacing_write.h"
 #include "foundation/picture_files.h"
+#include "foundation/picture_writing.h"
 
 namespace {
 
@@ -88,13 +88,8 @@ int ComposeFrontBack(const char16_t* front, const char16_t* back, const char16_t
   FitImageIntoCell(front_image, canvas, first.x, first.y, first.width, first.height);
   FitImageIntoCell(back_image, canvas, second.x, second.y, second.width, second.height);
   const bool written =
-      WriteReplacing(std::filesystem::path(utf8_path(destination)), [&](const std::filesystem::path& temporary) {
-        try {
-          return cv::imwrite(temporary.string(), canvas);
-        } catch (const cv::Exception&) {
-          return false;
-        }
-      });
+      WriteReplacing(std::filesystem::path(utf8_path(destination)),
+                     [&](const std::filesystem::path& temporary) { return WritePicture(temporary, canvas); });
   if (!written) {
     g_logger.LogError("[%s--%d]The front and back page cannot be written: %s", __FUNCTION__, __LINE__,
                       utf8_path(destination).c_str());

@@ -91,10 +91,18 @@ struct FaceFile {
 constexpr FaceFile kFaceFiles[] = {
     {u"微软雅黑", u"msyh.ttf"}, {u"Microsoft YaHei", u"msyh.ttf"}, {u"微软雅黑 Bold", u"msyhbd.ttf"}};
 
+struct FontRegistration {
+  int id = -1;
+  int users = 0;
+};
+
+std::mutex font_files_lock;
+QHash<QString, FontRegistration> font_files;  // by absolute, clean path
+
 QString LoadProgramFont(const QString& file) {
   const QString path = QDir(CPaintManagerUI::GetInstancePath()).filePath(QStringLiteral("Fonts/") + file);
   if (CPaintManagerUI::GetInstancePath().isEmpty() || !QFileInfo::exists(path)) return QString();
-  const int id = QFontDatabase::addApplicationFont(path);
+  const int id = RegisterFontFile(path);
   const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
   return families.isEmpty() ? QString() : families.first();
 }
@@ -110,6 +118,32 @@ QString SystemCjkSans(bool japanese) {
   return QStringLiteral("sans-serif");
 }
 }  // namespace
+
+int RegisterFontFile(const QString& path) {
+  const QString key = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  std::lock_guard lock(font_files_lock);
+  FontRegistration& registration = font_files[key];
+  if (registration.users == 0) registration.id = QFontDatabase::addApplicationFont(key);
+  if (registration.id < 0) {
+    font_files.remove(key);
+    return -1;
+  }
+  ++registration.users;
+  return registration.id;
+}
+
+void UnregisterFontFile(int id) {
+  if (id < 0) return;
+  std::lock_guard lock(font_files_lock);
+  for (auto it = font_files.begin(); it != font_files.end(); ++it) {
+    if (it->id != id) continue;
+    if (--it->users == 0) {
+      QFontDatabase::removeApplicationFont(id);
+      font_files.erase(it);
+    }
+    return;
+  }
+}
 
 QString ResolveFontFamily(const QString& requested) {
   static std::mutex mutex;

@@ -36,18 +36,59 @@ TEST(RuntimeServices, TheSuitesFaceStandsInWithACjkCompleteFont) {
   }
 }
 
-TEST(RuntimeServices, ThePrograms_FontsFolderComesFirst) {
+// A program folder whose "Fonts/msyh.ttf" is DejaVu Sans; false when the system has no DejaVu.
+bool MakeProgramFonts(const QTemporaryDir& dir) {
   const QString system = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-  if (!QFile::exists(system)) GTEST_SKIP() << "no DejaVu font to stand in";
+  return dir.isValid() && QFile::exists(system) && QDir(dir.path()).mkdir(QStringLiteral("Fonts")) &&
+         QFile::copy(system, dir.filePath(QStringLiteral("Fonts/msyh.ttf")));
+}
+
+TEST(RuntimeServices, ThePrograms_FontsFolderComesFirst) {
   QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Fonts")));
-  ASSERT_TRUE(QFile::copy(system, dir.filePath(QStringLiteral("Fonts/msyh.ttf"))));
+  if (!MakeProgramFonts(dir)) GTEST_SKIP() << "no DejaVu font to stand in";
   const QString before = CPaintManagerUI::GetInstancePath();
   CPaintManagerUI::SetInstance(dir.path());
   const QString family = ResolveFontFamily(QStringLiteral("微软雅黑"));
   CPaintManagerUI::SetInstance(before);
   EXPECT_EQ(family, u"DejaVu Sans");
+}
+
+// The program's fonts and the windows' faces name the same files: each is read once, and stays
+// registered until its last user lets it go.
+TEST(RuntimeServices, AFontFileIsRegisteredOnceForAllItsUsers) {
+  QTemporaryDir dir;
+  if (!MakeProgramFonts(dir)) GTEST_SKIP() << "no DejaVu font to register";
+  const QString file = dir.filePath(QStringLiteral("Fonts/msyh.ttf"));
+  const int first = RegisterFontFile(file);
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(RegisterFontFile(dir.filePath(QStringLiteral("Fonts/../Fonts/msyh.ttf"))), first);
+  const QString before = CPaintManagerUI::GetInstancePath();
+  CPaintManagerUI::SetInstance(dir.path());
+  EXPECT_EQ(ResolveFontFamily(QStringLiteral("Microsoft YaHei")), u"DejaVu Sans");
+  CPaintManagerUI::SetInstance(before);
+  UnregisterFontFile(first);
+  UnregisterFontFile(first);
+  EXPECT_EQ(QFontDatabase::applicationFontFamilies(first), QStringList{QStringLiteral("DejaVu Sans")})
+      << "the face still uses it";
+  EXPECT_EQ(RegisterFontFile(dir.filePath(QStringLiteral("Fonts/none.ttf"))), -1);
+  const QString empty = dir.filePath(QStringLiteral("Fonts/empty.ttf"));
+  QFile(empty).open(QIODevice::WriteOnly);
+  EXPECT_EQ(RegisterFontFile(empty), -1);
+}
+
+TEST(RuntimeServices, FontFilesGoWhenTheirLastUserLetsThemGo) {
+  const QString system = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
+  if (!QFile::exists(system)) GTEST_SKIP() << "no DejaVu font to register";
+  const int id = RegisterFontFile(system);
+  ASSERT_GE(id, 0);
+  EXPECT_EQ(RegisterFontFile(system), id);
+  UnregisterFontFile(id);
+  EXPECT_FALSE(QFontDatabase::applicationFontFamilies(id).isEmpty());
+  UnregisterFontFile(id);
+  EXPECT_TRUE(QFontDatabase::applicationFontFamilies(id).isEmpty());
+  const int again = RegisterFontFile(system);
+  EXPECT_GE(again, 0);
+  UnregisterFontFile(again);
 }
 
 TEST(RuntimeServices, HoverShowsTheControlsCursorAndToolTip) {

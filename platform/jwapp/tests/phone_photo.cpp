@@ -612,7 +612,9 @@ PhonePhoto render_phone_photo(const PhonePhotoStyle& style, std::mt19937& random
   for (int end = 0; end < 2; ++end)
     photo.binding[end] = cv::Point2f(camera.project({0, end * book.height, book.profile(0)}));
   photo.text_turns = style.content[photo.main_page] == Content::sideways_table ? 3 : 0;
-  const cv::Mat hidden = add_hand(traced.colour, style.hand, book, camera, photo.main_page, random);
+  HandStyle hand = style.hand;
+  if (hand.outer_margin && book.open) hand.side = photo.main_page == 1 ? 1 : 3;
+  const cv::Mat hidden = add_hand(traced.colour, hand, book, camera, photo.main_page, random);
   for (int page = 0; page < 2; ++page)
     if (book.open || page == 1)
       photo.visible_text[std::size_t(page)] =
@@ -633,6 +635,41 @@ PhonePhoto render_phone_photo(const PhonePhotoStyle& style, std::mt19937& random
   photo.raw_upright =
       raw_upright(photo.picture, book, camera, photo.main_page, photo.text_turns, photo.outlines[photo.main_page]);
   return photo;
+}
+
+PhonePhotoStyle drawn_open_book(unsigned seed, double least_curl_mm, cv::Size frame) {
+  std::seed_seq sequence{seed, 0xB00Cu};
+  std::mt19937 random(sequence);
+  auto uniform = [&](double from, double to) { return std::uniform_real_distribution<double>(from, to)(random); };
+  auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
+  PhonePhotoStyle style;
+  style.frame = frame;
+  style.gutter_curl_mm = uniform(least_curl_mm, 75);
+  style.curl_reach = uniform(0.2, 0.45);
+  style.block_mm = uniform(8, 30);
+  style.book_turn_degrees = uniform(-12, 12);
+  style.tilt_degrees = uniform(0, 10);
+  style.tilt_azimuth = uniform(-180, 180);
+  style.roll_degrees = uniform(-3, 3);
+  style.aim = {uniform(0.47, 0.53), uniform(0.44, 0.56)};
+  // Now and then the frame cuts the book at its top or bottom.
+  style.fill = chance(0.3) ? uniform(0.95, 1.04) : uniform(0.78, 0.92);
+  static constexpr Desk kDesks[] = {Desk::wood, Desk::laminate, Desk::cloth};
+  style.desk = kDesks[std::uniform_int_distribution<int>(0, 2)(random)];
+  if (chance(0.2)) style.content[chance(0.5) ? 0 : 1] = Content::heading;
+  // Fingers over a margin of the page the photo shows more of, mostly its outer one.
+  if (chance(0.35)) {
+    style.hand.outer_margin = chance(0.7);
+    style.hand.side = style.hand.outer_margin ? 1 : chance(0.5) ? 0 : 2;
+    style.hand.along = uniform(0.2, 0.8);
+    style.hand.reach = uniform(0.04, 0.1);
+  }
+  style.light = chance(0.3) ? uniform(0.45, 0.6) : uniform(0.8, 1.05);
+  style.shadow = chance(0.2);
+  style.blur = uniform(0.6, 1.1);
+  style.noise = uniform(2, 4);
+  style.jpeg_quality = int(uniform(80, 93));
+  return style;
 }
 
 std::vector<PhotoTwin> photo_twins() {

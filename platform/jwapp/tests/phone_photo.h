@@ -30,13 +30,14 @@ enum class Desk {
   cloth,     // dark woven
 };
 
-// Where a hand lies: over one side of the main page (0 left, 1 top, 2 right, 3 bottom) with its
+// Where a hand lies: over one side of the main page (0 top, 1 right, 2 bottom, 3 left) with its
 // fingers reaching in, or none (-1).
 struct HandStyle {
   int side = -1;
-  double along = 0.5;        // where along that side, 0 at its first corner (clockwise)
-  double reach = 0.1;        // how far the fingertips reach onto the page, share of its width
-  bool over_corner = false;  // the palm covers the corner at the start of the side
+  double along = 0.5;         // where along that side, 0 at its first corner (clockwise)
+  double reach = 0.1;         // how far the fingertips reach onto the page, share of its width
+  bool over_corner = false;   // the palm covers the corner at the start of the side
+  bool outer_margin = false;  // on an open book: over the main page's outer side, whichever it is
 };
 
 struct PhonePhotoStyle {
@@ -84,6 +85,12 @@ struct PhonePhoto {
 };
 
 PhonePhoto render_phone_photo(const PhonePhotoStyle& style, std::mt19937& random);
+
+// An open book photographed from above, drawn from a seed: curl at the gutter from least_curl_mm
+// up to 75 mm, the book turned up to 12 degrees, now and then cut by the frame at its top or
+// bottom, fingers over a margin (mostly the outer one) of the page shown most, dim light, a shadow, a
+// heading.
+PhonePhotoStyle drawn_open_book(unsigned seed, double least_curl_mm, cv::Size frame);
 
 // Drawn twins of phone photos that went wrong: each its failure and the style and seed that
 // draw it.

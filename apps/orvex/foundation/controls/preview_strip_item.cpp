@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "app_paths.h"
@@ -23,6 +22,7 @@
 #include "replacing_write.h"
 #include "thumbnail_pool.h"
 #include "foundation/picture_files.h"
+#include "foundation/picture_writing.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ SIZE scale_into_file(const std::u16string& picture, const std::u16string& target
   cv::Mat scaled;
   cv::resize(image, scaled, size, 0, 0, cv::INTER_AREA);
   const bool written = WriteReplacing(
-      as_path(target), [&](const std::filesystem::path& temporary) { return cv::imwrite(temporary.string(), scaled); });
+      as_path(target), [&](const std::filesystem::path& temporary) { return WritePicture(temporary, scaled); });
   return written ? SIZE{size.width, size.height} : SIZE{0, 0};
 }
 

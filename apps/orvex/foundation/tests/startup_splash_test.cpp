@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QFontMetrics>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -69,6 +70,26 @@ TEST(StartupSplash, QuickWorkerStillShowsThreeSeconds) {
   EXPECT_TRUE(splash.workerFinished);
   EXPECT_GE(run.shownMs, 3000);
   EXPECT_LT(run.shownMs, 4500);
+}
+
+// What the splash does not draw with (the bold face) is done while it is on the screen, once.
+TEST(StartupSplash, WorkWhileShownRunsOnceTheMinimumTimeIsUp) {
+  TimedSplash splash(0);
+  QElapsedTimer clock;
+  clock.start();
+  int runs = 0;
+  qint64 ranAtMs = -1;
+  bool shown = false;
+  splash.SetWorkWhileShown([&] {
+    ++runs;
+    ranAtMs = clock.elapsed();
+    shown = splash.GetWidget() != nullptr && splash.GetWidget()->isVisible();
+  });
+  const SplashRun run = RunSplash(splash);
+  EXPECT_EQ(run.result, 1u);
+  EXPECT_EQ(runs, 1);
+  EXPECT_GE(ranAtMs, 3000);
+  EXPECT_TRUE(shown);
 }
 
 TEST(StartupSplash, SlowWorkerKeepsItUpWhileMessagesFlow) {

@@ -38,6 +38,12 @@ QImage GetClipboardImage();
 // CJK-complete sans from the system.
 QString ResolveFontFamily(const QString& requested);
 
+// A font file registered with the toolkit once for the process, however many ask for it: reading a
+// large collection costs tens of milliseconds each time. Each RegisterFontFile is matched by one
+// UnregisterFontFile of its id; the toolkit's id, -1 when the file holds no font.
+int RegisterFontFile(const QString& path);
+void UnregisterFontFile(int id);
+
 // Virtual-key code of a Qt key (0 when it has none).
 WPARAM VirtualKeyFromQt(int qtKey);
 // True while the modifier key (VK_SHIFT, VK_CONTROL, VK_MENU) or mouse button (VK_LBUTTON,
