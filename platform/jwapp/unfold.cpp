@@ -20,6 +20,8 @@ namespace {
 constexpr int kSamples = 512;
 // Share of the page width along the split and the outer edge that shows the paper next to it.
 constexpr double kInset = 0.01;
+// Twin pages unrolled to widths further apart than this are not the pages of one book.
+constexpr double kTwinWidths = 1.6;
 // A page unrolled to this much more than its seen width rose steeply at the binding.
 constexpr double kSteepRise = 1.15;
 
@@ -83,6 +85,8 @@ PageSurface surface_of(const cv::Mat& picture, const EdgeCurve& top_curve, const
   std::vector<double> sorted = height;
   std::nth_element(sorted.begin(), sorted.begin() + kSamples / 50, sorted.end());
   const double flat_height = surface.flat_height = std::max(8.0, sorted[kSamples / 50]);
+  std::nth_element(sorted.begin(), sorted.begin() + kSamples / 2, sorted.end());
+  const double middle_height = sorted[kSamples / 2];
   const double focal = focal_length(picture);
   const cv::Point2d centre(picture.cols / 2.0, picture.rows / 2.0);
   auto& along = surface.along;
@@ -97,10 +101,12 @@ PageSurface surface_of(const cv::Mat& picture, const EdgeCurve& top_curve, const
     previous = here;
   }
   // Unrolling a curl lengthens a page by less than its seen width again and a fifth (a page
-  // curled up high at the binding shows little more than its flat part), and no page is taller
-  // than the picture's diagonal: anything more is stretched from a few pixels.
+  // curled up high at the binding shows little more than its flat part), no page is taller
+  // than the picture's diagonal, and no curl lifts half a page to look three tenths taller than
+  // its flat part: anything more is stretched from a few pixels or a corner misplaced.
   const double seen = seen_length(surface);
-  if (!(along.back() <= 2.2 * seen + 8) || !(flat_height <= std::hypot(picture.cols, picture.rows)))
+  if (!(along.back() <= 2.2 * seen + 8) || !(flat_height <= std::hypot(picture.cols, picture.rows)) ||
+      !(middle_height <= 1.3 * flat_height))
     throw Failure(JW_ERR_GEOMETRY, "page edges give an implausible page size");
   return surface;
 }
@@ -246,6 +252,11 @@ std::array<PageSurface, 2> spread_surfaces(const cv::Mat& picture, const PageEdg
   std::array<PageSurface, 2> sides{surface_of(picture, edges.LT, edges.LB, true),
                                    surface_of(picture, edges.RT, edges.RB, false)};
   add_hidden_rise(sides[0], sides[1], picture);
+  // The two pages of one book are as wide as each other: one unrolled 1.6 times as wide as its
+  // twin rests on a misplaced corner or a hand taken for the page's edge.
+  const int left = unrolled_size(sides[0]).width, right = unrolled_size(sides[1]).width;
+  if (std::max(left, right) > kTwinWidths * std::min(left, right))
+    throw Failure(JW_ERR_GEOMETRY, "the pages unroll to widths no two pages of a book have");
   return sides;
 }
 

@@ -2,6 +2,8 @@
 // curled up so high at the binding that the book is narrower than tall, and a book cut by the
 // frame whose lines bend steeply towards the gutter. The program's split (edges found, then the
 // spread unfolded by them) gives two upright pages of one height, and the page named reads well.
+// Fingers over a page's outer margin may mislead its edges: then the split gives pages of the
+// book's shape or none, never a page drawn out to hold both halves.
 #include <jwapp/jwapp.h>
 
 #include "phone_photo.h"
@@ -27,40 +29,82 @@ struct CurledBook {
 
 class CurledBooks : public testing::TestWithParam<CurledBook> {};
 
-}  // namespace
+// The program's split of a drawn book's photo: its code and the two finished pages.
+struct Split {
+  int code = -1;
+  cv::Mat pages[2];
+};
 
-TEST_P(CurledBooks, SplitIntoUprightPagesThatRead) {
-  const CurledBook& book = GetParam();
-  const PhonePhotoStyle style = drawn_open_book(book.seed, book.least_curl_mm, {3264, 2448});
-  std::mt19937 random(book.seed);
-  const PhonePhoto photo = render_phone_photo(style, random);
-  TempFolder folder;
+Split split_as_the_program_does(const PhonePhoto& photo, const TempFolder& folder) {
   save(folder.file("spread.jpg"), photo.picture, 92);
   const auto source = wide(folder.file("spread.jpg"));
   const auto base_left = wide(folder.file("bl.jpg")), base_right = wide(folder.file("br.jpg"));
   const auto left = wide(folder.file("l.jpg")), right = wide(folder.file("r.jpg"));
+  Split split;
   PageEdgeSet edges{};
-  ASSERT_EQ(JW_DetectEdge4UnfoldPage_W(source.c_str(), &edges), JW_OK);
+  if ((split.code = JW_DetectEdge4UnfoldPage_W(source.c_str(), &edges)) != JW_OK) return split;
   IMG_PROCESS_PARAM param = param_with(JW_COLOR_COLOUR);
-  ASSERT_EQ(JW_UnfoldPage2HalfByEdgeOnManual_W(source.c_str(), base_left.c_str(), base_right.c_str(), left.c_str(),
-                                               right.c_str(), &param, &edges),
-            JW_OK);
-  const cv::Mat pages[2] = {cv::imread(folder.file("l.jpg").string()), cv::imread(folder.file("r.jpg").string())};
-  for (const cv::Mat& page : pages) {
+  split.code = JW_UnfoldPage2HalfByEdgeOnManual_W(source.c_str(), base_left.c_str(), base_right.c_str(), left.c_str(),
+                                                  right.c_str(), &param, &edges);
+  split.pages[0] = cv::imread(folder.file("l.jpg").string());
+  split.pages[1] = cv::imread(folder.file("r.jpg").string());
+  return split;
+}
+
+std::string test_name(const testing::TestParamInfo<CurledBook>& info) {
+  std::string name;
+  for (char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+class FingeredBooks : public testing::TestWithParam<CurledBook> {};
+
+}  // namespace
+
+TEST_P(CurledBooks, SplitIntoUprightPagesThatRead) {
+  const CurledBook& book = GetParam();
+  std::mt19937 random(book.seed);
+  const PhonePhoto photo = render_phone_photo(drawn_open_book(book.seed, book.least_curl_mm, {3264, 2448}), random);
+  TempFolder folder;
+  const Split split = split_as_the_program_does(photo, folder);
+  ASSERT_EQ(split.code, JW_OK);
+  for (const cv::Mat& page : split.pages) {
     ASSERT_FALSE(page.empty());
     EXPECT_GT(page.rows, page.cols);
-    EXPECT_EQ(page.rows, pages[0].rows);
+    EXPECT_EQ(page.rows, split.pages[0].rows);
   }
   const std::size_t side = std::size_t(book.side);
-  EXPECT_LE(character_error_rate(photo.visible_text[side], ocr(pages[side], folder.path().string())), book.most_error);
+  EXPECT_LE(character_error_rate(photo.visible_text[side], ocr(split.pages[side], folder.path().string())),
+            book.most_error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawn, CurledBooks,
                          testing::Values(CurledBook{"narrower than tall at 66 mm", 6007, 10, 0, 0.15},
                                          CurledBook{"narrower than tall at 61 mm", 6009, 10, 0, 0.15},
                                          CurledBook{"cut by the frame, lines bent at the gutter", 6019, 10, 0, 0.15}),
-                         [](const testing::TestParamInfo<CurledBook>& info) {
-                           std::string name;
-                           for (char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
+                         test_name);
+
+TEST_P(FingeredBooks, SplitIntoPagesOfTheBookOrNone) {
+  const CurledBook& book = GetParam();
+  const PhonePhotoStyle style = drawn_open_book(book.seed, book.least_curl_mm, {3264, 2448});
+  ASSERT_TRUE(style.hand.outer_margin);
+  std::mt19937 random(book.seed);
+  const PhonePhoto photo = render_phone_photo(style, random);
+  TempFolder folder;
+  const Split split = split_as_the_program_does(photo, folder);
+  if (split.code != JW_OK) return;
+  const double aspect = style.page_width_mm / style.page_height_mm;
+  for (const cv::Mat& page : split.pages) {
+    ASSERT_FALSE(page.empty());
+    EXPECT_LE(page.cols, 1.3 * aspect * page.rows);
+  }
+  const std::size_t side = std::size_t(book.side);
+  EXPECT_LE(character_error_rate(photo.visible_text[side], ocr(split.pages[side], folder.path().string())),
+            book.most_error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawn, FingeredBooks,
+                         testing::Values(CurledBook{"fingers misplacing a corner at 29 mm", 6002, 10, 1, 1.0},
+                                         CurledBook{"fingers over the outer margin at 29 mm", 6017, 10, 1, 0.15},
+                                         CurledBook{"fingers shortening the outer edge at 43 mm", 6015, 10, 0, 1.0}),
+                         test_name);

@@ -612,7 +612,9 @@ PhonePhoto render_phone_photo(const PhonePhotoStyle& style, std::mt19937& random
   for (int end = 0; end < 2; ++end)
     photo.binding[end] = cv::Point2f(camera.project({0, end * book.height, book.profile(0)}));
   photo.text_turns = style.content[photo.main_page] == Content::sideways_table ? 3 : 0;
-  const cv::Mat hidden = add_hand(traced.colour, style.hand, book, camera, photo.main_page, random);
+  HandStyle hand = style.hand;
+  if (hand.outer_margin && book.open) hand.side = photo.main_page == 1 ? 1 : 3;
+  const cv::Mat hidden = add_hand(traced.colour, hand, book, camera, photo.main_page, random);
   for (int page = 0; page < 2; ++page)
     if (book.open || page == 1)
       photo.visible_text[std::size_t(page)] =
@@ -657,8 +659,8 @@ PhonePhotoStyle drawn_open_book(unsigned seed, double least_curl_mm, cv::Size fr
   if (chance(0.2)) style.content[chance(0.5) ? 0 : 1] = Content::heading;
   // Fingers over a margin of the page the photo shows more of, mostly its outer one.
   if (chance(0.35)) {
-    const int outer = style.aim.x >= 0.5 ? 1 : 3;
-    style.hand.side = chance(0.7) ? outer : chance(0.5) ? 0 : 2;
+    style.hand.outer_margin = chance(0.7);
+    style.hand.side = style.hand.outer_margin ? 1 : chance(0.5) ? 0 : 2;
     style.hand.along = uniform(0.2, 0.8);
     style.hand.reach = uniform(0.04, 0.1);
   }

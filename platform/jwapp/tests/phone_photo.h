@@ -34,9 +34,10 @@ enum class Desk {
 // fingers reaching in, or none (-1).
 struct HandStyle {
   int side = -1;
-  double along = 0.5;        // where along that side, 0 at its first corner (clockwise)
-  double reach = 0.1;        // how far the fingertips reach onto the page, share of its width
-  bool over_corner = false;  // the palm covers the corner at the start of the side
+  double along = 0.5;         // where along that side, 0 at its first corner (clockwise)
+  double reach = 0.1;         // how far the fingertips reach onto the page, share of its width
+  bool over_corner = false;   // the palm covers the corner at the start of the side
+  bool outer_margin = false;  // on an open book: over the main page's outer side, whichever it is
 };
 
 struct PhonePhotoStyle {

@@ -1,7 +1,8 @@
 """Every control of the tool bar below the page view does something a user sees: with two
 pictures imported and the first shown, each tool, view and colour button is clicked in turn, and
 each tool's own controls right after it (its turns, sliders, Save and Cancel), and a window opens,
-a control changes or the window's picture changes; what opened is closed again."""
+a control changes or the window's picture changes; what opened is closed again. Each choice of
+the popups (Fit, Colour mode) is made last, each with the popup opened again."""
 
 from harness import check
 from harness.census import Census
