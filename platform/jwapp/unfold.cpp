@@ -102,11 +102,11 @@ PageSurface surface_of(const cv::Mat& picture, const EdgeCurve& top_curve, const
   }
   // Unrolling a curl lengthens a page by less than its seen width again and a fifth (a page
   // curled up high at the binding shows little more than its flat part), no page is taller
-  // than the picture's diagonal, and no curl lifts half a page to look two fifths taller than
+  // than the picture's diagonal, and no curl lifts half a page to look three tenths taller than
   // its flat part: anything more is stretched from a few pixels or a corner misplaced.
   const double seen = seen_length(surface);
   if (!(along.back() <= 2.2 * seen + 8) || !(flat_height <= std::hypot(picture.cols, picture.rows)) ||
-      !(middle_height <= 1.4 * flat_height))
+      !(middle_height <= 1.3 * flat_height))
     throw Failure(JW_ERR_GEOMETRY, "page edges give an implausible page size");
   return surface;
 }

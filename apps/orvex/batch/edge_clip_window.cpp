@@ -19,6 +19,7 @@
 #include "foundation/conctrl_ini.h"
 #include "foundation/logger.h"
 #include "foundation/page_list.h"
+#include "foundation/paging_buttons.h"
 #include "foundation/picture_files.h"
 #include "foundation/program_globals.h"
 #include "foundation/program_messages.h"
@@ -33,7 +34,6 @@ constexpr UINT kIntroductionDelayMs = 50;
 constexpr UINT_PTR kTimerCutFinished = 1123;
 constexpr UINT kMsgRepaintNow = 1329;
 constexpr int kDefaultMinCutSize = 100;
-constexpr const char16_t* kNavigation[] = {u"ProCut_First", u"ProCut_Preview", u"ProCut_Nextview", u"ProCut_Last"};
 
 
 // The page's size from its record, or from the file's header when the record has none.
@@ -195,7 +195,7 @@ void CBatchEdgeClipping::ShowPageNumber(int number, int count) {
 }
 
 void CBatchEdgeClipping::SetNavigationEnabled(bool enabled) {
-  for (const char16_t* name : kNavigation) SetControlEnabled(name, enabled);
+  EnablePagingButtons(m_pm, QStringLiteral("ProCut_"), m_nCurrent, static_cast<int>(m_pairs.size()), false, enabled);
 }
 
 void CBatchEdgeClipping::ChangePair(int pair) {
@@ -261,7 +261,7 @@ void CBatchEdgeClipping::OnClick(const QString& name) {
              name == u"ProCut_Last") {
     Navigate(name);
   } else if (name == u"btnPlayVideo") {
-    OpenTutorialLink(TutorialLink(CPopProCutDialog::kFromEdgeClipping, g_bOverseasDevice != 0));
+    OpenTutorialLinkOrSay(GetHWND(), TutorialLink(CPopProCutDialog::kFromEdgeClipping, g_bOverseasDevice != 0));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <dui/find_control.h>
 
 #include "batch/batch_tools.h"
+#include "foundation/paging_buttons.h"
 #include "imageviews/dlg_aux_process_save.h"
 
 namespace {
@@ -67,6 +68,7 @@ void PagePreviewNavigator::UpdateLabels() {
   if (dui::CControlUI* edit = m_pm.FindControl(m_prefix + QStringLiteral("Picid"))) {
     edit->SetText(QString::number(m_nCurrent + 1));
   }
+  EnablePagingButtons(m_pm, m_prefix, m_nCurrent, Count(), true, m_bPagingEnabled);
 }
 
 void PagePreviewNavigator::Page(int current) {
@@ -109,9 +111,9 @@ bool PagePreviewNavigator::OnKillFocus(const QString& name) {
 }
 
 void PagePreviewNavigator::SetPagingEnabled(bool enabled) {
-  for (const char* suffix : {"First", "Preview", "Nextview", "Last", "Picid"}) {
-    if (dui::CControlUI* control = m_pm.FindControl(m_prefix + QLatin1String(suffix))) control->SetEnabled(enabled);
-  }
+  m_bPagingEnabled = enabled;
+  if (dui::CControlUI* edit = m_pm.FindControl(m_prefix + QStringLiteral("Picid"))) edit->SetEnabled(enabled);
+  EnablePagingButtons(m_pm, m_prefix, m_nCurrent, Count(), true, enabled);
 }
 
 bool PagePreviewNavigator::IsButtonEnabled(const QString& suffix) const {

@@ -29,6 +29,8 @@ class PagePreviewNavigator {
   bool OnClick(const QString& name);
   // True when name was the page-number edit.
   bool OnKillFocus(const QString& name);
+  // Off: the paging controls are disabled (a run); on: the page-number edit and the buttons that
+  // have a page to go to.
   void SetPagingEnabled(bool enabled);
   bool IsButtonEnabled(const QString& suffix) const;
   QString ButtonName(const QString& suffix) const { return m_prefix + suffix; }
@@ -58,6 +60,7 @@ class PagePreviewNavigator {
   int m_nCurrent = 0;
   std::function<void()> m_showPage;
   bool m_bBuiltModeAfterPaging = true;
+  bool m_bPagingEnabled = true;
   ImageControlEx2* m_pPreview = nullptr;
   dui::CContainerUI* m_pPanel = nullptr;
 };

@@ -33,6 +33,14 @@ bool OpenTutorialLink(const std::u16string& link) {
   return shell::OpenWithDefaultApplication(link);
 }
 
+void SayNothingOpened(HWND owner, const std::u16string& link) {
+  DuiMessageBox(owner, NothingOpenedText(link), QString(), 0, 0, 0);
+}
+
+void OpenTutorialLinkOrSay(HWND owner, const std::u16string& link) {
+  if (!OpenTutorialLink(link)) SayNothingOpened(owner, link);
+}
+
 CPopProCutDialog::CPopProCutDialog(std::function<bool(const std::u16string& link)> openLink)
     : m_openLink(std::move(openLink)) {
   if (!m_openLink) m_openLink = OpenTutorialLink;
@@ -61,7 +69,7 @@ void CPopProCutDialog::Notify(dui::TNotifyUI& msg) {
     if (name == u"btnOk") Close(1);
     if (name == u"btnPlayVideo") {
       const std::u16string link = TutorialLink(m_nOpenedFrom, g_bOverseasDevice != 0);
-      if (!m_openLink(link)) DuiMessageBox(GetHWND(), NothingOpenedText(link), QString(), 0, 0, 0);
+      if (!m_openLink(link)) SayNothingOpened(GetHWND(), link);
     }
   }
 }

@@ -37,6 +37,10 @@ class CPopProCutDialog : public dui::WindowImplBase {
 std::u16string TutorialLink(int from, bool overseas);
 // Opens a tutorial link when it is an http or https address; false otherwise or when it failed.
 bool OpenTutorialLink(const std::u16string& link);
+// A message over owner naming link, which nothing on the system could open.
+void SayNothingOpened(HWND owner, const std::u16string& link);
+// OpenTutorialLink, and SayNothingOpened when it fails.
+void OpenTutorialLinkOrSay(HWND owner, const std::u16string& link);
 
 // Shows the popup modally over owner once: while flag is set; afterwards flag and the settings
 // key (ShowProCutDetail or ShowEdgeClippingDetail) are 0.

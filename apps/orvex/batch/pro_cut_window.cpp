@@ -17,6 +17,7 @@
 #include "controls/slider_ex.h"
 #include "controls/ver_layout_pro_cut.h"
 #include "foundation/logger.h"
+#include "foundation/paging_buttons.h"
 #include "foundation/program_messages.h"
 #include "foundation/public_data.h"
 #include "foundation/startup.h"
@@ -289,7 +290,16 @@ std::vector<int> CProCutWindow::ScopePages() const {
 }
 
 void CProCutWindow::SetNavigationEnabled(bool enabled) {
-  for (const char16_t* name : kNavigation) SetControlEnabled(name, enabled);
+  const std::vector<int> pages = ScopePages();
+  const auto found = std::find(pages.begin(), pages.end(), m_nCurrent);
+  if (found == pages.end()) {
+    // A page outside the scope: every button leads into it.
+    for (const char16_t* name : kNavigation) SetControlEnabled(name, enabled);
+    return;
+  }
+  SetControlEnabled(u"ProCut_Picid", enabled);
+  EnablePagingButtons(m_pm, QStringLiteral("ProCut_"), static_cast<int>(found - pages.begin()),
+                      static_cast<int>(pages.size()), false, enabled);
 }
 
 void CProCutWindow::ShowPagePosition(int position, int count) {
@@ -298,6 +308,8 @@ void CProCutWindow::ShowPagePosition(int position, int count) {
   if (dui::CControlUI* info = m_pm.FindControl(QStringLiteral("txt_info"))) {
     info->SetText(QStringLiteral("（%1/%2）").arg(position).arg(count));
   }
+  // The paging buttons follow the position, unless a page is being prepared or cut.
+  if (m_bPreviewReady && !IsRunActive()) SetNavigationEnabled(true);
 }
 
 void CProCutWindow::LoadPreviewPage(const std::u16string& path) {
@@ -474,7 +486,7 @@ void CProCutWindow::OnClick(const QString& name) {
              name == u"ProCut_Last") {
     Navigate(name);
   } else if (name == u"btnPlayVideo") {
-    OpenTutorialLink(TutorialLink(CPopProCutDialog::kFromProCut, g_bOverseasDevice != 0));
+    OpenTutorialLinkOrSay(GetHWND(), TutorialLink(CPopProCutDialog::kFromProCut, g_bOverseasDevice != 0));
   }
 }
 

@@ -203,11 +203,11 @@ void CStandardWindow::OnOtherNotify(dui::TNotifyUI& msg) {
 
 void CStandardWindow::EnableInput(bool enabled) {
   for (const char16_t* name :
-       {u"StandardOKButton", u"closebtn", u"Format_Preview", u"Format_Nextview", u"Format_First", u"Format_Last",
-        u"Combo_Papertype", u"Edit_width", u"Edit_height", u"Combo_DPI", u"Combo_color", u"Button_color",
-        u"Combo_align_hor", u"Combo_align_ver", u"Combo_Mate"}) {
+       {u"StandardOKButton", u"closebtn", u"Combo_Papertype", u"Edit_width", u"Edit_height", u"Combo_DPI",
+        u"Combo_color", u"Button_color", u"Combo_align_hor", u"Combo_align_ver", u"Combo_Mate"}) {
     SetControlEnabled(name, enabled);
   }
+  m_navigator.SetPagingEnabled(enabled);
 }
 
 void CStandardWindow::OnStart() {

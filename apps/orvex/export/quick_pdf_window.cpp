@@ -15,6 +15,7 @@
 #include "foundation/export_window_owner.h"
 #include "foundation/image_files.h"
 #include "foundation/logger.h"
+#include "foundation/paging_buttons.h"
 #include "foundation/public_data.h"
 #include "foundation/text_lookup.h"
 #include "imageviews/image_control_ex2.h"
@@ -158,6 +159,7 @@ void CQuickPdfWindow::SelectImage(int index) {
   }
   if (dui::CControlUI* edit = m_pm.FindControl(QStringLiteral("Format_Picid")))
     edit->SetText(QString::number(index + 1));
+  EnablePagingButtons(m_pm, QStringLiteral("Format_"), index, static_cast<int>(m_files.size()), false);
   dui::CControlUI* paper_label = m_pm.FindControl(QStringLiteral("PaperSize"));
   const std::vector<dui::COptionUI*> sizes = OptionsOfGroup(m_pm, kPageSizeGroup);
   if (sizes.empty() || !sizes.front()->IsEnabled()) {

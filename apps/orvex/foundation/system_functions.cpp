@@ -13,7 +13,9 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 
+#include "file_problems.h"
 #include "logger.h"
+#include "message_box.h"
 #include "program_globals.h"
 #include "program_settings.h"
 #include "public_data.h"
@@ -142,15 +144,19 @@ int IsOverseasDevice(const std::u16string& deviceId) {
   return starts_with(deviceId, u"KMV") || starts_with(deviceId, u"KRZ") || starts_with(deviceId, u"KW") ? 1 : 0;
 }
 
-int OpenOnlineHelp(int kind) {
+std::u16string OnlineHelpLink(int kind) {
   static constexpr const char* kKinds[] = {"", "software", "video", "manual"};
   std::string device_id;
   // The device ID goes into a link: escaped, so no character of it can change the query.
   UrlEncode(device_id, CPublicData::UnicodeToUtf8(g_deviceId));
-  const std::string link = program_settings::text(program_settings::kServices, program_settings::kSupportPage) +
-                           "?sn=" + device_id + "&type=" + (kind >= 1 && kind <= 3 ? kKinds[kind] : "");
-  shell::OpenWithDefaultApplication(win::utf8_to_utf16(link));
-  return 0;
+  return win::utf8_to_utf16(program_settings::text(program_settings::kServices, program_settings::kSupportPage) +
+                            "?sn=" + device_id + "&type=" + (kind >= 1 && kind <= 3 ? kKinds[kind] : ""));
+}
+
+int OpenOnlineHelp(int kind) { return shell::OpenWithDefaultApplication(OnlineHelpLink(kind)) ? 0 : -1; }
+
+void OpenOnlineHelpOrSay(HWND owner, int kind) {
+  if (OpenOnlineHelp(kind) != 0) DuiMessageBox(owner, NothingOpenedText(OnlineHelpLink(kind)), QString(), 0, 0, 0);
 }
 
 int BuildServiceRequestHeaders(std::u16string& headers, int contentLength, bool isOverseas) {

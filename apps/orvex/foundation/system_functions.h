@@ -4,6 +4,8 @@
 #include <atomic>
 #include <string>
 
+#include <dui/messages.h>
+
 #include "form_encoding.h"
 
 // The last answer of CheckNetworkConnectionStatus: 1 reachable, 0 not.
@@ -29,9 +31,13 @@ int GetDeviceFamily(const std::u16string& deviceId);
 // 1 when the device ID starts with an overseas prefix.
 int IsOverseasDevice(const std::u16string& deviceId);
 
-// Opens the support page for the current device: kind 1 "software", 2 "video", 3 "manual",
-// any other an empty kind; always 0.
+// The support page for the current device: kind 1 "software", 2 "video", 3 "manual", any other
+// an empty kind.
+std::u16string OnlineHelpLink(int kind);
+// Opens OnlineHelpLink(kind): 0 when the desktop's opener took it, -1 when nothing could open it.
 int OpenOnlineHelp(int kind);
+// OpenOnlineHelp, and a message over owner naming the page when nothing could open it.
+void OpenOnlineHelpOrSay(HWND owner, int kind);
 
 // The header block of the service requests, each line ended by CR LF; always 0.
 int BuildServiceRequestHeaders(std::u16string& headers, int contentLength, bool isOverseas);

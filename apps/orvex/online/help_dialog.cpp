@@ -69,7 +69,7 @@ void CHelpDlg::ClickEvent(dui::TNotifyUI& msg) {
   } else if (name == u"conBtnContactATechnician") {
     ContactTechnician();
   } else if (name == u"conBtnGetInstructions") {
-    OpenOnlineHelp(0);
+    OpenOnlineHelpOrSay(GetHWND(), 0);
   }
 }
 

@@ -48,7 +48,7 @@ void CSettingDialogUnfinished::OnClick(const QString& name) {
 }
 
 void CSettingDialogUnfinished::OnTechnicalSupport() {
-  OpenOnlineHelp(3);
+  OpenOnlineHelpOrSay(GetHWND(), 3);
   OpenFolder(CPublicData::GetInfoPath());
   g_conctrlIni.SetInt(u"Extend", u"FRE_OCR_LOG", 1);
 }

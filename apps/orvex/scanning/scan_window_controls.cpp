@@ -136,8 +136,8 @@ void ScanPreviewWindow::OnGetPhotoOption() {
   if (m_pCameraControl && option) m_pCameraControl->SetPageTurnDetect(option->IsSelected() ? 0 : 1);
 }
 
-void ScanPreviewWindow::OnHelp() { OpenOnlineHelp(3); }
-void ScanPreviewWindow::OnTraining() { OpenOnlineHelp(2); }
+void ScanPreviewWindow::OnHelp() { OpenOnlineHelpOrSay(GetHWND(), 3); }
+void ScanPreviewWindow::OnTraining() { OpenOnlineHelpOrSay(GetHWND(), 2); }
 
 void ScanPreviewWindow::OnCloseBtn() {
   if (m_pCameraControl && !m_pCameraControl->IsIdle()) {

@@ -215,7 +215,7 @@ void CVideoDisplayWindow::ResetRecordingControls() {
 
 void CVideoDisplayWindow::OnSettingButton(dui::TNotifyUI&) {}
 
-void CVideoDisplayWindow::OnHelpButton(dui::TNotifyUI&) { OpenOnlineHelp(0); }
+void CVideoDisplayWindow::OnHelpButton(dui::TNotifyUI&) { OpenOnlineHelpOrSay(GetHWND(), 0); }
 
 void CVideoDisplayWindow::OnStartRecording(dui::TNotifyUI&) {
   if (!m_videoControl) return;

@@ -113,9 +113,7 @@ void WindowHost::mousePressEvent(QMouseEvent* event) {
   const QPoint local = event->position().toPoint();
   if (event->button() == Qt::LeftButton && isWindow()) {
     const LRESULT hit = Send(WM_NCHITTEST, 0, PointParam(mapToGlobal(local)));
-    if (hit == HTCAPTION && windowHandle() && windowHandle()->startSystemMove()) return;
-    const Qt::Edges edges = EdgesOfHit(hit);
-    if (edges && windowHandle() && windowHandle()->startSystemResize(edges)) return;
+    if (m_frameDrag.Press(hit, event->globalPosition().toPoint())) return;
   }
   const WPARAM keys = MouseKeys(event->buttons(), event->modifiers());
   if (event->button() == Qt::LeftButton)
@@ -125,6 +123,7 @@ void WindowHost::mousePressEvent(QMouseEvent* event) {
 }
 
 void WindowHost::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && m_frameDrag.Release()) return;
   const WPARAM keys = MouseKeys(event->buttons(), event->modifiers());
   const QPoint local = event->position().toPoint();
   if (event->button() == Qt::LeftButton)
@@ -139,6 +138,9 @@ void WindowHost::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void WindowHost::mouseMoveEvent(QMouseEvent* event) {
+  const LRESULT drag = m_frameDrag.Move(event->globalPosition().toPoint(), event->buttons() & Qt::LeftButton);
+  if (drag == HTCAPTION && windowHandle()) windowHandle()->startSystemMove();
+  if (const Qt::Edges edges = EdgesOfHit(drag); edges && windowHandle()) windowHandle()->startSystemResize(edges);
   Send(WM_MOUSEMOVE, MouseKeys(event->buttons(), event->modifiers()), PointParam(event->position().toPoint()));
 }
 

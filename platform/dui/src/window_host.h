@@ -2,6 +2,8 @@
 #pragma once
 #include <dui/messages.h>
 
+#include "frame_drag.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -60,6 +62,7 @@ class WindowHost : public QWidget {
   QPainter* m_painter = nullptr;
   bool m_nativeSurface = false;
   QRect m_paintRect;
+  FrameDrag m_frameDrag;
 };
 
 }  // namespace dui

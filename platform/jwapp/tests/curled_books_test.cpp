@@ -105,5 +105,6 @@ TEST_P(FingeredBooks, SplitIntoPagesOfTheBookOrNone) {
 
 INSTANTIATE_TEST_SUITE_P(Drawn, FingeredBooks,
                          testing::Values(CurledBook{"fingers misplacing a corner at 29 mm", 6002, 10, 1, 1.0},
-                                         CurledBook{"fingers over the outer margin at 29 mm", 6017, 10, 1, 0.15}),
+                                         CurledBook{"fingers over the outer margin at 29 mm", 6017, 10, 1, 0.15},
+                                         CurledBook{"fingers shortening the outer edge at 43 mm", 6015, 10, 0, 1.0}),
                          test_name);

@@ -12,7 +12,7 @@ from .controls import read_maps
 from .wait import TIME_SCALE, ScenarioFailure, check, wait_for
 
 # What a user clicks; labels and layouts carry names for the program's code, not for the user.
-CLICKED = {"ButtonUI", "OptionUI", "CheckBoxUI", "ComboUI", "SliderUI", "EditUI"}
+CLICKED = {"ButtonUI", "OptionUI", "CheckBoxUI", "ComboUI", "SliderUI", "EditUI", "ContainerButtonUI"}
 # Parts of a window that move by themselves (a caret, a busy ring): masked in picture comparisons.
 MOVING = {"EditUI", "RichEditUI", "GifAnimUI"}
 # How long a control has to show its effect; a control that works shows it well within this even
@@ -32,12 +32,15 @@ DISMISS = ("CancelButton", "btnCancel", "cancelbtn", "closebtn", "btnClose", "Cl
 class Census:
     """One window's census. no_ops: name -> why it does nothing; faults: name -> the known fault
     that leaves it dead; skip: name -> why the census does not click it (it ends the window or the
-    run, and a step of its own checks it); mask: names of controls whose picture changes by itself
-    (a live camera picture); reopen: gives the window again when a click closed it; shows: name ->
-    a function that says what the control's click gave outside the program's windows (the
-    clipboard), or None."""
+    run, and a step of its own checks it); mask: names of controls that change by themselves (a
+    live camera picture, the strip's tiles while pages are processed), left out of the picture and
+    the map; reopen: gives the window again when a click closed it; shows: name -> a function that
+    says what the control's click gave outside the program's windows (the clipboard), or None;
+    choices_left: name -> why the census does not make that choice of a popup. Each popup a click
+    opens has its choices made in turn, each after opening it again."""
 
-    def __init__(self, s, window, no_ops=None, faults=None, skip=None, mask=(), reopen=None, shows=None, shots=True):
+    def __init__(self, s, window, no_ops=None, faults=None, skip=None, mask=(), reopen=None, shows=None, shots=True,
+                 choices_left=None):
         self.s = s
         self.window = window
         self.no_ops = dict(no_ops or {})
@@ -55,6 +58,11 @@ class Census:
         # The control whose click revealed each of them: clicked again to bring back one that
         # another click hid before its turn (a tool's Cancel after its Save).
         self._revealer = {}
+        self._last_park = (2, 2)
+        # Choices of popups the census does not make: name -> why (a step of its own makes them).
+        self.choices_left = dict(choices_left or {})
+        # The popups clicks opened, by their choices: the names of the controls that open each.
+        self._popups = {}
 
     # The walk.
 
@@ -70,6 +78,10 @@ class Census:
                 break
             done.add(name)
             self._census_one(name)
+        # A popup's choices once every control has been clicked: a choice may put another opener
+        # of the popup in the first one's place (Fit width for Fit height).
+        for choices, openers in self._popups.items():
+            self._census_choices(openers, choices)
         report = "; ".join(f"{name}: {effect}" for name, effect in self.effects.items())
         self.s.log(f"census of {self.window.cls}: {report}")
         check(not self.mended, f"known faults fixed now, drop their notes: {self.mended}")
@@ -84,7 +96,8 @@ class Census:
         for name in self._revealed:
             if name in names:
                 return name
-        chosen = [c.name for c in candidates if only is None or only(c)]
+        # What ends the window or its step (Close, Save, Cancel) comes last.
+        chosen = sorted((c.name for c in candidates if only is None or only(c)), key=_ends_a_step)
         return chosen[0] if chosen else None
 
     def _reveal_again(self, done):
@@ -131,13 +144,6 @@ class Census:
         fault = self.faults.get(name)
         found = self._effect(before, picture, stacking, EFFECT_TIMEOUT / 2 if fault else EFFECT_TIMEOUT,
                              self.shows.get(name))
-        if not found and not fault:
-            # Under load a click can land while the window still settles from the step before
-            # (a popup closing); a person would click again, and a dead control stays dead.
-            s.log(f"census: {name} showed nothing; once more")
-            s.display.click(*control.center)
-            self._park()
-            found = self._effect(before, picture, stacking, EFFECT_TIMEOUT, self.shows.get(name))
         if fault:
             if found:
                 self.mended.append(f"{name} ({fault}) now {found}")
@@ -151,6 +157,7 @@ class Census:
             self.effects[name] = "NOTHING"
         if found and self.shots:
             s.shot(f"census-{name}")
+        self._note_popup(name, stacking)
         self._recover(stacking)
         if self.window.id in self._state():
             # In the window's order, the buttons that end what the click began (a tool's Save and
@@ -162,9 +169,85 @@ class Census:
             for revealed_name in revealed:
                 self._revealer.setdefault(revealed_name, name)
 
-    def _effect(self, before, picture, stacking, timeout, shows=None):
-        """What the click showed, or None when nothing did within timeout. The maps and the
-        window list are read often; the picture, which costs more, every few seconds."""
+    # The choices of a popup.
+
+    def _note_popup(self, opener, stacking):
+        """Notes the choices of a popup the click on opener opened."""
+        for popup in self._opened(stacking):
+            if popup.cls not in POPUPS:
+                continue
+            try:
+                shown = wait_for(lambda: tuple(c.name for c in popup.controls() if c.cls in CLICKED and c.clickable),
+                                 f"the choices of {popup}", EFFECT_TIMEOUT)
+            except ScenarioFailure:
+                continue  # gone by itself (the aspect popup closes after two seconds)
+            self._popups.setdefault(shown, []).append(opener)
+
+    def _census_choices(self, openers, choices):
+        """Each choice, with the popup opened again by one of its openers, must show something
+        beyond the popup's going. A choice the window shows already (the page's fit) shows
+        nothing: it is made again after the others."""
+        pending = [c for c in choices if c not in self.choices_left]
+        for _ in range(2):
+            pending = [c for c in pending if not self._choose(openers, c)]
+        for choice in pending:
+            self.dead.append(f"{openers[0]} > {choice}")
+            self.effects[f"{openers[0]} > {choice}"] = "NOTHING"
+
+    def _choose(self, openers, choice):
+        s = self.s
+        control = next(filter(None, (self._clickable(opener) for opener in openers)), None)
+        if control is None:
+            s.log(f"census: none of {openers} can be clicked for the choice {choice}")
+            return False
+        opener = control.name
+        self._park()
+        clickable = self._clickable_names()
+        before = self._state()
+        picture = self._picture(before)
+        stacking = set(s.display.stacking())
+        s.display.click(*control.center)
+        try:
+            popup = wait_for(lambda: next((w for w in self._opened(stacking) if w.cls in POPUPS), None),
+                             f"{opener!r} to open its popup again", EFFECT_TIMEOUT)
+        except ScenarioFailure:
+            if opener == openers[0]:
+                raise
+            # A control a choice revealed that opens something else, or nothing.
+            s.log(f"census: {opener} does not open the popup of {choice}")
+            openers.remove(opener)
+            self._recover(stacking)
+            return self._choose(openers, choice)
+        item = wait_for(lambda: next((c for c in popup.controls(name=choice) if c.clickable), None),
+                        f"{choice!r} in {popup}", EFFECT_TIMEOUT)
+        s.log(f"census: choose {item} of {opener}")
+        s.display.click(*item.center)
+        self._park()
+        try:
+            popup.wait_gone(timeout=EFFECT_TIMEOUT)
+        except ScenarioFailure:
+            s.log(f"census: {popup} stays after {choice}")
+            dismiss(s, popup, self._park_point())
+        # What the choice opened is new; the popup itself is gone.
+        found = self._effect(before, picture, stacking | {popup.id}, EFFECT_TIMEOUT, gone={popup.id})
+        name = f"{opener} > {choice}"
+        if found:
+            self.effects[name] = found
+            if self.shots:
+                s.shot(f"census-{opener}-{choice}")
+        else:
+            s.log(f"census: {name} showed nothing")
+        self._recover(stacking | {popup.id})
+        # A choice may put another opener of the popup in this one's place (Fit width for Fit
+        # height): what it revealed is tried when the openers known so far are gone.
+        if self.window.id in self._state():
+            openers += [n for n in self._clickable_names() if n not in clickable and n not in openers]
+        return bool(found)
+
+    def _effect(self, before, picture, stacking, timeout, shows=None, gone=()):
+        """What the click showed, or None when nothing did within timeout (windows gone, a popup
+        that has closed, aside). The maps and the window list are read often; the picture, which
+        costs more, every few seconds."""
         deadline = time.monotonic() + timeout * TIME_SCALE
         next_picture = time.monotonic() + 1.0
         while True:
@@ -174,10 +257,10 @@ class Census:
             opened = self._opened(stacking)
             if opened:
                 return "opens " + ", ".join(f"{w.cls or 'window'} {w.title!r}" for w in opened)
-            now = self._state()
+            now = {window: m for window, m in self._state().items() if window not in gone}
             if self.window.id not in now:
                 return "closes its window"
-            changed = _changed(before, now)
+            changed = [c for c in _changed(before, now) if c.split("[")[0] not in self.mask]
             if changed:
                 return "changes " + ", ".join(changed[:6])
             last = time.monotonic() >= deadline
@@ -207,8 +290,12 @@ class Census:
     # What the user sees.
 
     def _park_point(self):
-        x, y = self.window.geometry()[:2]
-        return (x + 2, y + 2)
+        try:
+            x, y = self.window.geometry()[:2]
+            self._last_park = (x + 2, y + 2)
+        except OSError:
+            pass  # the window has just closed: where it was is off every control still shown
+        return self._last_park
 
     def _park(self):
         """The pointer rests on the window's edge, off every control, so that no hover look or
@@ -272,8 +359,10 @@ def dismiss(s, window, elsewhere):
                 s.display.click(*found[0].center)
                 window.wait_gone(timeout=30)
                 return
-    except (LookupError, ScenarioFailure):
+    except (LookupError, ScenarioFailure, OSError):
         pass
+    if window.id not in {w.id for w in s.windows()}:
+        return  # it went by itself (a progress window whose work is done)
     if window.title in WAITS:
         s.log(f"census: {window} goes by itself")
         window.wait_gone(timeout=120)
@@ -288,7 +377,7 @@ def dismiss(s, window, elsewhere):
 
 
 def _ends_a_step(name):
-    return any(word in name for word in ("Save", "Cancel", "Confirm", "OK"))
+    return any(word in name.lower() for word in ("save", "cancel", "confirm", "ok", "close"))
 
 
 def _changed(before, now):

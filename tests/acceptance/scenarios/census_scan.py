@@ -2,7 +2,8 @@
 its live picture and two pages captured, each named button, option, box and field the scan
 window shows is clicked in turn (those a click reveals right after it), and a window or popup
 opens, a control changes or the window's picture changes (the camera's moving picture aside);
-what opened is closed again. Close is checked last, as the user leaves with the pages."""
+what opened is closed again, and each choice of a popup (the aspect's) is made too. Close is
+checked last, as the user leaves with the pages."""
 
 import re
 import time
@@ -12,8 +13,19 @@ from harness.census import Census
 
 # Controls a fault leaves dead; the census fails once they work, so that the note goes with it.
 FAULTS = {}
+# Controls that show nothing here, and why; faults found by the census, to be mended.
+NO_OPS = {
+    "BtnAutoFocus": "asks the camera to focus; the demo camera's picture has no focus to change",
+    "TopArrow": "scrolls the strip of captures, which shows every capture here without scrolling (enabled all the same)",
+    "LastPageArrow": "scrolls the strip of captures, which shows every capture here without scrolling (enabled all the same)",
+    "NextPageArrow": "scrolls the strip of captures, which shows every capture here without scrolling (enabled all the same)",
+    "BottomArrow": "scrolls the strip of captures, which shows every capture here without scrolling (enabled all the same)",
+}
 # Controls the census leaves to a step of its own: they end the window.
 SKIP = {"closebtn": "closes the scan window: the last step"}
+# The exposure popup's choices change the camera's picture, which the census leaves out (it moves by
+# itself): the scan_exposure scenario makes them and reads the picture.
+CHOICES_LEFT = {name: "scan_exposure makes it" for name in ("ExpOption_Auto", "ExpOption_Low", "ExpOption_High")}
 
 
 def run(s):
@@ -27,7 +39,8 @@ def run(s):
         scan.wait_control("Label_count_handle", lambda c: c.text == str(count), f"counting {count} processed")
     s.shot("two-captures")
 
-    effects = Census(s, scan, faults=FAULTS, skip=SKIP, mask={"previewContainer", "labRecordingTime"}).run()
+    effects = Census(s, scan, no_ops=NO_OPS, faults=FAULTS, skip=SKIP, choices_left=CHOICES_LEFT,
+                     mask={"previewContainer", "labRecordingTime", "sub_ThumbText", "sub_ThumbImage"}).run()
     check(effects, "the census clicked nothing")
     recording_clock(s, scan)
 

@@ -233,7 +233,9 @@ TEST_F(EdgeClipWindow, ButtonsAndArrowKeysPageOnlyWhenNotBusy) {
   Click(Pm(), QStringLiteral("ProCut_First"));
   EXPECT_EQ(window.CurrentPair(), 0);
   EXPECT_FALSE(window.NavigationBusy());
-  EXPECT_TRUE(Enabled(Pm(), QStringLiteral("ProCut_Preview"))) << "nothing changed at the first pair";
+  EXPECT_FALSE(Enabled(Pm(), QStringLiteral("ProCut_Preview"))) << "nowhere to go before the first pair";
+  EXPECT_FALSE(Enabled(Pm(), QStringLiteral("ProCut_First")));
+  EXPECT_TRUE(Enabled(Pm(), QStringLiteral("ProCut_Last")));
   win::send_message(window.GetHWND(), dui::WM_KEYDOWN, dui::VK_RIGHT, 0);
   EXPECT_EQ(window.CurrentPair(), 1);
   EXPECT_TRUE(window.NavigationBusy());
@@ -243,7 +245,8 @@ TEST_F(EdgeClipWindow, ButtonsAndArrowKeysPageOnlyWhenNotBusy) {
   WaitReady();
   Click(Pm(), QStringLiteral("ProCut_Last"));
   EXPECT_EQ(window.CurrentPair(), 1);
-  EXPECT_TRUE(Enabled(Pm(), QStringLiteral("ProCut_Nextview")));
+  EXPECT_FALSE(Enabled(Pm(), QStringLiteral("ProCut_Nextview"))) << "nowhere to go after the last pair";
+  EXPECT_TRUE(Enabled(Pm(), QStringLiteral("ProCut_Preview")));
   win::send_message(window.GetHWND(), dui::WM_KEYDOWN, dui::VK_LEFT, 0);
   EXPECT_EQ(window.CurrentPair(), 0);
   WaitReady();

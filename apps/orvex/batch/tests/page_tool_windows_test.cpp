@@ -108,8 +108,17 @@ TEST_F(PageToolWindows, TheNavigatorWrapsAndClampsThePageNumber) {
   EXPECT_EQ(Text(pm, QStringLiteral("txt_info")), QStringLiteral("（1/3）"));
   EXPECT_EQ(navigator.Preview()->GetImageFile(), files[0].u16string());
   startup_test::SaveScreenshot(pm, QStringLiteral("erase_idle"), QStringLiteral("batch"));
+  // Previous and next wrap round, first and last are enabled only where they go somewhere.
+  const auto enabled = [&] {
+    std::string states;
+    for (const char* suffix : {"First", "Preview", "Nextview", "Last"})
+      states += Enabled(pm, navigator.ButtonName(QLatin1String(suffix))) ? '1' : '0';
+    return states;
+  };
+  EXPECT_EQ(enabled(), "0111") << "on the first page";
   Click(pm, QStringLiteral("HueContrast_Preview"));
   EXPECT_EQ(navigator.Current(), 2) << "previous on the first page shows the last";
+  EXPECT_EQ(enabled(), "1110") << "on the last page";
   EXPECT_EQ(Text(pm, QStringLiteral("HueContrast_Picid")), QStringLiteral("3"));
   EXPECT_EQ(navigator.Preview()->GetMode(), ImageControlEx2::kBuilt + ImageControlEx2::kModePlain);
   Click(pm, QStringLiteral("HueContrast_Nextview"));
@@ -118,11 +127,14 @@ TEST_F(PageToolWindows, TheNavigatorWrapsAndClampsThePageNumber) {
     const char* text;
     int current;
     const char* shown;
+    const char* buttons;  // first, previous, next and last: 1 enabled
   };
-  for (const Typed& t : {Typed{"0", 0, "1"}, Typed{"9", 2, "3"}, Typed{"2", 1, "2"}, Typed{"", 0, "1"}}) {
+  for (const Typed& t : {Typed{"0", 0, "1", "0111"}, Typed{"9", 2, "3", "1110"}, Typed{"2", 1, "2", "1111"},
+                         Typed{"", 0, "1", "0111"}}) {
     KillFocus(pm, QStringLiteral("HueContrast_Picid"), QString::fromLatin1(t.text));
     EXPECT_EQ(navigator.Current(), t.current) << t.text;
     EXPECT_EQ(Text(pm, QStringLiteral("HueContrast_Picid")), QString::fromLatin1(t.shown)) << t.text;
+    EXPECT_EQ(enabled(), t.buttons) << t.text;
   }
   win::send_message(window.GetHWND(), dui::WM_KEYDOWN, dui::VK_RIGHT, 0);
   EXPECT_EQ(navigator.Current(), 1) << "the right arrow pages on";

@@ -51,7 +51,7 @@ class ProCutWindow : public BatchWindowTest {
     WaitReady();
   }
   void WaitReady() {
-    ASSERT_TRUE(WaitUntil([&] { return window.PreviewReady() && Enabled(Pm(), QStringLiteral("ProCut_Nextview")); }))
+    ASSERT_TRUE(WaitUntil([&] { return window.PreviewReady() && Enabled(Pm(), QStringLiteral("ProCut_Picid")); }))
         << "the preview prepares the page";
   }
   void SetEdits(const std::vector<QString>& texts) {

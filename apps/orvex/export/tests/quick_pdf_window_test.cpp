@@ -101,19 +101,33 @@ TEST_F(QuickPdfWindow, PaperLabelAndPreviewPageFollowThePaperChoice) {
 TEST_F(QuickPdfWindow, PageButtonsAndThePageNumberBox) {
   list.ticked = {Page("a.jpg"), Page("b.jpg"), Page("c.jpg")};
   Open();
+  // First, previous, next and last: enabled only where there is a page to go to.
+  const auto enabled = [&] {
+    std::string states;
+    for (const char16_t* name : {u"Format_First", u"Format_Preview", u"Format_Nextview", u"Format_Last"}) {
+      const dui::CControlUI* button = Manager().FindControl(QString::fromUtf16(name));
+      states += button != nullptr && button->IsEnabled() ? '1' : '0';
+    }
+    return states;
+  };
+  EXPECT_EQ(enabled(), "0011") << "on the first page";
   Click(Manager(), u"Format_Last");
   EXPECT_EQ(window.GetCurrentPage(), 2);
+  EXPECT_EQ(enabled(), "1100") << "on the last page";
   Click(Manager(), u"Format_Nextview");
   EXPECT_EQ(window.GetCurrentPage(), 2) << "nothing after the last";
   Click(Manager(), u"Format_Preview");
   EXPECT_EQ(window.GetCurrentPage(), 1);
+  EXPECT_EQ(enabled(), "1111") << "between the first and the last";
   Click(Manager(), u"Format_First");
   Click(Manager(), u"Format_Preview");
   EXPECT_EQ(window.GetCurrentPage(), 0) << "nothing before the first";
+  EXPECT_EQ(enabled(), "0011");
 
   TypePage(QStringLiteral("3"));
   EXPECT_EQ(window.GetCurrentPage(), 2);
   EXPECT_EQ(Text(u"txt_info"), QStringLiteral("（3/3）"));
+  EXPECT_EQ(enabled(), "1100") << "a typed page number moves the buttons' states too";
   for (const char* wrong : {"0", "4"}) {
     TypePage(QString::fromLatin1(wrong));
     EXPECT_EQ(window.GetCurrentPage(), 2) << wrong;

@@ -53,7 +53,14 @@ TEST_F(DesktopCalls, FoldersFilesAndHelpPages) {
   EXPECT_EQ(called(), "[https://support.orvex.invalid/support?sn=KW+1%26x%3D2&type=video]\n");
   OpenOnlineHelp(4);
   EXPECT_EQ(called(), "[https://support.orvex.invalid/support?sn=KW+1%26x%3D2&type=]\n");
+  EXPECT_EQ(OnlineHelpLink(3), u"https://support.orvex.invalid/support?sn=KW+1%26x%3D2&type=manual");
   g_deviceId.clear();
+}
+
+TEST_F(DesktopCalls, AHelpPageNothingCanOpenIsReported) {
+  // xdg-open fails at once where no browser is installed.
+  write_file(root() / "bin/xdg-open", "#!/bin/sh\nexit 3\n");
+  EXPECT_EQ(OpenOnlineHelp(3), -1);
 }
 
 }  // namespace

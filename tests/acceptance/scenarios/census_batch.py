@@ -1,0 +1,58 @@
+"""Every control of the batch tools' windows does something a user sees: with two pictures
+imported and ticked, each batch tool of the side panel opens its window, whose named buttons,
+options, boxes and fields are clicked in turn (Start aside, which the tools' own scenarios run),
+and a window opens, a control changes or the window's picture changes."""
+
+from harness import check, wait_for
+from harness.checks import screen_words
+from scenarios._tool_windows import census_tools, first_page_paging
+
+BUTTONS = ("batch_modal", "batch_flip", "batch_procut", "optBatchEdgeClipping", "batch_standard", "batch_FillHole",
+           "batch_EraseHandwritten", "batch_rename", "batch_HueContrast", "batch_watermark", "batch_delete")
+
+# Controls that do nothing when clicked, by the tool button of their window, and why.
+NO_OPS = {"batch_procut": {"btnQ": "shows its help while the pointer rests on it; a click does nothing"}}
+
+
+def flip_texts_whole(s, main, window):
+    """Rotate and flip names its five ways in full, none cut at its edges."""
+    texts = [c for c in window.controls() if c.name.endswith("_") and c.cls == "OptionUI"]
+    x = min(c.rect[0] for c in texts)
+    y = min(c.rect[1] for c in texts)
+    right = max(c.rect[0] + c.rect[2] for c in texts)
+    bottom = max(c.rect[1] + c.rect[3] for c in texts)
+    read = screen_words(s.grab(), (x, y, right - x, bottom - y))
+    # The chosen way is drawn in orange, which the reading may miss; the others are read whole.
+    wanted = {"rotate", "right", "flip", "vertically", "horizontally"}
+    check(wanted <= read, f"Rotate and flip shows {sorted(read)} of its choices, not all of {sorted(wanted)}")
+    s.shot("rotate-and-flip")
+
+
+def no_book_pages(s, main, window):
+    """Book edge clipping, with ticked pages that are no book's halves, says so and closes (its
+    window's controls, which need a book's pages, are not counted here)."""
+    message = window if window.cls == "MsgDialog" else s.wait_window("MsgDialog")
+    text = " ".join(c.text for c in message.controls())
+    check("book pages" in text, f"book edge clipping without book pages says {text!r}")
+    s.shot("no-book-pages")
+    message.click("OkButton")
+    wait_for(lambda: not [w for w in s.windows() if w.cls == "CBatchEdgeClipping" or w.id == message.id],
+             "book edge clipping to close")
+    return True
+
+
+def rename_target_title(s, main, window):
+    """Rename asks for the folder its renamed pages go to under that name, not as the storage folder."""
+    window.click("RenameCheckButton")
+    chooser = s.wait_window(title="Choose the target folder")
+    s.shot("rename-target")
+    s.key("Escape")
+    chooser.wait_gone()
+
+
+def run(s):
+    # Previous and next go round from the ends; first has nowhere to go on the first page.
+    wrapping = first_page_paging(False, True, True, True)
+    census_tools(s, BUTTONS, no_ops=NO_OPS, checks={"batch_flip": flip_texts_whole, "batch_rename": rename_target_title,
+                                     "batch_modal": wrapping, "batch_standard": wrapping,
+                                     "batch_HueContrast": wrapping, "optBatchEdgeClipping": no_book_pages})
