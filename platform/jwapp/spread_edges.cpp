@@ -6,12 +6,14 @@
 #include "edge_refine.h"
 #include "frame_cut.h"
 #include "paper_mask.h"
+#include "side_by_side.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -162,41 +164,49 @@ cv::Mat without_lit_bed(const cv::Mat& small, cv::Mat book, const std::vector<cv
 // clear of the border vote, as one that leaked into a lit bed sees paper beyond the book;
 // when none does (print running into a cut edge breaks every run along the frame), all do.
 cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues, double least_aspect) {
-  cv::Mat best;
-  double best_score = 0;
   cv::Mat hands;
   const std::vector<cv::Mat> masks = paper_masks(small, &hands);
+  // Each cue's book: its region of the best score, looked for in every cue at once.
+  struct CueBook {
+    double score = 0;
+    bool clear = false;
+    cv::Mat region;
+  };
+  std::vector<CueBook> books(masks.size());
+  std::vector<std::function<void()>> looks;
+  for (std::size_t i = 0; i < masks.size(); ++i)
+    looks.push_back([&, i] {
+      cv::Mat mask = masks[i] & ~hands;
+      cv::morphologyEx(mask, mask, cv::MORPH_CLOSE,
+                       cv::getStructuringElement(cv::MORPH_RECT, {std::max(3, small.cols / 30), 3}));
+      std::vector<std::vector<cv::Point>> contours;
+      cv::findContours(fill_holes_to_frame(mask), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+      CueBook& book = books[i];
+      for (const auto& c : contours) {
+        double area = cv::contourArea(c);
+        cv::Rect box = cv::boundingRect(c);
+        // A book is about as wide as tall or wider, or as narrow as its pages curled up at the
+        // binding make it, and covers a good part of the frame.
+        if (box.width < box.height * least_aspect || area < 0.08 * small.total()) continue;
+        cv::Mat region = cv::Mat::zeros(small.size(), CV_8U);
+        cv::drawContours(region, std::vector<std::vector<cv::Point>>{c}, -1, 255, cv::FILLED);
+        const double share = border_share(region), score = area * (1.0 - 2.0 * share);
+        if (score > book.score) book.score = score, book.clear = share == 0, book.region = region;
+      }
+    });
+  side_by_side(looks);
+  // The best of all, the first cue's where two score alike.
+  cv::Mat best;
+  double best_score = 0;
   votes = cv::Mat::zeros(small.size(), CV_8U);
   cues = 0;
   std::vector<cv::Mat> clear_books;
-  for (const cv::Mat& paper : masks) {
-    cv::Mat mask = paper & ~hands;
-    cv::morphologyEx(mask, mask, cv::MORPH_CLOSE,
-                     cv::getStructuringElement(cv::MORPH_RECT, {std::max(3, small.cols / 30), 3}));
-    std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(fill_holes_to_frame(mask), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-    double cue_best = 0;
-    bool clear = false;
-    cv::Mat cue_book;
-    for (const auto& c : contours) {
-      double area = cv::contourArea(c);
-      cv::Rect box = cv::boundingRect(c);
-      // A book is about as wide as tall or wider, or as narrow as its pages curled up at the
-      // binding make it, and covers a good part of the frame.
-      if (box.width < box.height * least_aspect || area < 0.08 * small.total()) continue;
-      cv::Mat region = cv::Mat::zeros(small.size(), CV_8U);
-      cv::drawContours(region, std::vector<std::vector<cv::Point>>{c}, -1, 255, cv::FILLED);
-      const double share = border_share(region), score = area * (1.0 - 2.0 * share);
-      if (score > cue_best) cue_best = score, clear = share == 0, cue_book = region;
-      if (score > best_score) {
-        best_score = score;
-        best = region;
-      }
-    }
-    if (clear) {
-      cv::add(votes, cv::Scalar(1), votes, paper);
+  for (std::size_t i = 0; i < masks.size(); ++i) {
+    if (books[i].score > best_score) best_score = books[i].score, best = books[i].region;
+    if (books[i].clear) {
+      cv::add(votes, cv::Scalar(1), votes, masks[i]);
       ++cues;
-      clear_books.push_back(cue_book);
+      clear_books.push_back(books[i].region);
     }
   }
   if (cues == 0) {

@@ -15,9 +15,19 @@ NO_OPS = {
     "t_save": "saves the shown page's edits; each tool's Save has saved them before its turn (it stays enabled)",
 }
 
+# Page tools the skins hide: they only choose a tool mode in which the page view draws and saves
+# nothing, so a user would see a button that does nothing.
+HIDDEN = {
+    "tool_fill": "the fill mode pans the page like the select tool",
+    "tool_text": "the text mode pans the page like the select tool",
+    "tool_erase": "its strokes are never painted or saved",
+}
+
 
 def run(s):
     main = main_with_pages(s)
+    shown = [name for name in HIDDEN if any(c.visible for c in main.controls(name=name))]
+    check(not shown, f"page tools that do nothing are shown: {shown}")
     def clipboard_picture():
         targets = s.display.run("xclip", "-selection", "clipboard", "-t", "TARGETS", "-o", check=False)
         return "puts the page on the clipboard" if "image/" in targets else None
