@@ -8,6 +8,7 @@
 #include "foundation/logger.h"
 #include "foundation/main_window_start.h"
 #include "foundation/message_box.h"
+#include "foundation/module_entry.h"
 #include "foundation/text_lookup.h"
 
 namespace {
@@ -23,17 +24,10 @@ std::string ModulePath(const char* module) {
 }  // namespace
 
 VideoEnginesLoad LoadVideoEngines(const char* module) {
-  VideoEnginesLoad load;
-  void* handle = ::dlopen(ModulePath(module).c_str(), RTLD_NOW | RTLD_LOCAL);
+  const ModuleEntry found = OpenModuleEntry(ModulePath(module), kVideoEnginesEntry);
+  if (!found.entry) return {nullptr, found.error};
   using Entry = const VideoEngines* (*)();
-  const auto entry = handle ? reinterpret_cast<Entry>(::dlsym(handle, kVideoEnginesEntry)) : nullptr;
-  if (!entry) {
-    const char* reason = ::dlerror();
-    load.error = reason ? reason : kVideoEnginesEntry;
-    return load;
-  }
-  load.engines = entry();
-  return load;
+  return {reinterpret_cast<Entry>(found.entry)(), {}};
 }
 
 const VideoEngines* VideoEnginesLoaded() {

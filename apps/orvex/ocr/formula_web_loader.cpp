@@ -4,8 +4,6 @@
 // driver).
 #include "ocr/formula_web_windows.h"
 
-#include <dlfcn.h>
-
 #include <QCoreApplication>
 #include <QOpenGLContext>
 
@@ -14,6 +12,7 @@
 #include "foundation/logger.h"
 #include "foundation/main_window_start.h"
 #include "foundation/message_box.h"
+#include "foundation/module_entry.h"
 #include "foundation/plain_dialog.h"
 #include "foundation/program_settings.h"
 #include "foundation/text_lookup.h"
@@ -83,17 +82,14 @@ class LoadedFormulaWebWindows : public IFormulaWebWindows {
     if (m_failed) return false;
     ShareGlContexts();
     // Found like a library the program links: through its run path, the program folder.
-    void* module = ::dlopen(kFormulaWebModule, RTLD_NOW | RTLD_LOCAL);
-    using Entry = IFormulaWebWindows* (*)();
-    const auto entry = module ? reinterpret_cast<Entry>(::dlsym(module, kFormulaWebWindowsEntry)) : nullptr;
-    if (!entry) {
-      const char* reason = ::dlerror();
-      g_logger.LogError("[%s--%d]the web engine cannot be loaded: %s", __func__, __LINE__,
-                        reason ? reason : kFormulaWebWindowsEntry);
+    const ModuleEntry found = OpenModuleEntry(kFormulaWebModule, kFormulaWebWindowsEntry);
+    if (!found.entry) {
+      g_logger.LogError("[%s--%d]the web engine cannot be loaded: %s", __func__, __LINE__, found.error.c_str());
       m_failed = true;
       return false;
     }
-    m_windows.reset(entry());
+    using Entry = IFormulaWebWindows* (*)();
+    m_windows.reset(reinterpret_cast<Entry>(found.entry)());
     return true;
   }
 
