@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <unordered_map>
 
 #include <immintrin.h>
 
@@ -277,6 +278,47 @@ TextLine line_points(const cv::Mat& print, const PrintLines& lines, int line, do
   return points;
 }
 
+// Whether the letters on a region of paper follow each other down rather than across: a letter's
+// nearest neighbour is the next letter of its word, beside it in print that runs across, above or
+// below it in print that runs down.
+bool letters_run_down(const cv::Mat& stats, const cv::Mat& centroids, const std::vector<char>& is_letter,
+                      const PaperRegions& regions, int region) {
+  std::vector<cv::Point2d> at;
+  std::vector<double> heights;
+  for (int i = 1; i < stats.rows; ++i)
+    if (is_letter[std::size_t(i)] && regions.at(centroids.at<double>(i, 0), centroids.at<double>(i, 1)) == region) {
+      at.emplace_back(centroids.at<double>(i, 0), centroids.at<double>(i, 1));
+      heights.push_back(stats.at<int>(i, cv::CC_STAT_HEIGHT));
+    }
+  if (at.size() < 40) return false;
+  // Letters in cells a couple of letters wide, each looked for among its own and the eight around.
+  const double cell = 2 * std::max(4.0, median(heights));
+  std::unordered_map<std::int64_t, std::vector<int>> cells;
+  auto key = [&](int cx, int cy) { return (std::int64_t(cy) << 32) ^ std::uint32_t(cx); };
+  for (std::size_t i = 0; i < at.size(); ++i) cells[key(int(at[i].x / cell), int(at[i].y / cell))].push_back(int(i));
+  int across = 0, down = 0;
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    const int cx = int(at[i].x / cell), cy = int(at[i].y / cell);
+    double nearest = cell * cell;
+    cv::Point2d step;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const auto found = cells.find(key(cx + dx, cy + dy));
+        if (found == cells.end()) continue;
+        for (int j : found->second) {
+          const cv::Point2d d = at[std::size_t(j)] - at[i];
+          const double distance = d.dot(d);
+          if (j != int(i) && distance < nearest) nearest = distance, step = d;
+        }
+      }
+    if (nearest >= cell * cell) continue;
+    // Only a clear direction counts: within thirty degrees of across or of down.
+    if (std::abs(step.y) < 0.58 * std::abs(step.x)) ++across;
+    if (std::abs(step.x) < 0.58 * std::abs(step.y)) ++down;
+  }
+  return down > 2 * across;
+}
+
 }  // namespace
 
 double percentile(std::vector<double> values, double share) {
@@ -317,6 +359,9 @@ std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working
   if (page == 0 || letters_on[page] < 40 || !is_neutral(small, regions, page)) return std::nullopt;
   text.paper = regions.filled(page, gray.size());
   text.paper_area = cv::countNonZero(text.paper) / (text.scale * text.scale);
+  // Print running down the paper (a table on its side, a page turned in the frame) has no lines
+  // across it to find: the lines found would cross its columns.
+  if (letters_run_down(stats, centroids, is_letter, regions, page)) return std::nullopt;
   const double height = median(heights);
   // Each letter becomes a thin bar through its centre, so that the ascenders and descenders of
   // neighbouring lines cannot join them.
