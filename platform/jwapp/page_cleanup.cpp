@@ -199,9 +199,7 @@ cv::Mat finish_page(const cv::Mat& page, const IMG_PROCESS_PARAM& param, cv::Mat
   cv::Mat out = paintable.pixels();
   if (param.isRotateByOri != 0)
     if (auto turn = early_turn.valid() ? early_turn.get() : upright_turn(out)) {
-      cv::Mat turned;
-      cv::rotate(out, turned, *turn);
-      out = turned;
+      out = turned_page(out, *turn);
       if (needs_light) {
         cv::rotate(light.small, light.small, *turn);
         light.page = out.size();
