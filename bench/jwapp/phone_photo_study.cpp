@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -49,6 +50,7 @@ const char* const kKindNames[] = {"table", "hand", "strip", "heading", "book"};
 struct CallReading {
   bool ran = false, found = false, worse = false, lost = false, both_halves = false;
   double error = 1;
+  double covered = -1;  // a cut's share of the paper the photo shows of the page
   cv::Size size;
 };
 
@@ -99,7 +101,8 @@ PhotoReading read_photo(PhotoKind kind, unsigned seed, const std::filesystem::pa
       JW_CutSinglePageWithBase(source.c_str(), path("cut_base.png").c_str(), path("cut.jpg").c_str(), &param, &corners);
   judge(cut_call, output(cut_code, "cut.jpg"), photo, reading.raw_error, where);
   if (cut_call.found) {
-    cut_call.lost = cut_call.lost || overlap_of(corner_points(corners), photo, photo.main_page).covered < 0.8;
+    cut_call.covered = overlap_of(corner_points(corners), photo, photo.main_page).covered;
+    cut_call.lost = cut_call.lost || cut_call.covered < 0.8;
     cut_call.both_halves =
         reading.style.open_book && overlap_of(corner_points(corners), photo, 1 - photo.main_page).covered > 0.3;
   }
@@ -126,6 +129,7 @@ PhotoReading read_photo(PhotoKind kind, unsigned seed, const std::filesystem::pa
     std::filesystem::remove_all(folder, ignored);
   } else {
     save(folder / "upright.jpg", photo.raw_upright, 92);
+    std::ofstream(folder / "visible.txt") << photo.visible_text[main];
   }
   return reading;
 }
@@ -146,8 +150,10 @@ void print_photo(const PhotoReading& r) {
       std::printf("  %-6s NOT FOUND\n", kCallNames[c]);
       continue;
     }
-    std::printf("  %-6s %6.2f %% (%dx%d)%s%s%s\n", kCallNames[c], 100 * call.error, call.size.width, call.size.height,
-                call.worse ? " WORSE" : "", call.lost ? " LOST PART" : "", call.both_halves ? " BOTH HALVES" : "");
+    std::printf("  %-6s %6.2f %% (%dx%d)", kCallNames[c], 100 * call.error, call.size.width, call.size.height);
+    if (call.covered >= 0) std::printf(" covers %.0f %%", 100 * call.covered);
+    std::printf("%s%s%s\n", call.worse ? " WORSE" : "", call.lost ? " LOST PART" : "",
+                call.both_halves ? " BOTH HALVES" : "");
   }
 }
 

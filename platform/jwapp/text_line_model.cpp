@@ -443,10 +443,79 @@ PrintedText with_block_lines(PrintedText text) {
   return text;
 }
 
+// A book page photographed with a strip of the page facing it, which the frame cuts: where the
+// two pages' lines lie level they run on across the gutter over a gap little wider than a word's
+// space, but every line's gap there lies on one line down the picture, which the gaps between a
+// page's own words never do. The lines are cut there and kept on the side that holds most of
+// their print, and the paper beyond is no longer the page's, when the other side holds less and
+// runs out of the picture.
+PrintedText without_facing_strip(PrintedText text, cv::Size picture) {
+  struct Gap {
+    double from, to, y;
+  };
+  constexpr double kWiderThanWords = 1.4;  // letter heights between the middles of a line's bins
+  std::vector<std::vector<Gap>> gaps(text.lines.size());
+  std::vector<Gap> all;
+  for (std::size_t i = 0; i < text.lines.size(); ++i) {
+    const TextLine& line = text.lines[i];
+    for (std::size_t k = 1; k < line.size(); ++k)
+      if (line[k].x - line[k - 1].x > kWiderThanWords * text.letter)
+        gaps[i].push_back({line[k - 1].x, line[k].x, (line[k - 1].y + line[k].y) / 2});
+    all.insert(all.end(), gaps[i].begin(), gaps[i].end());
+  }
+  if (all.size() < 2 || 2 * all.size() < text.lines.size()) return text;
+  // The line x = a + b y through two gaps that the most lines have a gap on.
+  auto crosses = [](const Gap& g, double a, double b) {
+    const double x = a + b * g.y;
+    return g.from <= x && x <= g.to;
+  };
+  double best_a = 0, best_b = 0;
+  std::size_t best = 0;
+  for (std::size_t p = 0; p < all.size(); ++p)
+    for (std::size_t q = p + 1; q < all.size(); ++q) {
+      const double dy = all[q].y - all[p].y;
+      if (std::abs(dy) < 4 * text.letter) continue;
+      const double b = ((all[q].from + all[q].to) - (all[p].from + all[p].to)) / 2 / dy;
+      if (std::abs(b) > 0.5) continue;  // a gutter runs down the picture
+      const double a = (all[p].from + all[p].to) / 2 - b * all[p].y;
+      std::size_t on = 0;
+      for (const auto& line_gaps : gaps)
+        on += std::any_of(line_gaps.begin(), line_gaps.end(), [&](const Gap& g) { return crosses(g, a, b); });
+      if (on > best) best = on, best_a = a, best_b = b;
+    }
+  if (3 * best < 2 * text.lines.size()) return text;
+  // The side holding less print must run out of the picture.
+  double left = 0, right = 0, reaching_left = 0, reaching_right = 0;
+  for (const TextLine& line : text.lines) {
+    const double x = best_a + best_b * line[line.size() / 2].y;
+    for (const cv::Point2d& p : line) (p.x < x ? left : right) += 1;
+    reaching_left += line.front().x < x && line.front().x < 3 * text.letter;
+    reaching_right += line.back().x > x && line.back().x > picture.width - 3 * text.letter;
+  }
+  const bool strip_on_right = right < left;
+  if (2 * (strip_on_right ? reaching_right : reaching_left) < double(best)) return text;
+  for (TextLine& line : text.lines) {
+    const double x = best_a + best_b * line[line.size() / 2].y;
+    std::erase_if(line, [&](const cv::Point2d& p) { return strip_on_right ? p.x > x : p.x < x; });
+  }
+  std::erase_if(text.lines, [&](const TextLine& line) { return line.size() < 2; });
+  for (int v = 0; v < text.paper.rows; ++v) {
+    const int x = int(std::lround((best_a + best_b * v / text.scale) * text.scale));
+    const int from = strip_on_right ? std::clamp(x, 0, text.paper.cols) : 0;
+    const int to = strip_on_right ? text.paper.cols : std::clamp(x, 0, text.paper.cols);
+    if (to > from) text.paper.row(v).colRange(from, to).setTo(0);
+  }
+  text.paper_area = cv::countNonZero(text.paper) / (text.scale * text.scale);
+  return text;
+}
+
 // The printed text of a single page, its block's lines off the paper taken in.
 std::optional<PrintedText> find_page_text(const cv::Mat& picture, int working_side, const cv::Mat& from = {}) {
   auto text = find_printed_text(picture, working_side, from);
-  return text ? std::optional(with_block_lines(std::move(*text))) : std::nullopt;
+  if (!text) return std::nullopt;
+  PrintedText page = without_facing_strip(with_block_lines(std::move(*text)), picture.size());
+  if (int(page.lines.size()) < kMinimumLines) return std::nullopt;
+  return page;
 }
 
 // The camera: focal length and centre in picture pixels; the text's half width in sheet units.

@@ -797,8 +797,9 @@ bool read_holds_line(const std::string& read, const std::string& line) {
 bool read_lost_part(const std::string& visible_text, const std::string& read) {
   std::vector<std::string> lines;
   std::istringstream text(visible_text);
+  // A few letters are found anywhere, or misread: only lines of some length tell.
   for (std::string line; std::getline(text, line);)
-    if (!line.empty()) lines.push_back(line);
+    if (line.size() >= 6) lines.push_back(line);
   std::size_t missing = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (read_holds_line(read, lines[i])) continue;
@@ -844,6 +845,8 @@ std::vector<PhotoTwin> photo_twins() {
   return {
       {"table on its side", 101, sheet(table)},
       {"table on its side on a sheet a little curled", 8000, drawn_phone_photo(PhotoKind::sideways_table, 8000), true},
+      {"heading on a book page beside a strip of the facing page", 8007,
+       drawn_phone_photo(PhotoKind::curled_heading, 8007), true},
       {"hand over an edge", 102, sheet(hand)},
       {"strip of the facing page", 103, strip},
       {"strong curl at the gutter", 104, curl},

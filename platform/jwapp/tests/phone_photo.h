@@ -120,7 +120,7 @@ Overlap overlap_of(const std::vector<cv::Point2f>& quad, const PhonePhoto& photo
 bool read_holds_line(const std::string& read, const std::string& line);
 
 // Whether a read of a page lost a part of it that the photo shows: its first or last two
-// lines, or a quarter of all its lines, are nowhere in the read.
+// lines, or a quarter of all its lines, are nowhere in the read (lines of six letters or more).
 bool read_lost_part(const std::string& visible_text, const std::string& read);
 
 // Drawn twins of phone photos that went wrong: each its failure and the style and seed that
