@@ -10,8 +10,10 @@
 // lost a part of the page the photo shows (an edge line or a quarter of the lines missing
 // from the read, or a cut enclosing less than four fifths of the paper the photo shows of the page),
 // holds both halves of a spread (a cut enclosing three tenths of the paper the photo shows of
-// the facing page, a split page 1.4 times as wide as the page's aspect) or was not found. The
-// counters total these per call. JWAPP_STUDY_SEED=<seed> draws that seed of each kind alone.
+// each page, a split page 1.4 times as wide as the page's aspect) or was not found. The
+// counters total these per call. A book's single-page cut of the other page, where that page shows
+// at least four fifths as much paper, is read as that page (against the main page's photo).
+// JWAPP_STUDY_SEED=<seed> draws that seed of each kind alone.
 // Run with OMP_THREAD_LIMIT=1: the photos are drawn and read side by side. With JWAPP_STUDY_KEEP
 // set, every photo and output stays in the temp folder.
 #include <jwapp/jwapp.h>
@@ -62,12 +64,13 @@ struct PhotoReading {
   std::array<CallReading, kCalls> calls;
 };
 
-void judge(CallReading& call, const cv::Mat& output, const PhonePhoto& photo, double raw_error,
+// The output read as the given page of the photo.
+void judge(CallReading& call, const cv::Mat& output, const PhonePhoto& photo, std::size_t page, double raw_error,
            const std::string& scratch) {
   call.found = !output.empty();
   if (!call.found) return;
   call.size = output.size();
-  const std::string& visible = photo.visible_text[std::size_t(photo.main_page)];
+  const std::string& visible = photo.visible_text[page];
   const std::string read = ocr(text_upright(output, photo.text_turns), scratch);
   call.error = character_error_rate(visible, read);
   call.worse = call.error > raw_error;
@@ -99,12 +102,20 @@ PhotoReading read_photo(PhotoKind kind, unsigned seed, const std::filesystem::pa
   PageCorners corners{};
   const int cut_code =
       JW_CutSinglePageWithBase(source.c_str(), path("cut_base.png").c_str(), path("cut.jpg").c_str(), &param, &corners);
-  judge(cut_call, output(cut_code, "cut.jpg"), photo, reading.raw_error, where);
+  // A book's pages may fill the picture about alike: a cut of the other one, when it shows at
+  // least four fifths as much, is read as that page.
+  const std::size_t other = 1 - main;
+  std::array<double, 2> covered{};
+  for (std::size_t page = 0; page < 2; ++page)
+    if (cut_code == JW_OK && !photo.shown[page].empty())
+      covered[page] = overlap_of(corner_points(corners), photo, int(page)).covered;
+  const bool other_page = reading.style.open_book && covered[other] > covered[main] &&
+                          photo.seen_area[other] >= 0.8 * photo.seen_area[main];
+  judge(cut_call, output(cut_code, "cut.jpg"), photo, other_page ? other : main, reading.raw_error, where);
   if (cut_call.found) {
-    cut_call.covered = overlap_of(corner_points(corners), photo, photo.main_page).covered;
+    cut_call.covered = covered[other_page ? other : main];
     cut_call.lost = cut_call.lost || cut_call.covered < 0.8;
-    cut_call.both_halves =
-        reading.style.open_book && overlap_of(corner_points(corners), photo, 1 - photo.main_page).covered > 0.3;
+    cut_call.both_halves = reading.style.open_book && std::min(covered[0], covered[1]) > 0.3;
   }
 
   if (!reading.style.open_book) {
@@ -112,14 +123,14 @@ PhotoReading read_photo(PhotoKind kind, unsigned seed, const std::filesystem::pa
     unfold_call.ran = true;
     const int code =
         JW_UnfoldPageByEdge_W(source.c_str(), path("unfold_base.png").c_str(), path("unfold.jpg").c_str(), &param);
-    judge(unfold_call, output(code, "unfold.jpg"), photo, reading.raw_error, where);
+    judge(unfold_call, output(code, "unfold.jpg"), photo, main, reading.raw_error, where);
   } else {
     CallReading& split_call = reading.calls[split];
     split_call.ran = true;
     const int code = JW_UnfoldPage2HalfByEdge_W(source.c_str(), path("bl.png").c_str(), path("br.png").c_str(),
                                                 path("l.jpg").c_str(), path("r.jpg").c_str(), &param);
     const cv::Mat page = output(code, main == 0 ? "l.jpg" : "r.jpg");
-    judge(split_call, page, photo, reading.raw_error, where);
+    judge(split_call, page, photo, main, reading.raw_error, where);
     const double aspect = reading.style.page_width_mm / reading.style.page_height_mm;
     split_call.both_halves = split_call.found && double(page.cols) / (page.rows * aspect) > 1.4;
   }

@@ -28,6 +28,8 @@ constexpr int kWorkingSide = 2400;
 // outline, which most pages do.
 constexpr int kGlanceSide = 1200;
 constexpr int kMinimumLines = 6;
+// Letter heights between the middles of a line's bins across a gap wider than its words' spaces.
+constexpr double kWiderThanWords = 1.4;
 
 double median(std::vector<double> values) {
   if (values.empty()) return 0;
@@ -443,6 +445,21 @@ PrintedText with_block_lines(PrintedText text) {
   return text;
 }
 
+// The print and paper on one side of a line x = a + b y down the picture.
+PrintedText on_one_side(PrintedText text, cv::Vec2d line, bool left) {
+  auto beyond = [&](double x, double y) { return left ? x > line[0] + line[1] * y : x < line[0] + line[1] * y; };
+  for (TextLine& l : text.lines) std::erase_if(l, [&](const cv::Point2d& p) { return beyond(p.x, p.y); });
+  std::erase_if(text.lines, [](const TextLine& l) { return l.size() < 2; });
+  for (int v = 0; v < text.paper.rows; ++v) {
+    const int x = int(std::lround((line[0] + line[1] * v / text.scale) * text.scale));
+    const int from = left ? std::clamp(x, 0, text.paper.cols) : 0;
+    const int to = left ? text.paper.cols : std::clamp(x, 0, text.paper.cols);
+    if (to > from) text.paper.row(v).colRange(from, to).setTo(0);
+  }
+  text.paper_area = cv::countNonZero(text.paper) / (text.scale * text.scale);
+  return text;
+}
+
 // A book page photographed with a strip of the page facing it, which the frame cuts: where the
 // two pages' lines lie level they run on across the gutter over a gap little wider than a word's
 // space, but every line's gap there lies on one line down the picture, which the gaps between a
@@ -453,7 +470,6 @@ PrintedText without_facing_strip(PrintedText text, cv::Size picture) {
   struct Gap {
     double from, to, y;
   };
-  constexpr double kWiderThanWords = 1.4;  // letter heights between the middles of a line's bins
   std::vector<std::vector<Gap>> gaps(text.lines.size());
   std::vector<Gap> all;
   for (std::size_t i = 0; i < text.lines.size(); ++i) {
@@ -492,21 +508,9 @@ PrintedText without_facing_strip(PrintedText text, cv::Size picture) {
     reaching_left += line.front().x < x && line.front().x < 3 * text.letter;
     reaching_right += line.back().x > x && line.back().x > picture.width - 3 * text.letter;
   }
-  const bool strip_on_right = right < left;
-  if (2 * (strip_on_right ? reaching_right : reaching_left) < double(best)) return text;
-  for (TextLine& line : text.lines) {
-    const double x = best_a + best_b * line[line.size() / 2].y;
-    std::erase_if(line, [&](const cv::Point2d& p) { return strip_on_right ? p.x > x : p.x < x; });
-  }
-  std::erase_if(text.lines, [&](const TextLine& line) { return line.size() < 2; });
-  for (int v = 0; v < text.paper.rows; ++v) {
-    const int x = int(std::lround((best_a + best_b * v / text.scale) * text.scale));
-    const int from = strip_on_right ? std::clamp(x, 0, text.paper.cols) : 0;
-    const int to = strip_on_right ? text.paper.cols : std::clamp(x, 0, text.paper.cols);
-    if (to > from) text.paper.row(v).colRange(from, to).setTo(0);
-  }
-  text.paper_area = cv::countNonZero(text.paper) / (text.scale * text.scale);
-  return text;
+  const bool page_on_left = right < left;
+  if (2 * (page_on_left ? reaching_right : reaching_left) < double(best)) return text;
+  return on_one_side(std::move(text), {best_a, best_b}, page_on_left);
 }
 
 // The printed text of a single page, its block's lines off the paper taken in.
@@ -1101,20 +1105,26 @@ bool lines_run_across(const PrintedText& text, const JW_Point2f (&gutter)[2]) {
   // A page's lines end well short of the gutter, the next page's start well past it; where the
   // pages' lines lie level with each other they join across the gutter, but over a gap of the
   // two margins, not a word's space.
+  // Where they are level, the gap is a line's widest but often little wider than a word's
+  // space; a page's own widest gaps fall anywhere along its lines, seldom at one place in most.
   const double reach = 2 * text.letter;
   std::vector<double> gaps;
+  std::size_t widest_there = 0;
   for (const TextLine& line : text.lines) {
     const double y = line[line.size() / 2].y;
     const double x = gutter[0].x + (gutter[1].x - gutter[0].x) * (y - gutter[0].y) / rise;
     if (!(line.front().x < x - reach && line.back().x > x + reach)) continue;
-    double gap = 0;
+    double gap = 0, elsewhere = 0;
     for (std::size_t i = 1; i < line.size(); ++i)
       if (line[i].x > x - 1.5 * reach && line[i - 1].x < x + 1.5 * reach)
         gap = std::max(gap, line[i].x - line[i - 1].x);
+      else
+        elsewhere = std::max(elsewhere, line[i].x - line[i - 1].x);
     gaps.push_back(gap / text.letter);
+    widest_there += gap > elsewhere && gap > kWiderThanWords * text.letter;
   }
   constexpr double kWidestWordSpace = 1.8;  // letter heights between the middles of a line's bins
-  return 2 * gaps.size() > text.lines.size() && median(gaps) < kWidestWordSpace;
+  return 2 * gaps.size() > text.lines.size() && median(gaps) < kWidestWordSpace && 2 * widest_there < gaps.size();
 }
 
 cv::Mat text_glance_copy(const cv::Mat& picture, const cv::Mat& half) {
@@ -1132,10 +1142,15 @@ bool glance_settles(const Quad& quad, const PrintedText& glance) {
   return outline_suffices(quad, glance, kGlanceLimits);
 }
 
-TextVerdict flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad, const cv::Mat& half) {
+TextVerdict flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad, const cv::Mat& half,
+                                     const std::optional<PageSide>& side) {
   // Text too small to read at a glance, or lines near the limits, are looked at again at the
   // working size, which alone decides.
-  const auto text = find_page_text(picture, kWorkingSide, start_of(picture, kWorkingSide, half));
+  auto text = find_page_text(picture, kWorkingSide, start_of(picture, kWorkingSide, half));
+  if (text && side) {
+    text = on_one_side(std::move(*text), side->gutter, side->left);
+    if (int(text->lines.size()) < kMinimumLines) text.reset();
+  }
   if (!text) return {};
   const std::optional<LinesInOutline> lines = quad ? std::optional(lines_in(*quad, *text)) : std::nullopt;
   // The costly sheet fit only when the edges may not suffice.
