@@ -158,6 +158,48 @@ cv::Mat without_lit_bed(const cv::Mat& small, cv::Mat book, const std::vector<cv
   return book;
 }
 
+// Two facing pages that a cue sees apart, split by the dark valley of their gutter wider than the
+// mask's closing bridges, joined into one book: large regions side by side over most of their
+// height, of a page's twin size, with only a narrow gap between them, which is filled row by row.
+std::vector<cv::Mat> facing_pages_joined(const std::vector<std::vector<cv::Point>>& contours, cv::Size size) {
+  std::vector<std::size_t> large;
+  for (std::size_t i = 0; i < contours.size(); ++i)
+    if (cv::contourArea(contours[i]) >= 0.03 * size.area()) large.push_back(i);
+  std::vector<cv::Mat> joined;
+  const int widest_gap = std::max(4, size.width / 10);
+  for (std::size_t a = 0; a < large.size(); ++a)
+    for (std::size_t b = 0; b < large.size(); ++b) {
+      const cv::Rect left = cv::boundingRect(contours[large[a]]), right = cv::boundingRect(contours[large[b]]);
+      if (a == b || left.x + left.width / 2 >= right.x + right.width / 2) continue;
+      const int overlap = std::min(left.br().y, right.br().y) - std::max(left.y, right.y);
+      if (overlap < 0.7 * std::min(left.height, right.height) ||
+          std::min(left.height, right.height) < 0.85 * std::max(left.height, right.height) ||
+          std::min(left.width, right.width) < 0.5 * std::max(left.width, right.width))
+        continue;
+      cv::Mat one = cv::Mat::zeros(size, CV_8U), other = cv::Mat::zeros(size, CV_8U);
+      cv::drawContours(one, contours, int(large[a]), 255, cv::FILLED);
+      cv::drawContours(other, contours, int(large[b]), 255, cv::FILLED);
+      cv::Mat book = one | other;
+      int bridged = 0, rows = 0;
+      for (int y = std::max(left.y, right.y); y < std::min(left.br().y, right.br().y); ++y) {
+        const uchar *in_one = one.ptr<uchar>(y), *in_other = other.ptr<uchar>(y);
+        int end = -1, start = -1;
+        for (int x = size.width - 1; x >= 0 && end < 0; --x)
+          if (in_one[x]) end = x;
+        for (int x = 0; x < size.width && start < 0; ++x)
+          if (in_other[x]) start = x;
+        if (end < 0 || start < 0) continue;
+        ++rows;
+        if (start > end && start - end <= widest_gap) {
+          book.row(y).colRange(end, start + 1).setTo(255);
+          ++bridged;
+        }
+      }
+      if (rows > 0 && bridged >= 0.7 * rows) joined.push_back(book);
+    }
+  return joined;
+}
+
 // The book: the largest paper region that stays clear of the picture border, with the
 // gutter's dark valley bridged and the hands that hold it open taken away. votes counts
 // per pixel the paper cues that see paper there, out of cues. Only cues whose own book stays
@@ -172,7 +214,9 @@ cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues, double least_
     bool clear = false;
     cv::Mat region;
   };
-  std::vector<CueBook> books(masks.size());
+  // And each cue's book of two facing pages it sees apart, taken only where no cue sees a book
+  // clear of the frame in one piece.
+  std::vector<CueBook> books(masks.size()), joined_books(masks.size());
   std::vector<std::function<void()>> looks;
   for (std::size_t i = 0; i < masks.size(); ++i)
     looks.push_back([&, i] {
@@ -193,8 +237,20 @@ cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues, double least_
         const double share = border_share(region), score = area * (1.0 - 2.0 * share);
         if (score > book.score) book.score = score, book.clear = share == 0, book.region = region;
       }
+      if (book.score > 0) return;
+      CueBook& joined = joined_books[i];
+      for (cv::Mat& region : facing_pages_joined(contours, small.size())) {
+        const cv::Rect box = cv::boundingRect(region);
+        const double area = cv::countNonZero(region);
+        if (box.width < box.height * least_aspect || area < 0.08 * small.total()) continue;
+        const double share = border_share(region), score = area * (1.0 - 2.0 * share);
+        if (score > joined.score) joined.score = score, joined.clear = share == 0, joined.region = region;
+      }
     });
   side_by_side(looks);
+  if (std::none_of(books.begin(), books.end(), [](const CueBook& book) { return book.clear; }))
+    for (std::size_t i = 0; i < masks.size(); ++i)
+      if (joined_books[i].score > books[i].score) books[i] = std::move(joined_books[i]);
   // The best of all, the first cue's where two score alike.
   cv::Mat best;
   double best_score = 0;
