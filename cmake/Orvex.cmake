@@ -61,8 +61,10 @@ function(orvex_add_test name)
   set(emulator env ORVEX_PROGRAM_DIR=${ORVEX_PROGRAM_DIR} ORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR} ${arg_ENVIRONMENT}
     ${arg_LAUNCHER})
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
+  # A sanitizer build lists its tests slowly on a loaded machine: five seconds, the default, ran out.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
     TEST_PREFIX "${name}."
     NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests

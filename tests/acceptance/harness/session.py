@@ -101,16 +101,24 @@ class Window:
         return item
 
     def choose(self, combo, text, timeout=DEFAULT_TIMEOUT):
-        """Drops the combo down and clicks the row with that text, as a person picks from the
-        list: the rows are the combo's shown items, 30 pixels each below it."""
-        box = self.click(combo, timeout=timeout)
+        """Drops the combo down and clicks the row with that text once the list shows, as a person
+        picks from the list: the rows are the combo's shown items, 30 pixels each below it."""
+        box = self.wait_control(combo, timeout=timeout)
         shown = [item for item in self.items(combo) if item.visible]
         rows = [item.text for item in shown]
         check(text in rows, f"{combo!r} offers {rows}, not {text!r}")
         row = rows.index(text)
         check(row < 8, f"{text!r} is row {row} of {combo!r}, below the drop-down's eight")
         x, y, width, height = box.rect
-        self.session.display.click(x + width // 2, y + height + 2 + 1 + 30 * row + 15)
+        target = (x + width // 2, y + height + 2 + 1 + 30 * row + 15)
+        display = self.session.display
+        # A click there before the list shows would fall through to the control beneath it.
+        display.move_pointer(*target)
+        beneath = display.window_under_pointer()
+        self.click(combo, timeout=timeout)
+        display.move_pointer(*target)
+        wait_for(lambda: display.window_under_pointer() != beneath, f"{combo!r} to drop down", timeout)
+        display.click(*target)
         return self.wait_control(combo, lambda c: c.text == text, f"showing {text!r}", timeout)
 
     def text(self, name):

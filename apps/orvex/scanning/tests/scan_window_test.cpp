@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -18,6 +19,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 
 #include "foundation/conctrl_ini.h"
 #include "foundation/controls/preview_strip.h"
@@ -32,6 +34,7 @@
 #include "scanning_test_env.h"
 #include "skin_controls.h"
 #include "window_test_support.h"
+#include "x_window_cover.h"
 
 namespace {
 
@@ -286,20 +289,36 @@ class ScanWindowTest : public scanning_test::CameraTestEnvironment {
   // raised first: other tests' windows share the X server.
   double picture_brightness() {
     QWidget* picture = window_->CameraControl()->GetWidget();
-    window_->GetWidget()->raise();
-    picture->raise();
-    startup_test::WaitUntil([] { return false; }, 50);
-    const QPoint origin = picture->mapToGlobal(QPoint(0, 0));
-    const QImage shot = QGuiApplication::primaryScreen()
-                            ->grabWindow(0, origin.x(), origin.y(), picture->width(), picture->height())
-                            .toImage()
-                            .convertToFormat(QImage::Format_Grayscale8);
+    std::set<unsigned long> ours;
+    for (const QWindow* own : QGuiApplication::allWindows())
+      if (own->handle() != nullptr) ours.insert(own->winId());
+    const auto uncovered = [&] { return IsTopLevelUncovered(picture->window()->winId(), ours); };
+    // Grabbed in this program's turn at the screen and only while no other program's window lies
+    // over the picture: the X server shows whatever is on top.
+    ScreenTurn turn;
+    QImage shot;
+    const bool clear = startup_test::WaitUntil(
+        [&] {
+          if (!turn.TryTake()) return false;
+          window_->GetWidget()->raise();
+          picture->raise();
+          startup_test::WaitUntil([] { return false; }, 50);
+          if (!uncovered()) return false;
+          const QPoint origin = picture->mapToGlobal(QPoint(0, 0));
+          shot = QGuiApplication::primaryScreen()
+                     ->grabWindow(0, origin.x(), origin.y(), picture->width(), picture->height())
+                     .toImage()
+                     .convertToFormat(QImage::Format_Grayscale8);
+          return uncovered();
+        },
+        10000);
+    if (!clear || shot.isNull()) return -1;
     double sum = 0;
     for (int y = 0; y < shot.height(); ++y) {
       const uchar* row = shot.constScanLine(y);
       for (int x = 0; x < shot.width(); ++x) sum += row[x];
     }
-    return shot.isNull() ? -1 : sum / (double(shot.width()) * shot.height());
+    return sum / (double(shot.width()) * shot.height());
   }
 
   static std::string utf8(const std::u16string& text) { return CPublicData::UnicodeToUtf8(text); }

@@ -40,7 +40,7 @@ bool IsTopLevelUncovered(unsigned long window, const std::set<unsigned long>& ou
   return uncovered;
 }
 
-ScreenTurn::ScreenTurn() : m_file(::open("/tmp/orvex-video-screenshots.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {}
+ScreenTurn::ScreenTurn() : m_file(::open("/tmp/orvex-test-screenshots.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {}
 
 ScreenTurn::~ScreenTurn() {
   if (m_file < 0) return;
