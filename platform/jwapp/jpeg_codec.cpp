@@ -316,8 +316,9 @@ int stripe_rows(const cv::Mat& picture, int stripes) {
 }  // namespace
 
 std::vector<unsigned char> encode_jpeg(const cv::Mat& picture, int quality) {
-  // Below this a page encodes in a few milliseconds: one stripe, the bytes as they always were.
-  constexpr int kStripeMinRows = 512, kMostStripes = 8;
+  // Below this a page encodes in a millisecond or two: one stripe, the bytes as they always
+  // were. A page's target is encoded after everything else: its stripes end the operation.
+  constexpr int kStripeMinRows = 256, kMostStripes = 8;
   const int stripes = std::clamp(picture.rows / kStripeMinRows, 1, kMostStripes);
   const int rows = stripe_rows(picture, stripes);
   if (stripes == 1 || rows >= picture.rows || picture.cols > 65535) return encoded_whole(picture, quality);

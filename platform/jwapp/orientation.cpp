@@ -4,6 +4,7 @@
 #include "large_pictures.h"
 #include "paper_mask.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -94,6 +95,27 @@ int unread_margin(cv::Size page) {
   cv::Rect part = measured_part(small);
   int margin = std::min({part.x, part.y, small.width - part.br().x, small.height - part.br().y}) - kThresholdBlock / 2;
   return std::max(0, margin) << steps;
+}
+
+cv::Mat turned_page(const cv::Mat& page, int turn) {
+  const bool quarter = turn != cv::ROTATE_180;
+  cv::Mat out = large_picture(quarter ? cv::Size(page.rows, page.cols) : page.size(), page.type());
+  // Each band of the turned page's rows is the turn of one band of the page's rows (half
+  // turn) or columns (quarter turns).
+  constexpr int kBand = 64;
+  cv::parallel_for_(cv::Range(0, (out.rows + kBand - 1) / kBand), [&](const cv::Range& bands) {
+    for (int band = bands.start; band < bands.end; ++band) {
+      const int y0 = band * kBand, y1 = std::min(out.rows, y0 + kBand);
+      cv::Mat rows = out.rowRange(y0, y1);
+      if (turn == cv::ROTATE_180)
+        cv::flip(page.rowRange(page.rows - y1, page.rows - y0), rows, -1);
+      else if (turn == cv::ROTATE_90_CLOCKWISE)
+        cv::rotate(page.colRange(y0, y1), rows, turn);
+      else
+        cv::rotate(page.colRange(page.cols - y1, page.cols - y0), rows, turn);
+    }
+  });
+  return out;
 }
 
 }  // namespace jwapp

@@ -15,4 +15,8 @@ std::optional<int> upright_turn(const cv::Mat& page);
 // does not look at: changes there leave its answer as it is.
 int unread_margin(cv::Size page);
 
+// The page turned as cv::rotate turns it (turn: a cv::RotateFlags value), in bands of rows side
+// by side: OpenCV turns a picture on one thread.
+cv::Mat turned_page(const cv::Mat& page, int turn);
+
 }  // namespace jwapp

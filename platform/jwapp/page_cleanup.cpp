@@ -79,13 +79,14 @@ cv::Mat edge_blobs(const cv::Mat& mask, Side side, int min_area) {
   return out;
 }
 
-// Whether anything was painted: with over the region of the page where (grown by grow) is set.
-bool paint(PaintablePage& page, const cv::Rect& region, const cv::Mat& with, const cv::Mat& where, int grow) {
-  if (cv::countNonZero(where) == 0) return false;
+// With over the region of the page where (grown by grow) is set; returns the part of the page
+// painted (empty when nothing was).
+cv::Rect paint(PaintablePage& page, const cv::Rect& region, const cv::Mat& with, const cv::Mat& where, int grow) {
+  if (cv::countNonZero(where) == 0) return {};
   cv::Mat grown = where;
   if (grow > 0) cv::dilate(where, grown, cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * grow + 1, 2 * grow + 1}));
   with.copyTo(page.painted(region), grown);
-  return true;
+  return cv::boundingRect(grown) + region.tl();
 }
 
 int shorter_side(const cv::Mat& page) { return std::min(page.cols, page.rows); }
@@ -98,7 +99,10 @@ cv::Mat copy_into(const cv::Mat& spare, const cv::Mat& page) {
       !page.isContinuous())
     return page.clone();
   cv::Mat copy = spare.reshape(1, 1).colRange(0, int(bytes)).reshape(page.channels(), page.rows);
-  page.copyTo(copy);
+  // Bands of rows side by side: one thread takes a millisecond or two over a camera-sized page.
+  cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range& rows) {
+    page.rowRange(rows.start, rows.end).copyTo(copy.rowRange(rows.start, rows.end));
+  });
   return copy;
 }
 
@@ -147,7 +151,7 @@ void fill_border_regions(PaintablePage& paintable, const PaperLight& light, doub
   };
 
   // All sides are looked at together on the page as it is; neighbouring bands share a
-  // corner, so once one side has painted, the sides after it look again.
+  // corner, so a side looks again where a side before it painted into its band.
   std::array<cv::Mat, 4> backgrounds, found;
   cv::parallel_for_(cv::Range(0, 4), [&](const cv::Range& range) {
     for (int i = range.start; i < range.end; ++i) {
@@ -155,10 +159,12 @@ void fill_border_regions(PaintablePage& paintable, const PaperLight& light, doub
       found[i] = regions_found(i, backgrounds[i]);
     }
   });
-  bool painted = false;
+  std::vector<cv::Rect> painted;
   for (int i = 0; i < 4; ++i) {
-    if (painted) found[i] = regions_found(i, backgrounds[i]);
-    painted = paint(paintable, area(i), backgrounds[i], found[i], 2) || painted;
+    if (std::any_of(painted.begin(), painted.end(), [&](const cv::Rect& part) { return !(part & area(i)).empty(); }))
+      found[i] = regions_found(i, backgrounds[i]);
+    if (const cv::Rect part = paint(paintable, area(i), backgrounds[i], found[i], 2); !part.empty())
+      painted.push_back(part);
   }
 }
 
@@ -199,9 +205,7 @@ cv::Mat finish_page(const cv::Mat& page, const IMG_PROCESS_PARAM& param, cv::Mat
   cv::Mat out = paintable.pixels();
   if (param.isRotateByOri != 0)
     if (auto turn = early_turn.valid() ? early_turn.get() : upright_turn(out)) {
-      cv::Mat turned;
-      cv::rotate(out, turned, *turn);
-      out = turned;
+      out = turned_page(out, *turn);
       if (needs_light) {
         cv::rotate(light.small, light.small, *turn);
         light.page = out.size();

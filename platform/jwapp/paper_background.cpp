@@ -5,6 +5,7 @@
 #include "flat_rows.h"
 #include "paper_mask.h"
 #include "perspective_warp.h"
+#include "side_by_side.h"
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
@@ -24,19 +25,34 @@ void wide_blur(cv::Mat& image, double sigma) {
   for (int pass = 0; pass < 3; ++pass) cv::blur(image, image, {width, width}, {-1, -1}, cv::BORDER_REFLECT);
 }
 
+// The paper's pixels as values weighted by being paper (0 or 1), and that weight: what the
+// normalised convolution below blurs. The weight is the same for all three channels, so it is
+// kept as one.
+struct PaperSamples {
+  cv::Mat values;  // CV_32FC3
+  cv::Mat weight;  // CV_32F
+};
+
+PaperSamples paper_samples(const cv::Mat& picture, const cv::Mat& is_paper) {
+  PaperSamples samples;
+  is_paper.convertTo(samples.weight, CV_32F, 1.0 / 255);
+  picture.convertTo(samples.values, CV_32FC3);
+  cv::Mat weight3;
+  cv::merge(std::vector<cv::Mat>{samples.weight, samples.weight, samples.weight}, weight3);
+  samples.values = samples.values.mul(weight3);
+  return samples;
+}
+
 // Average of the paper pixels around every pixel (normalised convolution): holes left by
 // print, pictures or fingers are filled from the paper around them.
-cv::Mat spread_paper(const cv::Mat& picture, const cv::Mat& is_paper, double sigma) {
-  cv::Mat weight, values;
-  is_paper.convertTo(weight, CV_32F, 1.0 / 255);
-  picture.convertTo(values, CV_32FC3);
-  cv::Mat weight3;
-  cv::merge(std::vector<cv::Mat>{weight, weight, weight}, weight3);
-  values = values.mul(weight3);
+cv::Mat spread_paper(const PaperSamples& samples, double sigma) {
+  cv::Mat values = samples.values.clone(), weight = samples.weight.clone();
   wide_blur(values, sigma);
-  wide_blur(weight3, sigma);
-  cv::Mat spread;
-  cv::divide(values, cv::max(weight3, 1e-3), spread);
+  wide_blur(weight, sigma);
+  const cv::Mat least = cv::max(weight, 1e-3);
+  cv::Mat least3, spread;
+  cv::merge(std::vector<cv::Mat>{least, least, least}, least3);
+  cv::divide(values, least3, spread);
   return spread;
 }
 
@@ -62,12 +78,15 @@ PaperLight estimate_paper(const cv::Mat& page) {
   if (cv::countNonZero(is_paper) < int(is_paper.total() / 20)) {
     closed.convertTo(estimate, CV_32FC3);
   } else {
-    cv::Mat near = spread_paper(closed, is_paper, k);
-    cv::Mat far = spread_paper(closed, is_paper, 4.0 * k);
     // Where paper is close by, the near estimate follows the light; inside large holes
-    // the far one takes over.
-    cv::Mat weight;
-    cv::GaussianBlur(is_paper, weight, {0, 0}, k);
+    // the far one takes over. The blurs are independent and each too small to share out
+    // well over OpenCV's threads: they run side by side.
+    const PaperSamples samples = paper_samples(closed, is_paper);
+    cv::Mat near, far, weight;
+    side_by_side({[&] { near = spread_paper(samples, k); }, [&] { far = spread_paper(samples, 4.0 * k); },
+                  [&] {
+                    cv::GaussianBlur(is_paper, weight, {0, 0}, k);
+                  }});
     weight.convertTo(weight, CV_32F, 1.0 / 255);
     weight = cv::min(weight * 4, 1.0);
     cv::Mat weight3;
