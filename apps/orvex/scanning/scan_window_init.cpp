@@ -94,6 +94,10 @@ void ScanPreviewWindow::BindControls() {
   m_pMulPage = dui::FindControlAs<dui::COptionUI>(m_pm, u"MulPage");
   m_pPreviewList = dui::FindControlAs<CMyDuiPreviewListUI>(m_pm, u"preview_list");
   m_stripView->Attach(m_pPreviewList);
+  if (m_pPreviewList) {
+    m_pPreviewList->SetScrollButtons(QStringLiteral("TopArrow"), QStringLiteral("LastPageArrow"),
+                                     QStringLiteral("NextPageArrow"), QStringLiteral("BottomArrow"));
+  }
   for (const char16_t* name : {u"SinglePageSetting", u"MulPageSetting", u"SynthSetting"}) {
     if (dui::CControlUI* button = m_pm.FindControl(QString::fromUtf16(name))) m_settingButtons.push_back(button);
   }

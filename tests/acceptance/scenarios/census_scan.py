@@ -2,8 +2,9 @@
 its live picture and two pages captured, each named button, option, box and field the scan
 window shows is clicked in turn (those a click reveals right after it), and a window or popup
 opens, a control changes or the window's picture changes (the camera's moving picture aside);
-what opened is closed again, and each choice of a popup (the aspect's) is made too. Close is
-checked last, as the user leaves with the pages."""
+what opened is closed again, and each choice of a popup (the aspect's) is made too. The strip's
+arrows are not offered, since both captures show without scrolling. Close is checked last, as the
+user leaves with the pages."""
 
 import re
 import time
@@ -16,11 +17,9 @@ FAULTS = {}
 # Controls that show nothing here, and why; faults found by the census, to be mended.
 NO_OPS = {
     "BtnAutoFocus": "asks the camera to focus; the demo camera's picture has no focus to change",
-    "TopArrow": "scrolls the strip of captures, which shows every capture here without scrolling (enabled all the same)",
-    "LastPageArrow": "scrolls the strip of captures, which shows every capture here without scrolling (enabled all the same)",
-    "NextPageArrow": "scrolls the strip of captures, which shows every capture here without scrolling (enabled all the same)",
-    "BottomArrow": "scrolls the strip of captures, which shows every capture here without scrolling (enabled all the same)",
 }
+# The arrows that scroll the strip of captures, which shows both captures without scrolling.
+STRIP_ARROWS = ("TopArrow", "LastPageArrow", "NextPageArrow", "BottomArrow")
 # Controls the census leaves to a step of its own: they end the window.
 SKIP = {"closebtn": "closes the scan window: the last step"}
 # The exposure popup's choices change the camera's picture, which the census leaves out (it moves by
@@ -38,6 +37,9 @@ def run(s):
         scan.click("GetPhoto")
         scan.wait_control("Label_count_handle", lambda c: c.text == str(count), f"counting {count} processed")
     s.shot("two-captures")
+    # With nowhere to scroll, the strip's arrows are not offered.
+    offered = [name for name in STRIP_ARROWS if scan.control(name).enabled]
+    check(not offered, f"the strip shows both captures, yet its arrows {offered} are enabled")
 
     effects = Census(s, scan, no_ops=NO_OPS, faults=FAULTS, skip=SKIP, choices_left=CHOICES_LEFT,
                      mask={"previewContainer", "labRecordingTime", "sub_ThumbText", "sub_ThumbImage"}).run()

@@ -6,7 +6,27 @@
 #include <QFileInfo>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <system_error>
+
+namespace {
+
+// The scrolling list of tiles; it tells the strip each time it is laid out, which every change of
+// its tiles, its size or its scroll position goes through.
+class TileColumn : public dui::CVerticalLayoutUI {
+ public:
+  explicit TileColumn(std::function<void()> laidOut) : laidOut_(std::move(laidOut)) {}
+  void SetPos(RECT rc, bool needInvalidate) override {
+    dui::CVerticalLayoutUI::SetPos(rc, needInvalidate);
+    laidOut_();
+  }
+
+ private:
+  std::function<void()> laidOut_;
+};
+
+}  // namespace
 
 CMyDuiPreviewListUI::~CMyDuiPreviewListUI() {
   if (m_pManager) m_pManager->RemoveMessageFilter(this);
@@ -63,7 +83,7 @@ void CMyDuiPreviewListUI::CreateInnerList() {
   column->SetName(QStringLiteral("sub_ThumbVer"));
   column->SetFixedWidth(160);
   Add(column);
-  innerList = new dui::CVerticalLayoutUI;
+  innerList = new TileColumn([this] { EnableScrollButtons(); });
   innerList->SetFixedWidth(136);
   innerList->SetAttribute(QStringLiteral("childalign"), QStringLiteral("center"));
   innerList->EnableScrollBar(true);
@@ -149,4 +169,37 @@ void CMyDuiPreviewListUI::ScrollPageDown() {
 }
 void CMyDuiPreviewListUI::ScrollToStart() {
   if (innerList) innerList->HomeUp();
+}
+
+// The list's scroll bar shows once a layout found tiles taller than the list; its range means nothing
+// before.
+bool CMyDuiPreviewListUI::CanScrollUp() const {
+  const dui::CScrollBarUI* bar = innerList ? innerList->GetVerticalScrollBar() : nullptr;
+  return bar && bar->IsOwnVisible() && bar->GetScrollPos() > 0;
+}
+
+bool CMyDuiPreviewListUI::CanScrollDown() const {
+  const dui::CScrollBarUI* bar = innerList ? innerList->GetVerticalScrollBar() : nullptr;
+  return bar && bar->IsOwnVisible() && bar->GetScrollPos() < bar->GetScrollRange();
+}
+
+void CMyDuiPreviewListUI::SetScrollButtons(const QString& toStart, const QString& pageUp, const QString& pageDown,
+                                           const QString& toEnd) {
+  scrollButtons[0] = toStart;
+  scrollButtons[1] = pageUp;
+  scrollButtons[2] = pageDown;
+  scrollButtons[3] = toEnd;
+  EnableScrollButtons();
+}
+
+void CMyDuiPreviewListUI::EnableScrollButtons() {
+  if (!m_pManager) return;
+  const bool up = CanScrollUp();
+  const bool down = CanScrollDown();
+  const bool enabled[] = {up, up, down, down};
+  for (int i = 0; i < 4; ++i) {
+    if (scrollButtons[i].isEmpty()) continue;
+    dui::CControlUI* button = m_pManager->FindControl(scrollButtons[i]);
+    if (button && button->IsEnabled() != enabled[i]) button->SetEnabled(enabled[i]);
+  }
 }

@@ -92,6 +92,13 @@ class CMyDuiPreviewListUI : public dui::CContainerUI, public dui::IMessageFilter
   void ScrollPageUp();
   void ScrollPageDown();
   void ScrollToStart();
+  // Whether the strip can scroll towards its start or its end from where it now shows.
+  bool CanScrollUp() const;
+  bool CanScrollDown() const;
+  // The window's buttons that scroll the strip (to its start, a page up, a page down, to its end;
+  // an empty name for none): each is enabled only while the strip can scroll its way, and kept so
+  // whenever the strip is laid out (tiles come or go, it scrolls or is resized).
+  void SetScrollButtons(const QString& toStart, const QString& pageUp, const QString& pageDown, const QString& toEnd);
 
   int GetRowCount() const { return rowCount; }
   int GetRowGap() const { return rowGap; }
@@ -99,6 +106,7 @@ class CMyDuiPreviewListUI : public dui::CContainerUI, public dui::IMessageFilter
 
  private:
   void CreateInnerList();
+  void EnableScrollButtons();
 
   dui::CContainerUI* column = nullptr;
   dui::CContainerUI* innerList = nullptr;
@@ -106,4 +114,5 @@ class CMyDuiPreviewListUI : public dui::CContainerUI, public dui::IMessageFilter
   int rowCount = 0;
   int rowGap = 0;
   int leftInset = 0;
+  QString scrollButtons[4];
 };

@@ -28,6 +28,16 @@ using startup_test::WaitUntil;
 class StripHost : public dui::WindowImplBase {
  public:
   CMyDuiPreviewListUI* Strip() { return dui::FindControlAs<CMyDuiPreviewListUI>(m_pm, u"strip"); }
+  // Which of the scroll buttons are enabled, as "start up down end" with "-" for a disabled one.
+  std::string ScrollButtons() {
+    std::string shown;
+    for (const char16_t* name : {u"start", u"up", u"down", u"end"}) {
+      dui::CControlUI* button = m_pm.FindControl(QString::fromUtf16(name));
+      if (!shown.empty()) shown += ' ';
+      shown += button && button->IsEnabled() ? QString::fromUtf16(name).toStdString() : "-";
+    }
+    return shown;
+  }
 
  protected:
   QString GetWindowClassName() const override { return QStringLiteral("StripHost"); }
@@ -35,6 +45,9 @@ class StripHost : public dui::WindowImplBase {
   QString GetSkinFile() override {
     return QStringLiteral(
         "<Window size=\"180,460\"><VerticalLayout bkcolor=\"#FF2B2E37\" inset=\"10,10,10,10\">"
+        "<HorizontalLayout height=\"24\"><Button name=\"start\" width=\"40\" text=\"S\"/>"
+        "<Button name=\"up\" width=\"40\" text=\"U\"/><Button name=\"down\" width=\"40\" text=\"D\"/>"
+        "<Button name=\"end\" width=\"40\" text=\"E\"/></HorizontalLayout>"
         "<MyDuiPreviewListUI name=\"strip\"/></VerticalLayout></Window>");
   }
   dui::CControlUI* CreateControl(const QString& className) override {
@@ -166,6 +179,48 @@ TEST_F(PreviewStrip, ATileRemovedBeforeItsThumbnailIsNeverTouched) {
   EXPECT_EQ(strip_->GetItemCount(), 0);
   WaitUntil([] { return false; }, 200);
   EXPECT_EQ(ThumbnailFiles(), 0);
+}
+
+// The buttons that scroll the strip are enabled only where the strip has somewhere to go, whatever
+// moved it: tiles added or removed, a scroll of any kind, a new size.
+TEST_F(PreviewStrip, ScrollButtonsAreEnabledOnlyWhereTheStripCanScroll) {
+  strip_->SetScrollButtons(QStringLiteral("start"), QStringLiteral("up"), QStringLiteral("down"),
+                           QStringLiteral("end"));
+  EXPECT_EQ(host_.ScrollButtons(), "- - - -");
+  const std::u16string page = Page("page.jpg", {90, 90, 90}, 60, 80);
+  const auto laid_out_as = [&](const char* wanted) {
+    return WaitUntil([&] { return host_.ScrollButtons() == wanted; }, 3000);
+  };
+  strip_->AddItem(u"", page);
+  strip_->AddItem(u"", page);
+  EXPECT_TRUE(laid_out_as("- - - -")) << host_.ScrollButtons();
+  for (int i = 0; i < 10; ++i) strip_->AddItem(u"", page);
+  EXPECT_TRUE(laid_out_as("- - down end")) << "twelve tiles at the start: " << host_.ScrollButtons();
+  const struct {
+    void (CMyDuiPreviewListUI::*scroll)();
+    const char* buttons;
+  } scrolls[] = {
+      {&CMyDuiPreviewListUI::ScrollPageDown, "start up down end"},
+      {&CMyDuiPreviewListUI::ScrollToEnd, "start up - -"},
+      {&CMyDuiPreviewListUI::ScrollPageUp, "start up down end"},
+      {&CMyDuiPreviewListUI::ScrollToStart, "- - down end"},
+      {&CMyDuiPreviewListUI::ScrollToEnd, "start up - -"},
+  };
+  CMyDuiPreviewListUI& strip = *strip_;
+  for (const auto& step : scrolls) {
+    (strip.*step.scroll)();
+    EXPECT_EQ(host_.ScrollButtons(), step.buttons) << "scrolled to " << strip.GetItem(0)->GetPos().top;
+  }
+  // At the end, tiles taken away leave less to scroll back over; then nothing.
+  for (int i = 11; i >= 2; --i) strip_->RemoveItem(i);
+  EXPECT_TRUE(laid_out_as("- - - -")) << "two tiles left: " << host_.ScrollButtons();
+  for (int i = 0; i < 10; ++i) strip_->AddItem(u"", page);
+  EXPECT_TRUE(laid_out_as("- - down end")) << host_.ScrollButtons();
+  // A window tall enough for every tile.
+  host_.SetWindowPos(0, 0, 180, 2200);
+  EXPECT_TRUE(laid_out_as("- - - -")) << "every tile shown: " << host_.ScrollButtons();
+  host_.SetWindowPos(0, 0, 180, 460);
+  EXPECT_TRUE(laid_out_as("- - down end")) << "small again: " << host_.ScrollButtons();
 }
 
 TEST_F(PreviewStrip, ScreenshotWithALoadingTile) {

@@ -230,6 +230,20 @@ class ScanWindowTest : public scanning_test::CameraTestEnvironment {
     ASSERT_NO_FATAL_FAILURE(wait_for_results(answers_before, pages_after));
   }
 
+  // Which of the strip's arrows are enabled, as "TopArrow LastPageArrow NextPageArrow BottomArrow"
+  // with "-" for a disabled one.
+  std::string strip_arrows() {
+    std::string shown;
+    for (const char16_t* name : {u"TopArrow", u"LastPageArrow", u"NextPageArrow", u"BottomArrow"}) {
+      if (!shown.empty()) shown += ' ';
+      shown += enabled(name) ? QString::fromUtf16(name).toStdString() : "-";
+    }
+    return shown;
+  }
+  bool strip_arrows_become(const std::string& wanted) {
+    return startup_test::WaitUntil([&] { return strip_arrows() == wanted; }, 5000);
+  }
+
   // The text of the tip over the picture, empty while none shows.
   QString tip_text() const {
     CFlashPopup* tip = window_->FailureTip();
@@ -411,6 +425,7 @@ TEST_F(ScanWindowTest, CapturesLandInTheStripAndCloseStampsTheirResolution) {
     EXPECT_GT(page.dpi, 0);
   }
   EXPECT_EQ(window_->GetPaintManager().FindControl(QStringLiteral("Label_count_scan"))->GetText(), QStringLiteral("2"));
+  EXPECT_EQ(strip_arrows(), "- - - -") << "two captures fit the strip";
   const std::string words = test_output("tesseract '" + utf8(pages[0].filePath) + "' - 2>/dev/null");
   for (const char* word : {"Orvex", "scanning", "page"}) EXPECT_NE(words.find(word), std::string::npos) << words;
   startup_test::WaitUntil([] { return false; }, 1500);
@@ -424,6 +439,55 @@ TEST_F(ScanWindowTest, CapturesLandInTheStripAndCloseStampsTheirResolution) {
     EXPECT_TRUE(GetTavoJpegDpi(fs::path(CPublicData::UnicodeToUtf8(page.filePath)), &dpi));
     EXPECT_EQ(dpi, page.dpi);
   }
+}
+
+// The arrows over the strip of captures scroll it; each is enabled only where the strip has
+// captures to scroll to, as captures come and go, the strip scrolls and the window is resized.
+TEST_F(ScanWindowTest, TheStripArrowsAreEnabledOnlyWhereTheStripCanScroll) {
+  use_camera({text_page()});
+  open_window();
+  wait_for_camera();
+  auto* strip = dui::FindControlAs<CMyDuiPreviewListUI>(window_->GetPaintManager(), u"preview_list");
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip_arrows(), "- - - -") << "no captures";
+  window_->SetWindowPos(0, 0, 1366, 768);
+  ASSERT_TRUE(startup_test::WaitUntil([&] { return strip->GetPos().bottom <= 768; }, 5000));
+  const fs::path tile = folder / "tile.jpg";
+  ASSERT_TRUE(cv::imwrite(tile.string(), text_page()));
+  // Three stripfuls and more.
+  const int height = strip->GetPos().bottom - strip->GetPos().top;
+  const int tiles = 3 * height / CMyDuiPreviewListUI::kItemHeight + 3;
+  for (int i = 0; i < tiles; ++i) strip->AddItem(u"", Wide(tile));
+  EXPECT_TRUE(strip_arrows_become("- - NextPageArrow BottomArrow")) << strip_arrows();
+  const struct {
+    const char16_t* arrow;
+    const char* arrows;
+  } clicks[] = {
+      {u"BottomArrow", "TopArrow LastPageArrow - -"},
+      {u"LastPageArrow", "TopArrow LastPageArrow NextPageArrow BottomArrow"},
+      {u"TopArrow", "- - NextPageArrow BottomArrow"},
+      {u"NextPageArrow", "TopArrow LastPageArrow NextPageArrow BottomArrow"},
+      {u"BottomArrow", "TopArrow LastPageArrow - -"},
+  };
+  for (const auto& step : clicks) {
+    click(step.arrow);
+    EXPECT_TRUE(strip_arrows_become(step.arrows))
+        << "after " << QString::fromUtf16(step.arrow).toStdString() << ": " << strip_arrows();
+  }
+  grab_screen("strip_at_its_end");
+  // Captures taken away until the rest fit; one more does not.
+  while (strip->GetItemCount() > 0 && strip_arrows() != "- - - -") {
+    strip->RemoveItem(strip->GetItemCount() - 1);
+    window_->GetPaintManager().UpdateLayout();
+  }
+  EXPECT_GT(strip->GetItemCount(), 1);
+  strip->AddItem(u"", Wide(tile));
+  EXPECT_TRUE(strip_arrows_become("- - NextPageArrow BottomArrow")) << strip_arrows();
+  // The taller window has room for it.
+  window_->SetWindowPos(0, 0, 1920, 1080);
+  EXPECT_TRUE(strip_arrows_become("- - - -")) << strip_arrows();
+  grab_screen("strip_fits");
+  close_window();
 }
 
 TEST_F(ScanWindowTest, ASpreadSplitsIntoALeftAndARightPage) {
