@@ -1,7 +1,8 @@
 // Drawn open books photographed from above that the split lost or flattened unreadably: pages
 // curled up so high at the binding that the book is narrower than tall, and a book cut by the
 // frame whose lines bend steeply towards the gutter, so steeply that fitting their bend again and
-// again leaves them only far straighter, not straight. The program's split (edges found, then the
+// again leaves them only far straighter, not straight, and pages whose light divides their paper
+// so that the brightest part holds few of their lines. The program's split (edges found, then the
 // spread unfolded by them) gives two upright pages of one height, and the page named reads well.
 // Fingers over a page's outer margin may mislead its edges: then the split gives pages of the
 // book's shape or none, never a page drawn out to hold both halves.
@@ -84,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(Drawn, CurledBooks,
                                          CurledBook{"narrower than tall at 61 mm", 6009, 10, 0, 0.15},
                                          CurledBook{"cut by the frame, lines bent at the gutter", 6019, 10, 0, 0.15},
                                          CurledBook{"lines bent past one fit of their bend", 6019, 10, 1, 0.15},
-                                         CurledBook{"lines bent past one fit at 75 mm", 7001, 40, 1, 0.15}),
+                                         CurledBook{"lines bent past one fit at 75 mm", 7001, 40, 1, 0.15},
+                                         CurledBook{"most lines off the brightest paper at 20 mm", 6018, 10, 0, 0.15},
+                                         CurledBook{"most lines off the brightest paper at 50 mm", 7005, 40, 0, 0.15}),
                          test_name);
 
 TEST_P(FingeredBooks, SplitIntoPagesOfTheBookOrNone) {
