@@ -94,6 +94,7 @@ struct BendFit {
   double miss = 0;       // 90 in 100 of the points lie this close to their bent line, in letter heights
   double worst = 0;      // the bend's worst departure, in letter heights
   double left_over = 1;  // the share of the lines' departure from level the bend leaves
+  double tall = 0;       // the text block's height, in letter heights
 };
 
 // Each line's points lie at the line's own height plus one bend shared by the page; Huber
@@ -164,6 +165,7 @@ std::optional<BendFit> fit_bend(const PrintedText& text) {
   for (int t = 0; t < kTerms; ++t) fit.bend.terms[t] = solution.at<double>(first_term + t);
   fit.miss = percentile(misses, 0.9) / text.letter;
   fit.worst = fit.bend.departure() / text.letter;
+  fit.tall = fit.bend.block.height / text.letter;
   // How far the points lie from their bent lines against how far from their lines held level.
   double off_bend = 0, off_level = 0;
   for (std::size_t i = 0, n = 0; i < lines.size(); ++i) {
@@ -243,20 +245,29 @@ cv::Mat unbent(const cv::Mat& page, const std::vector<Bend>& bends) {
 std::optional<LevelledPage> level_text_lines(const cv::Mat& page) {
   const auto fit = bend_of(page);
   if (!fit || !(fit->worst > kTolerance && fit->miss <= kExplained && fit->left_over <= kLeftOver)) return std::nullopt;
+  // No curl bends a page's lines by more than the height of the text they were found in: lines
+  // found so bent run on into the facing page or over something that is not print.
+  if (!(fit->worst <= fit->tall)) return std::nullopt;
   // A steep bend, as of pages curled up high at the binding, is undone only in part by one
-  // fit: what it leaves is fitted again on the page as it left it.
+  // fit: what it leaves is fitted again on the page as it left it. Each round's lines say how
+  // straight they now run; the straightest page is kept when its lines run straight, or at
+  // least twice as straight as the page's own: never a sound page made worse, and a page bent
+  // past what the fits undo whole still far easier to read than as it came.
   std::vector<Bend> bends{fit->bend};
-  LevelledPage levelled{unbent(page, bends), fit->worst};
-  for (int round = 1;; ++round) {
-    // Kept only when the lines now run straight and at least twice as straight as before:
-    // never a sound page made worse.
-    const auto after = bend_of(levelled.page);
-    if (!after) return std::nullopt;
-    if (after->worst < std::min(kTolerance, fit->worst / 2)) return levelled;
-    if (round == kRounds || !(after->worst < fit->worst / 2)) return std::nullopt;
+  cv::Mat page_now = unbent(page, bends);
+  std::optional<LevelledPage> best;
+  for (int round = 1; round <= kRounds; ++round) {
+    const auto after = bend_of(page_now);
+    if (!after) break;
+    if (!(after->worst < (best ? best->bend : fit->worst))) break;
+    best = LevelledPage{page_now, after->worst};
+    if (after->worst < kTolerance || round == kRounds) break;
     bends.push_back(after->bend);
-    levelled.page = unbent(page, bends);
+    page_now = unbent(page, bends);
   }
+  if (!best || !(best->bend < fit->worst / 2)) return std::nullopt;
+  best->bend = fit->worst;
+  return best;
 }
 
 }  // namespace jwapp
