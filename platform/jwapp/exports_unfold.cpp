@@ -16,7 +16,6 @@
 #include "text_line_model.h"
 #include "unfold.h"
 
-#include <opencv2/core/utility.hpp>
 
 #include <array>
 #include <cmath>
@@ -80,11 +79,10 @@ std::optional<cv::Mat> text_checked_side(const FlatSpread& pages, std::size_t si
 // Both pages flattened by the edges, each made better by its text where that changes it.
 FlatSpread flattened_pages(const cv::Mat& picture, const PageEdgeSet& edges, const std::string& source) {
   FlatSpread pages = flatten_spread(picture, edges);
+  // On threads of their own: inside one of OpenCV's loops every loop of the checks ran on one thread.
   std::array<std::optional<cv::Mat>, 2> better;
-  cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range& sides) {
-    for (int side = sides.start; side < sides.end; ++side)
-      better[side] = text_checked_side(pages, std::size_t(side), source);
-  });
+  side_by_side({[&] { better[0] = text_checked_side(pages, 0, source); },
+                [&] { better[1] = text_checked_side(pages, 1, source); }});
   if (better[0]) pages.left = std::move(*better[0]);
   if (better[1]) pages.right = std::move(*better[1]);
   return pages;

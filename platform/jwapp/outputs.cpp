@@ -83,13 +83,26 @@ void write_pages(std::vector<BaseAndTarget>& pages, const Members& files, const 
     written.push_back(std::async(std::launch::async, [&page = pages[i], &file = *files.bases[i], quality] {
       write_temporary(file, encode_output({page.base, page.page}, quality));
     }));
+  // The last target on this thread, which has nothing else to do meanwhile: a new thread may
+  // wait milliseconds to start on a loaded machine. Its failure counts after the others'.
+  std::exception_ptr last_failure;
   for (std::size_t i = 0; i < pages.size(); ++i) {
     cv::Mat finished = finish_page(pages[i].page, param, std::move(pages[i].spare));
-    written.push_back(std::async(std::launch::async, [&page = pages[i], &file = *files.targets[i], finished, quality] {
+    auto write_target = [&page = pages[i], &file = *files.targets[i], finished, quality] {
       write_temporary(file, encode_output({page.target, finished}, quality));
-    }));
+    };
+    if (i + 1 < pages.size()) {
+      written.push_back(std::async(std::launch::async, write_target));
+      continue;
+    }
+    try {
+      write_target();
+    } catch (...) {
+      last_failure = std::current_exception();
+    }
   }
   for (auto& file : written) file.get();
+  if (last_failure) std::rethrow_exception(last_failure);
 }
 
 }  // namespace

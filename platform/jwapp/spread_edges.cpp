@@ -158,21 +158,88 @@ cv::Mat without_lit_bed(const cv::Mat& small, cv::Mat book, const std::vector<cv
   return book;
 }
 
+// Two facing pages that a cue sees apart, split by the dark valley of their gutter wider than the
+// mask's closing bridges, joined into one book: large regions side by side over most of their
+// height, of a page's twin size, with only a narrow gap between them, which is filled row by row.
+std::vector<cv::Mat> facing_pages_joined(const std::vector<std::vector<cv::Point>>& contours, cv::Size size) {
+  std::vector<std::size_t> large;
+  for (std::size_t i = 0; i < contours.size(); ++i)
+    if (cv::contourArea(contours[i]) >= 0.03 * size.area()) large.push_back(i);
+  std::vector<cv::Mat> joined;
+  const int widest_gap = std::max(4, size.width / 10);
+  for (std::size_t a = 0; a < large.size(); ++a)
+    for (std::size_t b = 0; b < large.size(); ++b) {
+      const cv::Rect left = cv::boundingRect(contours[large[a]]), right = cv::boundingRect(contours[large[b]]);
+      if (a == b || left.x + left.width / 2 >= right.x + right.width / 2) continue;
+      const int overlap = std::min(left.br().y, right.br().y) - std::max(left.y, right.y);
+      if (overlap < 0.7 * std::min(left.height, right.height) ||
+          std::min(left.height, right.height) < 0.85 * std::max(left.height, right.height) ||
+          std::min(left.width, right.width) < 0.5 * std::max(left.width, right.width))
+        continue;
+      cv::Mat one = cv::Mat::zeros(size, CV_8U), other = cv::Mat::zeros(size, CV_8U);
+      cv::drawContours(one, contours, int(large[a]), 255, cv::FILLED);
+      cv::drawContours(other, contours, int(large[b]), 255, cv::FILLED);
+      cv::Mat book = one | other;
+      int bridged = 0, rows = 0;
+      for (int y = std::max(left.y, right.y); y < std::min(left.br().y, right.br().y); ++y) {
+        const uchar *in_one = one.ptr<uchar>(y), *in_other = other.ptr<uchar>(y);
+        int end = -1, start = -1;
+        for (int x = size.width - 1; x >= 0 && end < 0; --x)
+          if (in_one[x]) end = x;
+        for (int x = 0; x < size.width && start < 0; ++x)
+          if (in_other[x]) start = x;
+        if (end < 0 || start < 0) continue;
+        ++rows;
+        if (start > end && start - end <= widest_gap) {
+          book.row(y).colRange(end, start + 1).setTo(255);
+          ++bridged;
+        }
+      }
+      if (rows > 0 && bridged >= 0.7 * rows) joined.push_back(book);
+    }
+  return joined;
+}
+
+// Share of a region's rim along its outer sides, a few pixels inside its outline and away from the
+// frame and the hands, that is print: a page's outline runs round its margins; a cue that closed
+// an outline only round a page's print (the page's own edge against the bed too faint or broken)
+// has its outline along the lines' ends. Pages curled up steeply crowd their print to the fold,
+// so the rim beside the binding is not looked at.
+constexpr double kPrintAlongRim = 0.1;
+double print_along_rim(const cv::Mat& region, const cv::Mat& ink, const cv::Mat& hands) {
+  cv::Mat outer, inner, near_hands;
+  cv::erode(region, outer, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
+  cv::erode(region, inner, cv::getStructuringElement(cv::MORPH_RECT, {13, 13}));
+  cv::dilate(hands, near_hands, cv::getStructuringElement(cv::MORPH_RECT, {15, 15}));
+  cv::Mat rim = outer & ~inner & ~near_hands;
+  const int frame = 8;
+  rim.rowRange(0, frame).setTo(0);
+  rim.rowRange(rim.rows - frame, rim.rows).setTo(0);
+  rim.colRange(0, frame).setTo(0);
+  rim.colRange(rim.cols - frame, rim.cols).setTo(0);
+  const cv::Rect box = cv::boundingRect(region);
+  rim.colRange(std::min(rim.cols, box.x + box.width / 5), std::max(0, box.br().x - box.width / 5)).setTo(0);
+  const int all = cv::countNonZero(rim);
+  return all == 0 ? 0 : double(cv::countNonZero(rim & ink)) / all;
+}
+
 // The book: the largest paper region that stays clear of the picture border, with the
 // gutter's dark valley bridged and the hands that hold it open taken away. votes counts
 // per pixel the paper cues that see paper there, out of cues. Only cues whose own book stays
 // clear of the border vote, as one that leaked into a lit bed sees paper beyond the book;
 // when none does (print running into a cut edge breaks every run along the frame), all do.
-cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues, double least_aspect) {
-  cv::Mat hands;
+cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues, double least_aspect, cv::Mat& hands) {
+  const cv::Mat print = ink_inside(small, cv::Mat(small.size(), CV_8U, cv::Scalar(255)));
   const std::vector<cv::Mat> masks = paper_masks(small, &hands);
   // Each cue's book: its region of the best score, looked for in every cue at once.
   struct CueBook {
-    double score = 0;
-    bool clear = false;
+    double score = 0, area = 0;
+    bool clear = false, printed = false;
     cv::Mat region;
   };
-  std::vector<CueBook> books(masks.size());
+  // And each cue's book of two facing pages it sees apart, taken only where no cue sees a book
+  // clear of the frame in one piece.
+  std::vector<CueBook> books(masks.size()), joined_books(masks.size());
   std::vector<std::function<void()>> looks;
   for (std::size_t i = 0; i < masks.size(); ++i)
     looks.push_back([&, i] {
@@ -191,10 +258,33 @@ cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues, double least_
         cv::Mat region = cv::Mat::zeros(small.size(), CV_8U);
         cv::drawContours(region, std::vector<std::vector<cv::Point>>{c}, -1, 255, cv::FILLED);
         const double share = border_share(region), score = area * (1.0 - 2.0 * share);
-        if (score > book.score) book.score = score, book.clear = share == 0, book.region = region;
+        if (score > book.score)
+          book = {score, area, share == 0, print_along_rim(region, print, hands) > kPrintAlongRim, region};
+      }
+      if (book.score > 0) return;
+      CueBook& joined = joined_books[i];
+      for (cv::Mat& region : facing_pages_joined(contours, small.size())) {
+        const cv::Rect box = cv::boundingRect(region);
+        const double area = cv::countNonZero(region);
+        if (box.width < box.height * least_aspect || area < 0.08 * small.total()) continue;
+        const double share = border_share(region), score = area * (1.0 - 2.0 * share);
+        if (score > joined.score && print_along_rim(region, print, hands) <= kPrintAlongRim)
+          joined = {score, area, share == 0, false, region};
       }
     });
   side_by_side(looks);
+  // A book whose outer sides run along print is the print of a page whose outline a cue could
+  // not close: it gives way to a book of paper at least as large that another cue sees.
+  double paper = 0;
+  for (std::size_t i = 0; i < masks.size(); ++i) {
+    if (!books[i].printed) paper = std::max(paper, books[i].area);
+    paper = std::max(paper, joined_books[i].area);
+  }
+  for (CueBook& book : books)
+    if (book.printed && book.area <= paper) book = {};
+  if (std::none_of(books.begin(), books.end(), [](const CueBook& book) { return book.clear; }))
+    for (std::size_t i = 0; i < masks.size(); ++i)
+      if (joined_books[i].score > books[i].score) books[i] = std::move(joined_books[i]);
   // The best of all, the first cue's where two score alike.
   cv::Mat best;
   double best_score = 0;
@@ -214,6 +304,27 @@ cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues, double least_
     cues = int(masks.size());
   }
   return best.empty() ? best : without_lit_bed(small, best, clear_books);
+}
+
+// The book's outline with the hands that lie over it: a hand holding the book open hides its
+// margin and often its outer edge, and the book without it has a notch there whose rim the
+// corners would be read on. What of a hand lies within the book's convex outline is taken as
+// book; the rest of the hand, reaching in from beyond the book, is not.
+cv::Mat outline_under_hands(const cv::Mat& book, const cv::Mat& hands) {
+  cv::Mat touching;
+  cv::dilate(book, touching, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
+  if (hands.empty() || cv::countNonZero(hands & touching) == 0) return book;
+  std::vector<std::vector<cv::Point>> contours;
+  cv::findContours(book.clone(), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+  if (contours.empty()) return book;
+  const auto largest = std::max_element(contours.begin(), contours.end(), [](const auto& a, const auto& b) {
+    return cv::contourArea(a) < cv::contourArea(b);
+  });
+  std::vector<cv::Point> hull;
+  cv::convexHull(*largest, hull);
+  cv::Mat inside = cv::Mat::zeros(book.size(), CV_8U);
+  cv::fillConvexPoly(inside, hull, 255);
+  return book | (hands & inside);
 }
 
 struct Profile {
@@ -727,11 +838,14 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture, const cv::M
   cv::Mat small = working_copy(picture, kWorkingSide, scale, reduced);
   cv::Mat votes;
   int cues = 0;
-  cv::Mat mask = book_mask(small, votes, cues, kBookAspect);
+  cv::Mat hands;
+  cv::Mat mask = book_mask(small, votes, cues, kBookAspect, hands);
   // Pages curled up high at the binding draw the book in to narrower than tall.
-  if (mask.empty()) mask = book_mask(small, votes, cues, kCurledBookAspect);
+  if (mask.empty()) mask = book_mask(small, votes, cues, kCurledBookAspect, hands);
   if (mask.empty()) return std::nullopt;
-  Profile profile = column_profile(mask);
+  // The page edges are followed under the hands; the outer edges and the gutter are looked for
+  // on the paper seen.
+  Profile profile = column_profile(outline_under_hands(mask, hands));
   if (profile.last - profile.first < small.cols / 5) return std::nullopt;
   // The gutter is found on the pages as seen: an edge taken to the frame has no dip.
   const Line fold = gutter_line(picture, small, mask, profile, find_gutter(small, mask, profile), scale);
