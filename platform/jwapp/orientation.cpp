@@ -63,6 +63,20 @@ double ascender_balance(const cv::Mat& ink) {
   return (above - below) / (above + below);
 }
 
+// The lines' ink without rules, underlines and the lines of ruled paper: they run along the
+// lines far longer than any letter's stroke and, counted as ink above or below the line they
+// lie next to, would tell up from down by where the paper's rules happen to lie.
+cv::Mat without_rules(const cv::Mat& lines) {
+  cv::Mat rules;
+  const cv::Mat along = cv::getStructuringElement(cv::MORPH_RECT, {std::max(3, lines.cols / 12), 1});
+  cv::morphologyEx(lines, rules, cv::MORPH_OPEN, along);
+  // Their smoothed edges, a row either side, go with them.
+  cv::dilate(rules, rules, cv::getStructuringElement(cv::MORPH_RECT, {1, 3}));
+  cv::Mat ink;
+  cv::subtract(lines, rules, ink);
+  return ink;
+}
+
 }  // namespace
 
 std::optional<int> upright_turn(const cv::Mat& page) {
@@ -81,7 +95,7 @@ std::optional<int> upright_turn(const cv::Mat& page) {
   const cv::Mat& lines = sideways ? turned : core;
   // Only a clear majority of descenders turns the page over; scripts without ascenders
   // give no balance and are left as they are.
-  const bool upside_down = ascender_balance(lines) < -0.08;
+  const bool upside_down = ascender_balance(without_rules(lines)) < -0.08;
   if (sideways) return upside_down ? cv::ROTATE_90_COUNTERCLOCKWISE : cv::ROTATE_90_CLOCKWISE;
   if (upside_down) return cv::ROTATE_180;
   return std::nullopt;

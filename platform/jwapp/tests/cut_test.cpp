@@ -290,3 +290,34 @@ TEST(SinglePageCut, RotateByOrientationTurnsPagesUpright) {
   ASSERT_EQ(kept.size(), card.size());
   EXPECT_EQ(cv::norm(kept, card, cv::NORM_INF), 0.0);
 }
+
+TEST(SinglePageCut, RulesAndUnderlinesDoNotTellUpFromDown) {
+  struct Rules {
+    const char* name;
+    bool ruled;
+    double drop;  // below each baseline, in font heights
+  };
+  const Rules kinds[] = {
+      {"plain", false, 0.5},
+      {"rule under each line", true, 0.5},
+      {"underlined", true, 0.15},
+      {"rule above each line", true, -1.1},
+      {"written on ruled paper", true, 0.0},
+  };
+  for (const Rules& kind : kinds) {
+    std::mt19937 random(21);
+    PageStyle page_style;
+    page_style.font_height = 24;
+    page_style.ruled = kind.ruled;
+    page_style.rule_drop = kind.drop;
+    const Page page = render_page(page_style, random);
+    for (bool upside_down : {false, true}) {
+      SCOPED_TRACE(testing::Message() << kind.name << (upside_down ? ", upside down" : ", upright"));
+      cv::Mat shot = page.image.clone();
+      if (upside_down) cv::rotate(page.image, shot, cv::ROTATE_180);
+      const cv::Mat upright = cut_whole_turned_upright(shot);
+      ASSERT_EQ(upright.size(), page.image.size());
+      EXPECT_LT(cv::norm(upright, page.image, cv::NORM_L1) / double(upright.total()), 1.0);
+    }
+  }
+}

@@ -145,7 +145,7 @@ Page render_page(const PageStyle& style, std::mt19937& random) {
     font()->putText(page.image, line, {margin, y}, style.font_height, cv::Scalar(25, 25, 25), -1, cv::LINE_AA, true);
     text << line << '\n';
     if (style.ruled) {
-      int rule = y + style.font_height / 2;
+      int rule = y + int(style.rule_drop * style.font_height);
       cv::line(page.image, {margin / 2, rule}, {style.size.width - margin / 2, rule}, cv::Scalar(200, 60, 20), 2,
                cv::LINE_AA);
       page.rules.push_back(rule);

@@ -21,7 +21,8 @@ struct Page {
 struct PageStyle {
   cv::Size size{850, 1100};
   int font_height = 26;
-  bool ruled = false;  // blue lines between the text lines
+  bool ruled = false;      // blue lines between the text lines
+  double rule_drop = 0.5;  // of each rule below its line's baseline, in font heights (negative: above)
   bool colour_picture = false;
 };
 
