@@ -22,28 +22,6 @@ using namespace jwapp_test;
 
 namespace {
 
-std::vector<cv::Point> rounded(const std::vector<cv::Point2f>& points) {
-  std::vector<cv::Point> out;
-  for (const cv::Point2f& p : points) out.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
-  return out;
-}
-
-// How much of the main page's paper within the frame the cut's corners enclose, and how much
-// more they enclose beyond it, both as shares of that paper.
-struct Overlap {
-  double covered = 0, beyond = 0;
-};
-
-Overlap overlap_of(const PageCorners& corners, const PhonePhoto& photo) {
-  cv::Mat paper = cv::Mat::zeros(photo.picture.size(), CV_8U), quad = paper.clone();
-  cv::fillPoly(paper, std::vector{rounded(photo.outlines[std::size_t(photo.main_page)])}, 255);
-  std::vector<cv::Point2f> points;
-  for (const JW_Point2f& p : corners.Corners) points.emplace_back(p.x, p.y);
-  cv::fillPoly(quad, std::vector{rounded(points)}, 255);
-  const double area = std::max(1, cv::countNonZero(paper));
-  return {cv::countNonZero(paper & quad) / area, cv::countNonZero(quad & ~paper) / area};
-}
-
 class PhonePhotos : public testing::TestWithParam<PhotoTwin> {};
 
 }  // namespace
@@ -54,7 +32,8 @@ TEST_P(PhonePhotos, TheMainPageWholeAndReadingAtLeastAsWellAsThePhoto) {
   const PhonePhoto photo = render_phone_photo(twin.style, random);
   TempFolder folder;
   save(folder.file("photo.jpg"), photo.picture, 92);
-  IMG_PROCESS_PARAM param = param_with(JW_COLOR_UNCHANGED);
+  IMG_PROCESS_PARAM param = param_with(twin.finished_in_colour ? JW_COLOR_COLOUR : JW_COLOR_UNCHANGED);
+  const std::string page_read = twin.finished_in_colour ? "target.jpg" : "base.png";
   const auto source = wide(folder.file("photo.jpg"));
   const auto base = wide(folder.file("base.png")), target = wide(folder.file("target.jpg"));
   const std::string scratch = folder.path().string();
@@ -63,7 +42,7 @@ TEST_P(PhonePhotos, TheMainPageWholeAndReadingAtLeastAsWellAsThePhoto) {
 
   PageCorners corners{};
   ASSERT_EQ(JW_CutSinglePageWithBase(source.c_str(), base.c_str(), target.c_str(), &param, &corners), JW_OK);
-  const cv::Mat cut = cv::imread(folder.file("base.png").string());
+  const cv::Mat cut = cv::imread(folder.file(page_read).string());
   ASSERT_FALSE(cut.empty());
   // Every page drawn stands portrait.
   EXPECT_GT(cut.rows, cut.cols);
@@ -75,7 +54,7 @@ TEST_P(PhonePhotos, TheMainPageWholeAndReadingAtLeastAsWellAsThePhoto) {
     EXPECT_LE(p.x, float(photo.picture.cols) + slack);
     EXPECT_LE(p.y, float(photo.picture.rows) + slack);
   }
-  const Overlap overlap = overlap_of(corners, photo);
+  const Overlap overlap = overlap_of(corner_points(corners), photo, photo.main_page);
   EXPECT_GT(overlap.covered, 0.85);
   EXPECT_LT(overlap.beyond, 0.1);
   const std::string read = ocr(text_upright(cut, photo.text_turns), scratch);
@@ -91,7 +70,7 @@ TEST_P(PhonePhotos, TheMainPageWholeAndReadingAtLeastAsWellAsThePhoto) {
   // The unfold flattens a book as a spread; a single sheet it gives as the cut does.
   ASSERT_EQ(JW_UnfoldPageByEdge_W(source.c_str(), base.c_str(), target.c_str(), &param), JW_OK);
   if (twin.style.open_book) return;
-  const cv::Mat unfolded = cv::imread(folder.file("base.png").string());
+  const cv::Mat unfolded = cv::imread(folder.file(page_read).string());
   ASSERT_FALSE(unfolded.empty());
   EXPECT_GT(unfolded.rows, unfolded.cols);
   EXPECT_LE(character_error_rate(visible_text, ocr(text_upright(unfolded, photo.text_turns), scratch)),
