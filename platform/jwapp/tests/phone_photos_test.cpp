@@ -2,7 +2,8 @@
 // a hand over an edge, a strip of the facing page, strong curl at the gutter, a heading at
 // the top of a curled page. The single-page cut keeps to the page the photo shows most of,
 // whole and as it stands, its corners on the paper, and the page reads at least as well as
-// the photo turned upright; the unfold of a single sheet does the same.
+// the photo turned upright; the unfold of a single sheet does the same. The single-page cut of
+// a whole open book gives one of its pages.
 #include <jwapp/jwapp.h>
 
 #include "phone_photo.h"
@@ -83,3 +84,40 @@ INSTANTIATE_TEST_SUITE_P(Twins, PhonePhotos, testing::ValuesIn(photo_twins()),
                            for (char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return name;
                          });
+
+namespace {
+
+struct DrawnBook {
+  std::string name;
+  unsigned seed;
+};
+
+class PhotoOfABook : public testing::TestWithParam<DrawnBook> {};
+
+}  // namespace
+
+// The single-page cut of a photo of a whole open book gives one of its pages, never both across
+// the gutter, also where the book's edges give no page it could flatten (fingers over a margin).
+TEST_P(PhotoOfABook, TheSinglePageCutKeepsToOnePage) {
+  std::mt19937 random(GetParam().seed);
+  const PhonePhoto photo = render_phone_photo(drawn_phone_photo(PhotoKind::open_book, GetParam().seed), random);
+  TempFolder folder;
+  save(folder.file("photo.jpg"), photo.picture, 92);
+  IMG_PROCESS_PARAM param = param_with(JW_COLOR_UNCHANGED);
+  PageCorners corners{};
+  ASSERT_EQ(JW_CutSinglePageWithBase(wide(folder.file("photo.jpg")).c_str(), wide(folder.file("base.png")).c_str(),
+                                     wide(folder.file("target.jpg")).c_str(), &param, &corners),
+            JW_OK);
+  const cv::Mat cut = cv::imread(folder.file("base.png").string());
+  ASSERT_FALSE(cut.empty());
+  EXPECT_GT(cut.rows, cut.cols);
+  const double left = overlap_of(corner_points(corners), photo, 0).covered;
+  const double right = overlap_of(corner_points(corners), photo, 1).covered;
+  EXPECT_LT(std::min(left, right), 0.3) << left << " " << right;
+  EXPECT_GT(std::max(left, right), 0.6) << left << " " << right;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawn, PhotoOfABook,
+                         testing::Values(DrawnBook{"curled_38_mm_fingers_over_the_margin", 8007},
+                                         DrawnBook{"curled_20_mm", 8000}),
+                         [](const testing::TestParamInfo<DrawnBook>& info) { return info.param.name; });
