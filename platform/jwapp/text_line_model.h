@@ -28,8 +28,11 @@ struct PrintedText {
 double percentile(std::vector<double> values, double share);
 
 // The lines of print on the paper region holding the most letters, found in the picture
-// reduced to working_side (from: as for working_copy); nullopt when there are too few.
-std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working_side, const cv::Mat& from = {});
+// reduced to working_side (from: as for working_copy); nullopt when there are too few, counting
+// those off that paper too when off_paper_count (a flattened page, all paper however its light
+// divides it).
+std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working_side, const cv::Mat& from = {},
+                                             bool off_paper_count = false);
 
 struct TextLinePage {
   cv::Mat page;  // the flattened page
@@ -66,8 +69,16 @@ struct TextVerdict {
   bool outline_holds_text = true;
 };
 
+// The side of an open book's gutter holding the page wanted: the gutter as x = a + b y in
+// picture pixels, and whether the page lies left of it.
+struct PageSide {
+  cv::Vec2d gutter;
+  bool left;
+};
+
 // The text at the working size, for a page its glance did not settle; half as given to
-// text_glance_copy.
-TextVerdict flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad, const cv::Mat& half);
+// text_glance_copy. With a side, only the print and paper on that side of the gutter count.
+TextVerdict flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad, const cv::Mat& half,
+                                     const std::optional<PageSide>& side = std::nullopt);
 
 }  // namespace jwapp
