@@ -26,6 +26,10 @@ NO_OPS = {button: OCR_ROWS for button in ("pdf_double", "batch_ocr", "batch_ocr_
 NO_OPS["batch_Print"] = {
     "Combo_PaperSizeNorm": "its rows are not chosen one by one: over twenty paper sizes of a few shapes, most of "
                            "which look alike in the preview, take the census past its time on a loaded machine",
+    # The picture is fitted to the page (the scale the dialog starts with): an upright page holds the
+    # census's wide pages as wide as itself, with no room to move them sideways.
+    **{f"Combo_AlignHor > {row}": "the picture fills the page's width at the starting scale, with no room to move"
+       for row in ("Left", "Centre", "Right")},
 }
 
 
