@@ -6,6 +6,7 @@
 #include "paper_mask.h"
 #include "perspective_warp.h"
 #include "side_by_side.h"
+#include "wide_gaussian.h"
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
@@ -84,9 +85,7 @@ PaperLight estimate_paper(const cv::Mat& page) {
     const PaperSamples samples = paper_samples(closed, is_paper);
     cv::Mat near, far, weight;
     side_by_side({[&] { near = spread_paper(samples, k); }, [&] { far = spread_paper(samples, 4.0 * k); },
-                  [&] {
-                    cv::GaussianBlur(is_paper, weight, {0, 0}, k);
-                  }});
+                  [&] { weight = gaussian_blur(is_paper, k); }});
     weight.convertTo(weight, CV_32F, 1.0 / 255);
     weight = cv::min(weight * 4, 1.0);
     cv::Mat weight3;

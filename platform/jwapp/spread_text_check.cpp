@@ -30,6 +30,8 @@ constexpr double kLeftOver = 0.5;
 // with powers 0 to 2 of y, since a misleading top or bottom edge bends the lines most next
 // to it. The bend's height at the block's left is each line's own.
 constexpr int kPieces = 8, kPowersY = 3, kTerms = kPieces * kPowersY;
+// Lines a bend is fitted to, at least (as many as the text search takes).
+constexpr std::size_t kFewestLines = 6;
 // Fits of what the last one left, at most.
 constexpr int kRounds = 3;
 
@@ -184,15 +186,26 @@ std::optional<BendFit> fit_bend(const PrintedText& text) {
 // The page is reduced for the text search in one linear step of a whole power of two, which
 // averages the middle 2 x 2 of each block: a camera-sized page would take twice as long
 // to halve step by step, and the lines come out as straight either way.
-std::optional<BendFit> bend_of(const cv::Mat& page) {
+std::optional<PrintedText> text_on(const cv::Mat& page) {
   cv::Mat reduced;
   if (const int steps = halvings(page.size(), kWorkingSide); steps > 1) {
     const int block = 1 << steps;
     cv::resize(page(cv::Rect(0, 0, page.cols / block * block, page.rows / block * block)), reduced,
                {page.cols / block, page.rows / block}, 0, 0, cv::INTER_LINEAR);
   }
-  const auto text = find_printed_text(page, kWorkingSide, reduced);
-  return text ? fit_bend(*text) : std::nullopt;
+  return find_printed_text(page, kWorkingSide, reduced, true);
+}
+
+// The bend of the lines on the paper holding most letters, or of all lines found.
+std::optional<BendFit> bend_in(PrintedText text, bool all_lines) {
+  if (all_lines) text.lines.insert(text.lines.end(), text.off_paper.begin(), text.off_paper.end());
+  if (text.lines.size() < kFewestLines) return std::nullopt;
+  return fit_bend(text);
+}
+
+std::optional<BendFit> bend_of(const cv::Mat& page, bool all_lines) {
+  auto text = text_on(page);
+  return text ? bend_in(std::move(*text), all_lines) : std::nullopt;
 }
 
 // Each column's rows moved so that the bent lines come out level: the bends found one after
@@ -240,10 +253,9 @@ cv::Mat unbent(const cv::Mat& page, const std::vector<Bend>& bends) {
   return out;
 }
 
-}  // namespace
-
-std::optional<LevelledPage> level_text_lines(const cv::Mat& page) {
-  const auto fit = bend_of(page);
+// The page levelled by one set of its lines (those on the paper holding most letters, or all)
+// whose bend is fit; nullopt when they run straight or their bend is not one to undo.
+std::optional<LevelledPage> levelled_by(const cv::Mat& page, const std::optional<BendFit>& fit, bool all_lines) {
   if (!fit || !(fit->worst > kTolerance && fit->miss <= kExplained && fit->left_over <= kLeftOver)) return std::nullopt;
   // No curl bends a page's lines by more than the height of the text they were found in: lines
   // found so bent run on into the facing page or over something that is not print.
@@ -257,7 +269,7 @@ std::optional<LevelledPage> level_text_lines(const cv::Mat& page) {
   cv::Mat page_now = unbent(page, bends);
   std::optional<LevelledPage> best;
   for (int round = 1; round <= kRounds; ++round) {
-    const auto after = bend_of(page_now);
+    const auto after = bend_of(page_now, all_lines);
     if (!after) break;
     if (!(after->worst < (best ? best->bend : fit->worst))) break;
     best = LevelledPage{page_now, after->worst};
@@ -268,6 +280,21 @@ std::optional<LevelledPage> level_text_lines(const cv::Mat& page) {
   if (!best || !(best->bend < fit->worst / 2)) return std::nullopt;
   best->bend = fit->worst;
   return best;
+}
+
+}  // namespace
+
+std::optional<LevelledPage> level_text_lines(const cv::Mat& page) {
+  // A flattened page's light may divide its paper so that the part holding most letters holds
+  // few of its lines, or only straight ones of a bent page: the lines off it are looked at too,
+  // first when they are the most, else when those on it do not level the page.
+  const auto text = text_on(page);
+  if (!text) return std::nullopt;
+  if (text->off_paper.empty()) return levelled_by(page, bend_in(*text, false), false);
+  // The more lines a bend is fitted to, the more of the page it is sure of.
+  const bool all_first = text->off_paper.size() > text->lines.size();
+  if (auto levelled = levelled_by(page, bend_in(*text, all_first), all_first)) return levelled;
+  return levelled_by(page, bend_in(*text, !all_first), !all_first);
 }
 
 }  // namespace jwapp

@@ -285,7 +285,8 @@ double percentile(std::vector<double> values, double share) {
   return *at;
 }
 
-std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working_side, const cv::Mat& from) {
+std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working_side, const cv::Mat& from,
+                                             bool off_paper_count) {
   PrintedText text;
   const cv::Mat small = working_view(picture, working_side, text.scale, from);
   cv::Mat gray = large_picture(small.size(), CV_8U);
@@ -350,7 +351,7 @@ std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working
   });
   text.off_paper.assign(std::make_move_iterator(off), std::make_move_iterator(text.lines.end()));
   text.lines.erase(off, text.lines.end());
-  if (int(text.lines.size()) < kMinimumLines) return std::nullopt;
+  if (int(text.lines.size() + (off_paper_count ? text.off_paper.size() : 0)) < kMinimumLines) return std::nullopt;
   return text;
 }
 

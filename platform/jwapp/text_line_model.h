@@ -28,8 +28,11 @@ struct PrintedText {
 double percentile(std::vector<double> values, double share);
 
 // The lines of print on the paper region holding the most letters, found in the picture
-// reduced to working_side (from: as for working_copy); nullopt when there are too few.
-std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working_side, const cv::Mat& from = {});
+// reduced to working_side (from: as for working_copy); nullopt when there are too few, counting
+// those off that paper too when off_paper_count (a flattened page, all paper however its light
+// divides it).
+std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working_side, const cv::Mat& from = {},
+                                             bool off_paper_count = false);
 
 struct TextLinePage {
   cv::Mat page;  // the flattened page

@@ -36,10 +36,11 @@ PagePreviewNavigator::PagePreviewNavigator(dui::CPaintManagerUI& pm, QString pre
     : m_pm(pm), m_prefix(std::move(prefix)) {}
 
 void PagePreviewNavigator::Init(std::vector<std::u16string> files, PreviewOwner owner, std::function<void()> showPage,
-                                bool builtModeAfterPaging) {
+                                bool builtModeAfterPaging, std::function<void()> layout) {
   m_files = std::move(files);
   m_nCurrent = 0;
   m_showPage = std::move(showPage);
+  m_layout = std::move(layout);
   m_bBuiltModeAfterPaging = builtModeAfterPaging;
   m_pPanel = dui::FindControlAs<dui::CContainerUI>(m_pm, u"imgpanel");
   m_pPreview = new ImageControlEx2(owner);
@@ -54,7 +55,14 @@ void PagePreviewNavigator::Init(std::vector<std::u16string> files, PreviewOwner 
   }
   UpdateLabels();
   if (!m_files.empty()) m_showPage();
-  UpdateLayout();
+  LayOut();
+}
+
+void PagePreviewNavigator::LayOut() {
+  if (m_layout)
+    m_layout();
+  else
+    UpdateLayout();
 }
 
 std::u16string PagePreviewNavigator::CurrentFile() const {
@@ -78,7 +86,7 @@ void PagePreviewNavigator::Page(int current) {
   if (m_bBuiltModeAfterPaging && m_pPreview != nullptr) {
     m_pPreview->SetMode(ImageControlEx2::kBuilt + ImageControlEx2::kModePlain);
   }
-  UpdateLayout();
+  LayOut();
 }
 
 bool PagePreviewNavigator::OnClick(const QString& name) {
@@ -105,7 +113,7 @@ bool PagePreviewNavigator::OnKillFocus(const QString& name) {
   if (page != typed) edit->SetText(QString::number(page));
   m_nCurrent = page - 1;
   m_showPage();
-  UpdateLayout();
+  LayOut();
   UpdateLabels();
   return true;
 }

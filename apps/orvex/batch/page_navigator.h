@@ -22,9 +22,10 @@ class PagePreviewNavigator {
 
   // "windowinit": the preview made in "imgpanel", the files, page 1 and its labels. showPage
   // shows the current page (the dialog's own way); builtModeAfterPaging sets paint mode 39 after
-  // a page change.
+  // a page change; layout, when given, places the preview in the panel after each page is shown
+  // (a page that is not the image itself: the standard size window's paper), else UpdateLayout.
   void Init(std::vector<std::u16string> files, PreviewOwner owner, std::function<void()> showPage,
-            bool builtModeAfterPaging);
+            bool builtModeAfterPaging, std::function<void()> layout = {});
   // True when name was one of the paging buttons (the page is then changed and shown).
   bool OnClick(const QString& name);
   // True when name was the page-number edit.
@@ -53,12 +54,14 @@ class PagePreviewNavigator {
  private:
   void Page(int current);
   void UpdateLabels();
+  void LayOut();
 
   dui::CPaintManagerUI& m_pm;
   const QString m_prefix;
   std::vector<std::u16string> m_files;
   int m_nCurrent = 0;
   std::function<void()> m_showPage;
+  std::function<void()> m_layout;
   bool m_bBuiltModeAfterPaging = true;
   bool m_bPagingEnabled = true;
   ImageControlEx2* m_pPreview = nullptr;

@@ -69,8 +69,8 @@ void CStandardWindow::OnWindowInit() {
     paper->SetText(QStringLiteral("210mm×297mm"));
   }
   m_navigator.Init(
-      std::move(files), PreviewOwner{PreviewOwnerKind::kStandard, nullptr}, [this] { ShowPreviewPage(); }, false);
-  LayoutPreview();
+      std::move(files), PreviewOwner{PreviewOwnerKind::kStandard, nullptr}, [this] { ShowPreviewPage(); }, false,
+      [this] { LayoutPreview(); });
 }
 
 void CStandardWindow::ShowButtonColour() {

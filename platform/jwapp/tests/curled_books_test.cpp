@@ -1,7 +1,8 @@
 // Drawn open books photographed from above that the split lost or flattened unreadably: pages
 // curled up so high at the binding that the book is narrower than tall; a book cut by the frame
 // whose lines bend steeply towards the gutter, so steeply that fitting their bend again and again
-// leaves them only far straighter, not straight; a book on a bed close to its paper's shade whose
+// leaves them only far straighter, not straight; pages whose light divides their paper so that
+// the brightest part holds few of their lines; a book on a bed close to its paper's shade whose
 // gutter shades so widely that the paper is seen as two pages apart, with fingers breaking its
 // outline over the outer margin; books whose outline against the bed is too faint or broken to
 // close but round their print. The program's split (edges found, then the spread unfolded by
@@ -89,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CurledBook{"cut by the frame, lines bent at the gutter", 6019, 10, 0, 0.15},
                     CurledBook{"lines bent past one fit of their bend", 6019, 10, 1, 0.15},
                     CurledBook{"lines bent past one fit at 75 mm", 7001, 40, 1, 0.15},
+                    CurledBook{"most lines off the brightest paper at 20 mm", 6018, 10, 0, 0.15},
+                    CurledBook{"most lines off the brightest paper at 50 mm", 7005, 40, 0, 0.15},
                     CurledBook{"pages seen apart at the gutter, fingers over the margin", 6002, 10, 0, 0.15},
                     CurledBook{"one page's outline closed only round its print", 6005, 10, 0, 0.15},
                     CurledBook{"outline closed only round the print, fingers over the margin", 6015, 10, 0, 0.15}),

@@ -1,10 +1,11 @@
 """Every control of the batch tools' windows does something a user sees: with two pictures
 imported and ticked, each batch tool of the side panel opens its window, whose named buttons,
 options, boxes and fields are clicked in turn (Start aside, which the tools' own scenarios run),
-and a window opens, a control changes or the window's picture changes."""
+and a window opens, a control changes or the window's picture changes. The standard size window's
+preview shows the paper of its settings on every page."""
 
 from harness import check, wait_for
-from harness.checks import screen_words
+from harness.checks import colour_box, screen_words
 from scenarios._tool_windows import census_tools, first_page_paging
 
 BUTTONS = ("batch_modal", "batch_flip", "batch_procut", "optBatchEdgeClipping", "batch_standard", "batch_FillHole",
@@ -50,9 +51,30 @@ def rename_target_title(s, main, window):
     chooser.wait_gone()
 
 
+def standard_paper(paging):
+    """The standard size window's preview is the paper the page goes on (A4 upright, blank while no
+    fit is chosen), as tall as its panel, on the first page and on each page it goes to; then the
+    paging check."""
+    def check_paper(s, main, window):
+        paging(s, main, window)
+        panel = window.control("imgpanel").rect
+
+        def paper():
+            box = colour_box(s.grab(), panel, "#FFFFFF", fuzz=1)
+            return box if box and abs(box[2] / box[3] - 210 / 297) < 0.03 and box[3] >= panel[3] - 12 else None
+        for step in (None, "Format_Nextview", "Format_First"):
+            if step:
+                window.click(step)
+            box = wait_for(paper, f"an upright A4 paper as tall as the preview ({panel}) after {step or 'opening'}",
+                           interval=0.5)
+            s.log(f"standard size preview after {step or 'opening'}: {box}")
+        s.shot("standard-size-paper")
+    return check_paper
+
+
 def run(s):
     # Previous and next go round from the ends; first has nowhere to go on the first page.
     wrapping = first_page_paging(False, True, True, True)
     census_tools(s, BUTTONS, no_ops=NO_OPS, checks={"batch_flip": flip_texts_whole, "batch_rename": rename_target_title,
-                                     "batch_modal": wrapping, "batch_standard": wrapping,
+                                     "batch_modal": wrapping, "batch_standard": standard_paper(wrapping),
                                      "batch_HueContrast": wrapping, "optBatchEdgeClipping": no_book_pages})

@@ -3,6 +3,8 @@
 #include "batch/standard_window.h"
 
 #include <dui/list.h>
+
+#include <functional>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -132,6 +134,49 @@ TEST_F(StandardWindow, StartWaitsForAFitModeAndPagesGetThePaperSize) {
   const cv::Vec3b margin = page.at<cv::Vec3b>(100, 100);
   EXPECT_LT(margin[0] + margin[1], 20);
   EXPECT_GT(margin[2], 235) << "a red background";
+}
+
+// The preview is the paper the page goes on, as large as the panel holds, from the start and on
+// every page it shows: paging, a typed page number and each setting keep it the paper's shape.
+TEST_F(StandardWindow, ThePreviewIsThePaperOnEveryPage) {
+  MakePages({{"a.jpg", PageKind::kColour}, {"b.jpg", PageKind::kColour}}, 0, 1000, 800);
+  Open(window, QStringLiteral("批量规格化"));
+  const dui::CContainerUI* panel = window.Navigator().Panel();
+  ASSERT_NE(panel, nullptr);
+  const auto paper_shown = [&](const std::string& step) {
+    Pm().UpdateLayout();
+    const RECT preview = window.Navigator().Preview()->GetPos();
+    const RECT room = panel->GetPos();
+    const double width = preview.right - preview.left;
+    const double height = preview.bottom - preview.top;
+    const double paper = static_cast<double>(window.PageMillimetres().cx) / window.PageMillimetres().cy;
+    EXPECT_NEAR(width / height, paper, 0.02) << step << ": " << width << "x" << height;
+    EXPECT_TRUE(width >= room.right - room.left - 6 || height >= room.bottom - room.top - 6)
+        << step << ": " << width << "x" << height << " in " << room.right - room.left << "x" << room.bottom - room.top;
+    EXPECT_TRUE(preview.left >= room.left && preview.right <= room.right && preview.top >= room.top &&
+                preview.bottom <= room.bottom)
+        << step;
+  };
+  paper_shown("opened");
+  startup_test::SaveScreenshot(Pm(), QStringLiteral("standard_opened"), QStringLiteral("batch"));
+  const struct {
+    const char* step;
+    std::function<void()> act;
+  } steps[] = {
+      {"next page", [&] { Click(Pm(), QStringLiteral("Format_Nextview")); }},
+      {"first page", [&] { Click(Pm(), QStringLiteral("Format_First")); }},
+      {"previous page", [&] { Click(Pm(), QStringLiteral("Format_Preview")); }},
+      {"typed page", [&] { Edit(u"Format_Picid", QStringLiteral("1")); }},
+      {"landscape", [&] { Select(u"Combo_PageStyle", 1); }},
+      {"other paper", [&] { Select(u"Combo_Papertype", 2); }},
+      {"fitted", [&] { Select(u"Combo_Mate", 2); }},
+      {"last page", [&] { Click(Pm(), QStringLiteral("Format_Last")); }},
+  };
+  for (const auto& step : steps) {
+    step.act();
+    paper_shown(step.step);
+  }
+  startup_test::SaveScreenshot(Pm(), QStringLiteral("standard_paged"), QStringLiteral("batch"));
 }
 
 TEST_F(StandardWindow, SizesOutsideOneTo500MillimetresAreRefused) {
