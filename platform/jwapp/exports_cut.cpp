@@ -70,13 +70,17 @@ extern "C" int JW_CutSinglePageWithBase(const char16_t* source, const char16_t* 
     // Neither paper with edges nor print: nothing the closer looks below could make a page of.
     if (!quad && !glance) throw Failure(JW_ERR_NOT_FOUND, "no page in " + utf8_path(source));
     cv::Mat page;
+    // On a book, the page that fills most of the picture and nothing across the gutter: an
+    // outline taking in both pages is none.
+    const std::optional<PageSide> side = side_of_spread(picture.size(), book, glance);
+    if (side && quad && crosses_gutter(*quad, *side)) quad.reset();
     if (quad && glance && glance_settles(*quad, *glance)) {
       page = cut_quad(picture, *quad);
-    } else if (auto spread = page_of_spread(picture, book, glance)) {
+    } else if (auto spread = side ? page_of_spread(picture, *book, *side) : std::nullopt) {
       write_levelled_page(base, target, spread->page, *param, std::move(picture));
       *corners = corners_from_quad(spread->outline);
       return int(JW_OK);
-    } else if (auto verdict = flatten_where_edges_fail(picture, quad, half); verdict.curled) {
+    } else if (auto verdict = flatten_where_edges_fail(picture, quad, half, side); verdict.curled) {
       page = verdict.curled->page;
       quad = verdict.curled->outline;
     } else if (quad && verdict.outline_holds_text) {

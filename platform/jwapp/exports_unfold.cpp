@@ -8,6 +8,8 @@
 #include "image_files.h"
 #include "letter_widths.h"
 #include "outputs.h"
+#include "page_detect.h"
+#include "quad.h"
 #include "side_by_side.h"
 #include "spread_edges.h"
 #include "spread_text_check.h"
@@ -95,13 +97,12 @@ int unfold_whole(const char16_t* source, const char16_t* base, const char16_t* t
   cv::Mat half;
   cv::Mat picture = read_image(path, &half);
   std::optional<PageEdgeSet> edges = given ? std::optional<PageEdgeSet>(*given) : std::nullopt;
+  cv::Mat glance_copy;
+  std::optional<PrintedText> glance;
   if (!given) {
-    const cv::Mat glance_copy = text_glance_copy(picture, half);
-    std::optional<PrintedText> glance;
+    glance_copy = text_glance_copy(picture, half);
     side_by_side({[&] { edges = find_spread_edges(picture, glance_copy); },
                   [&] { glance = glance_at_text(picture, glance_copy); }});
-    // Neither a book nor print: nothing to flatten.
-    if (!edges && !glance) throw Failure(JW_ERR_NOT_FOUND, "no book spread or page of text in " + path);
     // A single curled page may have the edges of a book; its lines then run on across the gutter.
     if (edges && glance && lines_run_across(*glance, edges->MiddleLine)) {
       log_line("page " + path + ": lines of print run across the gutter found; flattened as one page");
@@ -109,10 +110,17 @@ int unfold_whole(const char16_t* source, const char16_t* base, const char16_t* t
     }
   }
   if (!edges) {
-    // No book: a single page, whose text lines give its surface.
-    auto page = flatten_by_text_lines(picture, half);
-    if (!page) throw Failure(JW_ERR_NOT_FOUND, "no book spread or page of text in " + path);
-    write_base_and_finished(utf8_path(base), utf8_path(target), page->page, *param, std::move(picture));
+    // No book: a single page, whose text lines give its surface; one without lines of print
+    // across it to follow (a table on its side) is cut by its paper's edges, as the single-page
+    // cut cuts it.
+    cv::Mat flat;
+    if (auto page = glance ? flatten_by_text_lines(picture, half) : std::nullopt)
+      flat = std::move(page->page);
+    else if (auto quad = find_page(picture, glance_copy))
+      flat = cut_quad(picture, *quad);
+    else
+      throw Failure(JW_ERR_NOT_FOUND, "no book spread or page of text in " + path);
+    write_base_and_finished(utf8_path(base), utf8_path(target), flat, *param, std::move(picture));
     return int(JW_OK);
   }
   cv::Mat flat = join_pages(flattened_pages(picture, *edges, path));

@@ -5,6 +5,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+
 namespace jwapp {
 namespace {
 
@@ -18,23 +20,64 @@ double area_seen(const Quad& outline, cv::Size picture) {
   return cv::intersectConvexConvex(std::vector<cv::Point2f>(outline.begin(), outline.end()), frame, inside);
 }
 
+// A page's outline: outer corners and gutter ends, clockwise from the top-left.
+Quad page_outline(const PageEdgeSet& edges, bool left) {
+  if (left)
+    return {point(edges.LeftLine[0]), point(edges.MiddleLine[0]), point(edges.MiddleLine[1]), point(edges.LeftLine[1])};
+  return {point(edges.MiddleLine[0]), point(edges.RightLine[0]), point(edges.RightLine[1]), point(edges.MiddleLine[1])};
+}
+
 }  // namespace
 
-std::optional<SpreadPage> page_of_spread(const cv::Mat& picture, const std::optional<PageEdgeSet>& edges,
-                                         const std::optional<PrintedText>& glance) {
+std::optional<PageSide> side_of_spread(cv::Size picture, const std::optional<PageEdgeSet>& edges,
+                                       const std::optional<PrintedText>& glance) {
   if (!edges || (glance && lines_run_across(*glance, edges->MiddleLine))) return std::nullopt;
-  const Quad left{point(edges->LeftLine[0]), point(edges->MiddleLine[0]), point(edges->MiddleLine[1]),
-                  point(edges->LeftLine[1])};
-  const Quad right{point(edges->MiddleLine[0]), point(edges->RightLine[0]), point(edges->RightLine[1]),
-                   point(edges->MiddleLine[1])};
-  const bool on_left = area_seen(left, picture.size()) >= area_seen(right, picture.size());
-  SpreadPage chosen{{}, on_left ? left : right};
+  const cv::Point2d top = point(edges->MiddleLine[0]), bottom = point(edges->MiddleLine[1]);
+  const double slope = std::abs(bottom.y - top.y) > 1 ? (bottom.x - top.x) / (bottom.y - top.y) : 0;
+  PageSide side{{top.x - slope * top.y, slope},
+                area_seen(page_outline(*edges, true), picture) >= area_seen(page_outline(*edges, false), picture)};
+  // The print says which page the picture is of where the outlines are less sure: a page shot
+  // with a strip of the one facing it holds nearly all of it, whatever the book's edges made of
+  // the strip; edges whose pages together hold little of it are not of this book.
+  if (glance) {
+    auto print_in = [&](const Quad& outline) {
+      const std::vector<cv::Point2f> corners(outline.begin(), outline.end());
+      double inside = 0, all = 0;
+      for (const TextLine& line : glance->lines)
+        for (const cv::Point2d& p : line) {
+          inside += cv::pointPolygonTest(corners, cv::Point2f(p), false) >= 0;
+          ++all;
+        }
+      return inside / std::max(1.0, all);
+    };
+    const double left = print_in(page_outline(*edges, true)), right = print_in(page_outline(*edges, false));
+    if (left + right < 0.6) return std::nullopt;
+    if (left > 2 * right) side.left = true;
+    if (right > 2 * left) side.left = false;
+  }
+  return side;
+}
+
+std::optional<SpreadPage> page_of_spread(const cv::Mat& picture, const PageEdgeSet& edges, const PageSide& side) {
+  SpreadPage chosen{{}, page_outline(edges, side.left)};
   try {
-    chosen.page = flatten_spread_page(picture, *edges, on_left);
+    chosen.page = flatten_spread_page(picture, edges, side.left);
   } catch (const Failure&) {
     return std::nullopt;  // edges that give no plausible page: the text decides
   }
   return chosen;
+}
+
+bool crosses_gutter(const Quad& outline, const PageSide& side) {
+  double least = 0, most = 0, low = outline[0].x, high = outline[0].x;
+  for (const cv::Point2f& p : outline) {
+    const double beyond = p.x - (side.gutter[0] + side.gutter[1] * p.y);
+    least = std::min(least, beyond), most = std::max(most, beyond);
+    low = std::min(low, double(p.x)), high = std::max(high, double(p.x));
+  }
+  // Corners a tenth of its width past the gutter on either side.
+  const double margin = 0.1 * (high - low);
+  return least < -margin && most > margin;
 }
 
 }  // namespace jwapp

@@ -18,10 +18,16 @@ struct SpreadPage {
   Quad outline;  // outer corners and gutter ends in the picture, clockwise from the top-left
 };
 
-// Nullopt when the picture holds no book (edges, as find_spread_edges found them, are
-// nullopt), or one page whose lines (seen at a glance, when given) run across what looks like
-// a gutter.
-std::optional<SpreadPage> page_of_spread(const cv::Mat& picture, const std::optional<PageEdgeSet>& edges,
-                                         const std::optional<PrintedText>& glance);
+// The side of the gutter of the page that fills most of the picture; nullopt when the picture
+// holds no book (edges, as find_spread_edges found them, are nullopt), or one page whose lines
+// (seen at a glance, when given) run across what looks like a gutter.
+std::optional<PageSide> side_of_spread(cv::Size picture, const std::optional<PageEdgeSet>& edges,
+                                       const std::optional<PrintedText>& glance);
+
+// That page flattened by the book's edges; nullopt when the edges give no plausible page.
+std::optional<SpreadPage> page_of_spread(const cv::Mat& picture, const PageEdgeSet& edges, const PageSide& side);
+
+// Whether an outline takes in paper on both sides of the gutter: it is not one page of the book.
+bool crosses_gutter(const Quad& outline, const PageSide& side);
 
 }  // namespace jwapp

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <unordered_map>
 
 #include <immintrin.h>
 
@@ -27,6 +28,8 @@ constexpr int kWorkingSide = 2400;
 // outline, which most pages do.
 constexpr int kGlanceSide = 1200;
 constexpr int kMinimumLines = 6;
+// Letter heights between the middles of a line's bins across a gap wider than its words' spaces.
+constexpr double kWiderThanWords = 1.4;
 
 double median(std::vector<double> values) {
   if (values.empty()) return 0;
@@ -277,6 +280,47 @@ TextLine line_points(const cv::Mat& print, const PrintLines& lines, int line, do
   return points;
 }
 
+// Whether the letters on a region of paper follow each other down rather than across: a letter's
+// nearest neighbour is the next letter of its word, beside it in print that runs across, above or
+// below it in print that runs down.
+bool letters_run_down(const cv::Mat& stats, const cv::Mat& centroids, const std::vector<char>& is_letter,
+                      const PaperRegions& regions, int region) {
+  std::vector<cv::Point2d> at;
+  std::vector<double> heights;
+  for (int i = 1; i < stats.rows; ++i)
+    if (is_letter[std::size_t(i)] && regions.at(centroids.at<double>(i, 0), centroids.at<double>(i, 1)) == region) {
+      at.emplace_back(centroids.at<double>(i, 0), centroids.at<double>(i, 1));
+      heights.push_back(stats.at<int>(i, cv::CC_STAT_HEIGHT));
+    }
+  if (at.size() < 40) return false;
+  // Letters in cells a couple of letters wide, each looked for among its own and the eight around.
+  const double cell = 2 * std::max(4.0, median(heights));
+  std::unordered_map<std::int64_t, std::vector<int>> cells;
+  auto key = [&](int cx, int cy) { return (std::int64_t(cy) << 32) ^ std::uint32_t(cx); };
+  for (std::size_t i = 0; i < at.size(); ++i) cells[key(int(at[i].x / cell), int(at[i].y / cell))].push_back(int(i));
+  int across = 0, down = 0;
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    const int cx = int(at[i].x / cell), cy = int(at[i].y / cell);
+    double nearest = cell * cell;
+    cv::Point2d step;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const auto found = cells.find(key(cx + dx, cy + dy));
+        if (found == cells.end()) continue;
+        for (int j : found->second) {
+          const cv::Point2d d = at[std::size_t(j)] - at[i];
+          const double distance = d.dot(d);
+          if (j != int(i) && distance < nearest) nearest = distance, step = d;
+        }
+      }
+    if (nearest >= cell * cell) continue;
+    // Only a clear direction counts: within thirty degrees of across or of down.
+    if (std::abs(step.y) < 0.58 * std::abs(step.x)) ++across;
+    if (std::abs(step.x) < 0.58 * std::abs(step.y)) ++down;
+  }
+  return down > 2 * across;
+}
+
 }  // namespace
 
 double percentile(std::vector<double> values, double share) {
@@ -318,6 +362,9 @@ std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working
   if (page == 0 || letters_on[page] < 40 || !is_neutral(small, regions, page)) return std::nullopt;
   text.paper = regions.filled(page, gray.size());
   text.paper_area = cv::countNonZero(text.paper) / (text.scale * text.scale);
+  // Print running down the paper (a table on its side, a page turned in the frame) has no lines
+  // across it to find: the lines found would cross its columns.
+  if (letters_run_down(stats, centroids, is_letter, regions, page)) return std::nullopt;
   const double height = median(heights);
   // Each letter becomes a thin bar through its centre, so that the ascenders and descenders of
   // neighbouring lines cannot join them.
@@ -399,10 +446,81 @@ PrintedText with_block_lines(PrintedText text) {
   return text;
 }
 
+// The print and paper on one side of a line x = a + b y down the picture.
+PrintedText on_one_side(PrintedText text, cv::Vec2d line, bool left) {
+  auto beyond = [&](double x, double y) { return left ? x > line[0] + line[1] * y : x < line[0] + line[1] * y; };
+  for (TextLine& l : text.lines) std::erase_if(l, [&](const cv::Point2d& p) { return beyond(p.x, p.y); });
+  std::erase_if(text.lines, [](const TextLine& l) { return l.size() < 2; });
+  for (int v = 0; v < text.paper.rows; ++v) {
+    const int x = int(std::lround((line[0] + line[1] * v / text.scale) * text.scale));
+    const int from = left ? std::clamp(x, 0, text.paper.cols) : 0;
+    const int to = left ? text.paper.cols : std::clamp(x, 0, text.paper.cols);
+    if (to > from) text.paper.row(v).colRange(from, to).setTo(0);
+  }
+  text.paper_area = cv::countNonZero(text.paper) / (text.scale * text.scale);
+  return text;
+}
+
+// A book page photographed with a strip of the page facing it, which the frame cuts: where the
+// two pages' lines lie level they run on across the gutter over a gap little wider than a word's
+// space, but every line's gap there lies on one line down the picture, which the gaps between a
+// page's own words never do. The lines are cut there and kept on the side that holds most of
+// their print, and the paper beyond is no longer the page's, when the other side holds less and
+// runs out of the picture.
+PrintedText without_facing_strip(PrintedText text, cv::Size picture) {
+  struct Gap {
+    double from, to, y;
+  };
+  std::vector<std::vector<Gap>> gaps(text.lines.size());
+  std::vector<Gap> all;
+  for (std::size_t i = 0; i < text.lines.size(); ++i) {
+    const TextLine& line = text.lines[i];
+    for (std::size_t k = 1; k < line.size(); ++k)
+      if (line[k].x - line[k - 1].x > kWiderThanWords * text.letter)
+        gaps[i].push_back({line[k - 1].x, line[k].x, (line[k - 1].y + line[k].y) / 2});
+    all.insert(all.end(), gaps[i].begin(), gaps[i].end());
+  }
+  if (all.size() < 2 || 2 * all.size() < text.lines.size()) return text;
+  // The line x = a + b y through two gaps that the most lines have a gap on.
+  auto crosses = [](const Gap& g, double a, double b) {
+    const double x = a + b * g.y;
+    return g.from <= x && x <= g.to;
+  };
+  double best_a = 0, best_b = 0;
+  std::size_t best = 0;
+  for (std::size_t p = 0; p < all.size(); ++p)
+    for (std::size_t q = p + 1; q < all.size(); ++q) {
+      const double dy = all[q].y - all[p].y;
+      if (std::abs(dy) < 4 * text.letter) continue;
+      const double b = ((all[q].from + all[q].to) - (all[p].from + all[p].to)) / 2 / dy;
+      if (std::abs(b) > 0.5) continue;  // a gutter runs down the picture
+      const double a = (all[p].from + all[p].to) / 2 - b * all[p].y;
+      std::size_t on = 0;
+      for (const auto& line_gaps : gaps)
+        on += std::any_of(line_gaps.begin(), line_gaps.end(), [&](const Gap& g) { return crosses(g, a, b); });
+      if (on > best) best = on, best_a = a, best_b = b;
+    }
+  if (3 * best < 2 * text.lines.size()) return text;
+  // The side holding less print must run out of the picture.
+  double left = 0, right = 0, reaching_left = 0, reaching_right = 0;
+  for (const TextLine& line : text.lines) {
+    const double x = best_a + best_b * line[line.size() / 2].y;
+    for (const cv::Point2d& p : line) (p.x < x ? left : right) += 1;
+    reaching_left += line.front().x < x && line.front().x < 3 * text.letter;
+    reaching_right += line.back().x > x && line.back().x > picture.width - 3 * text.letter;
+  }
+  const bool page_on_left = right < left;
+  if (2 * (page_on_left ? reaching_right : reaching_left) < double(best)) return text;
+  return on_one_side(std::move(text), {best_a, best_b}, page_on_left);
+}
+
 // The printed text of a single page, its block's lines off the paper taken in.
 std::optional<PrintedText> find_page_text(const cv::Mat& picture, int working_side, const cv::Mat& from = {}) {
   auto text = find_printed_text(picture, working_side, from);
-  return text ? std::optional(with_block_lines(std::move(*text))) : std::nullopt;
+  if (!text) return std::nullopt;
+  PrintedText page = without_facing_strip(with_block_lines(std::move(*text)), picture.size());
+  if (int(page.lines.size()) < kMinimumLines) return std::nullopt;
+  return page;
 }
 
 // The camera: focal length and centre in picture pixels; the text's half width in sheet units.
@@ -988,20 +1106,26 @@ bool lines_run_across(const PrintedText& text, const JW_Point2f (&gutter)[2]) {
   // A page's lines end well short of the gutter, the next page's start well past it; where the
   // pages' lines lie level with each other they join across the gutter, but over a gap of the
   // two margins, not a word's space.
+  // Where they are level, the gap is a line's widest but often little wider than a word's
+  // space; a page's own widest gaps fall anywhere along its lines, seldom at one place in most.
   const double reach = 2 * text.letter;
   std::vector<double> gaps;
+  std::size_t widest_there = 0;
   for (const TextLine& line : text.lines) {
     const double y = line[line.size() / 2].y;
     const double x = gutter[0].x + (gutter[1].x - gutter[0].x) * (y - gutter[0].y) / rise;
     if (!(line.front().x < x - reach && line.back().x > x + reach)) continue;
-    double gap = 0;
+    double gap = 0, elsewhere = 0;
     for (std::size_t i = 1; i < line.size(); ++i)
       if (line[i].x > x - 1.5 * reach && line[i - 1].x < x + 1.5 * reach)
         gap = std::max(gap, line[i].x - line[i - 1].x);
+      else
+        elsewhere = std::max(elsewhere, line[i].x - line[i - 1].x);
     gaps.push_back(gap / text.letter);
+    widest_there += gap > elsewhere && gap > kWiderThanWords * text.letter;
   }
   constexpr double kWidestWordSpace = 1.8;  // letter heights between the middles of a line's bins
-  return 2 * gaps.size() > text.lines.size() && median(gaps) < kWidestWordSpace;
+  return 2 * gaps.size() > text.lines.size() && median(gaps) < kWidestWordSpace && 2 * widest_there < gaps.size();
 }
 
 cv::Mat text_glance_copy(const cv::Mat& picture, const cv::Mat& half) {
@@ -1019,10 +1143,15 @@ bool glance_settles(const Quad& quad, const PrintedText& glance) {
   return outline_suffices(quad, glance, kGlanceLimits);
 }
 
-TextVerdict flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad, const cv::Mat& half) {
+TextVerdict flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad, const cv::Mat& half,
+                                     const std::optional<PageSide>& side) {
   // Text too small to read at a glance, or lines near the limits, are looked at again at the
   // working size, which alone decides.
-  const auto text = find_page_text(picture, kWorkingSide, start_of(picture, kWorkingSide, half));
+  auto text = find_page_text(picture, kWorkingSide, start_of(picture, kWorkingSide, half));
+  if (text && side) {
+    text = on_one_side(std::move(*text), side->gutter, side->left);
+    if (int(text->lines.size()) < kMinimumLines) text.reset();
+  }
   if (!text) return {};
   const std::optional<LinesInOutline> lines = quad ? std::optional(lines_in(*quad, *text)) : std::nullopt;
   // The costly sheet fit only when the edges may not suffice.

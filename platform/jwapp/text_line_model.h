@@ -69,8 +69,16 @@ struct TextVerdict {
   bool outline_holds_text = true;
 };
 
+// The side of an open book's gutter holding the page wanted: the gutter as x = a + b y in
+// picture pixels, and whether the page lies left of it.
+struct PageSide {
+  cv::Vec2d gutter;
+  bool left;
+};
+
 // The text at the working size, for a page its glance did not settle; half as given to
-// text_glance_copy.
-TextVerdict flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad, const cv::Mat& half);
+// text_glance_copy. With a side, only the print and paper on that side of the gutter count.
+TextVerdict flatten_where_edges_fail(const cv::Mat& picture, const std::optional<Quad>& quad, const cv::Mat& half,
+                                     const std::optional<PageSide>& side = std::nullopt);
 
 }  // namespace jwapp

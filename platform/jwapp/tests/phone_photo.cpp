@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <sstream>
 
@@ -617,6 +618,10 @@ PhonePhoto render_phone_photo(const PhonePhotoStyle& style, std::mt19937& random
   const cv::Mat hidden = add_hand(traced.colour, hand, book, camera, photo.main_page, random);
   for (int page = 0; page < 2; ++page)
     if (book.open || page == 1)
+      photo.shown[std::size_t(page)] =
+          (traced.hit == uchar(book.open && page == 0 ? Hit::left_page : Hit::right_page)) & ~hidden;
+  for (int page = 0; page < 2; ++page)
+    if (book.open || page == 1)
       photo.visible_text[std::size_t(page)] =
           visible_lines(contents[page], traced, hidden, book, camera, page, page_pixels);
   // The camera's own faults: lens blur, noise growing as the light dims, compression.
@@ -672,6 +677,138 @@ PhonePhotoStyle drawn_open_book(unsigned seed, double least_curl_mm, cv::Size fr
   return style;
 }
 
+PhonePhotoStyle drawn_phone_photo(PhotoKind kind, unsigned seed, double frame_scale) {
+  std::seed_seq sequence{seed, 0xF0705u, unsigned(kind)};
+  std::mt19937 random(sequence);
+  auto uniform = [&](double from, double to) { return std::uniform_real_distribution<double>(from, to)(random); };
+  auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
+  // Phones shoot 4:3 in either orientation; a page is mostly shot upright.
+  static const std::array<cv::Size, 3> kFrames{cv::Size(3264, 2448), cv::Size(4000, 3000), cv::Size(4608, 3456)};
+  cv::Size frame = kFrames[std::size_t(std::uniform_int_distribution<int>(0, 2)(random))];
+  if (kind != PhotoKind::open_book && chance(0.7)) frame = {frame.height, frame.width};
+  frame = {int(frame.width * frame_scale), int(frame.height * frame_scale)};
+  if (kind == PhotoKind::open_book) return drawn_open_book(unsigned(random()), 10, frame);
+  PhonePhotoStyle style;
+  style.frame = frame;
+  style.tilt_degrees = uniform(0, 15);
+  style.tilt_azimuth = uniform(-180, 180);
+  style.roll_degrees = uniform(-4, 4);
+  style.book_turn_degrees = uniform(-10, 10);
+  style.focal_frames = uniform(0.75, 1.0);
+  style.aim = {uniform(0.46, 0.54), uniform(0.45, 0.55)};
+  style.fill = uniform(0.72, 0.92);
+  static constexpr Desk kDesks[] = {Desk::wood, Desk::laminate, Desk::cloth};
+  style.desk = kDesks[std::uniform_int_distribution<int>(0, 2)(random)];
+  style.light = chance(0.3) ? uniform(0.5, 0.7) : uniform(0.8, 1.05);
+  style.shadow = chance(0.25);
+  style.blur = uniform(0.6, 1.3);
+  style.noise = uniform(2, 5);
+  style.jpeg_quality = int(uniform(75, 93));
+  auto sheet = [&] {
+    style.open_book = false;
+    const bool a4 = chance(0.6);
+    style.page_width_mm = a4 ? 210 : 148;
+    style.page_height_mm = a4 ? 297 : 210;
+    style.sheet_curl_mm = chance(0.5) ? uniform(0, 12) : 0;
+  };
+  // A book page filling most of an upright frame beside a strip of the page facing it.
+  auto book_page_with_strip = [&] {
+    if (style.frame.width > style.frame.height) style.frame = {style.frame.height, style.frame.width};
+    style.page_width_mm = uniform(130, 170);
+    style.page_height_mm = style.page_width_mm * uniform(1.35, 1.55);
+    style.gutter_curl_mm = uniform(10, 35);
+    style.curl_reach = uniform(0.2, 0.4);
+    style.block_mm = uniform(8, 25);
+    const double x = uniform(0.72, 0.84);
+    style.aim.x = chance(0.5) ? x : 1 - x;
+    style.fill = uniform(0.86, 0.98);
+    return style.aim.x > 0.5 ? 1 : 0;
+  };
+  switch (kind) {
+    case PhotoKind::sideways_table:
+      sheet();
+      style.content[1] = Content::sideways_table;
+      break;
+    case PhotoKind::hand_over_edge:
+      sheet();
+      style.hand.side = std::uniform_int_distribution<int>(0, 3)(random);
+      style.hand.along = uniform(0.1, 0.9);
+      style.hand.reach = uniform(0.04, 0.12);
+      style.hand.over_corner = chance(0.3);
+      break;
+    case PhotoKind::facing_strip: book_page_with_strip(); break;
+    case PhotoKind::curled_heading:
+      if (chance(0.5)) {
+        sheet();
+        style.sheet_curl_mm = uniform(20, 45);
+        style.content[1] = Content::heading;
+      } else {
+        style.content[std::size_t(book_page_with_strip())] = Content::heading;
+      }
+      style.tilt_degrees = uniform(5, 20);
+      break;
+    case PhotoKind::open_book: break;
+  }
+  return style;
+}
+
+Overlap overlap_of(const std::vector<cv::Point2f>& corners, const PhonePhoto& photo, int page) {
+  auto rounded = [](const std::vector<cv::Point2f>& points) {
+    std::vector<cv::Point> out;
+    for (const cv::Point2f& p : points) out.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
+    return out;
+  };
+  cv::Mat paper = cv::Mat::zeros(photo.picture.size(), CV_8U), quad = paper.clone();
+  cv::fillPoly(paper, std::vector{rounded(photo.outlines[std::size_t(page)])}, 255);
+  cv::fillPoly(quad, std::vector{rounded(corners)}, 255);
+  const cv::Mat& shown = photo.shown[std::size_t(page)];
+  const double area = std::max(1, cv::countNonZero(paper));
+  return {cv::countNonZero(shown & quad) / std::max(1.0, double(cv::countNonZero(shown))),
+          cv::countNonZero(quad & ~paper) / area};
+}
+
+bool read_holds_line(const std::string& read, const std::string& line) {
+  // The edit distance of the line to its best-matching stretch of the read, whitespace runs
+  // counted as one space: a free start and end anywhere in the read.
+  auto squeezed = [](const std::string& s) {
+    std::string out;
+    for (char c : s)
+      if (!std::isspace(static_cast<unsigned char>(c)))
+        out += c;
+      else if (!out.empty() && out.back() != ' ')
+        out += ' ';
+    return out;
+  };
+  const std::string a = squeezed(line), b = squeezed(read);
+  if (a.empty()) return true;
+  std::vector<int> row(b.size() + 1, 0);
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    int diagonal = row[0];
+    row[0] = int(i);
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const int next = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = row[j];
+      row[j] = next;
+    }
+  }
+  return 3 * *std::min_element(row.begin(), row.end()) <= int(a.size());
+}
+
+bool read_lost_part(const std::string& visible_text, const std::string& read) {
+  std::vector<std::string> lines;
+  std::istringstream text(visible_text);
+  // A few letters are found anywhere, or misread: only lines of some length tell.
+  for (std::string line; std::getline(text, line);)
+    if (line.size() >= 6) lines.push_back(line);
+  std::size_t missing = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (read_holds_line(read, lines[i])) continue;
+    if (i < 2 || i + 2 >= lines.size()) return true;
+    ++missing;
+  }
+  return 4 * missing > lines.size();
+}
+
 std::vector<PhotoTwin> photo_twins() {
   auto sheet = [](PhonePhotoStyle s) {
     s.open_book = false;
@@ -705,11 +842,15 @@ std::vector<PhotoTwin> photo_twins() {
   heading.sheet_curl_mm = 35;
   heading.content = {Content::prose, Content::heading};
   heading.tilt_degrees = 20;
-  return {{"table on its side", 101, sheet(table)},
-          {"hand over an edge", 102, sheet(hand)},
-          {"strip of the facing page", 103, strip},
-          {"strong curl at the gutter", 104, curl},
-          {"heading at the top of a curled page", 105, sheet(heading)}};
+  return {
+      {"table on its side", 101, sheet(table)},
+      {"table on its side on a sheet a little curled", 8000, drawn_phone_photo(PhotoKind::sideways_table, 8000), true},
+      {"heading on a book page beside a strip of the facing page", 8007,
+       drawn_phone_photo(PhotoKind::curled_heading, 8007), true},
+      {"hand over an edge", 102, sheet(hand)},
+      {"strip of the facing page", 103, strip},
+      {"strong curl at the gutter", 104, curl},
+      {"heading at the top of a curled page", 105, sheet(heading)}};
 }
 
 }  // namespace jwapp_test

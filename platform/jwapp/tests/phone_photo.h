@@ -72,6 +72,7 @@ struct PhonePhoto {
   std::array<Page, 2> pages;                         // left and right page (a sheet: [1])
   std::array<std::vector<cv::Point2f>, 2> outlines;  // each page's border in the picture, clockwise
   std::array<double, 2> seen_area{0, 0};             // of each page inside the frame, picture pixels
+  std::array<cv::Mat, 2> shown;                      // each page's paper in the frame and under no hand
   std::array<cv::Point2f, 2> binding;                // an open book's binding, top and bottom end
   int main_page = 1;                                 // the page filling most of the picture
   // Each page's lines of text the photo shows whole and unhidden, in reading order: what a
@@ -92,12 +93,45 @@ PhonePhoto render_phone_photo(const PhonePhotoStyle& style, std::mt19937& random
 // heading.
 PhonePhotoStyle drawn_open_book(unsigned seed, double least_curl_mm, cv::Size frame);
 
+// The kinds of phone photos that went wrong, each drawn at random from a seed for studies: a
+// sheet whose table lies on its side, a sheet with a hand over an edge, a book page shot with a
+// strip of the facing page, a curled page (a sheet or a book page) with a heading at its top,
+// and a whole open book.
+enum class PhotoKind {
+  sideways_table,
+  hand_over_edge,
+  facing_strip,
+  curled_heading,
+  open_book,
+};
+
+PhonePhotoStyle drawn_phone_photo(PhotoKind kind, unsigned seed, double frame_scale = 1);
+
+// How much of the paper the photo shows of a page a quadrilateral encloses, and how much more it
+// encloses beyond that page's outline, both as shares of that page's paper within the frame.
+struct Overlap {
+  double covered = 0, beyond = 0;
+};
+
+Overlap overlap_of(const std::vector<cv::Point2f>& quad, const PhonePhoto& photo, int page);
+
+// Whether a read holds a line of print, allowing a few misread letters: the line's closest
+// stretch of the read differs from it in at most a third of its characters.
+bool read_holds_line(const std::string& read, const std::string& line);
+
+// Whether a read of a page lost a part of it that the photo shows: its first or last two
+// lines, or a quarter of all its lines, are nowhere in the read (lines of six letters or more).
+bool read_lost_part(const std::string& visible_text, const std::string& read);
+
 // Drawn twins of phone photos that went wrong: each its failure and the style and seed that
 // draw it.
 struct PhotoTwin {
   std::string name;
   unsigned seed;
   PhonePhotoStyle style;
+  // Read as the scan window's colour mode finishes the page rather than as cut: tesseract loses
+  // faint print on a cut's gray paper in dim, uneven light where the finished page reads well.
+  bool finished_in_colour = false;
 };
 
 std::vector<PhotoTwin> photo_twins();

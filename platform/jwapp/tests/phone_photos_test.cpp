@@ -2,7 +2,8 @@
 // a hand over an edge, a strip of the facing page, strong curl at the gutter, a heading at
 // the top of a curled page. The single-page cut keeps to the page the photo shows most of,
 // whole and as it stands, its corners on the paper, and the page reads at least as well as
-// the photo turned upright; the unfold of a single sheet does the same.
+// the photo turned upright; the unfold of a single sheet does the same. The single-page cut of
+// a whole open book gives one of its pages.
 #include <jwapp/jwapp.h>
 
 #include "phone_photo.h"
@@ -22,28 +23,6 @@ using namespace jwapp_test;
 
 namespace {
 
-std::vector<cv::Point> rounded(const std::vector<cv::Point2f>& points) {
-  std::vector<cv::Point> out;
-  for (const cv::Point2f& p : points) out.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
-  return out;
-}
-
-// How much of the main page's paper within the frame the cut's corners enclose, and how much
-// more they enclose beyond it, both as shares of that paper.
-struct Overlap {
-  double covered = 0, beyond = 0;
-};
-
-Overlap overlap_of(const PageCorners& corners, const PhonePhoto& photo) {
-  cv::Mat paper = cv::Mat::zeros(photo.picture.size(), CV_8U), quad = paper.clone();
-  cv::fillPoly(paper, std::vector{rounded(photo.outlines[std::size_t(photo.main_page)])}, 255);
-  std::vector<cv::Point2f> points;
-  for (const JW_Point2f& p : corners.Corners) points.emplace_back(p.x, p.y);
-  cv::fillPoly(quad, std::vector{rounded(points)}, 255);
-  const double area = std::max(1, cv::countNonZero(paper));
-  return {cv::countNonZero(paper & quad) / area, cv::countNonZero(quad & ~paper) / area};
-}
-
 class PhonePhotos : public testing::TestWithParam<PhotoTwin> {};
 
 }  // namespace
@@ -54,7 +33,8 @@ TEST_P(PhonePhotos, TheMainPageWholeAndReadingAtLeastAsWellAsThePhoto) {
   const PhonePhoto photo = render_phone_photo(twin.style, random);
   TempFolder folder;
   save(folder.file("photo.jpg"), photo.picture, 92);
-  IMG_PROCESS_PARAM param = param_with(JW_COLOR_UNCHANGED);
+  IMG_PROCESS_PARAM param = param_with(twin.finished_in_colour ? JW_COLOR_COLOUR : JW_COLOR_UNCHANGED);
+  const std::string page_read = twin.finished_in_colour ? "target.jpg" : "base.png";
   const auto source = wide(folder.file("photo.jpg"));
   const auto base = wide(folder.file("base.png")), target = wide(folder.file("target.jpg"));
   const std::string scratch = folder.path().string();
@@ -63,7 +43,7 @@ TEST_P(PhonePhotos, TheMainPageWholeAndReadingAtLeastAsWellAsThePhoto) {
 
   PageCorners corners{};
   ASSERT_EQ(JW_CutSinglePageWithBase(source.c_str(), base.c_str(), target.c_str(), &param, &corners), JW_OK);
-  const cv::Mat cut = cv::imread(folder.file("base.png").string());
+  const cv::Mat cut = cv::imread(folder.file(page_read).string());
   ASSERT_FALSE(cut.empty());
   // Every page drawn stands portrait.
   EXPECT_GT(cut.rows, cut.cols);
@@ -75,7 +55,7 @@ TEST_P(PhonePhotos, TheMainPageWholeAndReadingAtLeastAsWellAsThePhoto) {
     EXPECT_LE(p.x, float(photo.picture.cols) + slack);
     EXPECT_LE(p.y, float(photo.picture.rows) + slack);
   }
-  const Overlap overlap = overlap_of(corners, photo);
+  const Overlap overlap = overlap_of(corner_points(corners), photo, photo.main_page);
   EXPECT_GT(overlap.covered, 0.85);
   EXPECT_LT(overlap.beyond, 0.1);
   const std::string read = ocr(text_upright(cut, photo.text_turns), scratch);
@@ -91,7 +71,7 @@ TEST_P(PhonePhotos, TheMainPageWholeAndReadingAtLeastAsWellAsThePhoto) {
   // The unfold flattens a book as a spread; a single sheet it gives as the cut does.
   ASSERT_EQ(JW_UnfoldPageByEdge_W(source.c_str(), base.c_str(), target.c_str(), &param), JW_OK);
   if (twin.style.open_book) return;
-  const cv::Mat unfolded = cv::imread(folder.file("base.png").string());
+  const cv::Mat unfolded = cv::imread(folder.file(page_read).string());
   ASSERT_FALSE(unfolded.empty());
   EXPECT_GT(unfolded.rows, unfolded.cols);
   EXPECT_LE(character_error_rate(visible_text, ocr(text_upright(unfolded, photo.text_turns), scratch)),
@@ -104,3 +84,40 @@ INSTANTIATE_TEST_SUITE_P(Twins, PhonePhotos, testing::ValuesIn(photo_twins()),
                            for (char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return name;
                          });
+
+namespace {
+
+struct DrawnBook {
+  std::string name;
+  unsigned seed;
+};
+
+class PhotoOfABook : public testing::TestWithParam<DrawnBook> {};
+
+}  // namespace
+
+// The single-page cut of a photo of a whole open book gives one of its pages, never both across
+// the gutter, also where the book's edges give no page it could flatten (fingers over a margin).
+TEST_P(PhotoOfABook, TheSinglePageCutKeepsToOnePage) {
+  std::mt19937 random(GetParam().seed);
+  const PhonePhoto photo = render_phone_photo(drawn_phone_photo(PhotoKind::open_book, GetParam().seed), random);
+  TempFolder folder;
+  save(folder.file("photo.jpg"), photo.picture, 92);
+  IMG_PROCESS_PARAM param = param_with(JW_COLOR_UNCHANGED);
+  PageCorners corners{};
+  ASSERT_EQ(JW_CutSinglePageWithBase(wide(folder.file("photo.jpg")).c_str(), wide(folder.file("base.png")).c_str(),
+                                     wide(folder.file("target.jpg")).c_str(), &param, &corners),
+            JW_OK);
+  const cv::Mat cut = cv::imread(folder.file("base.png").string());
+  ASSERT_FALSE(cut.empty());
+  EXPECT_GT(cut.rows, cut.cols);
+  const double left = overlap_of(corner_points(corners), photo, 0).covered;
+  const double right = overlap_of(corner_points(corners), photo, 1).covered;
+  EXPECT_LT(std::min(left, right), 0.3) << left << " " << right;
+  EXPECT_GT(std::max(left, right), 0.6) << left << " " << right;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawn, PhotoOfABook,
+                         testing::Values(DrawnBook{"curled_38_mm_fingers_over_the_margin", 8007},
+                                         DrawnBook{"curled_20_mm", 8000}),
+                         [](const testing::TestParamInfo<DrawnBook>& info) { return info.param.name; });

@@ -44,6 +44,12 @@ void save(const std::filesystem::path& path, const cv::Mat& image, int quality) 
   cv::imwrite(path.string(), image, {cv::IMWRITE_JPEG_QUALITY, quality});
 }
 
+std::vector<cv::Point2f> corner_points(const PageCorners& corners) {
+  std::vector<cv::Point2f> points;
+  for (const JW_Point2f& p : corners.Corners) points.emplace_back(p.x, p.y);
+  return points;
+}
+
 int file_count(const std::filesystem::path& folder) {
   int count = 0;
   for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder)) ++count;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace jwapp_test {
 
@@ -30,6 +31,9 @@ std::u16string wide(const std::filesystem::path& path);
 IMG_PROCESS_PARAM param_with(int colour_mode);
 
 void save(const std::filesystem::path& path, const cv::Mat& image, int quality = 92);
+
+// The four corners of a corner block, in its order.
+std::vector<cv::Point2f> corner_points(const PageCorners& corners);
 
 int file_count(const std::filesystem::path& folder);
 
