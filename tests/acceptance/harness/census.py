@@ -16,8 +16,9 @@ CLICKED = {"ButtonUI", "OptionUI", "CheckBoxUI", "ComboUI", "SliderUI", "EditUI"
 # Parts of a window that move by themselves (a caret, a busy ring): masked in picture comparisons.
 MOVING = {"EditUI", "RichEditUI", "GifAnimUI"}
 # How long a control has to show its effect; a control that works shows it well within this even
-# on a loaded machine, so only dead controls and known faults cost it.
-EFFECT_TIMEOUT = 15.0
+# on a loaded machine, so only dead controls and known faults cost it. Telling that nothing opens a
+# folder waits for xdg-open to try every opener it knows: over 15 s at a load of 200.
+EFFECT_TIMEOUT = 40.0
 # Pixels that must differ (beyond a small fuzz) for the window's picture to count as changed.
 CHANGED_PIXELS = 40
 # Window classes of popup menus, which close when the user clicks elsewhere.
