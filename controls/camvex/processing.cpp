@@ -129,7 +129,8 @@ void CDLL_Camvex::process_request(const QC_GRAB_REQUEST& request) {
 
   auto* records = static_cast<QC_IMAGE_RESULT*>(TUL_Alloc(2 * sizeof(QC_IMAGE_RESULT)));
   if (!records) return log_line(u"process_proc, TUL_Alloc() error: Out Of Memory");
-  records[0].error = result != 0 ? 1 : 0;
+  // A page the disk would not take is told apart from one the page step found nothing in.
+  records[0].error = result == 0 ? 0 : result == JW_ERR_WRITE ? QC_ERR_WRITE_FILE : 1;
   records[0].base64 = request.base64;
   records[0].corners = corners;
   if (!request.base64) copy_path(records[0].path, first.target);

@@ -200,23 +200,31 @@ std::vector<cv::Mat> facing_pages_joined(const std::vector<std::vector<cv::Point
   return joined;
 }
 
-// Share of a region's rim along its outer sides, a few pixels inside its outline and away from the
-// frame and the hands, that is print: a page's outline runs round its margins; a cue that closed
-// an outline only round a page's print (the page's own edge against the bed too faint or broken)
+// Where a region's rim is looked at for print: away from the frame, where print runs into a cut
+// edge, and from the hands.
+cv::Mat rim_looked_at(const cv::Mat& hands) {
+  cv::Mat away;
+  cv::dilate(hands, away, cv::getStructuringElement(cv::MORPH_RECT, {15, 15}));
+  away = ~away;
+  const int frame = 8;
+  away.rowRange(0, frame).setTo(0);
+  away.rowRange(away.rows - frame, away.rows).setTo(0);
+  away.colRange(0, frame).setTo(0);
+  away.colRange(away.cols - frame, away.cols).setTo(0);
+  return away;
+}
+
+// Share of a region's rim along its outer sides, a few pixels inside its outline where it is
+// looked at, that is print: a page's outline runs round its margins; a cue that closed an
+// outline only round a page's print (the page's own edge against the bed too faint or broken)
 // has its outline along the lines' ends. Pages curled up steeply crowd their print to the fold,
 // so the rim beside the binding is not looked at.
 constexpr double kPrintAlongRim = 0.1;
-double print_along_rim(const cv::Mat& region, const cv::Mat& ink, const cv::Mat& hands) {
-  cv::Mat outer, inner, near_hands;
+double print_along_rim(const cv::Mat& region, const cv::Mat& ink, const cv::Mat& looked_at) {
+  cv::Mat outer, inner;
   cv::erode(region, outer, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
   cv::erode(region, inner, cv::getStructuringElement(cv::MORPH_RECT, {13, 13}));
-  cv::dilate(hands, near_hands, cv::getStructuringElement(cv::MORPH_RECT, {15, 15}));
-  cv::Mat rim = outer & ~inner & ~near_hands;
-  const int frame = 8;
-  rim.rowRange(0, frame).setTo(0);
-  rim.rowRange(rim.rows - frame, rim.rows).setTo(0);
-  rim.colRange(0, frame).setTo(0);
-  rim.colRange(rim.cols - frame, rim.cols).setTo(0);
+  cv::Mat rim = outer & ~inner & looked_at;
   const cv::Rect box = cv::boundingRect(region);
   rim.colRange(std::min(rim.cols, box.x + box.width / 5), std::max(0, box.br().x - box.width / 5)).setTo(0);
   const int all = cv::countNonZero(rim);
@@ -231,6 +239,7 @@ double print_along_rim(const cv::Mat& region, const cv::Mat& ink, const cv::Mat&
 cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues, double least_aspect, cv::Mat& hands) {
   const cv::Mat print = ink_inside(small, cv::Mat(small.size(), CV_8U, cv::Scalar(255)));
   const std::vector<cv::Mat> masks = paper_masks(small, &hands);
+  const cv::Mat looked_at = rim_looked_at(hands);
   // Each cue's book: its region of the best score, looked for in every cue at once.
   struct CueBook {
     double score = 0, area = 0;
@@ -259,7 +268,7 @@ cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues, double least_
         cv::drawContours(region, std::vector<std::vector<cv::Point>>{c}, -1, 255, cv::FILLED);
         const double share = border_share(region), score = area * (1.0 - 2.0 * share);
         if (score > book.score)
-          book = {score, area, share == 0, print_along_rim(region, print, hands) > kPrintAlongRim, region};
+          book = {score, area, share == 0, print_along_rim(region, print, looked_at) > kPrintAlongRim, region};
       }
       if (book.score > 0) return;
       CueBook& joined = joined_books[i];
@@ -268,7 +277,7 @@ cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues, double least_
         const double area = cv::countNonZero(region);
         if (box.width < box.height * least_aspect || area < 0.08 * small.total()) continue;
         const double share = border_share(region), score = area * (1.0 - 2.0 * share);
-        if (score > joined.score && print_along_rim(region, print, hands) <= kPrintAlongRim)
+        if (score > joined.score && print_along_rim(region, print, looked_at) <= kPrintAlongRim)
           joined = {score, area, share == 0, false, region};
       }
     });

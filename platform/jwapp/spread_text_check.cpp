@@ -19,8 +19,10 @@ constexpr int kWorkingSide = 1000;
 // Sound pages' lines depart from straight and level by up to half a letter height (pages
 // cut by the frame the most); a bend beyond this is one a reader sees.
 constexpr double kTolerance = 0.7;
-// A bend that moving rows undoes leaves the lines' points this close to them (90 in 100).
-constexpr double kExplained = 0.35;
+// A bend that moving rows undoes leaves the lines' points this close to them (90 in 100): a
+// page risen steeply at the binding bends its lines there more sharply than one fit follows, and
+// what that fit leaves is fitted again; the fits are kept only when they straighten the lines.
+constexpr double kExplained = 0.6;
 // And it leaves at most this share of the lines' departure from level: a bend that explains
 // little is a hand's fingers or a stray blob at the ends of a few lines, not a misleading
 // edge, which bends many lines alike.

@@ -471,16 +471,35 @@ PrintedText without_facing_strip(PrintedText text, cv::Size picture) {
   struct Gap {
     double from, to, y;
   };
-  std::vector<std::vector<Gap>> gaps(text.lines.size());
-  std::vector<Gap> all;
-  for (std::size_t i = 0; i < text.lines.size(); ++i) {
+  const std::size_t count = text.lines.size();
+  std::vector<std::vector<Gap>> gaps(count);
+  // Each line's reach, taken on over a gap to the next line level with it, where the two pages'
+  // lines were not joined.
+  std::vector<double> from(count), to(count);
+  for (std::size_t i = 0; i < count; ++i) {
     const TextLine& line = text.lines[i];
+    from[i] = line.front().x, to[i] = line.back().x;
     for (std::size_t k = 1; k < line.size(); ++k)
       if (line[k].x - line[k - 1].x > kWiderThanWords * text.letter)
         gaps[i].push_back({line[k - 1].x, line[k].x, (line[k - 1].y + line[k].y) / 2});
-    all.insert(all.end(), gaps[i].begin(), gaps[i].end());
   }
-  if (all.size() < 2 || 2 * all.size() < text.lines.size()) return text;
+  for (std::size_t i = 0; i < count; ++i) {
+    const cv::Point2d end = text.lines[i].back();
+    std::size_t next = count;
+    for (std::size_t j = 0; j < count; ++j) {
+      const cv::Point2d start = text.lines[j].front();
+      if (start.x > end.x && start.x - end.x < 8 * text.letter && std::abs(start.y - end.y) < text.letter &&
+          (next == count || start.x < text.lines[next].front().x))
+        next = j;
+    }
+    if (next == count) continue;
+    const Gap between{end.x, text.lines[next].front().x, (end.y + text.lines[next].front().y) / 2};
+    gaps[i].push_back(between), gaps[next].push_back(between);
+    to[i] = std::max(to[i], between.to), from[next] = std::min(from[next], between.from);
+  }
+  std::vector<Gap> all;
+  for (const auto& line_gaps : gaps) all.insert(all.end(), line_gaps.begin(), line_gaps.end());
+  if (all.size() < 2 || 2 * all.size() < count) return text;
   // The line x = a + b y through two gaps that the most lines have a gap on.
   auto crosses = [](const Gap& g, double a, double b) {
     const double x = a + b * g.y;
@@ -495,12 +514,17 @@ PrintedText without_facing_strip(PrintedText text, cv::Size picture) {
       const double b = ((all[q].from + all[q].to) - (all[p].from + all[p].to)) / 2 / dy;
       if (std::abs(b) > 0.5) continue;  // a gutter runs down the picture
       const double a = (all[p].from + all[p].to) / 2 - b * all[p].y;
-      std::size_t on = 0;
-      for (const auto& line_gaps : gaps)
-        on += std::any_of(line_gaps.begin(), line_gaps.end(), [&](const Gap& g) { return crosses(g, a, b); });
-      if (on > best) best = on, best_a = a, best_b = b;
+      // Of the lines reaching across the line, how many have a gap on it.
+      std::size_t on = 0, across = 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        const double x = a + b * text.lines[i][text.lines[i].size() / 2].y;
+        if (from[i] >= x || to[i] <= x) continue;
+        ++across;
+        on += std::any_of(gaps[i].begin(), gaps[i].end(), [&](const Gap& g) { return crosses(g, a, b); });
+      }
+      if (3 * on >= 2 * across && 2 * across >= count && on > best) best = on, best_a = a, best_b = b;
     }
-  if (3 * best < 2 * text.lines.size()) return text;
+  if (best == 0) return text;
   // The side holding less print must run out of the picture.
   double left = 0, right = 0, reaching_left = 0, reaching_right = 0;
   for (const TextLine& line : text.lines) {

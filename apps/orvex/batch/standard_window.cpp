@@ -159,6 +159,8 @@ void CStandardWindow::OnClick(const QString& name) {
 void CStandardWindow::OnOtherNotify(dui::TNotifyUI& msg) {
   const QString name = msg.pSender != nullptr ? msg.pSender->GetName() : QString();
   if (msg.sType == QLatin1String(dui::DUI_MSGTYPE_DROPDOWN) && name == u"Combo_color") {
+    // The colour chooser takes the list's place: its one row would drop down after the choice.
+    if (auto* combo = dynamic_cast<dui::CComboUI*>(msg.pSender)) combo->CloseDropDown();
     ChooseColour();
   } else if (msg.sType == QLatin1String(dui::DUI_MSGTYPE_KILLFOCUS)) {
     if (m_navigator.OnKillFocus(name)) return;

@@ -45,10 +45,12 @@ struct CameraEngineMaker {
 //   path, zero-terminated, that the scan window deletes.
 // - kMsgCameraReopen9527: a processed result; wParam a new[] char16_t copy of the page's
 //   displayed path, lParam the page's video flag, or kResultFailed when the engine could not
-//   process the page (the scan window counts it and drops the page).
+//   process the page, kResultNotWritten when it could not write the processed page (the scan
+//   window counts either and drops the page).
 class PreviewCameraControl : public dui::CControlUI, public dui::CWindowWnd {
  public:
   static constexpr LPARAM kResultFailed = 2;
+  static constexpr LPARAM kResultNotWritten = 3;
 
   PreviewCameraControl(ScanCaptureCounters* owner, HWND parent, CameraEngineMaker maker = {});
   ~PreviewCameraControl() override;

@@ -196,9 +196,10 @@ void PreviewCameraControl::OnProcessedImages(WPARAM wParam, LPARAM lParam) {
     if (record.error != 0) {
       g_logger.LogError("%s[%d] Image Process event got error,error code is [%d]", __func__, __LINE__, record.error);
       // The scan window counts the failed result and drops the page, so its counters still meet.
+      const LPARAM kind = record.error == CDLL_CamvexImp::QC_ERR_WRITE_FILE ? kResultNotWritten : kResultFailed;
       if (page != pages.end())
         dui::PostMessage(m_pScanWindow->ScanWindowHandle(), kMsgCameraReopen9527,
-                         reinterpret_cast<WPARAM>(HeapCopy(page->filePath)), kResultFailed);
+                         reinterpret_cast<WPARAM>(HeapCopy(page->filePath)), kind);
       continue;
     }
     if (page == pages.end()) continue;

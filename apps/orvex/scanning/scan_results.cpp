@@ -105,9 +105,10 @@ ResultOutcome ScanResults::OnResult(const std::u16string& path, int kind) {
   if (index < 0) return outcome;
   outcome.matched = true;
   // A capture the engine could not process has no page: it is not counted as processed.
-  if (kind == kScanResultFailed) {
+  if (kind == kScanResultFailed || kind == kScanResultNotWritten) {
     ++counters_.PageFailedCount;
     outcome.failed = true;
+    outcome.not_written = kind == kScanResultNotWritten;
     outcome.failedStyle = pages_[index].scanStyle;
     DropFailedPage(index);
     return outcome;

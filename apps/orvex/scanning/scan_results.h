@@ -10,11 +10,12 @@
 #include "scanning/scan_strip_view.h"
 
 // lParam of a result: 0 an image or a recording handed on, 1 a video page, 2 a capture the
-// engine failed to process.
+// engine failed to process, 3 a capture whose processed page the disk would not take.
 enum ScanResultKind : int {
   kScanResultPage = 0,
   kScanResultVideo = 1,
   kScanResultFailed = 2,
+  kScanResultNotWritten = 3,
 };
 
 // The prompt the camera's overlay shows after a front-and-back side was saved.
@@ -33,6 +34,8 @@ struct SourceSavedOutcome {
 struct ResultOutcome {
   bool matched = false;
   bool failed = false;
+  // The failure was the processed page's write (a full disk), not the page step.
+  bool not_written = false;
   bool is_video = false;
   // A back side was drawn into its front page and left the pages.
   bool back_joined = false;

@@ -83,7 +83,11 @@ void ScanPreviewWindow::OnResultMessage(WPARAM wParam, LPARAM lParam) {
   const ResultOutcome outcome = m_results.OnResult(path, static_cast<int>(lParam));
   if (!outcome.matched) return;
   UpdateCounters();
-  if (outcome.failed) TellCaptureNotProcessed(outcome.failedStyle);
+  if (outcome.not_written) {
+    ShowCaptureTip(QStringLiteral("页面未保存"), QStringLiteral("未保存：页面无法写入（磁盘已满或没有写入权限）。"));
+  } else if (outcome.failed) {
+    TellCaptureNotProcessed(outcome.failedStyle);
+  }
 }
 
 void ScanPreviewWindow::TellCaptureNotProcessed(int scanStyle) {

@@ -181,6 +181,28 @@ TEST_F(Capture, SinglePageCutFindsThePageCorners) {
   EXPECT_NEAR(double(cut.width) / cut.height, double(page.image.cols) / page.image.rows, 0.04);
 }
 
+// A page whose source was saved but whose processed file the disk will not take is reported as
+// a write failure, not as a page the step found nothing in, for a plain conversion and a cut alike.
+TEST_F(Capture, AProcessedPageTheDiskCannotTakeIsAWriteFailure) {
+  std::mt19937 random(7);
+  const jwapp_test::Page page = jwapp_test::render_page({}, random);
+  show(jwapp_test::place_page(page.image, jwapp_test::SceneStyle{}, random).picture);
+  open();
+  // A folder that is not there cannot be written, whoever runs the test.
+  const fs::path missing = out() / "missing";
+  for (const int type : {0, 1}) {
+    SCOPED_TRACE("process type " + std::to_string(type));
+    ASSERT_EQ(engine().TAVO_SetProcessType(type), QC::QC_ERR_NONE);
+    const std::string name = "page" + std::to_string(type) + ".jpg";
+    ASSERT_EQ(grab((missing / name).u16string(), 1), QC::QC_ERR_NONE);
+    const auto results = processed(type + 1);
+    const QC_IMAGE_RESULT& result = results.back().results.at(0);
+    EXPECT_EQ(result.error, QC::QC_ERR_WRITE_FILE);
+    EXPECT_EQ(fs::path(std::u16string(result.path)), missing / name);
+    EXPECT_TRUE(fs::exists(setup.folder() / "source" / name)) << "the source was saved";
+  }
+}
+
 TEST_F(Capture, CropDragCutsTheRectangle) {
   show(quarters_page_mat());
   open();

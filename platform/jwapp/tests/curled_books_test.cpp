@@ -92,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CurledBook{"lines bent past one fit at 75 mm", 7001, 40, 1, 0.15},
                     CurledBook{"most lines off the brightest paper at 20 mm", 6018, 10, 0, 0.15},
                     CurledBook{"most lines off the brightest paper at 50 mm", 7005, 40, 0, 0.15},
+                    CurledBook{"lines bent more sharply than one fit follows at 56 mm", 7000, 40, 0, 0.25},
                     CurledBook{"pages seen apart at the gutter, fingers over the margin", 6002, 10, 0, 0.15},
                     CurledBook{"one page's outline closed only round its print", 6005, 10, 0, 0.15},
                     CurledBook{"outline closed only round the print, fingers over the margin", 6015, 10, 0, 0.15}),

@@ -847,6 +847,8 @@ std::vector<PhotoTwin> photo_twins() {
       {"table on its side on a sheet a little curled", 8000, drawn_phone_photo(PhotoKind::sideways_table, 8000), true},
       {"heading on a book page beside a strip of the facing page", 8007,
        drawn_phone_photo(PhotoKind::curled_heading, 8007), true},
+      {"book page beside a strip of the facing page, their lines apart", 8007,
+       drawn_phone_photo(PhotoKind::facing_strip, 8007), true},
       {"hand over an edge", 102, sheet(hand)},
       {"strip of the facing page", 103, strip},
       {"strong curl at the gutter", 104, curl},

@@ -1,8 +1,8 @@
-"""The census of a window's controls: each named control a user can click is clicked, and
-something the user can see must follow — a window opens, a control's state, text or place
-changes, or the window's picture changes. A control meant to do nothing is named with its reason
-and not clicked; a known fault of another task is clicked and must still do nothing, so that the
-note goes when the fault does."""
+"""The census of a window's controls: each named control a user can click is clicked, and each
+row of its combos chosen, and something the user can see must follow — a window opens, a
+control's state, text or place changes, or the window's picture changes. A control meant to do
+nothing is named with its reason and not clicked; a known fault of another task is clicked and
+must still do nothing, so that the note goes when the fault does."""
 
 import os
 import subprocess
@@ -38,7 +38,8 @@ class Census:
     the map; reopen: gives the window again when a click closed it; shows: name -> a function that
     says what the control's click gave outside the program's windows (the clipboard), or None;
     choices_left: name -> why the census does not make that choice of a popup. Each popup a click
-    opens has its choices made in turn, each after opening it again."""
+    opens has its choices made in turn, each after opening it again; then each row of each combo
+    is chosen from its drop-down (no_ops names a row that does nothing as "combo > row")."""
 
     def __init__(self, s, window, no_ops=None, faults=None, skip=None, mask=(), reopen=None, shows=None, shots=True,
                  choices_left=None):
@@ -64,6 +65,8 @@ class Census:
         self.choices_left = dict(choices_left or {})
         # The popups clicks opened, by their choices: the names of the controls that open each.
         self._popups = {}
+        # While a combo's rows are chosen, every combo is left out of the window's picture.
+        self._combos_unpictured = False
 
     # The walk.
 
@@ -83,6 +86,7 @@ class Census:
         # of the popup in the first one's place (Fit width for Fit height).
         for choices, openers in self._popups.items():
             self._census_choices(openers, choices)
+        self._census_combos(only)
         report = "; ".join(f"{name}: {effect}" for name, effect in self.effects.items())
         self.s.log(f"census of {self.window.cls}: {report}")
         check(not self.mended, f"known faults fixed now, drop their notes: {self.mended}")
@@ -90,9 +94,10 @@ class Census:
         return self.effects
 
     def _next(self, done, only):
-        # An option already chosen keeps its state when clicked: it waits until another is chosen.
+        # An option already chosen keeps its state when clicked: it waits until another is chosen. A
+        # combo's rows are chosen after the walk: a list left dropped down takes the next click.
         candidates = [c for c in self._controls() if c.name not in done and c.cls in CLICKED and c.clickable
-                      and not (c.cls == "OptionUI" and c.selected)]
+                      and not (c.cls == "OptionUI" and c.selected) and c.cls != "ComboUI"]
         names = [c.name for c in candidates]
         for name in self._revealed:
             if name in names:
@@ -170,6 +175,84 @@ class Census:
             for revealed_name in revealed:
                 self._revealer.setdefault(revealed_name, name)
 
+    # The rows of a combo's drop-down.
+
+    def _census_combos(self, only):
+        """Each row of each visible, enabled combo (of those only accepts) is chosen from its
+        drop-down as a user picks it, and something beyond the combo's own text must show; the
+        combo's first choice is put back after its rows. A row named "combo > row" in no_ops is
+        not chosen."""
+        left = set(self.skip) | set(self.no_ops) | set(self.faults)
+        combos = [c.name for c in self._controls()
+                  if c.cls == "ComboUI" and c.clickable and c.name not in left and (only is None or only(c))]
+        for name in dict.fromkeys(combos):
+            combo = self._clickable(name)
+            if combo is None:
+                continue
+            original = combo.text
+            rows = [item.text for item in self.window.items(name) if item.visible]
+            if all(text == original for text in rows):
+                # Nothing else to choose: the drop-down is the control (it opens a chooser of its own).
+                stacking = set(self.s.display.stacking())
+                self._census_one(name)
+                self._close_lists(stacking)
+                continue
+            baseline = None
+            for text in rows:
+                if text != original and f"{name} > {text}" not in self.no_ops:
+                    baseline = self._choose_row(name, text, baseline)
+            combo = self._clickable(name)
+            if combo is not None and combo.text != original and original in rows:
+                self.s.log(f"census: {name} back to {original!r}")
+                self.window.choose(name, original, timeout=EFFECT_TIMEOUT)
+
+    def _close_lists(self, stacking):
+        """Closes a combo's list left dropped down (a window without a name) with Escape, as the
+        next click would land on one of its rows."""
+        for window in self.s.windows():
+            if window.id not in stacking and not window.cls and not window.title:
+                self.s.log(f"census: a list stays dropped down; Escape")
+                self.s.key("Escape")
+                window.wait_gone(timeout=EFFECT_TIMEOUT)
+
+    def _choose_row(self, name, text, baseline):
+        """Chooses the row; what it shows is what differs from the window as it was with the combo's
+        first choice (baseline: its maps and picture, taken now when None), so that a row shows
+        what it does however the rows before it left the window. Gives the baseline."""
+        s = self.s
+        key = f"{name} > {text}"
+        if self._clickable(name) is None:
+            s.log(f"census: {name} cannot be clicked for the row {text!r}")
+            return baseline
+        self._park()
+        # The combo's own text and rows show the choice: only what the choice does elsewhere counts.
+        # The focus ring goes from combo to combo in the picture, which leaves every combo out; their
+        # texts are in the map.
+        self.mask.add(name)
+        self._combos_unpictured = True
+        try:
+            if baseline is None:
+                state = self._state()
+                baseline = (state, self._picture(state))
+            before, picture = baseline
+            stacking = set(s.display.stacking())
+            s.log(f"census: choose {text!r} of {name}")
+            self.window.choose(name, text, timeout=EFFECT_TIMEOUT)
+            self._park()
+            found = self._effect(before, picture, stacking, EFFECT_TIMEOUT, own_list=name)
+        finally:
+            self.mask.discard(name)
+            self._combos_unpictured = False
+        if found:
+            self.effects[key] = found
+            if self.shots:
+                s.shot(f"census-{name}-{text}")
+        else:
+            self.dead.append(key)
+            self.effects[key] = "NOTHING"
+        self._recover(stacking)
+        return baseline
+
     # The choices of a popup.
 
     def _note_popup(self, opener, stacking):
@@ -245,10 +328,10 @@ class Census:
             openers += [n for n in self._clickable_names() if n not in clickable and n not in openers]
         return bool(found)
 
-    def _effect(self, before, picture, stacking, timeout, shows=None, gone=()):
+    def _effect(self, before, picture, stacking, timeout, shows=None, gone=(), own_list=None):
         """What the click showed, or None when nothing did within timeout (windows gone, a popup
-        that has closed, aside). The maps and the window list are read often; the picture, which
-        costs more, every few seconds."""
+        that has closed, and the items of the list own_list, aside). The maps and the window list
+        are read often; the picture, which costs more, every few seconds."""
         deadline = time.monotonic() + timeout * TIME_SCALE
         next_picture = time.monotonic() + 1.0
         while True:
@@ -261,7 +344,7 @@ class Census:
             now = {window: m for window, m in self._state().items() if window not in gone}
             if self.window.id not in now:
                 return "closes its window"
-            changed = [c for c in _changed(before, now) if c.split("[")[0] not in self.mask]
+            changed = [c for c in _changed(before, now, own_list) if c.split("[")[0] not in self.mask]
             if changed:
                 return "changes " + ", ".join(changed[:6])
             last = time.monotonic() >= deadline
@@ -317,7 +400,8 @@ class Census:
         args = ["convert", grab, "-fill", "black"]
         window_map = state.get(self.window.id)
         for control in window_map.controls if window_map else []:
-            if control.cls in MOVING or control.name in self.mask:
+            if control.cls in MOVING or control.name in self.mask or (self._combos_unpictured and
+                                                                        control.cls == "ComboUI"):
                 cx, cy, cw, ch = control.rect
                 args += ["-draw", f"rectangle {cx},{cy} {cx + cw},{cy + ch}"]
         args += ["-crop", f"{width}x{height}+{x}+{y}", "+repage", path]
@@ -325,7 +409,10 @@ class Census:
 
     def _picture_changed(self, before, state):
         after = before[:-4] + "-after.png"
-        self._window_picture(after, state)
+        try:
+            self._window_picture(after, state)
+        except OSError:
+            return True  # the window went while its map still showed it: the click closed it
         result = subprocess.run(["compare", "-metric", "AE", "-fuzz", "8%", before, after, "null:"],
                                 capture_output=True, text=True, timeout=60)
         try:
@@ -381,8 +468,9 @@ def _ends_a_step(name):
     return any(word in name.lower() for word in ("save", "cancel", "confirm", "ok", "close"))
 
 
-def _changed(before, now):
-    """Names of what changed between two readings of the windows' maps."""
+def _changed(before, now, own_list=None):
+    """Names of what changed between two readings of the windows' maps (the items of the list
+    own_list aside)."""
     changed = []
     for window_id, window_map in now.items():
         old = before.get(window_id)
@@ -393,12 +481,14 @@ def _changed(before, now):
             changed.append(f"title of {window_map.cls}")
         if old.rect[2:] != window_map.rect[2:]:
             changed.append(f"size of {window_map.cls}")
-        old_controls = {_key(c): _look(c) for c in old.controls}
+        old_controls = {_key(c): _look(c) for c in old.controls if own_list is None or c.list != own_list}
         for control in window_map.controls:
+            if own_list is not None and control.list == own_list:
+                continue
             key = _key(control)
             if old_controls.get(key) != _look(control):
                 changed.append(f"{control.name or 'item'}{'' if control.item is None else f'[{control.item}]'}")
-        gone = set(old_controls) - {_key(c) for c in window_map.controls}
+        gone = set(old_controls) - {_key(c) for c in window_map.controls if own_list is None or c.list != own_list}
         changed += [f"{name} removed" for name, _, _ in sorted(gone, key=str)]
     changed += [f"window {m.cls} hidden" for window_id, m in before.items() if window_id not in now]
     return changed

@@ -108,9 +108,11 @@ class Window:
         rows = [item.text for item in shown]
         check(text in rows, f"{combo!r} offers {rows}, not {text!r}")
         row = rows.index(text)
-        check(row < 8, f"{text!r} is row {row} of {combo!r}, below the drop-down's eight")
+        # The drop-down shows eight rows and opens scrolled to the chosen one: the list is scrolled to its
+        # start for one of the first eight, else to its end, where the last row shows at the bottom.
+        shown_at = row if row < 8 else 7 - (len(rows) - 1 - row)
         x, y, width, height = box.rect
-        target = (x + width // 2, y + height + 2 + 1 + 30 * row + 15)
+        target = (x + width // 2, y + height + 2 + 1 + 30 * shown_at + 15)
         display = self.session.display
         # A click there before the list shows would fall through to the control beneath it.
         display.move_pointer(*target)
@@ -118,6 +120,8 @@ class Window:
         self.click(combo, timeout=timeout)
         display.move_pointer(*target)
         wait_for(lambda: display.window_under_pointer() != beneath, f"{combo!r} to drop down", timeout)
+        if len(rows) > 8:
+            display.click(*target, button=4 if row < 8 else 5, repeat=len(rows))
         display.click(*target)
         return self.wait_control(combo, lambda c: c.text == text, f"showing {text!r}", timeout)
 

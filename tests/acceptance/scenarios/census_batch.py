@@ -12,7 +12,18 @@ BUTTONS = ("batch_modal", "batch_flip", "batch_procut", "optBatchEdgeClipping", 
            "batch_EraseHandwritten", "batch_rename", "batch_HueContrast", "batch_watermark", "batch_delete")
 
 # Controls that do nothing when clicked, by the tool button of their window, and why.
-NO_OPS = {"batch_procut": {"btnQ": "shows its help while the pointer rests on it; a click does nothing"}}
+NO_OPS = {
+    "batch_procut": {"btnQ": "shows its help while the pointer rests on it; a click does nothing"},
+    # The preview is the paper's shape, the same at any resolution, and blank until a fit is chosen
+    # (the census puts the fit back to none after its rows), with nothing on it to align.
+    "batch_standard": {
+        **{f"Combo_DPI > {dpi}": "the resolution of the pages written; the paper looks the same at any"
+           for dpi in (150, 200, 300, 400, 600)},
+        **{f"Combo_align_{way} > {row}": "places the page on the paper, which is blank while no fit is chosen"
+           for way, rows in (("hor", ("Left", "Centre", "Right")), ("ver", ("Top", "Middle", "Bottom")))
+           for row in rows},
+    },
+}
 
 
 def flip_texts_whole(s, main, window):

@@ -179,6 +179,19 @@ TEST_F(StandardWindow, ThePreviewIsThePaperOnEveryPage) {
   startup_test::SaveScreenshot(Pm(), QStringLiteral("standard_paged"), QStringLiteral("batch"));
 }
 
+// The background colour's combo is a way to the colour chooser: dropping it down opens the chooser,
+// and its one row does not drop down after the choice.
+TEST_F(StandardWindow, TheColourComboOpensTheChooserAndNoList) {
+  MakePages({{"a.jpg", PageKind::kColour}});
+  Open(window, QStringLiteral("批量规格化"));
+  auto* combo = dui::FindControlAs<dui::CComboUI>(Pm(), u"Combo_color");
+  ASSERT_NE(combo, nullptr);
+  chosenColour = 0x00FF00;
+  ASSERT_TRUE(combo->Activate());
+  EXPECT_EQ(window.Background(), 0x00FF00u);
+  EXPECT_FALSE(combo->IsDroppedDown());
+}
+
 TEST_F(StandardWindow, SizesOutsideOneTo500MillimetresAreRefused) {
   MakePages({{"a.jpg", PageKind::kColour}});
   Open(window, QStringLiteral("批量规格化"));

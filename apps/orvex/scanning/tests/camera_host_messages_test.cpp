@@ -162,6 +162,16 @@ TEST_F(ScriptedCameraHost, ProcessedImagesEachRecordOnItsOwnAndTheArrayFreedOnce
   startup_test::WaitUntil([] { return false; }, 100);
   EXPECT_EQ(engine->frees, 2);
   EXPECT_EQ(window->posted.size(), 2u);
+
+  // A page the engine could not write goes on as such, apart from a page it could not process.
+  records = Block<QC_IMAGE_RESULT>(2);
+  records[0].error = CDLL_CamvexImp::QC_ERR_WRITE_FILE;
+  CopyPath(records[0].path, u"/scans/B.jpg");
+  control->SendMessage(WM_IMAGE_PROCESS, reinterpret_cast<WPARAM>(records), 1);
+  startup_test::WaitUntil([this] { return window->posted.size() >= 3; }, 2000);
+  ASSERT_EQ(window->posted.size(), 3u);
+  EXPECT_EQ(window->posted[2].path, u"/scans/B.jpg");
+  EXPECT_EQ(window->posted[2].flag, PreviewCameraControl::kResultNotWritten);
 }
 
 char16_t* SavedPath(const std::u16string& path) {

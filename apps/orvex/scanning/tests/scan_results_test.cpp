@@ -109,20 +109,28 @@ TEST_F(ScanResultsTest, SourceThenResultFillsOneTileAndBalancesTheCounters) {
   EXPECT_EQ(results.Counters().PageResultCount, 1);
 }
 
-// A capture the engine failed on is counted apart, never as processed, and leaves the pages and
-// the strip; every source then has its answer.
+// A capture the engine failed on, or whose page it could not write, is counted apart, never as
+// processed, and leaves the pages and the strip; every source then has its answer.
 TEST_F(ScanResultsTest, AFailedCaptureCountsAndLeavesThePagesAndTheStrip) {
   ScanResults results = make(false);
   results.Pages().push_back(capture("IMG_1S.jpg"));
   results.Pages().push_back(capture("IMG_2S.jpg"));
+  results.Pages().push_back(capture("IMG_3S.jpg"));
   for (const ImageUnitCells& page : std::vector(results.Pages())) results.OnSourceSaved(page.sourcePath);
   const ImageUnitCells failed = results.Pages()[0];
-  EXPECT_TRUE(results.OnResult(failed.filePath, kScanResultFailed).failed);
+  const ImageUnitCells unwritten = results.Pages()[2];
+  const ResultOutcome not_cut = results.OnResult(failed.filePath, kScanResultFailed);
+  EXPECT_TRUE(not_cut.failed);
+  EXPECT_FALSE(not_cut.not_written);
+  const ResultOutcome not_written = results.OnResult(unwritten.filePath, kScanResultNotWritten);
+  EXPECT_TRUE(not_written.failed);
+  EXPECT_TRUE(not_written.not_written);
   EXPECT_TRUE(results.OnResult(results.Pages()[0].filePath, kScanResultPage).matched);
   EXPECT_TRUE(results.IsIdle(false));
-  EXPECT_EQ(results.Counters().PageSourceCount, 2);
+  EXPECT_EQ(results.Counters().PageSourceCount, 3);
   EXPECT_EQ(results.Counters().PageResultCount, 1);
-  EXPECT_EQ(results.Counters().PageFailedCount, 1);
+  EXPECT_EQ(results.Counters().PageFailedCount, 2);
+  EXPECT_EQ(results.FindPageIndex(unwritten.filePath), -1);
   ASSERT_EQ(results.Pages().size(), 1u);
   EXPECT_EQ(results.FindPageIndex(failed.filePath), -1);
   ASSERT_EQ(strip_.tiles.size(), 1u);

@@ -603,6 +603,28 @@ TEST_F(ScanWindowTest, ACaptureThatCannotBeSavedIsToldAndNotCounted) {
   close_window();
 }
 
+// A capture whose source was saved but whose page cannot be written (a full disk, a storage folder
+// gone) is told as such, not as a picture without a page, and is not counted as processed.
+TEST_F(ScanWindowTest, ACapturedPageThatCannotBeWrittenIsToldSo) {
+  use_camera({text_page()});
+  open_window();
+  wait_for_camera();
+  // A folder that is not there cannot be written, whoever runs the test.
+  g_appPaths.scanSaveFolder = Wide(folder / "gone");
+  ASSERT_NO_FATAL_FAILURE(capture_and_wait(0));
+  EXPECT_EQ(window_->Results().Counters().PageSourceCount, 1);
+  EXPECT_EQ(window_->Results().Counters().PageFailedCount, 1);
+  EXPECT_EQ(window_->GetPaintManager().FindControl(QStringLiteral("Label_count_handle"))->GetText(), u"0");
+  ASSERT_TRUE(startup_test::WaitUntil([&] { return !tip_text().isEmpty(); }, 5000));
+  EXPECT_EQ(tip_text(), QStringLiteral("未保存：页面无法写入（磁盘已满或没有写入权限）。"));
+  startup_test::WaitUntil([] { return false; }, 1500);
+  grab_screen("capture_not_written");
+  // With the folder back, the next capture is a page.
+  g_appPaths.scanSaveFolder = Wide(folder / "storage");
+  ASSERT_NO_FATAL_FAILURE(capture_and_wait(1));
+  close_window();
+}
+
 TEST_F(ScanWindowTest, TheCamerasScanButtonTakesACapture) {
   use_camera({text_page()}, "press 2500\n");
   open_window();
