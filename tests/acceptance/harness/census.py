@@ -18,6 +18,10 @@ MOVING = {"EditUI", "RichEditUI", "GifAnimUI"}
 # How long a control has to show its effect; a control that works shows it well within this even
 # on a loaded machine, so only dead controls and known faults cost it.
 EFFECT_TIMEOUT = 15.0
+# A click that showed nothing in that time is given this much longer before it counts as dead: one
+# that hands its work to another program waits for it (xdg-open trying every opener it knows took
+# over 15 s at a load of 200 before the program could say that nothing opens a folder).
+LATE_EFFECT_TIMEOUT = 45.0
 # Pixels that must differ (beyond a small fuzz) for the window's picture to count as changed.
 CHANGED_PIXELS = 40
 # Window classes of popup menus, which close when the user clicks elsewhere.
@@ -149,6 +153,8 @@ class Census:
         fault = self.faults.get(name)
         found = self._effect(before, picture, stacking, EFFECT_TIMEOUT / 2 if fault else EFFECT_TIMEOUT,
                              self.shows.get(name))
+        if not found and not fault:
+            found = self._effect(before, picture, stacking, LATE_EFFECT_TIMEOUT, self.shows.get(name))
         if fault:
             if found:
                 self.mended.append(f"{name} ({fault}) now {found}")

@@ -144,6 +144,8 @@ class Session:
         self._started = time.monotonic()
         self._shot_number = 0
         self._history = []
+        self._known_windows = set()
+        self._history_lock = threading.Lock()
         self._watch_stop = threading.Event()
         self._watcher = None
         self.display = None
@@ -238,20 +240,25 @@ class Session:
 
     def _watch(self):
         """Notes every window of the program in the order they appear, and the program's processes."""
-        known = set()
         last_processes = 0.0
         while not self._watch_stop.wait(0.05):
-            for window_map in read_maps(self.program.control_map):
-                key = (window_map.window, window_map.cls)
-                if window_map.visible and key not in known:
-                    known.add(key)
-                    self._history.append((time.monotonic() - self._started, window_map.cls, window_map.title))
+            self._note_windows()
             if time.monotonic() - last_processes > 1.0:
                 self.program.processes()
                 last_processes = time.monotonic()
 
+    def _note_windows(self):
+        with self._history_lock:
+            for window_map in read_maps(self.program.control_map):
+                key = (window_map.window, window_map.cls)
+                if window_map.visible and key not in self._known_windows:
+                    self._known_windows.add(key)
+                    self._history.append((time.monotonic() - self._started, window_map.cls, window_map.title))
+
     def history(self):
-        """Classes of the program's windows in the order they were first shown."""
+        """Classes of the program's windows in the order they were first shown, up to now: the
+        watcher may not yet have seen a window a step just found."""
+        self._note_windows()
         return [cls for _, cls, _ in self._history]
 
     def check_still_running(self):

@@ -44,8 +44,9 @@ def no_book_pages(s, main, window):
     """Book edge clipping, with ticked pages that are no book's halves, says so and closes (its
     window's controls, which need a book's pages, are not counted here)."""
     message = window if window.cls == "MsgDialog" else s.wait_window("MsgDialog")
-    text = " ".join(c.text for c in message.controls())
-    check("book pages" in text, f"book edge clipping without book pages says {text!r}")
+    # The message's text is written once the dialog has laid it out, after the dialog shows.
+    wait_for(lambda: "book pages" in " ".join(c.text for c in message.controls()),
+             f"book edge clipping without book pages to say so in {message}")
     s.shot("no-book-pages")
     message.click("OkButton")
     wait_for(lambda: not [w for w in s.windows() if w.cls == "CBatchEdgeClipping" or w.id == message.id],

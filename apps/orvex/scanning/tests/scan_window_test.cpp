@@ -18,6 +18,7 @@
 #include <opencv2/objdetect.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -981,8 +982,8 @@ TEST_F(ScanWindowTest, TheAspectPopupChoosesTheRecordingSize) {
 }
 
 // An exposure chosen in the popup over "Exposure" is the camera's, and the picture shows it: lower
-// halves the exposure, automatic hands the camera its own choice back; the popup closes with the
-// choice.
+// halves the exposure and the picture's brightness, automatic hands the camera its own choice back;
+// the popup closes with the choice.
 TEST_F(ScanWindowTest, AnExposureChosenInThePopupSetsTheCamerasExposure) {
   use_camera({text_page()});
   host_.opensExposurePopup = true;
@@ -994,40 +995,50 @@ TEST_F(ScanWindowTest, AnExposureChosenInThePopupSetsTheCamerasExposure) {
     return value;
   };
   ASSERT_EQ(exposure(), 156);
-  // The page on its dark desk, once the engine has drawn it.
-  double automatic = 0;
-  ASSERT_TRUE(startup_test::WaitUntil(
-      [&] {
-        automatic = picture_brightness();
-        return automatic > 50 && automatic < 230;
-      },
-      30000))
-      << automatic;
-  const struct {
-    const char* option;
-    int value;
-    double brightness;  // of the picture at the automatic exposure
-  } choices[] = {{"ExpOption_Low", 78, 0.5}, {"ExpOption_Auto", 156, 1}};
-  for (const auto& choice : choices) {
-    SCOPED_TRACE(choice.option);
+  // The picture's brightness once it holds still: on a loaded machine the first pictures shown
+  // were a quarter darker for a while, and a new exposure reaches the picture a few frames late.
+  const auto steady_brightness = [&](const std::function<bool(double)>& wanted) {
+    double last = -100;
+    int same = 0;
+    startup_test::WaitUntil(
+        [&] {
+          const double now = picture_brightness();
+          same = wanted(now) && std::abs(now - last) < 3 ? same + 1 : 0;
+          last = now;
+          if (same < 3) startup_test::WaitUntil([] { return false; }, 500);
+          return same >= 3;
+        },
+        60000);
+    return last;
+  };
+  const auto choose = [&](const char* option, int value) {
+    SCOPED_TRACE(option);
     click(u"ExpLabelOptionBtn");
     ASSERT_NE(host_.exposurePopup, nullptr);
     QWidget* popup = host_.exposurePopup->GetWidget();
     ASSERT_TRUE(startup_test::WaitUntil([&] { return popup->isVisible(); }, 5000));
     // Painting lays out its rows.
     EXPECT_FALSE(popup->grab().isNull());
-    const RECT row = host_.exposurePopup->GetPaintManager().FindControl(QString::fromLatin1(choice.option))->GetPos();
+    const RECT row = host_.exposurePopup->GetPaintManager().FindControl(QString::fromLatin1(option))->GetPos();
     QPointer<QWidget> watched(popup);
     QTest::mouseClick(popup, Qt::LeftButton, {}, QPoint((row.left + row.right) / 2, (row.top + row.bottom) / 2));
     host_.exposurePopup = nullptr;
-    EXPECT_TRUE(startup_test::WaitUntil([&] { return exposure() == choice.value; }, 5000)) << exposure();
+    EXPECT_TRUE(startup_test::WaitUntil([&] { return exposure() == value; }, 5000)) << exposure();
     EXPECT_TRUE(startup_test::WaitUntil([&] { return !watched || !watched->isVisible(); }, 5000));
-    // The desk and the letters darken as much as the paper: the mean of the picture halves.
-    EXPECT_TRUE(startup_test::WaitUntil(
-        [&] { return std::abs(picture_brightness() - automatic * choice.brightness) < 8; }, 30000))
-        << picture_brightness() << " of " << automatic;
-    if (choice.value != 156) grab_screen("exposure_lower");
-  }
+  };
+  // The page on its dark desk, once the engine has drawn it.
+  const double first = steady_brightness([](double now) { return now > 50 && now < 230; });
+  ASSERT_GT(first, 50);
+
+  choose("ExpOption_Low", 78);
+  const double lower = steady_brightness([&](double now) { return now > 0 && now < first * 0.8; });
+  grab_screen("exposure_lower");
+  choose("ExpOption_Auto", 156);
+  const double automatic = steady_brightness([&](double now) { return now > lower * 1.5; });
+  // The desk and the letters darken as much as the paper: the mean of the picture halves.
+  EXPECT_NEAR(lower, automatic / 2, 8) << "first " << first;
+  EXPECT_GT(automatic, 50);
+  EXPECT_LT(automatic, 230);
   close_window();
 }
 
