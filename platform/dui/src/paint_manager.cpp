@@ -6,6 +6,7 @@
 #include "window_host.h"
 #include "window_registry.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
@@ -404,7 +405,14 @@ void CPaintManagerUI::DispatchMouse(UINT uMsg, WPARAM wParam, LPARAM lParam) {
       if (d->tooltipOwner) QToolTip::hideText(), d->tooltipOwner = nullptr;
       d->click = control;
       control->SetFocus();
+      const QWidget* popupBefore = QApplication::activePopupWidget();
       send(d->click, uMsg == WM_LBUTTONDOWN ? UIEVENT_BUTTONDOWN : UIEVENT_DBLCLICK, wParam);
+      // A popup the press opened (a combo's drop-down) takes the release and the pointer: the press
+      // ends here, or every later move would go to the pressed control and none would hover.
+      if (QApplication::activePopupWidget() != popupBefore) {
+        d->click = nullptr;
+        send(std::exchange(d->hot, nullptr), UIEVENT_MOUSELEAVE);
+      }
       return;
     }
     case WM_LBUTTONUP: {

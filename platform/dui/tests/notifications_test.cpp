@@ -195,6 +195,25 @@ TEST(Notifications, ComboDropsDownAndReportsTheChosenItem) {
   EXPECT_TRUE(WaitUntil([&] { return !combo->IsDroppedDown(); }));
 }
 
+// As a pointer does it: the press drops the list down and the popup takes the release; once a row
+// is chosen the pointer hovers over the window's controls again and the combo no longer shows hot.
+TEST(Notifications, AfterAChoiceFromTheDropDownThePointerHoversAgain) {
+  SkinWindow window(QString::fromUtf8(kControls));
+  ASSERT_TRUE(window.Open());
+  auto* combo = static_cast<CComboUI*>(window.Find(QStringLiteral("combo")));
+  auto* button = static_cast<CButtonUI*>(window.Find(QStringLiteral("btn")));
+  QTest::mouseMove(window.GetWidget(), CenterOf(combo));
+  QTest::mousePress(window.GetWidget(), Qt::LeftButton, {}, CenterOf(combo));
+  ASSERT_TRUE(combo->IsDroppedDown());
+  auto* popup = window.GetWidget()->findChild<QListWidget*>();
+  ASSERT_NE(popup, nullptr);
+  QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, popup->visualItemRect(popup->item(1)).center());
+  ASSERT_TRUE(WaitUntil([&] { return !combo->IsDroppedDown(); }));
+  EXPECT_EQ(combo->GetText(), u"two");
+  QTest::mouseMove(window.GetWidget(), CenterOf(button));
+  EXPECT_TRUE(button->GetButtonState() & UISTATE_HOT);
+}
+
 // The drop-down closes as any popup does, leaving the choice as it was; the window answers again.
 TEST(Notifications, ComboDropDownClosesOnEscapeAndOnAClickOutsideIt) {
   SkinWindow window(QString::fromUtf8(kControls));
