@@ -274,11 +274,23 @@ class ScanWindowTest : public scanning_test::CameraTestEnvironment {
     return compared > 0 && differing * 50 < compared;
   }
 
+  // True when no other program's window lies over the top-level window holding widget: the X
+  // server shows whatever is on top.
+  static bool uncovered(const QWidget* widget) {
+    std::set<unsigned long> ours;
+    for (const QWindow* own : QGuiApplication::allWindows())
+      if (own->handle() != nullptr) ours.insert(own->winId());
+    return IsTopLevelUncovered(widget->window()->winId(), ours);
+  }
+
   // What the X server shows of the window, the engine's drawing of the picture included; the
-  // window and its picture are raised until the screen shows them.
+  // window and its picture are raised, in this program's turn at the screen, until the screen shows
+  // them and no other program's window (another test's scan window looks the same) covers them.
   void grab_screen(const char* name) {
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
+    ScreenTurn turn;
+    startup_test::WaitUntil([&] { return turn.TryTake(); }, 10000);
     QImage shot;
     for (int attempt = 0; attempt < 20; ++attempt) {
       QWidget* picture = window_->CameraControl() ? window_->CameraControl()->GetWidget() : nullptr;
@@ -293,7 +305,7 @@ class ScanWindowTest : public scanning_test::CameraTestEnvironment {
       }
       startup_test::WaitUntil([] { return false; }, 200);
       shot = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-      if (screen_shows_window(shot)) break;
+      if (screen_shows_window(shot) && uncovered(window_->GetWidget()) && (!picture || uncovered(picture))) break;
     }
     const QString folder = QStringLiteral("screenshots/scan");
     fs::create_directories(folder.toStdString());
@@ -304,10 +316,6 @@ class ScanWindowTest : public scanning_test::CameraTestEnvironment {
   // raised first: other tests' windows share the X server.
   double picture_brightness() {
     QWidget* picture = window_->CameraControl()->GetWidget();
-    std::set<unsigned long> ours;
-    for (const QWindow* own : QGuiApplication::allWindows())
-      if (own->handle() != nullptr) ours.insert(own->winId());
-    const auto uncovered = [&] { return IsTopLevelUncovered(picture->window()->winId(), ours); };
     // Grabbed in this program's turn at the screen and only while no other program's window lies
     // over the picture: the X server shows whatever is on top.
     ScreenTurn turn;
@@ -318,13 +326,13 @@ class ScanWindowTest : public scanning_test::CameraTestEnvironment {
           window_->GetWidget()->raise();
           picture->raise();
           startup_test::WaitUntil([] { return false; }, 50);
-          if (!uncovered()) return false;
+          if (!uncovered(picture)) return false;
           const QPoint origin = picture->mapToGlobal(QPoint(0, 0));
           shot = QGuiApplication::primaryScreen()
                      ->grabWindow(0, origin.x(), origin.y(), picture->width(), picture->height())
                      .toImage()
                      .convertToFormat(QImage::Format_Grayscale8);
-          return uncovered();
+          return uncovered(picture);
         },
         10000);
     if (!clear || shot.isNull()) return -1;
