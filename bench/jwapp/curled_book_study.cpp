@@ -12,6 +12,7 @@
 // Run with OMP_THREAD_LIMIT=1: the books are drawn and read side by side.
 #include <jwapp/jwapp.h>
 
+#include "one_reading_thread.h"
 #include "phone_photo.h"
 #include "test_support.h"
 
@@ -221,11 +222,6 @@ void CurledBooks(benchmark::State& state, unsigned first_seed, int all_books, do
   std::error_code ignored;
   std::filesystem::remove_all(scratch, ignored);
 }
-
-const bool registered = [] {
-  setenv("OMP_THREAD_LIMIT", "1", 0);
-  return true;
-}();
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // Counters are mean character errors in percent; "worst" is the worst page of the class and
 // "failed" the pages an operation returned no page for (counted as unread).
 #include "curled_reading.h"
+#include "one_reading_thread.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,7 +48,6 @@ void read_class(benchmark::State& state, const std::string& page_class) {
 }
 
 const bool registered = [] {
-  setenv("OMP_THREAD_LIMIT", "1", 0);
   std::map<std::string, bool> seen;
   for (const CurledCase& one : curled_cases())
     if (!seen[one.page_class]) {

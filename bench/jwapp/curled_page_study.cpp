@@ -7,6 +7,7 @@
 // per class; the counters are the cases, those missing, and mean and worst errors in percent.
 // Run with OMP_THREAD_LIMIT=1: the pages are read side by side.
 #include "curled_reading.h"
+#include "one_reading_thread.h"
 
 #include <bench_support/brief_run.h>
 #include <benchmark/benchmark.h>
@@ -167,11 +168,6 @@ void CurledPages(benchmark::State& state, unsigned first_seed, int all_pages) {
   std::error_code ignored;
   std::filesystem::remove_all(scratch, ignored);
 }
-
-const bool registered = [] {
-  setenv("OMP_THREAD_LIMIT", "1", 0);
-  return true;
-}();
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 // set, every photo and output stays in the temp folder.
 #include <jwapp/jwapp.h>
 
+#include "one_reading_thread.h"
 #include "phone_photo.h"
 #include "test_support.h"
 
@@ -221,11 +222,6 @@ void PhonePhotos(benchmark::State& state, unsigned first_seed, int per_kind) {
     std::filesystem::remove_all(scratch, ignored);
   }
 }
-
-const bool registered = [] {
-  setenv("OMP_THREAD_LIMIT", "1", 0);
-  return true;
-}();
 
 }  // namespace
 
