@@ -202,7 +202,7 @@ bool is_neutral(const cv::Mat& small, const PaperRegions& regions, int region) {
 // Paper is what stays bright once print is closed over; the region holding the most
 // letters is the page.
 PaperRegions paper_regions(const cv::Mat& gray, int letter) {
-  constexpr int kHalvedFrom = 30;
+  constexpr int kHalvedFrom = 24;
   PaperRegions regions;
   regions.shrink = letter >= kHalvedFrom ? 2 : 1;
   cv::Mat source = gray;
