@@ -128,6 +128,10 @@ class Window:
     def text(self, name):
         return self.control(name).text
 
+    def shown_text(self, name, timeout=DEFAULT_TIMEOUT):
+        """The control's text once it has one: a message box's text is set after its first paint."""
+        return self.wait_control(name, lambda c: bool(c.text), "showing a text", timeout).text
+
     def wait_gone(self, timeout=DEFAULT_TIMEOUT):
         display = self.session.display
         wait_for(lambda: self.id not in display.stacking() or not display.viewable(self.id), f"{self} to close",
@@ -474,7 +478,7 @@ class Session:
         self.check_dialog(box, main)
         self.shot("quit-question", None)
         # Another box left open (a tool's closing notice) takes the click on Close instead.
-        question = box.control("MsgContent").text
+        question = box.shown_text("MsgContent")
         check(question == QUIT_QUESTION, f"Close shows {question!r}, not the quit question")
         box.click("OkButton")
         wait_for(lambda: self.program.exit_code() is not None, "the program to end after OK", timeout)

@@ -48,7 +48,7 @@ def message(s, owner, timeout=120):
     """The program's message box over owner: its text, after OK."""
     box = s.wait_window("MsgDialog", timeout=timeout)
     s.check_dialog(box, owner)
-    text = box.control("MsgContent").text
+    text = box.shown_text("MsgContent")
     s.shot("message")
     box.click("OkButton")
     box.wait_gone()

@@ -33,7 +33,7 @@ def finished(s, main):
     """The export's closing notice, owned by the main window once the export window has gone."""
     notice = s.wait_window("MsgDialog", timeout=120)
     s.check_dialog(notice, main)
-    check(notice.control("MsgContent").text == "Finished.", f"the export ends with {notice.control('MsgContent')}")
+    check(notice.shown_text("MsgContent") == "Finished.", f"the export ends with {notice.control('MsgContent')}")
     s.shot("finished")
     notice.click("OkButton")
     notice.wait_gone()

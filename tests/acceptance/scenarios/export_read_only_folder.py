@@ -33,7 +33,7 @@ def run(s):
         s.save_file(window, os.path.join(locked, "page.pdf"))
         box = s.wait_window("MsgDialog")
         s.check_dialog(box, window)
-        told = box.control("MsgContent").text
+        told = box.shown_text("MsgContent")
         check(told == "This folder cannot be used. Please choose another one.", f"the export said {told!r}")
         s.shot("folder-cannot-be-used")
         s.key("Return")
@@ -53,7 +53,7 @@ def run(s):
     s.save_file(window, path)
     notice = s.wait_window("MsgDialog", timeout=120)
     s.check_dialog(notice, main)
-    check(notice.control("MsgContent").text == "Finished.", f"the export ends with {notice.control('MsgContent')}")
+    check(notice.shown_text("MsgContent") == "Finished.", f"the export ends with {notice.control('MsgContent')}")
     s.key("space")
     notice.wait_gone()
     info = pdf_info(s.wait_file(path)[0])

@@ -28,7 +28,7 @@ def run(s):
     _pages.import_files(s, main, folder, names)
     box = s.wait_window("MsgDialog", timeout=120)
     s.check_dialog(box, main)
-    told = box.control("MsgContent").text
+    told = box.shown_text("MsgContent")
     lines = told.split("\n")
     check(lines[0] == "These files were not added:", f"the import's summary begins {lines[0]!r}")
     expected = {"empty.jpg: The file is empty (0 bytes).", "letter.jpg: It is not a JPEG picture.",

@@ -20,7 +20,7 @@ def run(s):
     main.click("OpenLocalPostion")
     box = s.wait_window("MsgDialog")
     s.check_dialog(box, main)
-    told = box.control("MsgContent").text.split("\n")
+    told = box.shown_text("MsgContent").split("\n")
     check(len(told) == 3 and told[0] == "Cannot open:" and told[2] == CANNOT and
           told[1].startswith(s.program.home), f"Storage folder said {told!r}")
     s.shot("nothing-opens-the-folder")

@@ -53,7 +53,7 @@ def run(s):
     save_as(s, main, os.path.join(out, "copy.gif"))
     box = s.wait_window("MsgDialog")
     s.check_dialog(box, main)
-    told = box.control("MsgContent").text
+    told = box.shown_text("MsgContent")
     check(told == "The page could not be saved:\ncopy.gif\n"
           "This type of file cannot be written: choose BMP, JPEG, PNG or TIFF.", f"the failed save said {told!r}")
     s.shot("gif-told")
