@@ -428,17 +428,21 @@ struct Valley {
   bool shaded = false;  // its floor well below the paper either side
 };
 
+// Lean: the columns' shift per row from the band's middle row, following a fold that leans.
 std::optional<Valley> valley_in_band(const cv::Mat& gray, const cv::Mat& mask, int centre, int reach, int y0, int y1,
-                                     bool crowded) {
+                                     bool crowded, float lean) {
   // Each column's mean level, or its median where print crowds beside the fold: a mean
   // would take the crowded print for the fold's valley.
   std::vector<double> level;
   std::vector<uchar> paper;
-  for (int x = centre - reach; x <= centre + reach; ++x) {
-    if (x < 0 || x >= gray.cols) return std::nullopt;
+  const float middle_row = float(y0 + y1) / 2;
+  for (int column = centre - reach; column <= centre + reach; ++column) {
     paper.clear();
-    for (int y = std::max(0, y0); y <= std::min(gray.rows - 1, y1); ++y)
+    for (int y = std::max(0, y0); y <= std::min(gray.rows - 1, y1); ++y) {
+      const int x = column + int(std::lround(lean * (float(y) - middle_row)));
+      if (x < 0 || x >= gray.cols) return std::nullopt;
       if (mask.at<uchar>(y, x)) paper.push_back(gray.at<uchar>(y, x));
+    }
     if (int(paper.size()) < (y1 - y0) / 2) return std::nullopt;
     if (crowded) {
       std::nth_element(paper.begin(), paper.begin() + long(paper.size() / 2), paper.end());
@@ -563,9 +567,10 @@ struct Fold {
 };
 
 // The gutter as a line (working pixels): the fold's valley followed band by band down the
-// book, so that a book lying askew is split along its own fold.
+// book, so that a book lying askew is split along its own fold. Lean: how far the book's outer
+// edges lean, in columns per row.
 Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& mask, const Profile& profile, int column,
-                 double scale) {
+                 float lean, double scale) {
   cv::Mat gray;
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
   const float top = median_around(profile.top, column, 2), bottom = median_around(profile.bottom, column, 2);
@@ -574,16 +579,29 @@ Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
   constexpr int kBands = 10;
   const bool crowded = is_narrow(profile);
   std::vector<cv::Point2f> valley, shaded;
-  for (int band = 0; band < kBands; ++band) {
-    float y0 = top + (bottom - top) * (0.1f + 0.8f * band / kBands);
-    float y1 = top + (bottom - top) * (0.1f + 0.8f * (band + 1) / kBands);
-    if (auto found = valley_in_band(gray, mask, middle, reach, int(y0), int(y1), crowded)) {
-      valley.push_back(found->at);
-      if (found->shaded) shaded.push_back(found->at);
+  // The valley band by band, each band's columns leaning from the book's middle row by lean.
+  auto follow = [&](float lean) {
+    valley.clear();
+    shaded.clear();
+    const float book_middle = (top + bottom) / 2;
+    for (int band = 0; band < kBands; ++band) {
+      float y0 = top + (bottom - top) * (0.1f + 0.8f * band / kBands);
+      float y1 = top + (bottom - top) * (0.1f + 0.8f * (band + 1) / kBands);
+      const int centre = middle + int(std::lround(lean * ((y0 + y1) / 2 - book_middle)));
+      if (auto found = valley_in_band(gray, mask, centre, reach, int(y0), int(y1), crowded, lean)) {
+        valley.push_back(found->at);
+        if (found->shaded) shaded.push_back(found->at);
+      }
     }
-  }
-  // The fold is taken where at least half the bands agree on it; else the book's middle.
-  valley = agreeing_points(valley, 1.5f);
+    // The fold is taken where at least half the bands agree on it.
+    valley = agreeing_points(valley, 1.5f);
+  };
+  follow(0);
+  // A book turned on the desk leans its fold across upright bands, which then cross the print
+  // beside it: the bands are leaned as the book's outer edges lean, which the binding lies
+  // parallel to on the desk.
+  if (valley.size() < kBands / 2 && lean != 0) follow(lean);
+  // Without agreement the fold is taken upright at the first estimate.
   const auto shaded_agreeing = std::count_if(valley.begin(), valley.end(), [&](const cv::Point2f& p) {
     return std::find(shaded.begin(), shaded.end(), p) != shaded.end();
   });
@@ -879,8 +897,14 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture, const cv::M
   // on the paper seen.
   Profile profile = column_profile(outline_under_hands(mask, hands));
   if (profile.last - profile.first < small.cols / 5) return std::nullopt;
+  auto left = outer_edge(mask, profile, true), right = outer_edge(mask, profile, false);
+  if (!left || !right) return std::nullopt;
   // The gutter is found on the pages as seen: an edge taken to the frame has no dip.
-  const Fold found_fold = gutter_line(picture, small, mask, profile, find_gutter(small, mask, profile), scale);
+  auto lean = [](const Line& line) {
+    return std::abs(line.direction.y) < 0.9f ? 0.f : line.direction.x / line.direction.y;
+  };
+  const Fold found_fold = gutter_line(picture, small, mask, profile, find_gutter(small, mask, profile),
+                                      (lean(*left) + lean(*right)) / 2, scale);
   const Line& fold = found_fold.line;
   cv::Mat gray;
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
@@ -903,8 +927,6 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture, const cv::M
       !dips_at_fold(profile.top, fold, profile, small.rows, true) &&
       !dips_at_fold(profile.bottom, fold, profile, small.rows, false))
     return std::nullopt;
-  auto left = outer_edge(mask, profile, true), right = outer_edge(mask, profile, false);
-  if (!left || !right) return std::nullopt;
   left = refine_outer_edge(picture, *left, profile, scale);
   right = refine_outer_edge(picture, *right, profile, scale);
   auto [fold_top, fold_bottom] = gutter_ends(fold, profile);
