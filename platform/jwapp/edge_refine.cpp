@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace jwapp {
@@ -46,36 +47,43 @@ cv::Point2f inward_normal(const Quad& quad, int side) {
 // Position of the strongest step along the normal through p, averaged over a few pixels
 // on either side so that thin print near the edge does not win over the paper border.
 std::optional<cv::Point2f> strongest_step(const cv::Mat& picture, cv::Point2f p, cv::Point2f n, float radius) {
-  const float step = 0.5f, window = 3.0f;
-  std::vector<cv::Vec3f> profile;
+  constexpr float kStep = 0.5f, kWindow = 3.0f;
+  constexpr int w = int(kWindow / kStep);
+  // The profile by channel, so that the window sums of many positions are made side by side,
+  // each in the order one position's own loop adds them.
+  std::array<std::vector<float>, 3> profile;
   std::vector<float> offsets;
-  for (float s = -radius - window; s <= radius + window + 1e-3f; s += step) {
+  const std::size_t most = std::size_t(std::max(0.f, 2 * (radius + kWindow) / kStep)) + 2;
+  for (auto& channel : profile) channel.reserve(most);
+  offsets.reserve(most);
+  for (float s = -radius - kWindow; s <= radius + kWindow + 1e-3f; s += kStep) {
     cv::Point2f q = p + n * s;
     if (!inside_picture(picture, q)) return std::nullopt;
-    profile.push_back(sample(picture, q));
+    const cv::Vec3f value = sample(picture, q);
+    for (int c = 0; c < 3; ++c) profile[c].push_back(value[c]);
     offsets.push_back(s);
   }
-  int w = int(window / step);
-  std::vector<float> strength(profile.size(), 0.f);
+  const int size = int(offsets.size());
+  std::vector<float> strength(std::size_t(std::max(size, 0)), 0.f);
+  const float *b = profile[0].data(), *g = profile[1].data(), *r = profile[2].data();
+  for (int i = w; i + w < size; ++i) {
+    float in_b = b[i + 1], in_g = g[i + 1], in_r = r[i + 1];
+    float out_b = b[i - 1], out_g = g[i - 1], out_r = r[i - 1];
+    for (int k = 2; k <= w; ++k) {
+      in_b += b[i + k], in_g += g[i + k], in_r += r[i + k];
+      out_b += b[i - k], out_g += g[i - k], out_r += r[i - k];
+    }
+    strength[i] = (std::abs(in_b - out_b) + std::abs(in_g - out_g) + std::abs(in_r - out_r)) / w;
+  }
   float best = 0;
   int best_index = -1;
-  for (int i = w; i + w < int(profile.size()); ++i) {
-    cv::Vec3f in(0, 0, 0), out(0, 0, 0);
-    for (int k = 1; k <= w; ++k) {
-      in += profile[i + k];
-      out += profile[i - k];
-    }
-    strength[i] = step_l1(in, out) / w;
-    if (strength[i] > best) {
-      best = strength[i];
-      best_index = i;
-    }
-  }
-  if (best_index <= w || best_index + 1 >= int(profile.size()) - w || best < 24) return std::nullopt;
+  for (int i = w; i + w < size; ++i)
+    if (strength[i] > best) best = strength[i], best_index = i;
+  if (best_index <= w || best_index + 1 >= size - w || best < 24) return std::nullopt;
   float left = strength[best_index - 1], right = strength[best_index + 1];
   float denominator = left - 2 * best + right;
   float shift = std::abs(denominator) > 1e-6f ? 0.5f * (left - right) / denominator : 0.f;
-  return p + n * (offsets[best_index] + std::clamp(shift, -0.5f, 0.5f) * step);
+  return p + n * (offsets[best_index] + std::clamp(shift, -0.5f, 0.5f) * kStep);
 }
 
 std::optional<Line> fit_line_robust(const std::vector<cv::Point2f>& points, float inlier_distance) {

@@ -30,7 +30,10 @@ std::vector<int> probed_taps(int size, double sigma) {
   for (int i = 0; i < size; ++i) sum += taps[i] = blurred.at<uchar>(0, 2 * size + size / 2 - i);
   for (int i = 0; i < size; ++i)
     if (taps[i] >= 127 || taps[i] != taps[size - 1 - i]) return {};
-  return sum == 256 ? taps : std::vector<int>{};
+  if (sum != 256) return {};
+  // A wide kernel's outer taps round to nothing: summing them would change no byte.
+  while (taps.size() > 1 && taps.front() == 0) taps.erase(taps.begin()), taps.pop_back();
+  return taps;
 }
 
 int reflected(int p, int n) {
