@@ -6,11 +6,8 @@
 #include "guarded.h"
 #include "image_files.h"
 #include "outputs.h"
-#include "page_detect.h"
 #include "quad.h"
-#include "side_by_side.h"
-#include "spread_edges.h"
-#include "spread_page.h"
+#include "single_page.h"
 #include "spread_text_check.h"
 #include "text_line_model.h"
 
@@ -57,40 +54,15 @@ extern "C" int JW_CutSinglePageWithBase(const char16_t* source, const char16_t* 
     if (corners == nullptr) throw Failure(JW_ERR_ARGUMENT, "missing corner block");
     cv::Mat half;
     cv::Mat picture = read_image(utf8_path(source), &half);
-    const cv::Mat glance_copy = text_glance_copy(picture, half);
-    // The paper's outline, the print and a book's outline are independent looks: side by
-    // side they take as long as the slowest. The book's is needed where the other two
-    // disagree, which is most of the time it takes on a book.
-    std::optional<Quad> quad;
-    std::optional<PrintedText> glance;
-    std::optional<PageEdgeSet> book;
-    side_by_side({[&] { quad = find_page(picture, glance_copy); },
-                  [&] { glance = glance_at_text(picture, glance_copy); },
-                  [&] { book = find_spread_edges(picture, glance_copy); }});
-    // Neither paper with edges nor print: nothing the closer looks below could make a page of.
-    if (!quad && !glance) throw Failure(JW_ERR_NOT_FOUND, "no page in " + utf8_path(source));
-    cv::Mat page;
-    // On a book, the page that fills most of the picture and nothing across the gutter: an
-    // outline taking in both pages is none.
-    const std::optional<PageSide> side = side_of_spread(picture.size(), book, glance);
-    if (side && quad && crosses_gutter(*quad, *side)) quad.reset();
-    if (quad && glance && glance_settles(*quad, *glance)) {
-      page = cut_quad(picture, *quad);
-    } else if (auto spread = side ? page_of_spread(picture, *book, *side) : std::nullopt) {
-      write_levelled_page(base, target, spread->page, *param, std::move(picture));
-      *corners = corners_from_quad(spread->outline);
-      return int(JW_OK);
-    } else if (auto verdict = flatten_where_edges_fail(picture, quad, half, side); verdict.curled) {
-      page = verdict.curled->page;
-      quad = verdict.curled->outline;
-    } else if (quad && verdict.outline_holds_text) {
-      page = cut_quad(picture, *quad);
-    } else {
-      throw Failure(JW_ERR_NOT_FOUND,
-                    (quad ? "only a piece of the page found in " : "no page in ") + utf8_path(source));
-    }
-    write_page(base, target, page, *param, std::move(picture));
-    *corners = corners_from_quad(*quad);
+    // The book's outline is needed where the paper's outline and the print disagree, which is
+    // most of the time it takes on a book.
+    const PageLooks looks = look_at_page(picture, half, true);
+    SinglePage found = single_page(picture, half, looks, utf8_path(source));
+    if (found.of_book)
+      write_levelled_page(base, target, found.page, *param, std::move(picture));
+    else
+      write_page(base, target, found.page, *param, std::move(picture));
+    *corners = corners_from_quad(found.outline);
     return int(JW_OK);
   });
 }

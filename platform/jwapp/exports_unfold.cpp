@@ -3,6 +3,7 @@
 
 #include "curve.h"
 #include "day_log.h"
+#include "facing_page.h"
 #include "failure.h"
 #include "guarded.h"
 #include "image_files.h"
@@ -10,6 +11,7 @@
 #include "outputs.h"
 #include "page_detect.h"
 #include "quad.h"
+#include "single_page.h"
 #include "side_by_side.h"
 #include "spread_edges.h"
 #include "spread_text_check.h"
@@ -128,6 +130,41 @@ int unfold_whole(const char16_t* source, const char16_t* base, const char16_t* t
   return int(JW_OK);
 }
 
+// A book page shot with the facing page beside it, which the frame cuts, so that no outline of
+// the whole book is seen: the page the picture shows most as the single-page cut finds it, and
+// the facing page as its print flattens it or else as the picture shows it beside the page.
+// Print beyond neither side of the page makes it a sheet on its own: no book spread.
+void split_page_and_facing(cv::Mat picture, const cv::Mat& half, const std::array<const char16_t*, 4>& files,
+                           const IMG_PROCESS_PARAM& param, const std::string& path) {
+  const PageLooks looks = look_at_page(picture, half, false);
+  SinglePage page = single_page(picture, half, looks, path);
+  const double scale = double(looks.glance_copy.cols) / picture.cols;
+  // The gutter the print was cut at, where the two pages' lines lie level; else the print beyond the page.
+  std::optional<bool> facing_left;
+  if (looks.glance && looks.glance->facing_gutter)
+    facing_left = !looks.glance->facing_gutter->left;
+  else if (looks.glance)
+    facing_left = facing_page_left(looks.glance_copy, scale, page.outline, looks.glance->letter);
+  if (!facing_left) throw Failure(JW_ERR_NOT_FOUND, "no book spread in " + path);
+  const TextVerdict facing = flatten_where_edges_fail(picture, std::nullopt, half,
+                                                      PageSide{page_side(page.outline, *facing_left), *facing_left});
+  cv::Mat other = facing.curled ? std::move(facing.curled->page) : beside_page(picture, page.outline, *facing_left);
+  log_line("spread " + path + ": one page and the facing page beside it, which the frame cuts");
+  cv::Mat& left = *facing_left ? other : page.page;
+  cv::Mat& right = *facing_left ? page.page : other;
+  write_bases_and_finished({{utf8_path(files[0]), utf8_path(files[2]), std::move(left)},
+                            {utf8_path(files[1]), utf8_path(files[3]), std::move(right), std::move(picture)}},
+                           param);
+}
+
+// Both pages flattened by the edges, each checked by its text while it is written.
+void write_halves(const FlatSpread& pages, const std::array<const char16_t*, 4>& files, const IMG_PROCESS_PARAM& param,
+                  const std::string& path) {
+  write_checked_bases_and_finished(
+      {{utf8_path(files[0]), utf8_path(files[2]), pages.left}, {utf8_path(files[1]), utf8_path(files[3]), pages.right}},
+      param, [&pages, &path](std::size_t side, const cv::Mat&) { return text_checked_side(pages, side, path); });
+}
+
 int unfold_halves(const char16_t* source, const char16_t* base_left, const char16_t* base_right,
                   const char16_t* target_left, const char16_t* target_right, const IMG_PROCESS_PARAM* param,
                   const PageEdgeSet* given) {
@@ -136,12 +173,31 @@ int unfold_halves(const char16_t* source, const char16_t* base_left, const char1
   std::string path = utf8_path(source);
   cv::Mat half;
   cv::Mat picture = read_image(path, given ? nullptr : &half);
-  PageEdgeSet edges = given ? *given : detected_edges(picture, half, path);
-  FlatSpread pages = flatten_spread(picture, edges);
-  write_checked_bases_and_finished(
-      {{utf8_path(base_left), utf8_path(target_left), pages.left},
-       {utf8_path(base_right), utf8_path(target_right), pages.right}},
-      *param, [&pages, &path](std::size_t side, const cv::Mat&) { return text_checked_side(pages, side, path); });
+  const std::array<const char16_t*, 4> files{base_left, base_right, target_left, target_right};
+  if (given) {
+    write_halves(flatten_spread(picture, *given), files, *param, path);
+    return int(JW_OK);
+  }
+  const std::optional<PageEdgeSet> found = find_spread_edges(picture, half);
+  if (!found) {
+    split_page_and_facing(std::move(picture), half, files, *param, path);
+    return int(JW_OK);
+  }
+  // Edges found that give no plausible pages are of a piece of the book, which the frame may
+  // cut: its pages are looked for as where no outline is seen, and failing that, the edges' own
+  // failure stands.
+  std::optional<FlatSpread> pages;
+  try {
+    pages = flatten_spread(picture, *found);
+  } catch (const Failure& failure) {
+    try {
+      split_page_and_facing(std::move(picture), half, files, *param, path);
+    } catch (const Failure&) {
+      throw failure;
+    }
+    return int(JW_OK);
+  }
+  write_halves(*pages, files, *param, path);
   return int(JW_OK);
 }
 

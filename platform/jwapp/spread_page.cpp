@@ -80,4 +80,29 @@ bool crosses_gutter(const Quad& outline, const PageSide& side) {
   return least < -margin && most > margin;
 }
 
+Quad cut_at_gutter(const Quad& outline, const PageSide& side) {
+  auto beyond = [&](cv::Point2f p) {
+    const double x = p.x - (side.gutter[0] + side.gutter[1] * p.y);
+    return side.left ? x > 0 : x < 0;
+  };
+  // Where the side from a corner kept to one cut off meets x = a + b y.
+  auto on_gutter = [&](cv::Point2f kept, cv::Point2f cut) {
+    const cv::Point2f d = cut - kept;
+    const double across = d.x - side.gutter[1] * d.y;
+    if (std::abs(across) < 1e-6) return kept;
+    const double t = (side.gutter[0] + side.gutter[1] * kept.y - kept.x) / across;
+    return kept + float(std::clamp(t, 0.0, 1.0)) * d;
+  };
+  Quad cut = outline;
+  // Top-right and bottom-right for a page left of the gutter, top-left and bottom-left for one right of it.
+  const std::array<std::size_t, 2> far =
+      side.left ? std::array<std::size_t, 2>{1, 2} : std::array<std::size_t, 2>{0, 3};
+  const std::array<std::size_t, 2> near =
+      side.left ? std::array<std::size_t, 2>{0, 3} : std::array<std::size_t, 2>{1, 2};
+  for (std::size_t i = 0; i < 2; ++i)
+    if (beyond(outline[far[i]]) && !beyond(outline[near[i]]))
+      cut[far[i]] = on_gutter(outline[near[i]], outline[far[i]]);
+  return cut;
+}
+
 }  // namespace jwapp

@@ -30,4 +30,7 @@ std::optional<SpreadPage> page_of_spread(const cv::Mat& picture, const PageEdgeS
 // Whether an outline takes in paper on both sides of the gutter: it is not one page of the book.
 bool crosses_gutter(const Quad& outline, const PageSide& side);
 
+// The outline cut at the gutter: its corners beyond it moved back along its top and bottom sides.
+Quad cut_at_gutter(const Quad& outline, const PageSide& side);
+
 }  // namespace jwapp

@@ -535,7 +535,9 @@ PrintedText without_facing_strip(PrintedText text, cv::Size picture) {
   }
   const bool page_on_left = right < left;
   if (2 * (page_on_left ? reaching_right : reaching_left) < double(best)) return text;
-  return on_one_side(std::move(text), {best_a, best_b}, page_on_left);
+  PrintedText page = on_one_side(std::move(text), {best_a, best_b}, page_on_left);
+  page.facing_gutter = PageSide{{best_a, best_b}, page_on_left};
+  return page;
 }
 
 // The printed text of a single page, its block's lines off the paper taken in.

@@ -15,6 +15,13 @@ namespace jwapp {
 // One line of print, as ink centres from left to right in picture pixels.
 using TextLine = std::vector<cv::Point2d>;
 
+// The side of an open book's gutter holding the page wanted: the gutter as x = a + b y in
+// picture pixels, and whether the page lies left of it.
+struct PageSide {
+  cv::Vec2d gutter;
+  bool left;
+};
+
 struct PrintedText {
   std::vector<TextLine> lines;
   std::vector<TextLine> off_paper;  // lines of print off the paper holding the lines
@@ -22,6 +29,8 @@ struct PrintedText {
   double scale = 1;
   double paper_area = 0;  // in picture pixels
   double letter = 0;      // height of a letter in picture pixels
+  // Where the lines of a strip of the facing page beside them were cut off: the gutter.
+  std::optional<PageSide> facing_gutter;
 };
 
 // The value a share of the way up the non-empty values in order (0.5: the median).
@@ -67,13 +76,6 @@ struct TextVerdict {
   std::optional<TextLinePage> curled;
   // False when print runs out of the outline: it is a piece of the page.
   bool outline_holds_text = true;
-};
-
-// The side of an open book's gutter holding the page wanted: the gutter as x = a + b y in
-// picture pixels, and whether the page lies left of it.
-struct PageSide {
-  cv::Vec2d gutter;
-  bool left;
 };
 
 // The text at the working size, for a page its glance did not settle; half as given to

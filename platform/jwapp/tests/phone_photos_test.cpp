@@ -3,7 +3,8 @@
 // the top of a curled page. The single-page cut keeps to the page the photo shows most of,
 // whole and as it stands, its corners on the paper, and the page reads at least as well as
 // the photo turned upright; the unfold of a single sheet does the same. The single-page cut of
-// a whole open book gives one of its pages.
+// a whole open book gives one of its pages, the split of a book page beside a strip of the
+// facing page that page.
 #include <jwapp/jwapp.h>
 
 #include "phone_photo.h"
@@ -89,6 +90,7 @@ namespace {
 
 struct DrawnBook {
   std::string name;
+  PhotoKind kind;
   unsigned seed;
 };
 
@@ -97,10 +99,12 @@ class PhotoOfABook : public testing::TestWithParam<DrawnBook> {};
 }  // namespace
 
 // The single-page cut of a photo of a whole open book gives one of its pages, never both across
-// the gutter, also where the book's edges give no page it could flatten (fingers over a margin).
+// the gutter, also where the book's edges give no page it could flatten (fingers over a margin),
+// and so does that of a book page beside a strip of the facing page, whose paper runs on across
+// the gutter where the frame cuts the book's outline.
 TEST_P(PhotoOfABook, TheSinglePageCutKeepsToOnePage) {
   std::mt19937 random(GetParam().seed);
-  const PhonePhoto photo = render_phone_photo(drawn_phone_photo(PhotoKind::open_book, GetParam().seed), random);
+  const PhonePhoto photo = render_phone_photo(drawn_phone_photo(GetParam().kind, GetParam().seed), random);
   TempFolder folder;
   save(folder.file("photo.jpg"), photo.picture, 92);
   IMG_PROCESS_PARAM param = param_with(JW_COLOR_UNCHANGED);
@@ -118,6 +122,58 @@ TEST_P(PhotoOfABook, TheSinglePageCutKeepsToOnePage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawn, PhotoOfABook,
-                         testing::Values(DrawnBook{"curled_38_mm_fingers_over_the_margin", 8007},
-                                         DrawnBook{"curled_20_mm", 8000}),
+                         testing::Values(DrawnBook{"curled_38_mm_fingers_over_the_margin", PhotoKind::open_book, 8007},
+                                         DrawnBook{"curled_20_mm", PhotoKind::open_book, 8000},
+                                         DrawnBook{"strip_whose_lines_lie_level", PhotoKind::facing_strip, 9001}),
                          [](const testing::TestParamInfo<DrawnBook>& info) { return info.param.name; });
+
+namespace {
+
+struct SplitPhoto {
+  std::string name;
+  PhotoKind kind;
+  unsigned seed;
+};
+
+class SplitOfAPhoto : public testing::TestWithParam<SplitPhoto> {};
+
+}  // namespace
+
+// The split of a photo of a book page beside a strip of the facing page, which the frame cuts so
+// that no outline of the whole book is seen, or of a book whose edges give no plausible pages,
+// gives the page the photo shows most on its side of the gutter, upright and reading at least as
+// well as the photo; a sheet on its own is no spread.
+TEST_P(SplitOfAPhoto, TheMainPageOnItsSideOrNoSpreadForASheet) {
+  const SplitPhoto& one = GetParam();
+  const PhonePhotoStyle style = drawn_phone_photo(one.kind, one.seed);
+  std::mt19937 random(one.seed);
+  const PhonePhoto photo = render_phone_photo(style, random);
+  TempFolder folder;
+  save(folder.file("photo.jpg"), photo.picture, 92);
+  IMG_PROCESS_PARAM param = param_with(JW_COLOR_COLOUR);
+  auto path = [&](const char* name) { return wide(folder.file(name)); };
+  const int code = JW_UnfoldPage2HalfByEdge_W(path("photo.jpg").c_str(), path("bl.png").c_str(), path("br.png").c_str(),
+                                              path("l.jpg").c_str(), path("r.jpg").c_str(), &param);
+  if (!style.open_book) {
+    EXPECT_EQ(code, JW_ERR_NOT_FOUND);
+    EXPECT_EQ(file_count(folder.path()), 1);
+    return;
+  }
+  ASSERT_EQ(code, JW_OK);
+  const cv::Mat page = cv::imread(folder.file(photo.main_page == 0 ? "l.jpg" : "r.jpg").string());
+  ASSERT_FALSE(page.empty());
+  EXPECT_GT(page.rows, page.cols);
+  const std::string scratch = folder.path().string();
+  const std::string& visible_text = photo.visible_text[std::size_t(photo.main_page)];
+  const double raw_error = character_error_rate(visible_text, ocr(photo.raw_upright, scratch));
+  const std::string read = ocr(text_upright(page, photo.text_turns), scratch);
+  EXPECT_LE(character_error_rate(visible_text, read), raw_error + 0.01);
+  EXPECT_FALSE(read_lost_part(visible_text, read));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawn, SplitOfAPhoto,
+                         testing::Values(SplitPhoto{"strip_on_the_right_wood_desk", PhotoKind::facing_strip, 8006},
+                                         SplitPhoto{"strip_on_the_left", PhotoKind::facing_strip, 8005},
+                                         SplitPhoto{"book_larger_than_the_frame", PhotoKind::open_book, 8002},
+                                         SplitPhoto{"sheet_with_a_hand_on_cloth", PhotoKind::hand_over_edge, 8000}),
+                         [](const testing::TestParamInfo<SplitPhoto>& info) { return info.param.name; });

@@ -1,0 +1,28 @@
+// A book page photographed with the page facing it beside it, which the frame cuts, so that no
+// outline of the whole book is seen: on which side of the page that page lies, and what the
+// picture shows of it.
+#pragma once
+
+#include "quad.h"
+
+#include <opencv2/core.hpp>
+
+#include <optional>
+
+namespace jwapp {
+
+// Whether the facing page lies left of a page's outline (picture pixels, clockwise from the
+// top-left), by the print the picture shows beyond one of its sides, out to the frame; nullopt
+// when neither side shows clearly more than the other (a sheet on its own shows none). Reduced
+// is a working copy of the picture at the given scale, letter the print's letter height in
+// picture pixels.
+std::optional<bool> facing_page_left(const cv::Mat& reduced, double scale, const Quad& outline, double letter);
+
+// The page's side towards the facing page as x = a + b y in picture pixels.
+cv::Vec2d page_side(const Quad& outline, bool left);
+
+// What the picture shows beside the page on that side: the rows the page spans, from its side
+// out to the frame.
+cv::Mat beside_page(const cv::Mat& picture, const Quad& outline, bool left);
+
+}  // namespace jwapp
