@@ -464,10 +464,13 @@ PrintedText on_one_side(PrintedText text, cv::Vec2d line, bool left) {
 // A book page photographed with a strip of the page facing it, which the frame cuts: where the
 // two pages' lines lie level they run on across the gutter over a gap little wider than a word's
 // space, but every line's gap there lies on one line down the picture, which the gaps between a
-// page's own words never do. The lines are cut there and kept on the side that holds most of
-// their print, and the paper beyond is no longer the page's, when the other side holds less and
-// runs out of the picture.
+// page's own words never do; the other lines end or start at that line, where the facing page's
+// rise hides the rest of them or its lines lie between the page's. The lines are cut there and
+// kept on the side that holds most of their print, and the paper beyond is no longer the page's,
+// when the other side holds less and runs out of the picture.
 PrintedText without_facing_strip(PrintedText text, cv::Size picture) {
+  // How near the gutter, in letter heights, a line ends or starts that the gutter cuts.
+  constexpr double kNearGutter = 3;
   struct Gap {
     double from, to, y;
   };
@@ -499,7 +502,7 @@ PrintedText without_facing_strip(PrintedText text, cv::Size picture) {
   }
   std::vector<Gap> all;
   for (const auto& line_gaps : gaps) all.insert(all.end(), line_gaps.begin(), line_gaps.end());
-  if (all.size() < 2 || 2 * all.size() < count) return text;
+  if (all.size() < 2) return text;
   // The line x = a + b y through two gaps that the most lines have a gap on.
   auto crosses = [](const Gap& g, double a, double b) {
     const double x = a + b * g.y;
@@ -514,15 +517,23 @@ PrintedText without_facing_strip(PrintedText text, cv::Size picture) {
       const double b = ((all[q].from + all[q].to) - (all[p].from + all[p].to)) / 2 / dy;
       if (std::abs(b) > 0.5) continue;  // a gutter runs down the picture
       const double a = (all[p].from + all[p].to) / 2 - b * all[p].y;
-      // Of the lines reaching across the line, how many have a gap on it.
-      std::size_t on = 0, across = 0;
+      // Of the lines reaching across the line, how many have a gap on it; and how many end or
+      // start just at it.
+      std::size_t on = 0, across = 0, stopping = 0;
       for (std::size_t i = 0; i < count; ++i) {
-        const double x = a + b * text.lines[i][text.lines[i].size() / 2].y;
-        if (from[i] >= x || to[i] <= x) continue;
+        const TextLine& line = text.lines[i];
+        const double x = a + b * line[line.size() / 2].y;
+        if (from[i] >= x || to[i] <= x) {
+          const double end = a + b * line.back().y, start = a + b * line.front().y;
+          stopping += (to[i] <= end && end - to[i] < kNearGutter * text.letter) ||
+                      (from[i] >= start && from[i] - start < kNearGutter * text.letter);
+          continue;
+        }
         ++across;
         on += std::any_of(gaps[i].begin(), gaps[i].end(), [&](const Gap& g) { return crosses(g, a, b); });
       }
-      if (3 * on >= 2 * across && 2 * across >= count && on > best) best = on, best_a = a, best_b = b;
+      if (3 * on >= 2 * across && 2 * (across + stopping) >= count && on >= 2 && on > best)
+        best = on, best_a = a, best_b = b;
     }
   if (best == 0) return text;
   // The side holding less print must run out of the picture.

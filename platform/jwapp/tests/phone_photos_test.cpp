@@ -124,7 +124,9 @@ TEST_P(PhotoOfABook, TheSinglePageCutKeepsToOnePage) {
 INSTANTIATE_TEST_SUITE_P(Drawn, PhotoOfABook,
                          testing::Values(DrawnBook{"curled_38_mm_fingers_over_the_margin", PhotoKind::open_book, 8007},
                                          DrawnBook{"curled_20_mm", PhotoKind::open_book, 8000},
-                                         DrawnBook{"strip_whose_lines_lie_level", PhotoKind::facing_strip, 9001}),
+                                         DrawnBook{"strip_whose_lines_lie_level", PhotoKind::facing_strip, 9001},
+                                         DrawnBook{"strip_rising_over_the_page_s_line_ends", PhotoKind::facing_strip,
+                                                   8002}),
                          [](const testing::TestParamInfo<DrawnBook>& info) { return info.param.name; });
 
 namespace {
@@ -173,6 +175,8 @@ TEST_P(SplitOfAPhoto, TheMainPageOnItsSideOrNoSpreadForASheet) {
 
 INSTANTIATE_TEST_SUITE_P(Drawn, SplitOfAPhoto,
                          testing::Values(SplitPhoto{"strip_on_the_right_wood_desk", PhotoKind::facing_strip, 8006},
+                                         SplitPhoto{"strip_rising_over_the_page_s_line_ends", PhotoKind::facing_strip,
+                                                    8002},
                                          SplitPhoto{"strip_on_the_left", PhotoKind::facing_strip, 8005},
                                          SplitPhoto{"book_larger_than_the_frame", PhotoKind::open_book, 8002},
                                          SplitPhoto{"sheet_with_a_hand_on_cloth", PhotoKind::hand_over_edge, 8000}),
