@@ -9,7 +9,9 @@
 // the character error of all pages together and of the worst, pages lost (no split), pages
 // holding both halves of the spread, and the worst width, x-height and spacing spreads in
 // percent.
-// Run with OMP_THREAD_LIMIT=1: the books are drawn and read side by side.
+// Run with OMP_THREAD_LIMIT=1: the books are drawn and read side by side. With JWAPP_STUDY_KEEP
+// set, every photo, output, read and the text each page shows stay in the temp folder.
+// JWAPP_STUDY_SEED=<seed> draws that seed alone.
 #include <jwapp/jwapp.h>
 
 #include "one_reading_thread.h"
@@ -26,6 +28,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -146,8 +149,13 @@ BookReading read_book(unsigned seed, double least_curl_mm, const std::filesystem
     page.error = character_error_rate(photo.visible_text[side], ocr(flat, folder.string()));
     page.letters = letter_spread(flat);
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
+  if (std::getenv("JWAPP_STUDY_KEEP")) {
+    std::ofstream(folder / "visible_l.txt") << photo.visible_text[0];
+    std::ofstream(folder / "visible_r.txt") << photo.visible_text[1];
+  } else {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
   return book;
 }
 
@@ -175,7 +183,9 @@ void print_book(unsigned seed, const BookReading& book) {
 }
 
 void CurledBooks(benchmark::State& state, unsigned first_seed, int all_books, double least_curl_mm) {
-  const int count = bench_support::full_or_brief(all_books, 1);
+  const char* only = std::getenv("JWAPP_STUDY_SEED");
+  if (only) first_seed = unsigned(std::atoi(only));
+  const int count = only ? 1 : bench_support::full_or_brief(all_books, 1);
   const std::filesystem::path scratch =
       std::filesystem::temp_directory_path() / ("jwapp_curled_books_" + std::to_string(getpid()));
   std::vector<BookReading> books(static_cast<std::size_t>(count));
@@ -219,8 +229,12 @@ void CurledBooks(benchmark::State& state, unsigned first_seed, int all_books, do
   state.counters["width_worst"] = 100 * width;
   state.counters["x_height_spread"] = 100 * heights;
   state.counters["stroke_spacing_spread"] = 100 * widths;
-  std::error_code ignored;
-  std::filesystem::remove_all(scratch, ignored);
+  if (std::getenv("JWAPP_STUDY_KEEP")) {
+    std::printf("kept in %s\n", scratch.c_str());
+  } else {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+  }
 }
 
 }  // namespace
