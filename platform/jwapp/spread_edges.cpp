@@ -422,17 +422,27 @@ float x_on_line(const Line& line, float y) {
 // The fold's shading valley in one band of rows: the darkest column near the first
 // estimate, to a fraction of a pixel.
 // Crowded: pages curled up steeply at the binding, whose print crowds beside the fold.
-std::optional<cv::Point2f> valley_in_band(const cv::Mat& gray, const cv::Mat& mask, int centre, int reach, int y0,
-                                          int y1, bool crowded) {
+constexpr double kShadedFold = 0.7;
+struct Valley {
+  cv::Point2f at;
+  bool shaded = false;  // its floor well below the paper either side
+};
+
+// Lean: the columns' shift per row from the band's middle row, following a fold that leans.
+std::optional<Valley> valley_in_band(const cv::Mat& gray, const cv::Mat& mask, int centre, int reach, int y0, int y1,
+                                     bool crowded, float lean) {
   // Each column's mean level, or its median where print crowds beside the fold: a mean
   // would take the crowded print for the fold's valley.
   std::vector<double> level;
   std::vector<uchar> paper;
-  for (int x = centre - reach; x <= centre + reach; ++x) {
-    if (x < 0 || x >= gray.cols) return std::nullopt;
+  const float middle_row = float(y0 + y1) / 2;
+  for (int column = centre - reach; column <= centre + reach; ++column) {
     paper.clear();
-    for (int y = std::max(0, y0); y <= std::min(gray.rows - 1, y1); ++y)
+    for (int y = std::max(0, y0); y <= std::min(gray.rows - 1, y1); ++y) {
+      const int x = column + int(std::lround(lean * (float(y) - middle_row)));
+      if (x < 0 || x >= gray.cols) return std::nullopt;
       if (mask.at<uchar>(y, x)) paper.push_back(gray.at<uchar>(y, x));
+    }
     if (int(paper.size()) < (y1 - y0) / 2) return std::nullopt;
     if (crowded) {
       std::nth_element(paper.begin(), paper.begin() + long(paper.size() / 2), paper.end());
@@ -466,7 +476,11 @@ std::optional<cv::Point2f> valley_in_band(const cv::Mat& gray, const cv::Mat& ma
   if (best < 0) return std::nullopt;
   double a = smooth[best - 1], b = smooth[best], c = smooth[best + 1];
   double offset = a - 2 * b + c > 1e-9 ? 0.5 * (a - c) / (a - 2 * b + c) : 0.0;
-  return cv::Point2f(float(centre - reach + best + offset), float(y0 + y1) / 2);
+  // Pages curled up at the binding turn from the light into it: its floor is about half as light
+  // as the paper either side, where a sheet's print, rules or falling light leave four fifths.
+  const double lighter = std::min(*std::max_element(smooth.begin(), smooth.begin() + best),
+                                  *std::max_element(smooth.begin() + best + 1, smooth.end()));
+  return Valley{{float(centre - reach + best + offset), float(y0 + y1) / 2}, smooth[best] <= kShadedFold * lighter};
 }
 
 // The points that agree on one line: of the lines through two of them, the one most others
@@ -545,10 +559,18 @@ bool is_narrow(const Profile& profile) {
   return profile.last - profile.first + 1 < 0.9f * (bottom - top + 1);
 }
 
+// The gutter as a line (working pixels), and whether most bands see it shaded as a binding is
+// between pages curled up at it.
+struct Fold {
+  Line line;
+  bool shaded = false;
+};
+
 // The gutter as a line (working pixels): the fold's valley followed band by band down the
-// book, so that a book lying askew is split along its own fold.
-Line gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& mask, const Profile& profile, int column,
-                 double scale) {
+// book, so that a book lying askew is split along its own fold. Lean: how far the book's outer
+// edges lean, in columns per row.
+Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& mask, const Profile& profile, int column,
+                 float lean, double scale) {
   cv::Mat gray;
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
   const float top = median_around(profile.top, column, 2), bottom = median_around(profile.bottom, column, 2);
@@ -556,21 +578,40 @@ Line gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
   const int middle = (profile.first + profile.last) / 2, reach = std::max(4, (profile.last - profile.first) / 5);
   constexpr int kBands = 10;
   const bool crowded = is_narrow(profile);
-  std::vector<cv::Point2f> valley;
-  for (int band = 0; band < kBands; ++band) {
-    float y0 = top + (bottom - top) * (0.1f + 0.8f * band / kBands);
-    float y1 = top + (bottom - top) * (0.1f + 0.8f * (band + 1) / kBands);
-    if (auto p = valley_in_band(gray, mask, middle, reach, int(y0), int(y1), crowded)) valley.push_back(*p);
-  }
-  // The fold is taken where at least half the bands agree on it; else the book's middle.
-  valley = agreeing_points(valley, 1.5f);
+  std::vector<cv::Point2f> valley, shaded;
+  // The valley band by band, each band's columns leaning from the book's middle row by lean.
+  auto follow = [&](float lean) {
+    valley.clear();
+    shaded.clear();
+    const float book_middle = (top + bottom) / 2;
+    for (int band = 0; band < kBands; ++band) {
+      float y0 = top + (bottom - top) * (0.1f + 0.8f * band / kBands);
+      float y1 = top + (bottom - top) * (0.1f + 0.8f * (band + 1) / kBands);
+      const int centre = middle + int(std::lround(lean * ((y0 + y1) / 2 - book_middle)));
+      if (auto found = valley_in_band(gray, mask, centre, reach, int(y0), int(y1), crowded, lean)) {
+        valley.push_back(found->at);
+        if (found->shaded) shaded.push_back(found->at);
+      }
+    }
+    // The fold is taken where at least half the bands agree on it.
+    valley = agreeing_points(valley, 1.5f);
+  };
+  follow(0);
+  // A book turned on the desk leans its fold across upright bands, which then cross the print
+  // beside it: the bands are leaned as the book's outer edges lean, which the binding lies
+  // parallel to on the desk.
+  if (valley.size() < kBands / 2 && lean != 0) follow(lean);
+  // Without agreement the fold is taken upright at the first estimate.
+  const auto shaded_agreeing = std::count_if(valley.begin(), valley.end(), [&](const cv::Point2f& p) {
+    return std::find(shaded.begin(), shaded.end(), p) != shaded.end();
+  });
   std::optional<Line> fold;
   if (valley.size() >= kBands / 2) {
     cv::Vec4f fitted;
     cv::fitLine(valley, fitted, cv::DIST_L2, 0, 0.01, 0.01);
     fold = Line{{fitted[2], fitted[3]}, {fitted[0], fitted[1]}};
   }
-  if (!fold || std::abs(fold->direction.y) < 0.9f) return Line{{float(column), top}, {0, 1}};
+  if (!fold || std::abs(fold->direction.y) < 0.9f) return {{{float(column), top}, {0, 1}}, false};
   // Each band again on the full picture, a few working pixels either side of the line.
   const float band = (bottom - top) * 0.8f / kBands;
   std::vector<cv::Point2f> fine;
@@ -578,7 +619,7 @@ Line gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
     if (auto x = fold_in_band(picture, *fold, p.y, band, scale)) fine.emplace_back(*x * float(scale), p.y);
   if (fine.size() >= 4)
     if (auto refined = fit_line_robust(fine, 0.75f); refined && std::abs(refined->direction.y) >= 0.9f) fold = refined;
-  return *fold;
+  return {*fold, 2 * std::size_t(shaded_agreeing) > valley.size()};
 }
 
 // Pages curled up steeply at the binding rise on either side of it, and the book's outline
@@ -780,12 +821,28 @@ std::vector<cv::Point2f> fill_curve(EdgeCurve& curve, const cv::Mat& picture, co
   std::vector<bool> used;
   std::vector<double> cubic = robust_cubic(samples, used);
   std::vector<cv::Point2f> control{start}, kept{start};
+  double first = 1, last = 0;  // the share of the way the kept samples span
   for (std::size_t i = 0; i < samples.size() && !cubic.empty(); ++i)
-    if (used[i]) kept.emplace_back(start.x + (end.x - start.x) * float(samples[i].x), float(samples[i].y));
+    if (used[i]) {
+      kept.emplace_back(start.x + (end.x - start.x) * float(samples[i].x), float(samples[i].y));
+      first = std::min(first, samples[i].x), last = std::max(last, samples[i].x);
+    }
   kept.push_back(end);
-  for (int i = 1; i < kControlPoints - 1 && !cubic.empty(); ++i) {
+  auto fitted = [&](double t) { return cubic[0] + t * (cubic[1] + t * (cubic[2] + t * cubic[3])); };
+  for (int i = 1; i < kControlPoints - 1; ++i) {
     double t = double(i) / (kControlPoints - 1);
-    double y = cubic[0] + t * (cubic[1] + t * (cubic[2] + t * cubic[3]));
+    // An edge beyond the frame with no opposite edge seen to mirror (a hand over it) leaves too
+    // few samples to fit: it is taken straight between its ends, as the frame shows it. Where the
+    // samples stop well short of an end the edge runs straight on to it: a cubic carried further
+    // than a tenth of the way past its samples soon leaves the page.
+    const double from = first - 0.1, to = last + 0.1;
+    double y = start.y + (end.y - start.y) * t;
+    if (!cubic.empty() && t < from)
+      y = start.y + (fitted(from) - start.y) * t / from;
+    else if (!cubic.empty() && t > to)
+      y = fitted(to) + (end.y - fitted(to)) * (t - to) / (1 - to);
+    else if (!cubic.empty())
+      y = fitted(t);
     control.emplace_back(float(start.x + (end.x - start.x) * t), float(y));
   }
   control.push_back(end);
@@ -856,8 +913,15 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture, const cv::M
   // on the paper seen.
   Profile profile = column_profile(outline_under_hands(mask, hands));
   if (profile.last - profile.first < small.cols / 5) return std::nullopt;
+  auto left = outer_edge(mask, profile, true), right = outer_edge(mask, profile, false);
+  if (!left || !right) return std::nullopt;
   // The gutter is found on the pages as seen: an edge taken to the frame has no dip.
-  const Line fold = gutter_line(picture, small, mask, profile, find_gutter(small, mask, profile), scale);
+  auto lean = [](const Line& line) {
+    return std::abs(line.direction.y) < 0.9f ? 0.f : line.direction.x / line.direction.y;
+  };
+  const Fold found_fold = gutter_line(picture, small, mask, profile, find_gutter(small, mask, profile),
+                                      (lean(*left) + lean(*right)) / 2, scale);
+  const Line& fold = found_fold.line;
   cv::Mat gray;
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
   reach_frame(profile.top, votes, cues / 2 + 1, gray, true);
@@ -873,12 +937,12 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture, const cv::M
     pinched |= follow_pinch(profile.bottom, votes, cues / 2 + 1, fold, profile, false);
   }
   // A book narrower than tall is one whose pages curl up at the binding, which its outline's
-  // notch or dip there shows; without either it is a single page, portrait, seen askew.
-  if (!pinched && is_narrow(profile) && !dips_at_fold(profile.top, fold, profile, small.rows, true) &&
+  // notch or dip there shows, or where the frame cuts those off, the binding's deep shade;
+  // without any it is a single page, portrait, seen askew.
+  if (!pinched && is_narrow(profile) && !found_fold.shaded &&
+      !dips_at_fold(profile.top, fold, profile, small.rows, true) &&
       !dips_at_fold(profile.bottom, fold, profile, small.rows, false))
     return std::nullopt;
-  auto left = outer_edge(mask, profile, true), right = outer_edge(mask, profile, false);
-  if (!left || !right) return std::nullopt;
   left = refine_outer_edge(picture, *left, profile, scale);
   right = refine_outer_edge(picture, *right, profile, scale);
   auto [fold_top, fold_bottom] = gutter_ends(fold, profile);

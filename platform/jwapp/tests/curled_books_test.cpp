@@ -5,8 +5,11 @@
 // the brightest part holds few of their lines; a book on a bed close to its paper's shade whose
 // gutter shades so widely that the paper is seen as two pages apart, with fingers breaking its
 // outline over the outer margin; books whose outline against the bed is too faint or broken to
-// close but round their print. The program's split (edges found, then the spread unfolded by
-// them) gives two upright pages of one height, and the page named reads well.
+// close but round their print; narrow books whose outline dips to the binding only beyond the
+// frame, told from a single page by the binding's deep shade; a book turned on the desk and cut
+// by the frame, whose fold leans across the rows it is looked for in; a page whose top edge lies
+// wholly beyond the frame while fingers hide its foot. The program's split (edges found, then the
+// spread unfolded by them) gives two upright pages of one height, and the page named reads well.
 // Fingers over a page's outer margin may mislead its edges: then the split gives pages of the
 // book's shape or none, never a page drawn out to hold both halves.
 #include <jwapp/jwapp.h>
@@ -95,7 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
                     CurledBook{"lines bent more sharply than one fit follows at 56 mm", 7000, 40, 0, 0.25},
                     CurledBook{"pages seen apart at the gutter, fingers over the margin", 6002, 10, 0, 0.15},
                     CurledBook{"one page's outline closed only round its print", 6005, 10, 0, 0.15},
-                    CurledBook{"outline closed only round the print, fingers over the margin", 6015, 10, 0, 0.15}),
+                    CurledBook{"outline closed only round the print, fingers over the margin", 6015, 10, 0, 0.15},
+                    CurledBook{"binding's dip beyond the frame, fingers over the margin", 6003, 10, 0, 0.3},
+                    CurledBook{"binding's dip beyond the frame in dim light", 7009, 40, 1, 0.15},
+                    CurledBook{"turned 9 degrees and cut by the frame, its fold leaning across the rows", 10103, 40, 0,
+                               0.15},
+                    CurledBook{"one page's top edge wholly beyond the frame, fingers over its foot", 6008, 10, 0, 0.4}),
     test_name);
 
 TEST_P(FingeredBooks, SplitIntoPagesOfTheBookOrNone) {
