@@ -16,6 +16,7 @@
 
 #include "one_reading_thread.h"
 #include "phone_photo.h"
+#include "study_environment.h"
 #include "test_support.h"
 
 #include <bench_support/brief_run.h>
@@ -30,6 +31,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -149,13 +151,11 @@ BookReading read_book(unsigned seed, double least_curl_mm, const std::filesystem
     page.error = character_error_rate(photo.visible_text[side], ocr(flat, folder.string()));
     page.letters = letter_spread(flat);
   }
-  if (std::getenv("JWAPP_STUDY_KEEP")) {
+  if (jwapp_study::keeping()) {
     std::ofstream(folder / "visible_l.txt") << photo.visible_text[0];
     std::ofstream(folder / "visible_r.txt") << photo.visible_text[1];
-  } else {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
   }
+  jwapp_study::remove_unless_kept(folder);
   return book;
 }
 
@@ -183,8 +183,8 @@ void print_book(unsigned seed, const BookReading& book) {
 }
 
 void CurledBooks(benchmark::State& state, unsigned first_seed, int all_books, double least_curl_mm) {
-  const char* only = std::getenv("JWAPP_STUDY_SEED");
-  if (only) first_seed = unsigned(std::atoi(only));
+  const std::optional<unsigned> only = jwapp_study::only_seed();
+  first_seed = only.value_or(first_seed);
   const int count = only ? 1 : bench_support::full_or_brief(all_books, 1);
   const std::filesystem::path scratch =
       std::filesystem::temp_directory_path() / ("jwapp_curled_books_" + std::to_string(getpid()));
@@ -229,12 +229,8 @@ void CurledBooks(benchmark::State& state, unsigned first_seed, int all_books, do
   state.counters["width_worst"] = 100 * width;
   state.counters["x_height_spread"] = 100 * heights;
   state.counters["stroke_spacing_spread"] = 100 * widths;
-  if (std::getenv("JWAPP_STUDY_KEEP")) {
-    std::printf("kept in %s\n", scratch.c_str());
-  } else {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch, ignored);
-  }
+  if (jwapp_study::keeping()) std::printf("kept in %s\n", scratch.c_str());
+  jwapp_study::remove_unless_kept(scratch);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include "one_reading_thread.h"
 #include "phone_photo.h"
+#include "study_environment.h"
 #include "test_support.h"
 
 #include <bench_support/brief_run.h>
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -135,14 +137,11 @@ PhotoReading read_photo(PhotoKind kind, unsigned seed, const std::filesystem::pa
     const double aspect = reading.style.page_width_mm / reading.style.page_height_mm;
     split_call.both_halves = split_call.found && double(page.cols) / (page.rows * aspect) > 1.4;
   }
-  // JWAPP_STUDY_KEEP keeps every photo and output to look at.
-  if (!std::getenv("JWAPP_STUDY_KEEP")) {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  } else {
+  if (jwapp_study::keeping()) {
     save(folder / "upright.jpg", photo.raw_upright, 92);
     std::ofstream(folder / "visible.txt") << photo.visible_text[main];
   }
+  jwapp_study::remove_unless_kept(folder);
   return reading;
 }
 
@@ -170,7 +169,8 @@ void print_photo(const PhotoReading& r) {
 }
 
 void PhonePhotos(benchmark::State& state, unsigned first_seed, int per_kind) {
-  const int count = std::getenv("JWAPP_STUDY_SEED") ? 1 : bench_support::full_or_brief(per_kind, 1);
+  const std::optional<unsigned> only = jwapp_study::only_seed();
+  const int count = only ? 1 : bench_support::full_or_brief(per_kind, 1);
   constexpr int kKinds = int(std::size(kKindNames));
   const int all = count * kKinds;
   const std::filesystem::path scratch =
@@ -180,9 +180,7 @@ void PhonePhotos(benchmark::State& state, unsigned first_seed, int per_kind) {
     std::atomic<int> next{0};
     std::vector<std::thread> readers;
     const int at_once = std::min(all, std::max(1, int(std::thread::hardware_concurrency()) / 4));
-    // JWAPP_STUDY_SEED draws only that seed of each kind.
-    const char* only = std::getenv("JWAPP_STUDY_SEED");
-    const unsigned from = only ? unsigned(std::atoi(only)) : first_seed;
+    const unsigned from = only.value_or(first_seed);
     for (int k = 0; k < at_once; ++k)
       readers.emplace_back([&] {
         for (int i; (i = next++) < all;)
@@ -217,10 +215,7 @@ void PhonePhotos(benchmark::State& state, unsigned first_seed, int per_kind) {
     state.counters[name + "_both"] = t.both;
     state.counters[name + "_not_found"] = t.not_found;
   }
-  if (!std::getenv("JWAPP_STUDY_KEEP")) {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch, ignored);
-  }
+  jwapp_study::remove_unless_kept(scratch);
 }
 
 }  // namespace

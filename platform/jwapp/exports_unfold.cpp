@@ -14,6 +14,7 @@
 #include "single_page.h"
 #include "side_by_side.h"
 #include "spread_edges.h"
+#include "spread_page.h"
 #include "spread_text_check.h"
 #include "text_line_model.h"
 #include "unfold.h"

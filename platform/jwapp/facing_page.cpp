@@ -93,12 +93,6 @@ std::optional<bool> facing_page_left(const cv::Mat& reduced, double scale, const
   return left > right;
 }
 
-cv::Vec2d page_side(const Quad& outline, bool left) {
-  const cv::Point2f top = outline[left ? 0 : 1], bottom = outline[left ? 3 : 2];
-  const double slope = std::abs(bottom.y - top.y) > 1 ? (bottom.x - top.x) / (bottom.y - top.y) : 0;
-  return {top.x - slope * top.y, slope};
-}
-
 cv::Mat beside_page(const cv::Mat& picture, const Quad& outline, bool left) {
   float top = outline[0].y, bottom = outline[0].y;
   for (const cv::Point2f& p : outline) top = std::min(top, p.y), bottom = std::max(bottom, p.y);

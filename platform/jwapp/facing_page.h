@@ -18,9 +18,6 @@ namespace jwapp {
 // picture pixels.
 std::optional<bool> facing_page_left(const cv::Mat& reduced, double scale, const Quad& outline, double letter);
 
-// The page's side towards the facing page as x = a + b y in picture pixels.
-cv::Vec2d page_side(const Quad& outline, bool left);
-
 // What the picture shows beside the page on that side: the rows the page spans, from its side
 // out to the frame.
 cv::Mat beside_page(const cv::Mat& picture, const Quad& outline, bool left);

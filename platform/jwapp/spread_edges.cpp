@@ -829,20 +829,22 @@ std::vector<cv::Point2f> fill_curve(EdgeCurve& curve, const cv::Mat& picture, co
     }
   kept.push_back(end);
   auto fitted = [&](double t) { return cubic[0] + t * (cubic[1] + t * (cubic[2] + t * cubic[3])); };
+  // An edge beyond the frame with no opposite edge seen to mirror (a hand over it) leaves too few
+  // samples to fit: it is taken straight between its ends, as the frame shows it. Where the
+  // samples stop well short of an end the edge runs straight on to it: a cubic carried further
+  // than a tenth of the way past its samples soon leaves the page.
+  const double from = first - 0.1, to = last + 0.1;
   for (int i = 1; i < kControlPoints - 1; ++i) {
     double t = double(i) / (kControlPoints - 1);
-    // An edge beyond the frame with no opposite edge seen to mirror (a hand over it) leaves too
-    // few samples to fit: it is taken straight between its ends, as the frame shows it. Where the
-    // samples stop well short of an end the edge runs straight on to it: a cubic carried further
-    // than a tenth of the way past its samples soon leaves the page.
-    const double from = first - 0.1, to = last + 0.1;
     double y = start.y + (end.y - start.y) * t;
-    if (!cubic.empty() && t < from)
-      y = start.y + (fitted(from) - start.y) * t / from;
-    else if (!cubic.empty() && t > to)
-      y = fitted(to) + (end.y - fitted(to)) * (t - to) / (1 - to);
-    else if (!cubic.empty())
-      y = fitted(t);
+    if (!cubic.empty()) {
+      if (t < from)
+        y = start.y + (fitted(from) - start.y) * t / from;
+      else if (t > to)
+        y = fitted(to) + (end.y - fitted(to)) * (t - to) / (1 - to);
+      else
+        y = fitted(t);
+    }
     control.emplace_back(float(start.x + (end.x - start.x) * t), float(y));
   }
   control.push_back(end);

@@ -32,9 +32,7 @@ Quad page_outline(const PageEdgeSet& edges, bool left) {
 std::optional<PageSide> side_of_spread(cv::Size picture, const std::optional<PageEdgeSet>& edges,
                                        const std::optional<PrintedText>& glance) {
   if (!edges || (glance && lines_run_across(*glance, edges->MiddleLine))) return std::nullopt;
-  const cv::Point2d top = point(edges->MiddleLine[0]), bottom = point(edges->MiddleLine[1]);
-  const double slope = std::abs(bottom.y - top.y) > 1 ? (bottom.x - top.x) / (bottom.y - top.y) : 0;
-  PageSide side{{top.x - slope * top.y, slope},
+  PageSide side{page_side(page_outline(*edges, true), false),
                 area_seen(page_outline(*edges, true), picture) >= area_seen(page_outline(*edges, false), picture)};
   // The print says which page the picture is of where the outlines are less sure: a page shot
   // with a strip of the one facing it holds nearly all of it, whatever the book's edges made of
@@ -66,6 +64,12 @@ std::optional<SpreadPage> page_of_spread(const cv::Mat& picture, const PageEdgeS
     return std::nullopt;  // edges that give no plausible page: the text decides
   }
   return chosen;
+}
+
+cv::Vec2d page_side(const Quad& outline, bool left) {
+  const cv::Point2d top = outline[left ? 0 : 1], bottom = outline[left ? 3 : 2];
+  const double slope = std::abs(bottom.y - top.y) > 1 ? (bottom.x - top.x) / (bottom.y - top.y) : 0;
+  return {top.x - slope * top.y, slope};
 }
 
 bool crosses_gutter(const Quad& outline, const PageSide& side) {

@@ -27,6 +27,9 @@ std::optional<PageSide> side_of_spread(cv::Size picture, const std::optional<Pag
 // That page flattened by the book's edges; nullopt when the edges give no plausible page.
 std::optional<SpreadPage> page_of_spread(const cv::Mat& picture, const PageEdgeSet& edges, const PageSide& side);
 
+// An outline's left or right side as x = a + b y, in the outline's pixels.
+cv::Vec2d page_side(const Quad& outline, bool left);
+
 // Whether an outline takes in paper on both sides of the gutter: it is not one page of the book.
 bool crosses_gutter(const Quad& outline, const PageSide& side);
 
