@@ -1,6 +1,7 @@
 // Book spreads: finding their edges and flattening them.
 #include <jwapp/jwapp.h>
 
+#include "column_paper.h"
 #include "curve.h"
 #include "day_log.h"
 #include "facing_page.h"
@@ -79,6 +80,14 @@ std::optional<cv::Mat> text_checked_side(const FlatSpread& pages, std::size_t si
   return better;
 }
 
+// A page as it comes out, with the bed at its ends and the curl's shade cleaned away; the text
+// checks read it as the edges gave it, so that what they decide does not hang on the cleaning.
+cv::Mat cleaned(const cv::Mat& page) {
+  cv::Mat out = page.clone();
+  clean_flattened_page(out);
+  return out;
+}
+
 // Both pages flattened by the edges, each made better by its text where that changes it.
 FlatSpread flattened_pages(const cv::Mat& picture, const PageEdgeSet& edges, const std::string& source) {
   FlatSpread pages = flatten_spread(picture, edges);
@@ -88,6 +97,8 @@ FlatSpread flattened_pages(const cv::Mat& picture, const PageEdgeSet& edges, con
                 [&] { better[1] = text_checked_side(pages, 1, source); }});
   if (better[0]) pages.left = std::move(*better[0]);
   if (better[1]) pages.right = std::move(*better[1]);
+  clean_flattened_page(pages.left);
+  clean_flattened_page(pages.right);
   return pages;
 }
 
@@ -161,9 +172,13 @@ void split_page_and_facing(cv::Mat picture, const cv::Mat& half, const std::arra
 // Both pages flattened by the edges, each checked by its text while it is written.
 void write_halves(const FlatSpread& pages, const std::array<const char16_t*, 4>& files, const IMG_PROCESS_PARAM& param,
                   const std::string& path) {
-  write_checked_bases_and_finished(
-      {{utf8_path(files[0]), utf8_path(files[2]), pages.left}, {utf8_path(files[1]), utf8_path(files[3]), pages.right}},
-      param, [&pages, &path](std::size_t side, const cv::Mat&) { return text_checked_side(pages, side, path); });
+  write_checked_bases_and_finished({{utf8_path(files[0]), utf8_path(files[2]), cleaned(pages.left)},
+                                    {utf8_path(files[1]), utf8_path(files[3]), cleaned(pages.right)}},
+                                   param, [&pages, &path](std::size_t side, const cv::Mat&) -> std::optional<cv::Mat> {
+                                     auto better = text_checked_side(pages, side, path);
+                                     if (better) clean_flattened_page(*better);
+                                     return better;
+                                   });
 }
 
 int unfold_halves(const char16_t* source, const char16_t* base_left, const char16_t* base_right,

@@ -1,5 +1,6 @@
 #include "spread_text_check.h"
 
+#include "column_paper.h"
 #include "paper_mask.h"
 #include "text_line_model.h"
 
@@ -210,9 +211,14 @@ std::optional<BendFit> bend_of(const cv::Mat& page, bool all_lines) {
   return text ? bend_in(std::move(*text), all_lines) : std::nullopt;
 }
 
+// A page with its lines levelled, and where its rows were moved in from beyond its top or bottom.
+struct Unbent {
+  cv::Mat page, beyond;
+};
+
 // Each column's rows moved so that the bent lines come out level: the bends found one after
 // another on the page as each left it, undone last first in one resampling.
-cv::Mat unbent(const cv::Mat& page, const std::vector<Bend>& bends) {
+Unbent unbent(const cv::Mat& page, const std::vector<Bend>& bends) {
   // A column's shift is its one or two neighbouring corners' heights at the row, weighted.
   struct Column {
     int corner = 0;
@@ -230,7 +236,7 @@ cv::Mat unbent(const cv::Mat& page, const std::vector<Bend>& bends) {
     }
   // Cubic, since these pixels were interpolated once already; the maps are made a band of
   // rows at a time, as full-page maps would cost more to fill and fault in than the remap.
-  cv::Mat out(page.size(), page.type());
+  cv::Mat out(page.size(), page.type()), beyond(page.size(), CV_8U);
   constexpr int kBand = 64;
   cv::parallel_for_(cv::Range(0, (page.rows + kBand - 1) / kBand), [&](const cv::Range& bands) {
     for (int band = bands.start; band < bands.end; ++band) {
@@ -250,9 +256,15 @@ cv::Mat unbent(const cv::Mat& page, const std::vector<Bend>& bends) {
       }
       cv::Mat rows = out.rowRange(y0, y1);
       cv::remap(page, rows, map_x, map_y, cv::INTER_CUBIC, cv::BORDER_REPLICATE);
+      const float last = float(page.rows) - 0.5f;
+      for (int y = y0; y < y1; ++y) {
+        const float* ys = map_y.ptr<float>(y - y0);
+        uchar* outside = beyond.ptr<uchar>(y);
+        for (int x = 0; x < page.cols; ++x) outside[x] = ys[x] < -0.5f || ys[x] > last ? 255 : 0;
+      }
     }
   });
-  return out;
+  return {out, beyond};
 }
 
 // The page levelled by one set of its lines (those on the paper holding most letters, or all)
@@ -268,19 +280,25 @@ std::optional<LevelledPage> levelled_by(const cv::Mat& page, const std::optional
   // least twice as straight as the page's own: never a sound page made worse, and a page bent
   // past what the fits undo whole still far easier to read than as it came.
   std::vector<Bend> bends{fit->bend};
-  cv::Mat page_now = unbent(page, bends);
+  Unbent page_now = unbent(page, bends);
   std::optional<LevelledPage> best;
+  cv::Mat best_beyond;
   for (int round = 1; round <= kRounds; ++round) {
-    const auto after = bend_of(page_now, all_lines);
+    const auto after = bend_of(page_now.page, all_lines);
     if (!after) break;
     if (!(after->worst < (best ? best->bend : fit->worst))) break;
-    best = LevelledPage{page_now, after->worst};
+    best = LevelledPage{page_now.page, after->worst};
+    best_beyond = page_now.beyond;
     if (after->worst < kTolerance || round == kRounds) break;
     bends.push_back(after->bend);
     page_now = unbent(page, bends);
   }
   if (!best || !(best->bend < fit->worst / 2)) return std::nullopt;
   best->bend = fit->worst;
+  // The rows moved in from beyond the page's top or bottom come out as blank paper of their
+  // column: the page's first or last row drawn out ran down the columns as streaks of whatever
+  // print or bed lay there. The rounds read the page as drawn out, which their fits were made on.
+  if (cv::countNonZero(best_beyond) > 0) fill_with_column_paper(best->page, best_beyond);
   return best;
 }
 

@@ -1,0 +1,173 @@
+// Evening a flattened page's shade column by column and painting the bed at its ends as paper.
+#include "column_paper.h"
+
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <vector>
+
+namespace jwapp {
+namespace {
+
+// Every few rows of the page's middle tell a column's paper; print covers well under a tenth
+// of a column, so the tenth of its samples around the ninetieth lightest in a hundred is paper.
+constexpr int kRowStep = 4;
+constexpr double kLightFrom = 0.85, kLightTo = 0.95;
+// The open paper is lit within this share of its own level across the page; only shade deeper
+// than that is evened, so that a page without curl keeps its bytes.
+constexpr double kOpenLight = 0.95;
+// Shade is lifted by at most half again, as much as paper turned about 50 degrees from the
+// light loses: deeper shade lies in the fold and on the strip of the facing page beyond it,
+// whose print, lifted, reads as stray marks beside this page's lines.
+constexpr double kMostGain = 1.5;
+// The bed the edges leave at the ends of the page lies within this share of its height.
+constexpr double kDeepestBed = 0.05;
+// A pixel is not paper where a channel strays from its column's paper by this share of it.
+constexpr double kUnlikePaper = 0.3;
+// The bed runs along the edge; print touching it comes in marks no wider than a few letters,
+// which an opening by this share of the page's width removes.
+constexpr double kBedRun = 0.04;
+// The rows a lens and the page's compression blend bed and paper in at the edge, and how far
+// from the paper a pixel of them strays that shows as a line along it.
+constexpr int kBlend = 2;
+constexpr double kFaintlyUnlike = 0.05;
+
+int grey_of(const cv::Vec3b& p) { return (29 * p[0] + 150 * p[1] + 77 * p[2]) >> 8; }
+
+// The colour of each column's paper: the mean of its samples from kLightFrom to kLightTo of
+// the way from the darkest to the lightest.
+std::vector<cv::Vec3f> column_paper(const cv::Mat& page) {
+  const int from = page.rows / 10, to = page.rows - page.rows / 10;
+  std::vector<cv::Vec3f> paper(std::size_t(page.cols));
+  cv::parallel_for_(cv::Range(0, page.cols), [&](const cv::Range& columns) {
+    std::vector<std::pair<int, cv::Vec3b>> samples;
+    for (int x = columns.start; x < columns.end; ++x) {
+      samples.clear();
+      for (int y = from; y < to; y += kRowStep) {
+        const cv::Vec3b p = page.at<cv::Vec3b>(y, x);
+        samples.emplace_back(grey_of(p), p);
+      }
+      std::sort(samples.begin(), samples.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      const std::size_t n = samples.size(), lo = std::size_t(kLightFrom * double(n));
+      const std::size_t hi = std::clamp(std::size_t(kLightTo * double(n)), lo + 1, n);
+      cv::Vec3f sum(0, 0, 0);
+      for (std::size_t i = lo; i < hi; ++i) sum += cv::Vec3f(samples[i].second);
+      paper[std::size_t(x)] = sum / float(hi - lo);
+    }
+  });
+  return paper;
+}
+
+float grey_of(const cv::Vec3f& p) { return (29 * p[0] + 150 * p[1] + 77 * p[2]) / 256; }
+
+// Each column's gain that lifts its paper to the open paper's light, 1 where it is lit so.
+std::vector<float> shade_gains(const std::vector<cv::Vec3f>& paper) {
+  std::vector<float> level(paper.size());
+  for (std::size_t x = 0; x < paper.size(); ++x) level[x] = grey_of(paper[x]);
+  // The open paper: the middle half of the page's columns.
+  std::vector<float> middle(level.begin() + std::ptrdiff_t(level.size() / 4),
+                            level.end() - std::ptrdiff_t(level.size() / 4));
+  std::nth_element(middle.begin(), middle.begin() + std::ptrdiff_t(middle.size() / 2), middle.end());
+  const float open = middle.empty() ? 0.f : middle[middle.size() / 2];
+  std::vector<float> gains(paper.size(), 1.f);
+  for (std::size_t x = 0; x < paper.size(); ++x)
+    if (level[x] > 0) gains[x] = std::clamp(float(kOpenLight) * open / level[x], 1.f, float(kMostGain));
+  return gains;
+}
+
+void apply_gains(cv::Mat& page, const std::vector<float>& gains) {
+  // Only the shaded columns change; most of the page is open paper.
+  std::vector<int> shaded;
+  for (int x = 0; x < page.cols; ++x)
+    if (gains[std::size_t(x)] != 1.f) shaded.push_back(x);
+  if (shaded.empty()) return;
+  cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range& rows) {
+    for (int y = rows.start; y < rows.end; ++y) {
+      cv::Vec3b* row = page.ptr<cv::Vec3b>(y);
+      for (const int x : shaded)
+        for (int c = 0; c < 3; ++c) row[x][c] = cv::saturate_cast<uchar>(row[x][c] * gains[std::size_t(x)]);
+    }
+  });
+}
+
+// How deep the bed reaches into each column from one end of the page (the top, or else the
+// bottom): the run of pixels unlike the column's paper from the end, opened across the
+// columns so that only runs along the edge stay. The page's sides are taken to go on as they
+// end, so that bed in a corner stays: a corner holds margin, no print.
+std::vector<int> bed_depths(const cv::Mat& page, const std::vector<cv::Vec3f>& paper, bool top) {
+  const int deepest = std::max(2, int(kDeepestBed * page.rows));
+  std::vector<float> run(std::size_t(page.cols), 0);
+  std::vector<int> blend(std::size_t(page.cols), 0);
+  for (int x = 0; x < page.cols; ++x) {
+    const cv::Vec3f& colour = paper[std::size_t(x)];
+    const float level = std::max(1.f, grey_of(colour));
+    auto strays = [&](int depth, double share) {
+      const cv::Vec3b p = page.at<cv::Vec3b>(top ? depth : page.rows - 1 - depth, x);
+      return std::max({std::abs(p[0] - colour[0]), std::abs(p[1] - colour[1]), std::abs(p[2] - colour[2])}) >
+             float(share) * level;
+    };
+    // The bed may lie a little in from the edge, past paper filled in where the frame or the
+    // levelling of the lines left none.
+    const int nearest = deepest / 2;
+    int depth = 0;
+    while (depth < nearest && !strays(depth, kUnlikePaper)) ++depth;
+    if (depth == nearest) depth = 0;
+    while (depth < deepest && strays(depth, kUnlikePaper)) ++depth;
+    run[std::size_t(x)] = float(depth);
+    int blended = 0;
+    while (blended < std::min(kBlend, page.rows) && strays(blended, kFaintlyUnlike)) ++blended;
+    blend[std::size_t(x)] = blended;
+  }
+  const int width = std::max(3, int(kBedRun * page.cols)) | 1;
+  cv::Mat opened;
+  cv::morphologyEx(cv::Mat(1, page.cols, CV_32F, run.data()), opened, cv::MORPH_OPEN,
+                   cv::getStructuringElement(cv::MORPH_RECT, {width, 1}), {-1, -1}, 1, cv::BORDER_REPLICATE);
+  // The edge's own row or two, half bed and half paper, reach no deeper however short: print
+  // the edge cuts runs on inward.
+  std::vector<int> depths(std::size_t(page.cols));
+  for (int x = 0; x < page.cols; ++x) {
+    const int along = int(opened.at<float>(x)), here = int(run[std::size_t(x)]);
+    depths[std::size_t(x)] = along > 0 ? std::min(deepest, along + kBlend) : here <= kBlend ? blend[std::size_t(x)] : 0;
+  }
+  return depths;
+}
+
+void paint_bed(cv::Mat& page, const std::vector<cv::Vec3f>& paper, bool top) {
+  const std::vector<int> depths = bed_depths(page, paper, top);
+  for (int x = 0; x < page.cols; ++x) {
+    const cv::Vec3f& p = paper[std::size_t(x)];
+    const cv::Vec3b colour(cv::saturate_cast<uchar>(p[0]), cv::saturate_cast<uchar>(p[1]),
+                           cv::saturate_cast<uchar>(p[2]));
+    for (int d = 0; d < depths[std::size_t(x)]; ++d) page.at<cv::Vec3b>(top ? d : page.rows - 1 - d, x) = colour;
+  }
+}
+
+}  // namespace
+
+void fill_with_column_paper(cv::Mat& page, const cv::Mat& blank) {
+  if (page.type() != CV_8UC3 || page.rows < 16) return;
+  const std::vector<cv::Vec3f> paper = column_paper(page);
+  cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range& rows) {
+    for (int y = rows.start; y < rows.end; ++y) {
+      const uchar* hidden = blank.ptr<uchar>(y);
+      cv::Vec3b* row = page.ptr<cv::Vec3b>(y);
+      for (int x = 0; x < page.cols; ++x)
+        if (hidden[x]) row[x] = cv::Vec3b(paper[std::size_t(x)]);
+    }
+  });
+}
+
+void clean_flattened_page(cv::Mat& page) {
+  if (page.type() != CV_8UC3 || page.cols < 16 || page.rows < 16) return;
+  const std::vector<cv::Vec3f> paper = column_paper(page);
+  const std::vector<float> gains = shade_gains(paper);
+  apply_gains(page, gains);
+  // The bed is told from the paper and painted as it where the shade was lifted.
+  std::vector<cv::Vec3f> lifted = paper;
+  for (std::size_t x = 0; x < lifted.size(); ++x) lifted[x] *= gains[x];
+  paint_bed(page, lifted, true);
+  paint_bed(page, lifted, false);
+}
+
+}  // namespace jwapp
