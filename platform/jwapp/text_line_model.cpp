@@ -1,5 +1,6 @@
 #include "text_line_model.h"
 
+#include "components.h"
 #include "large_pictures.h"
 #include "paper_background.h"
 #include "paper_mask.h"
@@ -11,10 +12,8 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <numeric>
 #include <unordered_map>
 
@@ -76,50 +75,6 @@ std::vector<TextLine> join_pieces(std::vector<TextLine> pieces, double letter) {
   }
   std::erase_if(lines, [&](const TextLine& line) { return line.back().x - line.front().x < 8 * letter; });
   return lines;
-}
-
-// Whether the eight mask bytes at p are all clear.
-bool clear_eight(const uchar* p) {
-  std::uint64_t bytes;
-  std::memcpy(&bytes, p, sizeof bytes);
-  return bytes == 0;
-}
-
-// As cv::connectedComponentsWithStats (8-connected, CV_32S labels) for every component but
-// the background, whose row is left zero: the same labelling, then one pass for the boxes,
-// areas and centres that skips the mask's clear stretches eight pixels at a time, which
-// costs a fraction of what OpenCV's own pass over every pixel does.
-int components_with_stats(const cv::Mat& mask, cv::Mat& labels, cv::Mat& stats, cv::Mat& centroids) {
-  labels = large_picture(mask.size(), CV_32S);
-  const int count = cv::connectedComponents(mask, labels, 8, CV_32S);
-  std::vector<int> left(count, INT_MAX), top(count, INT_MAX), right(count, -1), bottom(count, -1), area(count, 0);
-  std::vector<std::uint64_t> sum_x(count, 0), sum_y(count, 0);
-  for (int y = 0; y < labels.rows; ++y) {
-    const int* row = labels.ptr<int>(y);
-    const uchar* marked = mask.ptr<uchar>(y);
-    for (int x = 0; x < labels.cols; ++x) {
-      if (x + 8 <= labels.cols && clear_eight(marked + x)) {
-        x += 7;
-        continue;
-      }
-      if (const int l = row[x]; l != 0) {
-        left[l] = std::min(left[l], x), right[l] = std::max(right[l], x);
-        top[l] = std::min(top[l], y), bottom[l] = y;
-        ++area[l], sum_x[l] += unsigned(x), sum_y[l] += unsigned(y);
-      }
-    }
-  }
-  stats = cv::Mat::zeros(count, cv::CC_STAT_MAX, CV_32S);
-  centroids = cv::Mat::zeros(count, 2, CV_64F);
-  for (int l = 1; l < count; ++l) {
-    int* box = stats.ptr<int>(l);
-    box[cv::CC_STAT_LEFT] = left[l], box[cv::CC_STAT_TOP] = top[l];
-    box[cv::CC_STAT_WIDTH] = right[l] - left[l] + 1, box[cv::CC_STAT_HEIGHT] = bottom[l] - top[l] + 1;
-    box[cv::CC_STAT_AREA] = area[l];
-    centroids.at<double>(l, 0) = double(sum_x[l]) / area[l];
-    centroids.at<double>(l, 1) = double(sum_y[l]) / area[l];
-  }
-  return count;
 }
 
 // What is darker than the mean of the block around it by more than a little, as
@@ -212,8 +167,7 @@ PaperRegions paper_regions(const cv::Mat& gray, int letter) {
   cv::morphologyEx(source, background, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {closing, closing}));
   background = gaussian_blur(background, closing / 3.0);
   cv::threshold(background, bright, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-  regions.labels = large_picture(bright.size(), CV_32S);
-  regions.count = cv::connectedComponents(bright, regions.labels, 8, CV_32S);
+  regions.count = label_parts(bright, regions.labels);
   regions.grain = median_depth(source, background, bright);
   return regions;
 }
@@ -249,7 +203,7 @@ PrintLines print_lines(const cv::Mat& print, double letter) {
   const double height = letter / lines.shrink;
   cv::Mat smeared = large_picture(bars.size(), CV_8U), centres;
   cv::dilate(bars, smeared, cv::getStructuringElement(cv::MORPH_RECT, {int(2 * height) | 1, int(height / 4) | 1}));
-  lines.count = components_with_stats(smeared, lines.labels, lines.stats, centres);
+  lines.count = label_parts(smeared, lines.labels, lines.stats, centres);
   return lines;
 }
 
@@ -341,8 +295,8 @@ std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working
   constexpr int kMostGrain = 32;
   if (regions.grain > kMostGrain) return std::nullopt;
   const cv::Mat ink = dark_marks(gray, 2 * letter + 1);
-  cv::Mat labels, stats, centroids;
-  const int count = components_with_stats(ink, labels, stats, centroids);
+  cv::Mat stats, centroids;
+  const int count = measure_parts(ink, stats, centroids);
   // Letters: small and not solid. Paper turned away from the light may look no brighter than
   // the bed, so letters off the bright paper count too as long as their line reaches it.
   std::vector<int> letters_on(regions.count, 0);
