@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numeric>
 #include <unordered_map>
 
@@ -571,6 +572,26 @@ struct Sheet {
     const cv::Vec3d p = in_camera(x, y);
     return principal + cv::Point2d(p[0], p[1]) * (focal / p[2]);
   }
+  // As project for four points of the sheet at one height, each summed as on its own.
+  __attribute__((target("avx2"))) void project_by_fours(const double* xs, double y, double* out_x,
+                                                        double* out_y) const {
+    const __m256d x = _mm256_loadu_pd(xs), u = _mm256_div_pd(x, _mm256_set1_pd(reach));
+    __m256d bent = _mm256_setzero_pd(), power = _mm256_mul_pd(u, u);
+    for (double term : bend_terms) {
+      bent = _mm256_add_pd(bent, _mm256_mul_pd(_mm256_set1_pd(term), power));
+      power = _mm256_mul_pd(power, u);
+    }
+    __m256d p[3];
+    for (int r = 0; r < 3; ++r) {
+      p[r] = _mm256_add_pd(_mm256_setzero_pd(), _mm256_mul_pd(_mm256_set1_pd(rotation(r, 0)), x));
+      p[r] = _mm256_add_pd(p[r], _mm256_mul_pd(_mm256_set1_pd(rotation(r, 1)), _mm256_set1_pd(y)));
+      p[r] = _mm256_add_pd(p[r], _mm256_mul_pd(_mm256_set1_pd(rotation(r, 2)), bent));
+      p[r] = _mm256_add_pd(p[r], _mm256_set1_pd(shift[r]));
+    }
+    const __m256d reach_in_picture = _mm256_div_pd(_mm256_set1_pd(focal), p[2]);
+    _mm256_storeu_pd(out_x, _mm256_add_pd(_mm256_set1_pd(principal.x), _mm256_mul_pd(p[0], reach_in_picture)));
+    _mm256_storeu_pd(out_y, _mm256_add_pd(_mm256_set1_pd(principal.y), _mm256_mul_pd(p[1], reach_in_picture)));
+  }
   // Where the ray through a picture point meets the sheet: Newton's steps along the ray from
   // where it meets the unbent plane, until they no longer move it (a few, mostly).
   std::optional<cv::Point2d> on_sheet(cv::Point2d image) const {
@@ -588,6 +609,60 @@ struct Sheet {
     if (!(t > 0) || !std::isfinite(t)) return std::nullopt;
     return cv::Point2d(origin[0] + t * ray[0], origin[1] + t * ray[1]);
   }
+  // As on_sheet for four points at once, each with the same steps in the same order as on its
+  // own, a point's steps stopping where its own would; false where any of them misses.
+  __attribute__((target("avx2"))) bool on_sheet_by_fours(const cv::Point2d* image, cv::Point2d* out) const {
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d dx = _mm256_div_pd(_mm256_sub_pd(_mm256_set_pd(image[3].x, image[2].x, image[1].x, image[0].x),
+                                                   _mm256_set1_pd(principal.x)),
+                                     _mm256_set1_pd(focal));
+    const __m256d dy = _mm256_div_pd(_mm256_sub_pd(_mm256_set_pd(image[3].y, image[2].y, image[1].y, image[0].y),
+                                                   _mm256_set1_pd(principal.y)),
+                                     _mm256_set1_pd(focal));
+    // Summed from zero in the order the matrix product sums.
+    __m256d ray[3];
+    for (int r = 0; r < 3; ++r) {
+      ray[r] = _mm256_add_pd(_mm256_setzero_pd(), _mm256_mul_pd(_mm256_set1_pd(back(r, 0)), dx));
+      ray[r] = _mm256_add_pd(ray[r], _mm256_mul_pd(_mm256_set1_pd(back(r, 1)), dy));
+      ray[r] = _mm256_add_pd(ray[r], _mm256_mul_pd(_mm256_set1_pd(back(r, 2)), _mm256_set1_pd(1)));
+    }
+    const __m256d ray0 = ray[0], ray1 = ray[1], ray2 = ray[2];
+    if (_mm256_movemask_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, ray2), _mm256_set1_pd(1e-9), _CMP_LT_OQ)) != 0)
+      return false;
+    std::array<double, kBendTerms> slope_terms;
+    for (int k = 0; k < kBendTerms; ++k) slope_terms[k] = bend_terms[k] * (k + 2);
+    __m256d t = _mm256_div_pd(_mm256_set1_pd(-origin[2]), ray2);
+    __m256d moving = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    for (int i = 0; i < 12; ++i) {
+      const __m256d x = _mm256_add_pd(_mm256_set1_pd(origin[0]), _mm256_mul_pd(t, ray0));
+      const __m256d u = _mm256_div_pd(x, _mm256_set1_pd(reach));
+      __m256d bent = _mm256_setzero_pd(), power = _mm256_mul_pd(u, u);
+      __m256d rise = _mm256_setzero_pd(), rise_power = _mm256_div_pd(u, _mm256_set1_pd(reach));
+      for (int k = 0; k < kBendTerms; ++k) {
+        bent = _mm256_add_pd(bent, _mm256_mul_pd(_mm256_set1_pd(bend_terms[k]), power));
+        power = _mm256_mul_pd(power, u);
+        rise = _mm256_add_pd(rise, _mm256_mul_pd(_mm256_set1_pd(slope_terms[k]), rise_power));
+        rise_power = _mm256_mul_pd(rise_power, u);
+      }
+      const __m256d miss = _mm256_sub_pd(_mm256_add_pd(_mm256_set1_pd(origin[2]), _mm256_mul_pd(t, ray2)), bent);
+      const __m256d slope = _mm256_sub_pd(ray2, _mm256_mul_pd(rise, ray0));
+      if (_mm256_movemask_pd(_mm256_and_pd(moving, _mm256_cmp_pd(_mm256_andnot_pd(sign, slope), _mm256_set1_pd(1e-12), _CMP_LT_OQ))) != 0)
+        return false;
+      const __m256d step = _mm256_div_pd(miss, slope);
+      t = _mm256_blendv_pd(t, _mm256_sub_pd(t, step), moving);
+      const __m256d settled = _mm256_cmp_pd(_mm256_andnot_pd(sign, step), _mm256_mul_pd(_mm256_set1_pd(1e-15), _mm256_andnot_pd(sign, t)), _CMP_LE_OQ);
+      moving = _mm256_andnot_pd(settled, moving);
+      if (_mm256_movemask_pd(moving) == 0) break;
+    }
+    const __m256d found = _mm256_and_pd(_mm256_cmp_pd(t, _mm256_setzero_pd(), _CMP_GT_OQ),
+                                        _mm256_cmp_pd(t, _mm256_set1_pd(std::numeric_limits<double>::infinity()), _CMP_LT_OQ));
+    if (_mm256_movemask_pd(found) != 0xf) return false;
+    std::array<double, 4> xs, ys;
+    _mm256_storeu_pd(xs.data(), _mm256_add_pd(_mm256_set1_pd(origin[0]), _mm256_mul_pd(t, ray0)));
+    _mm256_storeu_pd(ys.data(), _mm256_add_pd(_mm256_set1_pd(origin[1]), _mm256_mul_pd(t, ray1)));
+    for (int i = 0; i < 4; ++i) out[i] = {xs[i], ys[i]};
+    return true;
+  }
 };
 
 struct Fit {
@@ -600,12 +675,19 @@ struct Fit {
 // How far the lines are from level, from one left margin and from even spacing.
 std::optional<Fit> measure(const Sheet& sheet, const std::vector<TextLine>& lines, double letter) {
   Fit fit;
+  static const bool by_fours = __builtin_cpu_supports("avx2");
   std::vector<std::vector<cv::Point2d>> flat(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    for (const cv::Point2d& p : lines[i]) {
-      auto q = sheet.on_sheet(p);
+    const std::size_t count = lines[i].size();
+    flat[i].resize(count);
+    std::size_t j = 0;
+    if (by_fours)
+      for (; j + 4 <= count; j += 4)
+        if (!sheet.on_sheet_by_fours(&lines[i][j], &flat[i][j])) return std::nullopt;
+    for (; j < count; ++j) {
+      auto q = sheet.on_sheet(lines[i][j]);
       if (!q) return std::nullopt;
-      flat[i].push_back(*q);
+      flat[i][j] = *q;
     }
     double sum = 0;
     for (const auto& q : flat[i]) sum += q.y;
@@ -628,9 +710,17 @@ std::optional<Fit> measure(const Sheet& sheet, const std::vector<TextLine>& line
     fit.residuals.push_back(weight * miss.y / letter);
   };
   std::size_t points = 0;
-  for (std::size_t i = 0; i < flat.size(); ++i)
-    for (std::size_t j = 0; j < flat[i].size(); ++j, ++points)
-      push(sheet.project(flat[i][j].x, fit.line_y[i]) - lines[i][j], 1);
+  for (std::size_t i = 0; i < flat.size(); ++i) {
+    std::size_t j = 0;
+    if (by_fours)
+      for (; j + 4 <= flat[i].size(); j += 4, points += 4) {
+        const double xs[4] = {flat[i][j].x, flat[i][j + 1].x, flat[i][j + 2].x, flat[i][j + 3].x};
+        double seen_x[4], seen_y[4];
+        sheet.project_by_fours(xs, fit.line_y[i], seen_x, seen_y);
+        for (int k = 0; k < 4; ++k) push(cv::Point2d(seen_x[k], seen_y[k]) - lines[i][j + k], 1);
+      }
+    for (; j < flat[i].size(); ++j, ++points) push(sheet.project(flat[i][j].x, fit.line_y[i]) - lines[i][j], 1);
+  }
   fit.point_count = 2 * points;
   // The margin and the spacing are one number per line against many points along each line:
   // they weigh as much as a line's points.
