@@ -1000,16 +1000,44 @@ class BlankBeyondPrint {
     // The print's own columns are paper seen.
     const int from = beyond ? blank_.cols : std::min(print_from_, blank_.cols);
     const int to = beyond ? blank_.cols : std::clamp(print_to_, from, blank_.cols);
-    for (int j = 0; j < from; ++j) blank[j] = off_paper(xs[j], ys[j]) ? 255 : 0;
+    static const bool by_eights = __builtin_cpu_supports("avx2");
+    if (by_eights) {
+      mark_by_eights(xs, ys, blank, 0, from);
+      mark_by_eights(xs, ys, blank, to, blank_.cols);
+    } else {
+      for (int j = 0; j < from; ++j) blank[j] = off_paper(xs[j], ys[j]) ? 255 : 0;
+      for (int j = to; j < blank_.cols; ++j) blank[j] = off_paper(xs[j], ys[j]) ? 255 : 0;
+    }
     std::fill(blank + from, blank + to, uchar(0));
-    for (int j = to; j < blank_.cols; ++j) blank[j] = off_paper(xs[j], ys[j]) ? 255 : 0;
   }
   void fill(cv::Mat& page) const { fill_with_paper(page, blank_); }
 
  private:
-  bool off_paper(int x, int y) const {
-    const int u = int(std::floor(x * to_inner_)), v = int(std::floor(y * to_inner_));
+  bool off_inner(int u, int v) const {
     return u < 0 || v < 0 || u >= inner_.cols || v >= inner_.rows || !inner_.at<uchar>(v, u);
+  }
+  bool off_paper(int x, int y) const {
+    return off_inner(int(std::floor(x * to_inner_)), int(std::floor(y * to_inner_)));
+  }
+  // As off_paper for the pixels from one column to another, their positions on the inner
+  // paper made eight at a time: the same products, rounded down alike.
+  __attribute__((target("avx2"))) void mark_by_eights(const int* xs, const int* ys, uchar* blank, int from,
+                                                      int to) const {
+    const __m256d scale = _mm256_set1_pd(to_inner_);
+    int j = from;
+    for (; j + 8 <= to; j += 8) {
+      int us[8], vs[8];
+      for (int half = 0; half < 8; half += 4) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + j + half));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ys + j + half));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(us + half),
+                         _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(x), scale))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(vs + half),
+                         _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(y), scale))));
+      }
+      for (int k = 0; k < 8; ++k) blank[j + k] = off_inner(us[k], vs[k]) ? 255 : 0;
+    }
+    for (; j < to; ++j) blank[j] = off_paper(xs[j], ys[j]) ? 255 : 0;
   }
 
   Extent print_;
