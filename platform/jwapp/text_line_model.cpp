@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <unordered_map>
@@ -115,8 +116,26 @@ struct PaperRegions {
   // One region's paper with its holes filled, at the working copy's size.
   cv::Mat filled(int region, cv::Size size) const {
     cv::Mat paper = fill_holes(labels == region);
-    if (shrink > 1) cv::resize(paper, paper, size, 0, 0, cv::INTER_NEAREST);
-    return paper;
+    if (shrink == 1) return paper;
+    if (size != cv::Size(2 * paper.cols, 2 * paper.rows)) {
+      cv::resize(paper, paper, size, 0, 0, cv::INTER_NEAREST);
+      return paper;
+    }
+    // Twice the size, each pixel a 2 x 2 block, as the nearest-pixel resize makes it.
+    cv::Mat grown = large_picture(size, CV_8U);
+    for (int y = 0; y < paper.rows; ++y) {
+      const uchar* from = paper.ptr<uchar>(y);
+      uchar* to = grown.ptr<uchar>(2 * y);
+      int x = 0;
+      for (; x + 16 <= paper.cols; x += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * x), _mm_unpacklo_epi8(bytes, bytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * x + 16), _mm_unpackhi_epi8(bytes, bytes));
+      }
+      for (; x < paper.cols; ++x) to[2 * x] = to[2 * x + 1] = from[x];
+      std::memcpy(grown.ptr<uchar>(2 * y + 1), to, std::size_t(size.width));
+    }
+    return grown;
   }
 };
 
