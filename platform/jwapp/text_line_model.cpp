@@ -632,12 +632,12 @@ struct Sheet {
   // own, a point's steps stopping where its own would; false where any of them misses.
   __attribute__((target("avx2"))) bool on_sheet_by_fours(const cv::Point2d* image, cv::Point2d* out) const {
     const __m256d sign = _mm256_set1_pd(-0.0);
-    const __m256d dx = _mm256_div_pd(_mm256_sub_pd(_mm256_set_pd(image[3].x, image[2].x, image[1].x, image[0].x),
-                                                   _mm256_set1_pd(principal.x)),
-                                     _mm256_set1_pd(focal));
-    const __m256d dy = _mm256_div_pd(_mm256_sub_pd(_mm256_set_pd(image[3].y, image[2].y, image[1].y, image[0].y),
-                                                   _mm256_set1_pd(principal.y)),
-                                     _mm256_set1_pd(focal));
+    const __m256d dx = _mm256_div_pd(
+        _mm256_sub_pd(_mm256_set_pd(image[3].x, image[2].x, image[1].x, image[0].x), _mm256_set1_pd(principal.x)),
+        _mm256_set1_pd(focal));
+    const __m256d dy = _mm256_div_pd(
+        _mm256_sub_pd(_mm256_set_pd(image[3].y, image[2].y, image[1].y, image[0].y), _mm256_set1_pd(principal.y)),
+        _mm256_set1_pd(focal));
     // Summed from zero in the order the matrix product sums.
     __m256d ray[3];
     for (int r = 0; r < 3; ++r) {
@@ -665,16 +665,19 @@ struct Sheet {
       }
       const __m256d miss = _mm256_sub_pd(_mm256_add_pd(_mm256_set1_pd(origin[2]), _mm256_mul_pd(t, ray2)), bent);
       const __m256d slope = _mm256_sub_pd(ray2, _mm256_mul_pd(rise, ray0));
-      if (_mm256_movemask_pd(_mm256_and_pd(moving, _mm256_cmp_pd(_mm256_andnot_pd(sign, slope), _mm256_set1_pd(1e-12), _CMP_LT_OQ))) != 0)
+      if (_mm256_movemask_pd(_mm256_and_pd(
+              moving, _mm256_cmp_pd(_mm256_andnot_pd(sign, slope), _mm256_set1_pd(1e-12), _CMP_LT_OQ))) != 0)
         return false;
       const __m256d step = _mm256_div_pd(miss, slope);
       t = _mm256_blendv_pd(t, _mm256_sub_pd(t, step), moving);
-      const __m256d settled = _mm256_cmp_pd(_mm256_andnot_pd(sign, step), _mm256_mul_pd(_mm256_set1_pd(1e-15), _mm256_andnot_pd(sign, t)), _CMP_LE_OQ);
+      const __m256d settled = _mm256_cmp_pd(
+          _mm256_andnot_pd(sign, step), _mm256_mul_pd(_mm256_set1_pd(1e-15), _mm256_andnot_pd(sign, t)), _CMP_LE_OQ);
       moving = _mm256_andnot_pd(settled, moving);
       if (_mm256_movemask_pd(moving) == 0) break;
     }
-    const __m256d found = _mm256_and_pd(_mm256_cmp_pd(t, _mm256_setzero_pd(), _CMP_GT_OQ),
-                                        _mm256_cmp_pd(t, _mm256_set1_pd(std::numeric_limits<double>::infinity()), _CMP_LT_OQ));
+    const __m256d found =
+        _mm256_and_pd(_mm256_cmp_pd(t, _mm256_setzero_pd(), _CMP_GT_OQ),
+                      _mm256_cmp_pd(t, _mm256_set1_pd(std::numeric_limits<double>::infinity()), _CMP_LT_OQ));
     if (_mm256_movemask_pd(found) != 0xf) return false;
     std::array<double, 4> xs, ys;
     _mm256_storeu_pd(xs.data(), _mm256_add_pd(_mm256_set1_pd(origin[0]), _mm256_mul_pd(t, ray0)));
