@@ -1,5 +1,6 @@
 #include "text_line_model.h"
 
+#include "components.h"
 #include "large_pictures.h"
 #include "paper_background.h"
 #include "paper_mask.h"
@@ -11,10 +12,9 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
+#include <limits>
 #include <numeric>
 #include <unordered_map>
 
@@ -76,50 +76,6 @@ std::vector<TextLine> join_pieces(std::vector<TextLine> pieces, double letter) {
   }
   std::erase_if(lines, [&](const TextLine& line) { return line.back().x - line.front().x < 8 * letter; });
   return lines;
-}
-
-// Whether the eight mask bytes at p are all clear.
-bool clear_eight(const uchar* p) {
-  std::uint64_t bytes;
-  std::memcpy(&bytes, p, sizeof bytes);
-  return bytes == 0;
-}
-
-// As cv::connectedComponentsWithStats (8-connected, CV_32S labels) for every component but
-// the background, whose row is left zero: the same labelling, then one pass for the boxes,
-// areas and centres that skips the mask's clear stretches eight pixels at a time, which
-// costs a fraction of what OpenCV's own pass over every pixel does.
-int components_with_stats(const cv::Mat& mask, cv::Mat& labels, cv::Mat& stats, cv::Mat& centroids) {
-  labels = large_picture(mask.size(), CV_32S);
-  const int count = cv::connectedComponents(mask, labels, 8, CV_32S);
-  std::vector<int> left(count, INT_MAX), top(count, INT_MAX), right(count, -1), bottom(count, -1), area(count, 0);
-  std::vector<std::uint64_t> sum_x(count, 0), sum_y(count, 0);
-  for (int y = 0; y < labels.rows; ++y) {
-    const int* row = labels.ptr<int>(y);
-    const uchar* marked = mask.ptr<uchar>(y);
-    for (int x = 0; x < labels.cols; ++x) {
-      if (x + 8 <= labels.cols && clear_eight(marked + x)) {
-        x += 7;
-        continue;
-      }
-      if (const int l = row[x]; l != 0) {
-        left[l] = std::min(left[l], x), right[l] = std::max(right[l], x);
-        top[l] = std::min(top[l], y), bottom[l] = y;
-        ++area[l], sum_x[l] += unsigned(x), sum_y[l] += unsigned(y);
-      }
-    }
-  }
-  stats = cv::Mat::zeros(count, cv::CC_STAT_MAX, CV_32S);
-  centroids = cv::Mat::zeros(count, 2, CV_64F);
-  for (int l = 1; l < count; ++l) {
-    int* box = stats.ptr<int>(l);
-    box[cv::CC_STAT_LEFT] = left[l], box[cv::CC_STAT_TOP] = top[l];
-    box[cv::CC_STAT_WIDTH] = right[l] - left[l] + 1, box[cv::CC_STAT_HEIGHT] = bottom[l] - top[l] + 1;
-    box[cv::CC_STAT_AREA] = area[l];
-    centroids.at<double>(l, 0) = double(sum_x[l]) / area[l];
-    centroids.at<double>(l, 1) = double(sum_y[l]) / area[l];
-  }
-  return count;
 }
 
 // What is darker than the mean of the block around it by more than a little, as
@@ -212,8 +168,7 @@ PaperRegions paper_regions(const cv::Mat& gray, int letter) {
   cv::morphologyEx(source, background, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {closing, closing}));
   background = gaussian_blur(background, closing / 3.0);
   cv::threshold(background, bright, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-  regions.labels = large_picture(bright.size(), CV_32S);
-  regions.count = cv::connectedComponents(bright, regions.labels, 8, CV_32S);
+  regions.count = label_parts(bright, regions.labels);
   regions.grain = median_depth(source, background, bright);
   return regions;
 }
@@ -249,7 +204,7 @@ PrintLines print_lines(const cv::Mat& print, double letter) {
   const double height = letter / lines.shrink;
   cv::Mat smeared = large_picture(bars.size(), CV_8U), centres;
   cv::dilate(bars, smeared, cv::getStructuringElement(cv::MORPH_RECT, {int(2 * height) | 1, int(height / 4) | 1}));
-  lines.count = components_with_stats(smeared, lines.labels, lines.stats, centres);
+  lines.count = label_parts(smeared, lines.labels, lines.stats, centres);
   return lines;
 }
 
@@ -341,8 +296,8 @@ std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working
   constexpr int kMostGrain = 32;
   if (regions.grain > kMostGrain) return std::nullopt;
   const cv::Mat ink = dark_marks(gray, 2 * letter + 1);
-  cv::Mat labels, stats, centroids;
-  const int count = components_with_stats(ink, labels, stats, centroids);
+  cv::Mat stats, centroids;
+  const int count = measure_parts(ink, stats, centroids);
   // Letters: small and not solid. Paper turned away from the light may look no brighter than
   // the bed, so letters off the bright paper count too as long as their line reaches it.
   std::vector<int> letters_on(regions.count, 0);
@@ -617,6 +572,26 @@ struct Sheet {
     const cv::Vec3d p = in_camera(x, y);
     return principal + cv::Point2d(p[0], p[1]) * (focal / p[2]);
   }
+  // As project for four points of the sheet at one height, each summed as on its own.
+  __attribute__((target("avx2"))) void project_by_fours(const double* xs, double y, double* out_x,
+                                                        double* out_y) const {
+    const __m256d x = _mm256_loadu_pd(xs), u = _mm256_div_pd(x, _mm256_set1_pd(reach));
+    __m256d bent = _mm256_setzero_pd(), power = _mm256_mul_pd(u, u);
+    for (double term : bend_terms) {
+      bent = _mm256_add_pd(bent, _mm256_mul_pd(_mm256_set1_pd(term), power));
+      power = _mm256_mul_pd(power, u);
+    }
+    __m256d p[3];
+    for (int r = 0; r < 3; ++r) {
+      p[r] = _mm256_add_pd(_mm256_setzero_pd(), _mm256_mul_pd(_mm256_set1_pd(rotation(r, 0)), x));
+      p[r] = _mm256_add_pd(p[r], _mm256_mul_pd(_mm256_set1_pd(rotation(r, 1)), _mm256_set1_pd(y)));
+      p[r] = _mm256_add_pd(p[r], _mm256_mul_pd(_mm256_set1_pd(rotation(r, 2)), bent));
+      p[r] = _mm256_add_pd(p[r], _mm256_set1_pd(shift[r]));
+    }
+    const __m256d reach_in_picture = _mm256_div_pd(_mm256_set1_pd(focal), p[2]);
+    _mm256_storeu_pd(out_x, _mm256_add_pd(_mm256_set1_pd(principal.x), _mm256_mul_pd(p[0], reach_in_picture)));
+    _mm256_storeu_pd(out_y, _mm256_add_pd(_mm256_set1_pd(principal.y), _mm256_mul_pd(p[1], reach_in_picture)));
+  }
   // Where the ray through a picture point meets the sheet: Newton's steps along the ray from
   // where it meets the unbent plane, until they no longer move it (a few, mostly).
   std::optional<cv::Point2d> on_sheet(cv::Point2d image) const {
@@ -634,6 +609,60 @@ struct Sheet {
     if (!(t > 0) || !std::isfinite(t)) return std::nullopt;
     return cv::Point2d(origin[0] + t * ray[0], origin[1] + t * ray[1]);
   }
+  // As on_sheet for four points at once, each with the same steps in the same order as on its
+  // own, a point's steps stopping where its own would; false where any of them misses.
+  __attribute__((target("avx2"))) bool on_sheet_by_fours(const cv::Point2d* image, cv::Point2d* out) const {
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d dx = _mm256_div_pd(_mm256_sub_pd(_mm256_set_pd(image[3].x, image[2].x, image[1].x, image[0].x),
+                                                   _mm256_set1_pd(principal.x)),
+                                     _mm256_set1_pd(focal));
+    const __m256d dy = _mm256_div_pd(_mm256_sub_pd(_mm256_set_pd(image[3].y, image[2].y, image[1].y, image[0].y),
+                                                   _mm256_set1_pd(principal.y)),
+                                     _mm256_set1_pd(focal));
+    // Summed from zero in the order the matrix product sums.
+    __m256d ray[3];
+    for (int r = 0; r < 3; ++r) {
+      ray[r] = _mm256_add_pd(_mm256_setzero_pd(), _mm256_mul_pd(_mm256_set1_pd(back(r, 0)), dx));
+      ray[r] = _mm256_add_pd(ray[r], _mm256_mul_pd(_mm256_set1_pd(back(r, 1)), dy));
+      ray[r] = _mm256_add_pd(ray[r], _mm256_mul_pd(_mm256_set1_pd(back(r, 2)), _mm256_set1_pd(1)));
+    }
+    const __m256d ray0 = ray[0], ray1 = ray[1], ray2 = ray[2];
+    if (_mm256_movemask_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, ray2), _mm256_set1_pd(1e-9), _CMP_LT_OQ)) != 0)
+      return false;
+    std::array<double, kBendTerms> slope_terms;
+    for (int k = 0; k < kBendTerms; ++k) slope_terms[k] = bend_terms[k] * (k + 2);
+    __m256d t = _mm256_div_pd(_mm256_set1_pd(-origin[2]), ray2);
+    __m256d moving = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    for (int i = 0; i < 12; ++i) {
+      const __m256d x = _mm256_add_pd(_mm256_set1_pd(origin[0]), _mm256_mul_pd(t, ray0));
+      const __m256d u = _mm256_div_pd(x, _mm256_set1_pd(reach));
+      __m256d bent = _mm256_setzero_pd(), power = _mm256_mul_pd(u, u);
+      __m256d rise = _mm256_setzero_pd(), rise_power = _mm256_div_pd(u, _mm256_set1_pd(reach));
+      for (int k = 0; k < kBendTerms; ++k) {
+        bent = _mm256_add_pd(bent, _mm256_mul_pd(_mm256_set1_pd(bend_terms[k]), power));
+        power = _mm256_mul_pd(power, u);
+        rise = _mm256_add_pd(rise, _mm256_mul_pd(_mm256_set1_pd(slope_terms[k]), rise_power));
+        rise_power = _mm256_mul_pd(rise_power, u);
+      }
+      const __m256d miss = _mm256_sub_pd(_mm256_add_pd(_mm256_set1_pd(origin[2]), _mm256_mul_pd(t, ray2)), bent);
+      const __m256d slope = _mm256_sub_pd(ray2, _mm256_mul_pd(rise, ray0));
+      if (_mm256_movemask_pd(_mm256_and_pd(moving, _mm256_cmp_pd(_mm256_andnot_pd(sign, slope), _mm256_set1_pd(1e-12), _CMP_LT_OQ))) != 0)
+        return false;
+      const __m256d step = _mm256_div_pd(miss, slope);
+      t = _mm256_blendv_pd(t, _mm256_sub_pd(t, step), moving);
+      const __m256d settled = _mm256_cmp_pd(_mm256_andnot_pd(sign, step), _mm256_mul_pd(_mm256_set1_pd(1e-15), _mm256_andnot_pd(sign, t)), _CMP_LE_OQ);
+      moving = _mm256_andnot_pd(settled, moving);
+      if (_mm256_movemask_pd(moving) == 0) break;
+    }
+    const __m256d found = _mm256_and_pd(_mm256_cmp_pd(t, _mm256_setzero_pd(), _CMP_GT_OQ),
+                                        _mm256_cmp_pd(t, _mm256_set1_pd(std::numeric_limits<double>::infinity()), _CMP_LT_OQ));
+    if (_mm256_movemask_pd(found) != 0xf) return false;
+    std::array<double, 4> xs, ys;
+    _mm256_storeu_pd(xs.data(), _mm256_add_pd(_mm256_set1_pd(origin[0]), _mm256_mul_pd(t, ray0)));
+    _mm256_storeu_pd(ys.data(), _mm256_add_pd(_mm256_set1_pd(origin[1]), _mm256_mul_pd(t, ray1)));
+    for (int i = 0; i < 4; ++i) out[i] = {xs[i], ys[i]};
+    return true;
+  }
 };
 
 struct Fit {
@@ -646,12 +675,19 @@ struct Fit {
 // How far the lines are from level, from one left margin and from even spacing.
 std::optional<Fit> measure(const Sheet& sheet, const std::vector<TextLine>& lines, double letter) {
   Fit fit;
+  static const bool by_fours = __builtin_cpu_supports("avx2");
   std::vector<std::vector<cv::Point2d>> flat(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    for (const cv::Point2d& p : lines[i]) {
-      auto q = sheet.on_sheet(p);
+    const std::size_t count = lines[i].size();
+    flat[i].resize(count);
+    std::size_t j = 0;
+    if (by_fours)
+      for (; j + 4 <= count; j += 4)
+        if (!sheet.on_sheet_by_fours(&lines[i][j], &flat[i][j])) return std::nullopt;
+    for (; j < count; ++j) {
+      auto q = sheet.on_sheet(lines[i][j]);
       if (!q) return std::nullopt;
-      flat[i].push_back(*q);
+      flat[i][j] = *q;
     }
     double sum = 0;
     for (const auto& q : flat[i]) sum += q.y;
@@ -674,9 +710,17 @@ std::optional<Fit> measure(const Sheet& sheet, const std::vector<TextLine>& line
     fit.residuals.push_back(weight * miss.y / letter);
   };
   std::size_t points = 0;
-  for (std::size_t i = 0; i < flat.size(); ++i)
-    for (std::size_t j = 0; j < flat[i].size(); ++j, ++points)
-      push(sheet.project(flat[i][j].x, fit.line_y[i]) - lines[i][j], 1);
+  for (std::size_t i = 0; i < flat.size(); ++i) {
+    std::size_t j = 0;
+    if (by_fours)
+      for (; j + 4 <= flat[i].size(); j += 4, points += 4) {
+        const double xs[4] = {flat[i][j].x, flat[i][j + 1].x, flat[i][j + 2].x, flat[i][j + 3].x};
+        double seen_x[4], seen_y[4];
+        sheet.project_by_fours(xs, fit.line_y[i], seen_x, seen_y);
+        for (int k = 0; k < 4; ++k) push(cv::Point2d(seen_x[k], seen_y[k]) - lines[i][j + k], 1);
+      }
+    for (; j < flat[i].size(); ++j, ++points) push(sheet.project(flat[i][j].x, fit.line_y[i]) - lines[i][j], 1);
+  }
   fit.point_count = 2 * points;
   // The margin and the spacing are one number per line against many points along each line:
   // they weigh as much as a line's points.
