@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <unordered_map>
@@ -115,8 +116,26 @@ struct PaperRegions {
   // One region's paper with its holes filled, at the working copy's size.
   cv::Mat filled(int region, cv::Size size) const {
     cv::Mat paper = fill_holes(labels == region);
-    if (shrink > 1) cv::resize(paper, paper, size, 0, 0, cv::INTER_NEAREST);
-    return paper;
+    if (shrink == 1) return paper;
+    if (size != cv::Size(2 * paper.cols, 2 * paper.rows)) {
+      cv::resize(paper, paper, size, 0, 0, cv::INTER_NEAREST);
+      return paper;
+    }
+    // Twice the size, each pixel a 2 x 2 block, as the nearest-pixel resize makes it.
+    cv::Mat grown = large_picture(size, CV_8U);
+    for (int y = 0; y < paper.rows; ++y) {
+      const uchar* from = paper.ptr<uchar>(y);
+      uchar* to = grown.ptr<uchar>(2 * y);
+      int x = 0;
+      for (; x + 16 <= paper.cols; x += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * x), _mm_unpacklo_epi8(bytes, bytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * x + 16), _mm_unpackhi_epi8(bytes, bytes));
+      }
+      for (; x < paper.cols; ++x) to[2 * x] = to[2 * x + 1] = from[x];
+      std::memcpy(grown.ptr<uchar>(2 * y + 1), to, std::size_t(size.width));
+    }
+    return grown;
   }
 };
 
@@ -613,12 +632,12 @@ struct Sheet {
   // own, a point's steps stopping where its own would; false where any of them misses.
   __attribute__((target("avx2"))) bool on_sheet_by_fours(const cv::Point2d* image, cv::Point2d* out) const {
     const __m256d sign = _mm256_set1_pd(-0.0);
-    const __m256d dx = _mm256_div_pd(_mm256_sub_pd(_mm256_set_pd(image[3].x, image[2].x, image[1].x, image[0].x),
-                                                   _mm256_set1_pd(principal.x)),
-                                     _mm256_set1_pd(focal));
-    const __m256d dy = _mm256_div_pd(_mm256_sub_pd(_mm256_set_pd(image[3].y, image[2].y, image[1].y, image[0].y),
-                                                   _mm256_set1_pd(principal.y)),
-                                     _mm256_set1_pd(focal));
+    const __m256d dx = _mm256_div_pd(
+        _mm256_sub_pd(_mm256_set_pd(image[3].x, image[2].x, image[1].x, image[0].x), _mm256_set1_pd(principal.x)),
+        _mm256_set1_pd(focal));
+    const __m256d dy = _mm256_div_pd(
+        _mm256_sub_pd(_mm256_set_pd(image[3].y, image[2].y, image[1].y, image[0].y), _mm256_set1_pd(principal.y)),
+        _mm256_set1_pd(focal));
     // Summed from zero in the order the matrix product sums.
     __m256d ray[3];
     for (int r = 0; r < 3; ++r) {
@@ -646,16 +665,19 @@ struct Sheet {
       }
       const __m256d miss = _mm256_sub_pd(_mm256_add_pd(_mm256_set1_pd(origin[2]), _mm256_mul_pd(t, ray2)), bent);
       const __m256d slope = _mm256_sub_pd(ray2, _mm256_mul_pd(rise, ray0));
-      if (_mm256_movemask_pd(_mm256_and_pd(moving, _mm256_cmp_pd(_mm256_andnot_pd(sign, slope), _mm256_set1_pd(1e-12), _CMP_LT_OQ))) != 0)
+      if (_mm256_movemask_pd(_mm256_and_pd(
+              moving, _mm256_cmp_pd(_mm256_andnot_pd(sign, slope), _mm256_set1_pd(1e-12), _CMP_LT_OQ))) != 0)
         return false;
       const __m256d step = _mm256_div_pd(miss, slope);
       t = _mm256_blendv_pd(t, _mm256_sub_pd(t, step), moving);
-      const __m256d settled = _mm256_cmp_pd(_mm256_andnot_pd(sign, step), _mm256_mul_pd(_mm256_set1_pd(1e-15), _mm256_andnot_pd(sign, t)), _CMP_LE_OQ);
+      const __m256d settled = _mm256_cmp_pd(
+          _mm256_andnot_pd(sign, step), _mm256_mul_pd(_mm256_set1_pd(1e-15), _mm256_andnot_pd(sign, t)), _CMP_LE_OQ);
       moving = _mm256_andnot_pd(settled, moving);
       if (_mm256_movemask_pd(moving) == 0) break;
     }
-    const __m256d found = _mm256_and_pd(_mm256_cmp_pd(t, _mm256_setzero_pd(), _CMP_GT_OQ),
-                                        _mm256_cmp_pd(t, _mm256_set1_pd(std::numeric_limits<double>::infinity()), _CMP_LT_OQ));
+    const __m256d found =
+        _mm256_and_pd(_mm256_cmp_pd(t, _mm256_setzero_pd(), _CMP_GT_OQ),
+                      _mm256_cmp_pd(t, _mm256_set1_pd(std::numeric_limits<double>::infinity()), _CMP_LT_OQ));
     if (_mm256_movemask_pd(found) != 0xf) return false;
     std::array<double, 4> xs, ys;
     _mm256_storeu_pd(xs.data(), _mm256_add_pd(_mm256_set1_pd(origin[0]), _mm256_mul_pd(t, ray0)));
@@ -1000,16 +1022,44 @@ class BlankBeyondPrint {
     // The print's own columns are paper seen.
     const int from = beyond ? blank_.cols : std::min(print_from_, blank_.cols);
     const int to = beyond ? blank_.cols : std::clamp(print_to_, from, blank_.cols);
-    for (int j = 0; j < from; ++j) blank[j] = off_paper(xs[j], ys[j]) ? 255 : 0;
+    static const bool by_eights = __builtin_cpu_supports("avx2");
+    if (by_eights) {
+      mark_by_eights(xs, ys, blank, 0, from);
+      mark_by_eights(xs, ys, blank, to, blank_.cols);
+    } else {
+      for (int j = 0; j < from; ++j) blank[j] = off_paper(xs[j], ys[j]) ? 255 : 0;
+      for (int j = to; j < blank_.cols; ++j) blank[j] = off_paper(xs[j], ys[j]) ? 255 : 0;
+    }
     std::fill(blank + from, blank + to, uchar(0));
-    for (int j = to; j < blank_.cols; ++j) blank[j] = off_paper(xs[j], ys[j]) ? 255 : 0;
   }
   void fill(cv::Mat& page) const { fill_with_paper(page, blank_); }
 
  private:
-  bool off_paper(int x, int y) const {
-    const int u = int(std::floor(x * to_inner_)), v = int(std::floor(y * to_inner_));
+  bool off_inner(int u, int v) const {
     return u < 0 || v < 0 || u >= inner_.cols || v >= inner_.rows || !inner_.at<uchar>(v, u);
+  }
+  bool off_paper(int x, int y) const {
+    return off_inner(int(std::floor(x * to_inner_)), int(std::floor(y * to_inner_)));
+  }
+  // As off_paper for the pixels from one column to another, their positions on the inner
+  // paper made eight at a time: the same products, rounded down alike.
+  __attribute__((target("avx2"))) void mark_by_eights(const int* xs, const int* ys, uchar* blank, int from,
+                                                      int to) const {
+    const __m256d scale = _mm256_set1_pd(to_inner_);
+    int j = from;
+    for (; j + 8 <= to; j += 8) {
+      int us[8], vs[8];
+      for (int half = 0; half < 8; half += 4) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + j + half));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ys + j + half));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(us + half),
+                         _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(x), scale))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(vs + half),
+                         _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(y), scale))));
+      }
+      for (int k = 0; k < 8; ++k) blank[j + k] = off_inner(us[k], vs[k]) ? 255 : 0;
+    }
+    for (; j < to; ++j) blank[j] = off_paper(xs[j], ys[j]) ? 255 : 0;
   }
 
   Extent print_;
