@@ -1,5 +1,7 @@
 #include "facing_page.h"
 
+#include "components.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -33,8 +35,8 @@ int letters_beyond(const cv::Mat& ink, const cv::Mat& gray, const cv::Mat& satur
                                       inside({bottom.x + off, bottom.y})};
   cv::Mat mask = cv::Mat::zeros(ink.size(), CV_8U);
   cv::fillPoly(mask, std::vector{region}, 255);
-  cv::Mat labels, stats, centroids;
-  const int count = cv::connectedComponentsWithStats(ink & mask, labels, stats, centroids, 8, CV_32S);
+  cv::Mat stats, centroids;
+  const int count = measure_parts(ink & mask, stats, centroids);
   std::vector<cv::Point2d> marks;
   for (int i = 1; i < count; ++i) {
     const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);

@@ -1,5 +1,7 @@
 #include "letter_widths.h"
 
+#include "components.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -27,8 +29,8 @@ std::vector<Letter> letters_of(const cv::Mat& page) {
   cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
   cv::adaptiveThreshold(grey, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
                         std::max(15, page.cols / 30) | 1, 20);
-  cv::Mat labels, stats, centres;
-  const int count = cv::connectedComponentsWithStats(ink, labels, stats, centres, 8, CV_32S);
+  cv::Mat stats, centres;
+  const int count = measure_parts(ink, stats, centres);
   std::vector<Letter> letters;
   for (int i = 1; i < count; ++i) {
     const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);

@@ -2,6 +2,7 @@
 #include "page_cleanup.h"
 
 #include "colour_modes.h"
+#include "components.h"
 #include "orientation.h"
 
 #include <opencv2/core/utility.hpp>
@@ -59,7 +60,7 @@ cv::Mat edge_blobs(const cv::Mat& mask, Side side, int min_area) {
   // Most bands hold nothing at the page edge: no labelling needed then.
   if (cv::countNonZero(mask(band(mask, side, 1))) == 0) return out;
   cv::Mat labels, stats, centroids;
-  int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+  int count = label_parts(mask, labels, stats, centroids);
   std::vector<uchar> keep(count, 0);
   for (int i = 1; i < count; ++i) {
     int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <thread>
 
+#include <sched.h>
+
 namespace jwapp {
 namespace {
 
@@ -37,6 +39,12 @@ struct Jobs {
   }
 };
 
+bool on_one_processor() {
+  cpu_set_t processors;
+  CPU_ZERO(&processors);
+  return sched_getaffinity(0, sizeof processors, &processors) == 0 && CPU_COUNT(&processors) == 1;
+}
+
 }  // namespace
 
 void side_by_side(const std::vector<std::function<void()>>& jobs) {
@@ -47,7 +55,10 @@ void side_by_side(const std::vector<std::function<void()>>& jobs) {
   shared->failures.resize(jobs.size());
   // Threads take the jobs in turn, the calling thread too once its own is done: on a loaded
   // machine a new thread may wait milliseconds to run, and its job is then done by another.
-  for (std::size_t i = 1; i < jobs.size(); ++i) try {
+  // Where the process may run on one processor only, no thread would run beside the calling
+  // one: it takes every job without starting any.
+  const bool alone = on_one_processor();
+  for (std::size_t i = 1; i < jobs.size() && !alone; ++i) try {
       std::thread([shared] { shared->take(); }).detach();
     } catch (const std::system_error&) {
       break;  // the threads there are take every job

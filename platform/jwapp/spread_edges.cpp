@@ -1,6 +1,7 @@
 // Finding an open book's mask, its gutter, outer edges and the curved top and bottom page edges.
 #include "spread_edges.h"
 
+#include "components.h"
 #include "curve.h"
 #include "day_log.h"
 #include "edge_refine.h"
@@ -123,7 +124,7 @@ cv::Mat without_lit_bed(const cv::Mat& small, cv::Mat book, const std::vector<cv
     cv::Mat extra = book & ~other, labels, stats, centres;
     cv::morphologyEx(extra, extra, cv::MORPH_OPEN, thick);
     if (cv::countNonZero(extra) < least) continue;
-    const int parts = cv::connectedComponentsWithStats(extra, labels, stats, centres, 8, CV_32S);
+    const int parts = label_parts(extra, labels, stats, centres);
     for (int i = 1; i < parts; ++i) {
       if (stats.at<int>(i, cv::CC_STAT_AREA) < least) continue;
       prepare();
