@@ -48,7 +48,7 @@ int letters_beyond(const cv::Mat& ink, const cv::Mat& gray, const cv::Mat& satur
     if (cv::countNonZero(around) == 0) continue;
     const double light = cv::mean(gray(box), around)[0], colour = cv::mean(saturation(box), around)[0];
     double darkest = 0;
-    cv::minMaxLoc(gray(box), &darkest, nullptr, nullptr, nullptr, labels(box) == i);
+    cv::minMaxLoc(gray(box), &darkest, nullptr, nullptr, nullptr, ink(box));
     if (darkest <= kInkLight * light && colour < kMostColour)
       marks.emplace_back(centroids.at<double>(i, 0), centroids.at<double>(i, 1));
   }
