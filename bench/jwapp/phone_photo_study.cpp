@@ -10,9 +10,10 @@
 // lost a part of the page the photo shows (an edge line or a quarter of the lines missing
 // from the read, or a cut enclosing less than four fifths of the paper the photo shows of the page),
 // holds both halves of a spread (a cut enclosing three tenths of the paper the photo shows of
-// each page, a split page 1.4 times as wide as the page's aspect) or was not found. The
-// counters total these per call. A book's single-page cut of the other page, where that page shows
-// at least four fifths as much paper, is read as that page (against the main page's photo).
+// each page, and of the lesser page a tenth as much paper as of the greater; a split page 1.4
+// times as wide as the page's aspect) or was not found. The counters total these per call. A
+// book's single-page cut of the other page, where that page shows at least four fifths as much
+// paper, is read as that page (against the main page's photo).
 // JWAPP_STUDY_SEED=<seed> draws that seed of each kind alone.
 // Run with OMP_THREAD_LIMIT=1: the photos are drawn and read side by side. With JWAPP_STUDY_KEEP
 // set, every photo and output stays in the temp folder.
@@ -118,7 +119,13 @@ PhotoReading read_photo(PhotoKind kind, unsigned seed, const std::filesystem::pa
   if (cut_call.found) {
     cut_call.covered = covered[other_page ? other : main];
     cut_call.lost = cut_call.lost || cut_call.covered < 0.8;
-    cut_call.both_halves = reading.style.open_book && std::min(covered[0], covered[1]) > 0.3;
+    // A sliver of the other page along the cut's side is no half of a spread: both count only
+    // where the lesser encloses a tenth as much paper as the greater.
+    std::array<double, 2> enclosed{};
+    for (std::size_t page = 0; page < 2; ++page)
+      if (!photo.shown[page].empty()) enclosed[page] = covered[page] * cv::countNonZero(photo.shown[page]);
+    cut_call.both_halves = reading.style.open_book && std::min(covered[0], covered[1]) > 0.3 &&
+                           std::min(enclosed[0], enclosed[1]) >= 0.1 * std::max(enclosed[0], enclosed[1]);
   }
 
   if (!reading.style.open_book) {

@@ -14,11 +14,16 @@ namespace {
 // Saturation (of 255) above which what lies around a mark is no paper: wood, skin, cloth.
 constexpr double kMostColour = 60;
 
+// Ink takes most of the light that falls on it, in bright light or the deep shade of the gutter
+// alike; the grain, speckles and weave of a desk are only a little darker than their own
+// surroundings. A mark is print where its darkest is at most this share of the light around it.
+constexpr double kInkLight = 0.5;
+
 // Letters of print in the part of the picture beyond one side of the outline, from a letter and
 // a half off it (the page's own margin and the gutter's shade) out to the frame, over the rows
 // the side spans.
-int letters_beyond(const cv::Mat& ink, const cv::Mat& gray, const cv::Mat& saturation, double paper,
-                   const Quad& outline, double scale, bool left, double letter) {
+int letters_beyond(const cv::Mat& ink, const cv::Mat& gray, const cv::Mat& saturation, const Quad& outline,
+                   double scale, bool left, double letter) {
   const cv::Point2f top = outline[left ? 0 : 1] * float(scale), bottom = outline[left ? 3 : 2] * float(scale);
   const float off = float(1.5 * letter) * (left ? -1.f : 1.f);
   const float frame = left ? 0.f : float(ink.cols - 1);
@@ -37,17 +42,20 @@ int letters_beyond(const cv::Mat& ink, const cv::Mat& gray, const cv::Mat& satur
     const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
     const int area = stats.at<int>(i, cv::CC_STAT_AREA);
     if (h < 0.75 * letter || h > 2.2 * letter || w > 8 * letter || area < 4 || area > 0.85 * w * h) continue;
-    // On paper: the light around the mark is near the page's and gray, where a desk's grain
-    // or weave is darker or coloured.
+    // Ink on paper: dark against what lies around it, which is gray, where a desk is coloured.
     const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP), w, h);
     const cv::Mat around = ink(box) == 0;
     if (cv::countNonZero(around) == 0) continue;
     const double light = cv::mean(gray(box), around)[0], colour = cv::mean(saturation(box), around)[0];
-    if (light > 0.6 * paper && colour < kMostColour)
+    double darkest = 0;
+    cv::minMaxLoc(gray(box), &darkest, nullptr, nullptr, nullptr, ink(box));
+    if (darkest <= kInkLight * light && colour < kMostColour)
       marks.emplace_back(centroids.at<double>(i, 0), centroids.at<double>(i, 1));
   }
   // Letters stand in lines, at least three in a row each a little way from the next, where the
-  // speckles of a desk lie anywhere.
+  // speckles of a desk lie anywhere; or, where the frame leaves the facing page's lines a letter
+  // or two at their ends, in a column, each a line or a few below the next (ragged ends leave
+  // some lines nothing in the strip).
   std::vector<int> group(marks.size());
   for (std::size_t i = 0; i < marks.size(); ++i) group[i] = int(i);
   auto root = [&](int i) {
@@ -56,7 +64,8 @@ int letters_beyond(const cv::Mat& ink, const cv::Mat& gray, const cv::Mat& satur
   };
   for (std::size_t i = 0; i < marks.size(); ++i)
     for (std::size_t j = i + 1; j < marks.size(); ++j)
-      if (std::abs(marks[j].x - marks[i].x) < 2.5 * letter && std::abs(marks[j].y - marks[i].y) < 0.4 * letter)
+      if (const double dx = std::abs(marks[j].x - marks[i].x), dy = std::abs(marks[j].y - marks[i].y);
+          (dx < 2.5 * letter && dy < 0.4 * letter) || (dx < 2 * letter && dy > letter && dy < 8 * letter))
         group[std::size_t(root(int(i)))] = root(int(j));
   std::vector<int> size(marks.size(), 0);
   for (std::size_t i = 0; i < marks.size(); ++i) ++size[std::size_t(root(int(i)))];
@@ -78,16 +87,8 @@ std::optional<bool> facing_page_left(const cv::Mat& reduced, double scale, const
   cv::Mat hsv, saturation;
   cv::cvtColor(reduced, hsv, cv::COLOR_BGR2HSV);
   cv::extractChannel(hsv, saturation, 1);
-  // The page's paper: the mean light inside its outline between its print.
-  cv::Mat page = cv::Mat::zeros(gray.size(), CV_8U);
-  std::vector<cv::Point> corners;
-  for (const cv::Point2f& p : outline)
-    corners.emplace_back(int(std::lround(p.x * scale)), int(std::lround(p.y * scale)));
-  cv::fillPoly(page, std::vector{corners}, 255);
-  page &= ink == 0;
-  const double paper = cv::mean(gray, page)[0];
-  const int left = letters_beyond(ink, gray, saturation, paper, outline, scale, true, small_letter);
-  const int right = letters_beyond(ink, gray, saturation, paper, outline, scale, false, small_letter);
+  const int left = letters_beyond(ink, gray, saturation, outline, scale, true, small_letter);
+  const int right = letters_beyond(ink, gray, saturation, outline, scale, false, small_letter);
   // A few letters of the facing page's strip, and clearly more than the desk shows beyond the
   // page's outer side.
   constexpr int kLeastLetters = 6;

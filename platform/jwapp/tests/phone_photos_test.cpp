@@ -178,6 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Drawn, SplitOfAPhoto,
                                          SplitPhoto{"strip_rising_over_the_page_s_line_ends", PhotoKind::facing_strip,
                                                     8002},
                                          SplitPhoto{"strip_on_the_left", PhotoKind::facing_strip, 8005},
+                                         SplitPhoto{"strip_in_the_gutter_s_deep_shade", PhotoKind::facing_strip, 8001},
                                          SplitPhoto{"book_larger_than_the_frame", PhotoKind::open_book, 8002},
                                          SplitPhoto{"sheet_with_a_hand_on_cloth", PhotoKind::hand_over_edge, 8000}),
                          [](const testing::TestParamInfo<SplitPhoto>& info) { return info.param.name; });
