@@ -145,7 +145,8 @@ int unfold_whole(const char16_t* source, const char16_t* base, const char16_t* t
 // A book page shot with the facing page beside it, which the frame cuts, so that no outline of
 // the whole book is seen: the page the picture shows most as the single-page cut finds it, and
 // the facing page as its print flattens it or else as the picture shows it beside the page.
-// Print beyond neither side of the page makes it a sheet on its own: no book spread.
+// Print beyond neither side of the page, nor the page's lines cut by the frame on one side only,
+// makes it a sheet on its own: no book spread.
 void split_page_and_facing(cv::Mat picture, const cv::Mat& half, const std::array<const char16_t*, 4>& files,
                            const IMG_PROCESS_PARAM& param, const std::string& path) {
   const PageLooks looks = look_at_page(picture, half, false);
@@ -155,8 +156,10 @@ void split_page_and_facing(cv::Mat picture, const cv::Mat& half, const std::arra
   std::optional<bool> facing_left;
   if (looks.glance && looks.glance->facing_gutter)
     facing_left = !looks.glance->facing_gutter->left;
-  else if (looks.glance)
+  else if (looks.glance) {
     facing_left = facing_page_left(looks.glance_copy, scale, page.outline, looks.glance->letter);
+    if (!facing_left) facing_left = facing_page_beyond_frame(*looks.glance, picture.cols);
+  }
   if (!facing_left) throw Failure(JW_ERR_NOT_FOUND, "no book spread in " + path);
   const TextVerdict facing = flatten_where_edges_fail(picture, std::nullopt, half,
                                                       PageSide{page_side(page.outline, *facing_left), *facing_left});

@@ -96,6 +96,21 @@ std::optional<bool> facing_page_left(const cv::Mat& reduced, double scale, const
   return left > right;
 }
 
+std::optional<bool> facing_page_beyond_frame(const PrintedText& text, int picture_width) {
+  if (text.lines.empty() || text.letter <= 0) return std::nullopt;
+  // In letter heights: a page's margin and the desk beside it span more than this in any framing
+  // that shows the whole paper, where the frame cutting the page leaves at most part of a margin.
+  constexpr double kNearFrame = 6;
+  std::vector<double> to_left, to_right;
+  for (const TextLine& line : text.lines) {
+    to_left.push_back(line.front().x / text.letter);
+    to_right.push_back((picture_width - line.back().x) / text.letter);
+  }
+  const double left = percentile(to_left, 0.5), right = percentile(to_right, 0.5);
+  if (std::min(left, right) > kNearFrame || std::max(left, right) < 2 * kNearFrame) return std::nullopt;
+  return left < right;
+}
+
 cv::Mat beside_page(const cv::Mat& picture, const Quad& outline, bool left) {
   float top = outline[0].y, bottom = outline[0].y;
   for (const cv::Point2f& p : outline) top = std::min(top, p.y), bottom = std::max(bottom, p.y);

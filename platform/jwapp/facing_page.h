@@ -4,6 +4,7 @@
 #pragma once
 
 #include "quad.h"
+#include "text_line_model.h"
 
 #include <opencv2/core.hpp>
 
@@ -17,6 +18,13 @@ namespace jwapp {
 // is a working copy of the picture at the given scale, letter the print's letter height in
 // picture pixels.
 std::optional<bool> facing_page_left(const cv::Mat& reduced, double scale, const Quad& outline, double letter);
+
+// Whether the facing page lies beyond the left side of the frame, which cuts the page at its
+// gutter: down the page its lines start (or end) within a margin's width of the frame on that
+// side, while on the other the page's outer margin and the desk beyond it lie well inside the
+// frame; nullopt when neither side is so near the frame or both are. Lines as the text's glance
+// found them in a picture that wide.
+std::optional<bool> facing_page_beyond_frame(const PrintedText& text, int picture_width);
 
 // What the picture shows beside the page on that side: the rows the page spans, from its side
 // out to the frame.

@@ -142,9 +142,10 @@ class SplitOfAPhoto : public testing::TestWithParam<SplitPhoto> {};
 }  // namespace
 
 // The split of a photo of a book page beside a strip of the facing page, which the frame cuts so
-// that no outline of the whole book is seen, or of a book whose edges give no plausible pages,
-// gives the page the photo shows most on its side of the gutter, upright and reading at least as
-// well as the photo; a sheet on its own is no spread.
+// that no outline of the whole book is seen (also where the frame cuts the page itself at its
+// gutter and shows none of the facing page's print), or of a book whose edges give no plausible
+// pages, gives the page the photo shows most on its side of the gutter, upright and reading at
+// least as well as the photo; a sheet on its own is no spread.
 TEST_P(SplitOfAPhoto, TheMainPageOnItsSideOrNoSpreadForASheet) {
   const SplitPhoto& one = GetParam();
   const PhonePhotoStyle style = drawn_phone_photo(one.kind, one.seed);
@@ -173,12 +174,13 @@ TEST_P(SplitOfAPhoto, TheMainPageOnItsSideOrNoSpreadForASheet) {
   EXPECT_FALSE(read_lost_part(visible_text, read));
 }
 
-INSTANTIATE_TEST_SUITE_P(Drawn, SplitOfAPhoto,
-                         testing::Values(SplitPhoto{"strip_on_the_right_wood_desk", PhotoKind::facing_strip, 8006},
-                                         SplitPhoto{"strip_rising_over_the_page_s_line_ends", PhotoKind::facing_strip,
-                                                    8002},
-                                         SplitPhoto{"strip_on_the_left", PhotoKind::facing_strip, 8005},
-                                         SplitPhoto{"strip_in_the_gutter_s_deep_shade", PhotoKind::facing_strip, 8001},
-                                         SplitPhoto{"book_larger_than_the_frame", PhotoKind::open_book, 8002},
-                                         SplitPhoto{"sheet_with_a_hand_on_cloth", PhotoKind::hand_over_edge, 8000}),
-                         [](const testing::TestParamInfo<SplitPhoto>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Drawn, SplitOfAPhoto,
+    testing::Values(SplitPhoto{"strip_on_the_right_wood_desk", PhotoKind::facing_strip, 8006},
+                    SplitPhoto{"strip_rising_over_the_page_s_line_ends", PhotoKind::facing_strip, 8002},
+                    SplitPhoto{"strip_on_the_left", PhotoKind::facing_strip, 8005},
+                    SplitPhoto{"strip_in_the_gutter_s_deep_shade", PhotoKind::facing_strip, 8001},
+                    SplitPhoto{"heading_on_a_page_the_frame_cuts_at_its_gutter", PhotoKind::curled_heading, 8000},
+                    SplitPhoto{"book_larger_than_the_frame", PhotoKind::open_book, 8002},
+                    SplitPhoto{"sheet_with_a_hand_on_cloth", PhotoKind::hand_over_edge, 8000}),
+    [](const testing::TestParamInfo<SplitPhoto>& info) { return info.param.name; });
