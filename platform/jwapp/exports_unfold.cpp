@@ -131,7 +131,7 @@ int unfold_whole(const char16_t* source, const char16_t* base, const char16_t* t
     if (auto page = glance ? flatten_by_text_lines(picture, half) : std::nullopt)
       flat = std::move(page->page);
     else if (auto quad = find_page(picture, glance_copy))
-      flat = cut_quad(picture, *quad);
+      flat = cut_within_edges(picture, *quad);
     else
       throw Failure(JW_ERR_NOT_FOUND, "no book spread or page of text in " + path);
     write_base_and_finished(utf8_path(base), utf8_path(target), flat, *param, std::move(picture));

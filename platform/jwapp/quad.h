@@ -28,4 +28,8 @@ double true_aspect(const Quad& quad, cv::Size picture);
 // Cuts the quad out with a perspective warp to its true aspect, keeping the resolution.
 cv::Mat cut_quad(const cv::Mat& picture, const Quad& quad);
 
+// As cut_quad for a quad whose sides were found on the paper's edges in the picture: every side
+// moved a little further inside, square to it, so that none of the blurred edge shows.
+cv::Mat cut_within_edges(const cv::Mat& picture, const Quad& quad);
+
 }  // namespace jwapp

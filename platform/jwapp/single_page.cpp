@@ -34,13 +34,13 @@ SinglePage single_page(const cv::Mat& picture, const cv::Mat& half, const PageLo
     if (quad) quad = cut_at_gutter(*quad, *side);
     if (quad && !is_usable_quad(*quad)) quad.reset();
   }
-  if (quad && looks.glance && glance_settles(*quad, *looks.glance)) return {cut_quad(picture, *quad), *quad};
+  if (quad && looks.glance && glance_settles(*quad, *looks.glance)) return {cut_within_edges(picture, *quad), *quad};
   if (auto spread = book_side ? page_of_spread(picture, *looks.book, *book_side) : std::nullopt)
     return {std::move(spread->page), spread->outline, true};
   if (auto verdict = flatten_where_edges_fail(picture, quad, half, side); verdict.curled)
     return {std::move(verdict.curled->page), verdict.curled->outline};
   else if (quad && verdict.outline_holds_text)
-    return {cut_quad(picture, *quad), *quad};
+    return {cut_within_edges(picture, *quad), *quad};
   throw Failure(JW_ERR_NOT_FOUND, (quad ? "only a piece of the page found in " : "no page in ") + source);
 }
 

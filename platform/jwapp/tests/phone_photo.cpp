@@ -850,6 +850,8 @@ std::vector<PhotoTwin> photo_twins() {
       {"book page beside a strip of the facing page, their lines apart", 8007,
        drawn_phone_photo(PhotoKind::facing_strip, 8007), true},
       {"hand over an edge", 102, sheet(hand)},
+      {"hand over an edge on a dark desk, whose blurred line along a side read as strokes", 8000,
+       drawn_phone_photo(PhotoKind::hand_over_edge, 8000), true},
       {"strip of the facing page", 103, strip},
       {"strong curl at the gutter", 104, curl},
       {"heading at the top of a curled page", 105, sheet(heading)}};
