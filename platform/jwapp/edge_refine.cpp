@@ -32,16 +32,6 @@ float step_l1(cv::Vec3f a, cv::Vec3f b) {
   return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
 }
 
-cv::Point2f inward_normal(const Quad& quad, int side) {
-  cv::Point2f a = quad[side], b = quad[(side + 1) % 4];
-  cv::Point2f d = b - a;
-  float len = std::hypot(d.x, d.y);
-  cv::Point2f n(-d.y / len, d.x / len);
-  cv::Point2f centre = (quad[0] + quad[1] + quad[2] + quad[3]) * 0.25f;
-  if ((centre - a).dot(n) < 0) n = -n;
-  return n;
-}
-
 }  // namespace
 
 // Position of the strongest step along the normal through p, averaged over a few pixels

@@ -90,6 +90,16 @@ double true_aspect(const Quad& quad, cv::Size picture) {
   return plain;
 }
 
+cv::Point2f inward_normal(const Quad& quad, int side) {
+  cv::Point2f a = quad[side], b = quad[(side + 1) % 4];
+  cv::Point2f d = b - a;
+  float len = std::hypot(d.x, d.y);
+  cv::Point2f n(-d.y / len, d.x / len);
+  cv::Point2f centre = (quad[0] + quad[1] + quad[2] + quad[3]) * 0.25f;
+  if ((centre - a).dot(n) < 0) n = -n;
+  return n;
+}
+
 cv::Mat cut_quad(const cv::Mat& picture, const Quad& quad) {
   double aspect = true_aspect(quad, picture.size());
   double top = std::max(length(quad[0], quad[1]), length(quad[3], quad[2]));
@@ -120,19 +130,10 @@ cv::Mat cut_within_edges(const cv::Mat& picture, const Quad& quad) {
   // Past the blur that blends paper and bed along a found edge, together with the pixel
   // cut_quad keeps inside: a dark line along a side reads as a column of strokes.
   constexpr float kInside = 1.5f;
-  const cv::Point2f centre = (quad[0] + quad[1] + quad[2] + quad[3]) * 0.25f;
-  std::array<cv::Point2f, 4> normals;
-  for (int i = 0; i < 4; ++i) {
-    const cv::Point2f along = quad[(i + 1) % 4] - quad[i];
-    cv::Point2f n(-along.y, along.x);
-    n *= 1.f / std::max(1e-3f, std::hypot(n.x, n.y));
-    normals[i] = (centre - quad[i]).dot(n) < 0 ? -n : n;
-  }
   Quad inside;
   for (int i = 0; i < 4; ++i) {
     // The corner where both its sides, moved in square to themselves, meet.
-    const cv::Point2f& before = normals[(i + 3) % 4];
-    const cv::Point2f& after = normals[i];
+    const cv::Point2f before = inward_normal(quad, (i + 3) % 4), after = inward_normal(quad, i);
     inside[i] = quad[i] + (before + after) * (kInside / std::max(0.1f, 1 + before.dot(after)));
   }
   return cut_quad(picture, inside);

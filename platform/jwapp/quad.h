@@ -21,6 +21,9 @@ bool is_usable_quad(const Quad& quad);
 Quad quad_from_corners(const PageCorners& corners);
 PageCorners corners_from_quad(const Quad& quad);
 
+// The unit normal of a side (0 the top, clockwise) pointing into the quad.
+cv::Point2f inward_normal(const Quad& quad, int side);
+
 // Width over height of the flat page, estimated from the perspective of the quad
 // (camera centred on the picture).
 double true_aspect(const Quad& quad, cv::Size picture);
