@@ -871,15 +871,19 @@ std::vector<float> edge_rows(const std::vector<cv::Point2f>& points, int columns
 }
 
 // Pages of one book differ little: an outline whose gutter leaves one page much narrower
-// than its twin, or a page narrower than a third of the book, is a piece of the book.
+// than its twin, or a page narrower than a third of the book, is a piece of the book. Widths
+// are read along each corner's row to the line it is measured to: on a book turned on the desk
+// the corners of one side lie rows apart, and the gutter's end is not level with them.
 bool is_sound_spread(const PageEdgeSet& edges) {
-  auto width = [](JW_Point2f outer, JW_Point2f gutter) { return std::abs(gutter.x - outer.x); };
-  const float left =
-      std::min(width(edges.LeftLine[0], edges.MiddleLine[0]), width(edges.LeftLine[1], edges.MiddleLine[1]));
-  const float right =
-      std::min(width(edges.RightLine[0], edges.MiddleLine[0]), width(edges.RightLine[1], edges.MiddleLine[1]));
-  const float book =
-      std::max(edges.RightLine[0].x, edges.RightLine[1].x) - std::min(edges.LeftLine[0].x, edges.LeftLine[1].x);
+  auto line = [](const JW_Point2f* ends) {
+    return Line{{ends[0].x, ends[0].y}, {ends[1].x - ends[0].x, ends[1].y - ends[0].y}};
+  };
+  const Line gutter = line(edges.MiddleLine), left_edge = line(edges.LeftLine), right_edge = line(edges.RightLine);
+  auto width = [](JW_Point2f corner, const Line& to) { return std::abs(x_on_line(to, corner.y) - corner.x); };
+  const float left = std::min(width(edges.LeftLine[0], gutter), width(edges.LeftLine[1], gutter));
+  const float right = std::min(width(edges.RightLine[0], gutter), width(edges.RightLine[1], gutter));
+  const float book = std::max({width(edges.LeftLine[0], right_edge), width(edges.LeftLine[1], right_edge),
+                               width(edges.RightLine[0], left_edge), width(edges.RightLine[1], left_edge)});
   return std::min(left, right) >= book / 3 && std::max(left, right) <= 1.3f * std::min(left, right);
 }
 
