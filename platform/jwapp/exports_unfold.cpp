@@ -54,7 +54,7 @@ namespace {
 PageEdgeSet detected_edges(const cv::Mat& picture, const cv::Mat& half, const std::string& source) {
   auto edges = find_spread_edges(picture, half);
   if (!edges) throw Failure(JW_ERR_NOT_FOUND, "no book spread in " + source);
-  return *edges;
+  return unrolling_edges(picture, *edges).value_or(*edges);
 }
 
 // A page of the spread (side 0 the left) as its text makes it better: levelled by its lines
@@ -137,6 +137,8 @@ int unfold_whole(const char16_t* source, const char16_t* base, const char16_t* t
     write_base_and_finished(utf8_path(base), utf8_path(target), flat, *param, std::move(picture));
     return int(JW_OK);
   }
+  if (!given)
+    if (auto unrolling = unrolling_edges(picture, *edges)) edges = unrolling;
   cv::Mat flat = join_pages(flattened_pages(picture, *edges, path));
   write_base_and_finished(utf8_path(base), utf8_path(target), flat, *param, std::move(picture));
   return int(JW_OK);
@@ -200,18 +202,20 @@ int unfold_halves(const char16_t* source, const char16_t* base_left, const char1
     return int(JW_OK);
   }
   // Edges found that give no plausible pages are of a piece of the book, which the frame may
-  // cut: its pages are looked for as where no outline is seen, and failing that, the edges' own
-  // failure stands.
+  // cut: its pages are looked for as where no outline is seen; failing that, the book is split
+  // between straight page edges where those unroll, and else the edges' own failure stands.
   std::optional<FlatSpread> pages;
   try {
     pages = flatten_spread(picture, *found);
   } catch (const Failure& failure) {
     try {
-      split_page_and_facing(std::move(picture), half, files, *param, path);
+      split_page_and_facing(picture, half, files, *param, path);
+      return int(JW_OK);
     } catch (const Failure&) {
-      throw failure;
+      const std::optional<PageEdgeSet> straight = unrolling_edges(picture, *found);
+      if (!straight) throw failure;
+      pages = flatten_spread(picture, *straight);
     }
-    return int(JW_OK);
   }
   write_halves(*pages, files, *param, path);
   return int(JW_OK);

@@ -8,6 +8,7 @@
 #include "frame_cut.h"
 #include "paper_mask.h"
 #include "side_by_side.h"
+#include "unfold.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -887,6 +888,16 @@ bool is_sound_spread(const PageEdgeSet& edges) {
   return std::min(left, right) >= book / 3 && std::max(left, right) <= 1.3f * std::min(left, right);
 }
 
+// A page edge taken straight between its ends, its control points spread evenly along it.
+void straighten(EdgeCurve& curve) {
+  const JW_Point2f from = curve.CtrlPts[0], to = curve.CtrlPts[curve.CPCnt - 1];
+  for (int i = 1; i + 1 < curve.CPCnt; ++i) {
+    const float t = float(i) / float(curve.CPCnt - 1);
+    curve.CtrlPts[i] = {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
+  }
+  derive_curve(curve);
+}
+
 }  // namespace
 
 void derive_curve(EdgeCurve& curve) {
@@ -896,6 +907,19 @@ void derive_curve(EdgeCurve& curve) {
   std::vector<cv::Point2f> points = curve_through(control);
   curve.CurveCnt = int32_t(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) curve.CurvePts[i] = {points[i].x, points[i].y};
+}
+
+std::optional<PageEdgeSet> unrolling_edges(const cv::Mat& picture, const PageEdgeSet& found) {
+  if (spread_unrolls(picture, found)) return found;
+  PageEdgeSet edges = found;
+  const std::array<bool, 2> plausible = pages_unroll(picture, edges);
+  if (!plausible[0]) straighten(edges.LT), straighten(edges.LB);
+  if (!plausible[1]) straighten(edges.RT), straighten(edges.RB);
+  if (!spread_unrolls(picture, edges))
+    for (EdgeCurve* curve : {&edges.LT, &edges.LB, &edges.RT, &edges.RB}) straighten(*curve);
+  if (!spread_unrolls(picture, edges)) return std::nullopt;
+  log_line("book's page edges unroll to no plausible page; taken straight between its corners and the gutter");
+  return edges;
 }
 
 // The book's region between its top and bottom edge, column by column.
