@@ -51,6 +51,9 @@ extern "C" int JW_GetCurveFromCtrlPoints(const JW_Point2f* control_points, int c
 
 namespace {
 
+// The edges the page-edit view shows and splits by: curves that unroll to no page are offered
+// straight, so that the split by them gives pages. The split on its own keeps taking such edges
+// for a piece of the book first, which a straight split of a single page reads far worse than.
 PageEdgeSet detected_edges(const cv::Mat& picture, const cv::Mat& half, const std::string& source) {
   auto edges = find_spread_edges(picture, half);
   if (!edges) throw Failure(JW_ERR_NOT_FOUND, "no book spread in " + source);
@@ -137,8 +140,6 @@ int unfold_whole(const char16_t* source, const char16_t* base, const char16_t* t
     write_base_and_finished(utf8_path(base), utf8_path(target), flat, *param, std::move(picture));
     return int(JW_OK);
   }
-  if (!given)
-    if (auto unrolling = unrolling_edges(picture, *edges)) edges = unrolling;
   cv::Mat flat = join_pages(flattened_pages(picture, *edges, path));
   write_base_and_finished(utf8_path(base), utf8_path(target), flat, *param, std::move(picture));
   return int(JW_OK);
@@ -202,20 +203,18 @@ int unfold_halves(const char16_t* source, const char16_t* base_left, const char1
     return int(JW_OK);
   }
   // Edges found that give no plausible pages are of a piece of the book, which the frame may
-  // cut: its pages are looked for as where no outline is seen; failing that, the book is split
-  // between straight page edges where those unroll, and else the edges' own failure stands.
+  // cut: its pages are looked for as where no outline is seen, and failing that, the edges' own
+  // failure stands.
   std::optional<FlatSpread> pages;
   try {
     pages = flatten_spread(picture, *found);
   } catch (const Failure& failure) {
     try {
-      split_page_and_facing(picture, half, files, *param, path);
-      return int(JW_OK);
+      split_page_and_facing(std::move(picture), half, files, *param, path);
     } catch (const Failure&) {
-      const std::optional<PageEdgeSet> straight = unrolling_edges(picture, *found);
-      if (!straight) throw failure;
-      pages = flatten_spread(picture, *straight);
+      throw failure;
     }
+    return int(JW_OK);
   }
   write_halves(*pages, files, *param, path);
   return int(JW_OK);
