@@ -8,6 +8,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace jwapp {
@@ -151,6 +152,23 @@ cv::Mat halved(const cv::Mat& picture) {
     for (int y = rows.start; y < rows.end; ++y)
       halve_rows(picture.ptr<uchar>(2 * y), picture.ptr<uchar>(2 * y + 1), half.ptr<uchar>(y), half.cols,
                  picture.channels());
+  });
+  return half;
+}
+
+cv::Mat halved_gray(const cv::Mat& picture) {
+  cv::Mat half = large_picture({picture.cols / 2, picture.rows / 2}, CV_8U);
+  // Bands of rows made grey at a time: a band stays in the cache for its halving.
+  constexpr int kBandRows = 32;
+  cv::parallel_for_(cv::Range(0, (half.rows + kBandRows / 2 - 1) / (kBandRows / 2)), [&](const cv::Range& bands) {
+    cv::Mat gray;
+    for (int band = bands.start; band < bands.end; ++band) {
+      const int first = band * kBandRows / 2, end = std::min(half.rows, first + kBandRows / 2);
+      cv::cvtColor(picture.rowRange(2 * first, 2 * end), gray, cv::COLOR_BGR2GRAY);
+      for (int y = first; y < end; ++y)
+        halve_rows(gray.ptr<uchar>(2 * (y - first)), gray.ptr<uchar>(2 * (y - first) + 1), half.ptr<uchar>(y),
+                   half.cols, 1);
+    }
   });
   return half;
 }

@@ -1,6 +1,7 @@
 // Finding the quarter turn that makes a page upright from its text rows and ascender balance.
 #include "orientation.h"
 
+#include "halving.h"
 #include "large_pictures.h"
 #include "paper_mask.h"
 
@@ -81,12 +82,15 @@ cv::Mat without_rules(const cv::Mat& lines) {
 
 std::optional<int> upright_turn(const cv::Mat& page) {
   cv::Mat gray = page, small, ink;
-  if (page.channels() == 3) {
+  if (page.channels() == 3 && halvings(page.size(), kWorkingSide) > 0) {
+    gray = halved_gray(page);
+  } else if (page.channels() == 3) {
     gray = large_picture(page.size(), CV_8U);
     cv::cvtColor(page, gray, cv::COLOR_BGR2GRAY);
   }
   double scale = 1;
-  small = working_copy(gray, kWorkingSide, scale);
+  // Only read below: no copy of a picture needing no halving.
+  small = working_view(gray, kWorkingSide, scale);
   cv::adaptiveThreshold(small, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, kThresholdBlock, 15);
   cv::Mat core = ink(measured_part(small.size())).clone();
   cv::Mat turned;

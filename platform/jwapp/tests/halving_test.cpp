@@ -43,4 +43,15 @@ TEST(Halving, RowPairsAsTheWholePicture) {
   EXPECT_EQ(cv::norm(row, area_halved(picture), cv::NORM_INF), 0);
 }
 
+// The upright turn reads the page's grey halved, made band by band without the whole grey.
+TEST(Halving, GreyAsTheGreyPictureHalved) {
+  for (cv::Size size : {cv::Size(2, 2), cv::Size(101, 31), cv::Size(300, 32), cv::Size(257, 33), cv::Size(640, 97)}) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    const cv::Mat picture = random_picture(size, CV_8UC3, unsigned(size.area()));
+    cv::Mat gray;
+    cv::cvtColor(picture, gray, cv::COLOR_BGR2GRAY);
+    EXPECT_EQ(cv::norm(jwapp::halved_gray(picture), area_halved(gray), cv::NORM_INF), 0);
+  }
+}
+
 }  // namespace
