@@ -1,6 +1,7 @@
 // Finding the quarter turn that makes a page upright from its text rows and ascender balance.
 #include "orientation.h"
 
+#include "dark_marks.h"
 #include "halving.h"
 #include "large_pictures.h"
 #include "paper_mask.h"
@@ -91,7 +92,7 @@ std::optional<int> upright_turn(const cv::Mat& page) {
   double scale = 1;
   // Only read below: no copy of a picture needing no halving.
   small = working_view(gray, kWorkingSide, scale);
-  cv::adaptiveThreshold(small, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, kThresholdBlock, 15);
+  ink = dark_marks(small, kThresholdBlock);
   cv::Mat core = ink(measured_part(small.size())).clone();
   cv::Mat turned;
   cv::rotate(core, turned, cv::ROTATE_90_CLOCKWISE);
