@@ -63,8 +63,8 @@ cv::Mat dark_marks(const cv::Mat& gray, int block) {
   cv::Mat marks = large_picture(gray.size(), CV_8U);
   const int reach = block / 2, area = block * block, cols = gray.cols;
   auto row = [&](int y) { return gray.ptr<uchar>(std::clamp(y, 0, gray.rows - 1)); };
-  // Bands of at least a few blocks' rows: each starts its column sums afresh.
-  const int bands = std::clamp(cv::getNumThreads(), 1, std::max(1, gray.rows / (8 * block)));
+  // Bands of at least eight reaches of rows, as many as the threads: each starts its column sums afresh.
+  const int bands = std::clamp(cv::getNumThreads(), 1, std::max(1, gray.rows / (8 * reach)));
   cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
     // Each column's sum over the block's rows, and the row of those sums with its first and
     // last repeated reach times beyond its ends, summed up from its start.
