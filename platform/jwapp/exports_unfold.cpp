@@ -51,10 +51,13 @@ extern "C" int JW_GetCurveFromCtrlPoints(const JW_Point2f* control_points, int c
 
 namespace {
 
+// The edges the page-edit view shows and splits by: curves that unroll to no page are offered
+// straight, so that the split by them gives pages. The split on its own keeps taking such edges
+// for a piece of the book first, which a straight split of a single page reads far worse than.
 PageEdgeSet detected_edges(const cv::Mat& picture, const cv::Mat& half, const std::string& source) {
   auto edges = find_spread_edges(picture, half);
   if (!edges) throw Failure(JW_ERR_NOT_FOUND, "no book spread in " + source);
-  return *edges;
+  return unrolling_edges(picture, *edges).value_or(*edges);
 }
 
 // A page of the spread (side 0 the left) as its text makes it better: levelled by its lines

@@ -1,4 +1,4 @@
-// Halving by byte pairs: neighbours' channels shuffled side by side and summed in one multiply-add, in AVX2 where it runs.
+// Halving by byte pairs lined up side by side and summed in one multiply-add, in AVX-512 or AVX2 where it runs.
 #include "halving.h"
 
 #include "large_pictures.h"
@@ -8,6 +8,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace jwapp {
@@ -65,6 +66,51 @@ __attribute__((target("avx2"))) void halve_bgr(const uchar* top, const uchar* bo
   halve_each(top, bottom, out, cols, 3, x);
 }
 
+// Where each chunk of 32 bytes of the half starts reading a row: the byte of its first value's left pixel.
+constexpr int kChunkStarts[3] = {0, 62, 127};
+
+// For each of a chunk's 32 values, the two bytes of a row it averages, side by side, counted
+// from the chunk's start over two 64-byte loads.
+struct PairIndices {
+  alignas(64) uchar chunks[3][64];
+  PairIndices() {
+    for (int k = 0; k < 3; ++k)
+      for (int t = 0; t < 32; ++t) {
+        const int i = 32 * k + t, left = 6 * (i / 3) + i % 3 - kChunkStarts[k];
+        chunks[k][2 * t] = uchar(left);
+        chunks[k][2 * t + 1] = uchar(left + 3);
+      }
+  }
+};
+
+// The sums of the byte pairs of a row that the indices gather from its 128 bytes from p.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline __m512i pair_sums(const uchar* p,
+                                                                                               __m512i pairs) {
+  const __m512i low = _mm512_loadu_si512(p), high = _mm512_loadu_si512(p + 64);
+  return _mm512_maddubs_epi16(_mm512_permutex2var_epi8(low, pairs, high), _mm512_set1_epi8(1));
+}
+
+// Thirty-two BGR pixels of the half at a time from 192 bytes of each row: the byte pairs are
+// gathered from 128 bytes at once, which AVX-512 VBMI allows; the rest as in AVX2.
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx2"))) void halve_bgr_by_32(const uchar* top, const uchar* bottom,
+                                                                                 uchar* out, int cols) {
+  static const PairIndices indices;
+  const __m512i two = _mm512_set1_epi16(2);
+  __m512i pairs[3];
+  for (int k = 0; k < 3; ++k) pairs[k] = _mm512_load_si512(indices.chunks[k]);
+  int x = 0;
+  // The last chunk reads 63 bytes past the 192 it uses: kept within the 6 cols bytes the rows have.
+  for (; 6 * x + 256 <= 6 * cols; x += 32)
+    for (int k = 0; k < 3; ++k) {
+      const int from = 6 * x + kChunkStarts[k];
+      const __m512i sums = _mm512_add_epi16(pair_sums(top + from, pairs[k]), pair_sums(bottom + from, pairs[k]));
+      // The masked form: GCC 12 warns of the unset lanes the plain one passes along.
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * x + 32 * k),
+                          _mm512_maskz_cvtepi16_epi8(~__mmask32{0}, _mm512_srli_epi16(_mm512_add_epi16(sums, two), 2)));
+    }
+  halve_bgr(top + 6 * x, bottom + 6 * x, out + 3 * x, cols - x);
+}
+
 // Sixteen gray pixels of the half at a time from 32 bytes of each row.
 __attribute__((target("avx2"))) void halve_gray(const uchar* top, const uchar* bottom, uchar* out, int cols) {
   const __m256i ones = _mm256_set1_epi8(1), two = _mm256_set1_epi16(2);
@@ -84,7 +130,11 @@ __attribute__((target("avx2"))) void halve_gray(const uchar* top, const uchar* b
 
 void halve_rows(const uchar* top, const uchar* bottom, uchar* out, int cols, int channels) {
   static const bool by_vectors = __builtin_cpu_supports("avx2");
-  if (by_vectors && channels == 3)
+  static const bool by_32 = by_vectors && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vbmi");
+  if (by_32 && channels == 3)
+    halve_bgr_by_32(top, bottom, out, cols);
+  else if (by_vectors && channels == 3)
     halve_bgr(top, bottom, out, cols);
   else if (by_vectors && channels == 1)
     halve_gray(top, bottom, out, cols);
@@ -102,6 +152,23 @@ cv::Mat halved(const cv::Mat& picture) {
     for (int y = rows.start; y < rows.end; ++y)
       halve_rows(picture.ptr<uchar>(2 * y), picture.ptr<uchar>(2 * y + 1), half.ptr<uchar>(y), half.cols,
                  picture.channels());
+  });
+  return half;
+}
+
+cv::Mat halved_gray(const cv::Mat& picture) {
+  cv::Mat half = large_picture({picture.cols / 2, picture.rows / 2}, CV_8U);
+  // Bands of rows made grey at a time: a band stays in the cache for its halving.
+  constexpr int kBandRows = 32;
+  cv::parallel_for_(cv::Range(0, (half.rows + kBandRows / 2 - 1) / (kBandRows / 2)), [&](const cv::Range& bands) {
+    cv::Mat gray;
+    for (int band = bands.start; band < bands.end; ++band) {
+      const int first = band * kBandRows / 2, end = std::min(half.rows, first + kBandRows / 2);
+      cv::cvtColor(picture.rowRange(2 * first, 2 * end), gray, cv::COLOR_BGR2GRAY);
+      for (int y = first; y < end; ++y)
+        halve_rows(gray.ptr<uchar>(2 * (y - first)), gray.ptr<uchar>(2 * (y - first) + 1), half.ptr<uchar>(y),
+                   half.cols, 1);
+    }
   });
   return half;
 }

@@ -13,4 +13,8 @@ void halve_rows(const uchar* top, const uchar* bottom, uchar* out, int cols, int
 // The picture halved, an odd last row or column left out; rows run in parallel.
 cv::Mat halved(const cv::Mat& picture);
 
+// The grey of a BGR picture (cv::COLOR_BGR2GRAY) halved, without the whole grey picture ever
+// being made; rows run in parallel.
+cv::Mat halved_gray(const cv::Mat& picture);
+
 }  // namespace jwapp

@@ -1,6 +1,8 @@
 // Finding the quarter turn that makes a page upright from its text rows and ascender balance.
 #include "orientation.h"
 
+#include "dark_marks.h"
+#include "halving.h"
 #include "large_pictures.h"
 #include "paper_mask.h"
 
@@ -81,13 +83,16 @@ cv::Mat without_rules(const cv::Mat& lines) {
 
 std::optional<int> upright_turn(const cv::Mat& page) {
   cv::Mat gray = page, small, ink;
-  if (page.channels() == 3) {
+  if (page.channels() == 3 && halvings(page.size(), kWorkingSide) > 0) {
+    gray = halved_gray(page);
+  } else if (page.channels() == 3) {
     gray = large_picture(page.size(), CV_8U);
     cv::cvtColor(page, gray, cv::COLOR_BGR2GRAY);
   }
   double scale = 1;
-  small = working_copy(gray, kWorkingSide, scale);
-  cv::adaptiveThreshold(small, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, kThresholdBlock, 15);
+  // Only read below: no copy of a picture needing no halving.
+  small = working_view(gray, kWorkingSide, scale);
+  ink = dark_marks(small, kThresholdBlock);
   cv::Mat core = ink(measured_part(small.size())).clone();
   cv::Mat turned;
   cv::rotate(core, turned, cv::ROTATE_90_CLOCKWISE);

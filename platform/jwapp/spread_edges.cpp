@@ -8,6 +8,7 @@
 #include "frame_cut.h"
 #include "paper_mask.h"
 #include "side_by_side.h"
+#include "unfold.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -871,16 +872,30 @@ std::vector<float> edge_rows(const std::vector<cv::Point2f>& points, int columns
 }
 
 // Pages of one book differ little: an outline whose gutter leaves one page much narrower
-// than its twin, or a page narrower than a third of the book, is a piece of the book.
+// than its twin, or a page narrower than a third of the book, is a piece of the book. Widths
+// are read along each corner's row to the line it is measured to: on a book turned on the desk
+// the corners of one side lie rows apart, and the gutter's end is not level with them.
 bool is_sound_spread(const PageEdgeSet& edges) {
-  auto width = [](JW_Point2f outer, JW_Point2f gutter) { return std::abs(gutter.x - outer.x); };
-  const float left =
-      std::min(width(edges.LeftLine[0], edges.MiddleLine[0]), width(edges.LeftLine[1], edges.MiddleLine[1]));
-  const float right =
-      std::min(width(edges.RightLine[0], edges.MiddleLine[0]), width(edges.RightLine[1], edges.MiddleLine[1]));
-  const float book =
-      std::max(edges.RightLine[0].x, edges.RightLine[1].x) - std::min(edges.LeftLine[0].x, edges.LeftLine[1].x);
+  auto line = [](const JW_Point2f* ends) {
+    return Line{{ends[0].x, ends[0].y}, {ends[1].x - ends[0].x, ends[1].y - ends[0].y}};
+  };
+  const Line gutter = line(edges.MiddleLine), left_edge = line(edges.LeftLine), right_edge = line(edges.RightLine);
+  auto width = [](JW_Point2f corner, const Line& to) { return std::abs(x_on_line(to, corner.y) - corner.x); };
+  const float left = std::min(width(edges.LeftLine[0], gutter), width(edges.LeftLine[1], gutter));
+  const float right = std::min(width(edges.RightLine[0], gutter), width(edges.RightLine[1], gutter));
+  const float book = std::max({width(edges.LeftLine[0], right_edge), width(edges.LeftLine[1], right_edge),
+                               width(edges.RightLine[0], left_edge), width(edges.RightLine[1], left_edge)});
   return std::min(left, right) >= book / 3 && std::max(left, right) <= 1.3f * std::min(left, right);
+}
+
+// A page edge taken straight between its ends, its control points spread evenly along it.
+void straighten(EdgeCurve& curve) {
+  const JW_Point2f from = curve.CtrlPts[0], to = curve.CtrlPts[curve.CPCnt - 1];
+  for (int i = 1; i + 1 < curve.CPCnt; ++i) {
+    const float t = float(i) / float(curve.CPCnt - 1);
+    curve.CtrlPts[i] = {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
+  }
+  derive_curve(curve);
 }
 
 }  // namespace
@@ -892,6 +907,19 @@ void derive_curve(EdgeCurve& curve) {
   std::vector<cv::Point2f> points = curve_through(control);
   curve.CurveCnt = int32_t(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) curve.CurvePts[i] = {points[i].x, points[i].y};
+}
+
+std::optional<PageEdgeSet> unrolling_edges(const cv::Mat& picture, const PageEdgeSet& found) {
+  if (spread_unrolls(picture, found)) return found;
+  PageEdgeSet edges = found;
+  const std::array<bool, 2> plausible = pages_unroll(picture, edges);
+  if (!plausible[0]) straighten(edges.LT), straighten(edges.LB);
+  if (!plausible[1]) straighten(edges.RT), straighten(edges.RB);
+  if (!spread_unrolls(picture, edges))
+    for (EdgeCurve* curve : {&edges.LT, &edges.LB, &edges.RT, &edges.RB}) straighten(*curve);
+  if (!spread_unrolls(picture, edges)) return std::nullopt;
+  log_line("book's page edges unroll to no plausible page; taken straight between its corners and the gutter");
+  return edges;
 }
 
 // The book's region between its top and bottom edge, column by column.

@@ -13,6 +13,13 @@ namespace jwapp {
 // is a working copy of the picture for a larger side to start from.
 std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture, const cv::Mat& reduced = {});
 
+// Edges that unroll to two plausible pages: the found ones, or where a page edge was traced
+// into the print or mirrored from one that was (a book the frame cuts), the page it spoils
+// taken between straight edges from its corners to the gutter's ends, which the outline
+// places well, and failing that both pages so. Flattened between them a page keeps its print
+// for the text checks to level, where the curves as found lose it. Nullopt when neither unrolls.
+std::optional<PageEdgeSet> unrolling_edges(const cv::Mat& picture, const PageEdgeSet& found);
+
 // Fills CurvePts and CurveCnt from the control points.
 void derive_curve(EdgeCurve& curve);
 

@@ -1,6 +1,7 @@
 #include "text_line_model.h"
 
 #include "components.h"
+#include "dark_marks.h"
 #include "large_pictures.h"
 #include "paper_background.h"
 #include "paper_mask.h"
@@ -77,27 +78,6 @@ std::vector<TextLine> join_pieces(std::vector<TextLine> pieces, double letter) {
   }
   std::erase_if(lines, [&](const TextLine& line) { return line.back().x - line.front().x < 8 * letter; });
   return lines;
-}
-
-// What is darker than the mean of the block around it by more than a little, as
-// cv::adaptiveThreshold finds it, in stripes of rows side by side: each stripe is thresholded
-// with the block's reach of rows above and below it, so every byte is the same as from one
-// pass over the picture, which OpenCV makes on one thread.
-cv::Mat dark_marks(const cv::Mat& gray, int block) {
-  cv::Mat marks = large_picture(gray.size(), CV_8U);
-  const int reach = block / 2;
-  const int stripes = std::clamp(cv::getNumThreads(), 1, std::max(1, gray.rows / (8 * reach)));
-  cv::parallel_for_(cv::Range(0, stripes), [&](const cv::Range& range) {
-    for (int s = range.start; s < range.end; ++s) {
-      const int top = gray.rows * s / stripes, bottom = gray.rows * (s + 1) / stripes;
-      const int from = std::max(0, top - reach), to = std::min(gray.rows, bottom + reach);
-      cv::Mat stripe = large_picture({gray.cols, to - from}, CV_8U);
-      cv::adaptiveThreshold(gray.rowRange(from, to), stripe, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
-                            block, 15);
-      stripe.rowRange(top - from, bottom - from).copyTo(marks.rowRange(top, bottom));
-    }
-  });
-  return marks;
 }
 
 // The regions of paper in a working copy, labelled at its size or, for letters of many pixels,

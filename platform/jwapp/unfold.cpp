@@ -282,6 +282,30 @@ cv::Mat flattened_side(const cv::Mat& picture, const std::array<PageSurface, 2>&
 
 }  // namespace
 
+std::array<bool, 2> pages_unroll(const cv::Mat& picture, const PageEdgeSet& edges) {
+  std::array<bool, 2> plausible{};
+  try {
+    require_usable_edges(edges);
+  } catch (const Failure&) {
+    return plausible;
+  }
+  for (const bool left : {true, false}) try {
+      surface_of(picture, left ? edges.LT : edges.RT, left ? edges.LB : edges.RB, left);
+      plausible[left ? 0 : 1] = true;
+    } catch (const Failure&) {
+    }
+  return plausible;
+}
+
+bool spread_unrolls(const cv::Mat& picture, const PageEdgeSet& edges) {
+  try {
+    spread_surfaces(picture, edges);
+    return true;
+  } catch (const Failure&) {
+    return false;
+  }
+}
+
 FlatSpread flatten_spread(const cv::Mat& picture, const PageEdgeSet& edges) {
   const std::array<PageSurface, 2> sides = spread_surfaces(picture, edges);
   auto steep = [](const PageSurface& side) { return side.along.back() > kSteepRise * seen_length(side); };

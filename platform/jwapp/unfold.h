@@ -20,6 +20,12 @@ struct FlatSpread {
   std::array<bool, 2> steep{};
 };
 
+// Which pages the edges unroll to a plausible surface, each on its own; the curves as derived.
+std::array<bool, 2> pages_unroll(const cv::Mat& picture, const PageEdgeSet& edges);
+
+// Whether flatten_spread takes the edges: two plausible pages of one book.
+bool spread_unrolls(const cv::Mat& picture, const PageEdgeSet& edges);
+
 // Both pages flattened, each at its true width and the spread's flat height.
 FlatSpread flatten_spread(const cv::Mat& picture, const PageEdgeSet& edges);
 

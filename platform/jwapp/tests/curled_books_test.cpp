@@ -8,8 +8,10 @@
 // apart, with fingers breaking its outline over the outer margin; books whose outline against the
 // bed is too faint or broken to close but round their print; narrow books whose outline dips to the
 // binding only beyond the frame, told from a single page by the binding's deep shade; a book turned
-// on the desk and cut by the frame, whose fold leans across the rows it is looked for in; a page
-// whose top edge lies wholly beyond the frame while fingers hide its foot. The program's split
+// on the desk and cut by the frame, whose fold leans across the rows it is looked for in; a book
+// turned 12 degrees, whose outer corners lie rows away from the gutter's ends; a book cut by the
+// frame at its top and foot whose page edges, traced into the print, unroll to no plausible page; a
+// page whose top edge lies wholly beyond the frame while fingers hide its foot. The program's split
 // (edges found, then the spread unfolded by them) gives two upright pages of one height, and the
 // page named reads well.
 // Fingers over a page's outer margin may mislead its edges: then the split gives pages of the
@@ -107,6 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CurledBook{"binding's dip beyond the frame in dim light", 7009, 40, 1, 0.15},
                     CurledBook{"turned 9 degrees and cut by the frame, its fold leaning across the rows", 10103, 40, 0,
                                0.15},
+                    CurledBook{"turned 12 degrees, its outer corners rows away from the gutter's ends", 7003, 40, 0,
+                               0.25},
+                    CurledBook{"cut at top and foot, page edges traced into the print", 10613, 10, 1, 0.25},
                     CurledBook{"one page's top edge wholly beyond the frame, fingers over its foot", 6008, 10, 0, 0.4}),
     test_name);
 

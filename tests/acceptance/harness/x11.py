@@ -210,6 +210,11 @@ class Display:
         subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=text, text=True, env=self.env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TOOL_TIMEOUT * TIME_SCALE,
                        check=True)
+        # xclip returns before its background copy has taken the clipboard: on a loaded machine
+        # Ctrl+V sent at once pasted what the clipboard held before, and a file chooser never
+        # went to the folder pasted into it.
+        wait_for(lambda: self.run("xclip", "-selection", "clipboard", "-o", check=False) == text,
+                 f"the clipboard to hold {text!r}", 30)
         self.key("ctrl+v")
 
     def window_under_pointer(self):

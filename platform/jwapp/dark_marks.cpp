@@ -1,0 +1,95 @@
+// Box sums kept column by column down the rows and slid along each row, compared without a division.
+#include "dark_marks.h"
+
+#include "large_pictures.h"
+
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <vector>
+
+namespace jwapp {
+namespace {
+
+constexpr int kDarker = 15;
+
+// OpenCV's mean is the box sum times 1 / area rounded to the nearest integer; with an odd area
+// no sum lies halfway, and below 127 x 127 the float product never crosses a halfway point. So
+// mean - value >= 15 is round(sum / area) >= value + 15, that is 2 sum + area >= 2 area (value + 15).
+// A pixel's box sum is its running sum block places ahead less the one at it.
+__attribute__((always_inline)) inline void mark_row(const int* running, int block, const uchar* gray, uchar* marks,
+                                                    int cols, int area) {
+  for (int x = 0; x < cols; ++x)
+    marks[x] = 2 * (running[x + block] - running[x]) + area >= 2 * area * (gray[x] + kDarker) ? 255 : 0;
+}
+
+void mark_each(const int* running, int block, const uchar* gray, uchar* marks, int cols, int area) {
+  mark_row(running, block, gray, marks, cols, area);
+}
+
+__attribute__((target("avx2"))) void mark_by_eights(const int* running, int block, const uchar* gray, uchar* marks,
+                                                    int cols, int area) {
+  mark_row(running, block, gray, marks, cols, area);
+}
+
+// Each column's sum moved down a row: the row entering the block added, the one leaving taken off.
+__attribute__((always_inline)) inline void move_down(int* columns, const uchar* entering, const uchar* leaving,
+                                                     int cols) {
+  for (int x = 0; x < cols; ++x) columns[x] += entering[x] - leaving[x];
+}
+
+void move_each(int* columns, const uchar* entering, const uchar* leaving, int cols) {
+  move_down(columns, entering, leaving, cols);
+}
+
+__attribute__((target("avx2"))) void move_by_eights(int* columns, const uchar* entering, const uchar* leaving,
+                                                    int cols) {
+  move_down(columns, entering, leaving, cols);
+}
+
+}  // namespace
+
+cv::Mat dark_marks(const cv::Mat& gray, int block) {
+  // Past the bound above, or with no rows to sum, as OpenCV has it.
+  if (block >= 127 || gray.empty()) {
+    cv::Mat marks;
+    cv::adaptiveThreshold(gray, marks, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, block, kDarker);
+    return marks;
+  }
+  static const bool by_eights = __builtin_cpu_supports("avx2");
+  const auto move = by_eights ? move_by_eights : move_each;
+  const auto mark = by_eights ? mark_by_eights : mark_each;
+  cv::Mat marks = large_picture(gray.size(), CV_8U);
+  const int reach = block / 2, area = block * block, cols = gray.cols;
+  auto row = [&](int y) { return gray.ptr<uchar>(std::clamp(y, 0, gray.rows - 1)); };
+  // Bands of at least eight reaches of rows, as many as the threads: each starts its column sums afresh.
+  const int bands = std::clamp(cv::getNumThreads(), 1, std::max(1, gray.rows / (8 * reach)));
+  cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+    // Each column's sum over the block's rows, and the row of those sums with its first and
+    // last repeated reach times beyond its ends, summed up from its start.
+    std::vector<int> columns(static_cast<std::size_t>(cols)), running(static_cast<std::size_t>(cols + 2 * reach + 1));
+    for (int band = range.start; band < range.end; ++band) {
+      const int top = gray.rows * band / bands, bottom = gray.rows * (band + 1) / bands;
+      std::fill(columns.begin(), columns.end(), 0);
+      for (int y = top - reach; y <= top + reach; ++y) {
+        const uchar* entering = row(y);
+        for (int x = 0; x < cols; ++x) columns[std::size_t(x)] += entering[x];
+      }
+      for (int y = top; y < bottom; ++y) {
+        if (y > top) move(columns.data(), row(y + reach), row(y - reach - 1), cols);
+        int* run = running.data();
+        const int* column = columns.data();
+        int total = 0, at = 0;
+        run[at++] = 0;
+        for (int i = 0; i < reach; ++i) run[at++] = total += column[0];
+        for (int x = 0; x < cols; ++x) run[at++] = total += column[x];
+        for (int i = 0; i < reach; ++i) run[at++] = total += column[cols - 1];
+        mark(run, block, gray.ptr<uchar>(y), marks.ptr<uchar>(y), cols, area);
+      }
+    }
+  });
+  return marks;
+}
+
+}  // namespace jwapp
