@@ -37,6 +37,12 @@ constexpr int kPieces = 8, kPowersY = 3, kTerms = kPieces * kPowersY;
 constexpr std::size_t kFewestLines = 6;
 // Fits of what the last one left, at most.
 constexpr int kRounds = 3;
+// A levelled page is kept only when its lines run at least this much straighter than the
+// page's own, as measured on the lines found on each.
+constexpr double kStraighter = 0.75;
+// That measure moves in steps of a working pixel, a tenth of a letter height or so: a later
+// round within this of the straightest so far runs as straight and has undone more of the bend.
+constexpr double kSameStraightness = 0.1;
 
 // How far below its own height each point of a line shows, over the text block; above and
 // below the block the bend of its top and bottom line.
@@ -206,9 +212,21 @@ std::optional<BendFit> bend_in(PrintedText text, bool all_lines) {
   return fit_bend(text);
 }
 
-std::optional<BendFit> bend_of(const cv::Mat& page, bool all_lines) {
-  auto text = text_on(page);
-  return text ? bend_in(std::move(*text), all_lines) : std::nullopt;
+// How far the lines found on a page, on the paper and off it, depart from level as they run,
+// in letter heights: each line's spread of heights (5 to 95 in 100 of its points), of the one
+// most bent in ten. A fit's own bend cannot judge a levelling: it also reaches the block's
+// corners where no line runs (a steep curl's lines end short of the binding at the top and
+// bottom), and there its heights in y run wild, eleven letters high on a page whose lines
+// lie within three.
+double lines_departure(const PrintedText& text) {
+  std::vector<double> spreads;
+  for (const std::vector<TextLine>* lines : {&text.lines, &text.off_paper})
+    for (const TextLine& line : *lines) {
+      std::vector<double> heights;
+      for (const cv::Point2d& p : line) heights.push_back(p.y);
+      spreads.push_back((percentile(heights, 0.95) - percentile(heights, 0.05)) / text.letter);
+    }
+  return percentile(spreads, 0.9);
 }
 
 // A page with its lines levelled, and where its rows were moved in from beyond its top or bottom.
@@ -268,33 +286,40 @@ Unbent unbent(const cv::Mat& page, const std::vector<Bend>& bends) {
 }
 
 // The page levelled by one set of its lines (those on the paper holding most letters, or all)
-// whose bend is fit; nullopt when they run straight or their bend is not one to undo.
-std::optional<LevelledPage> levelled_by(const cv::Mat& page, const std::optional<BendFit>& fit, bool all_lines) {
+// whose bend is fit; nullopt when they run straight or their bend is not one to undo. Departure
+// is the page's own lines' (lines_departure).
+std::optional<LevelledPage> levelled_by(const cv::Mat& page, double departure, const std::optional<BendFit>& fit,
+                                        bool all_lines) {
   if (!fit || !(fit->worst > kTolerance && fit->miss <= kExplained && fit->left_over <= kLeftOver)) return std::nullopt;
   // No curl bends a page's lines by more than the height of the text they were found in: lines
   // found so bent run on into the facing page or over something that is not print.
   if (!(fit->worst <= fit->tall)) return std::nullopt;
   // A steep bend, as of pages curled up high at the binding, is undone only in part by one
-  // fit: what it leaves is fitted again on the page as it left it. Each round's lines say how
-  // straight they now run; the straightest page is kept when its lines run straight, or at
-  // least twice as straight as the page's own: never a sound page made worse, and a page bent
+  // fit: it follows the lines least next to the binding, and what it leaves is fitted again on
+  // the page as it left it. A round whose lines still bend is no reason to stop, as the next
+  // fit takes up what this one missed; the page whose lines run straightest is kept, when they
+  // run clearly straighter than the page's own: never a sound page made worse, and a page bent
   // past what the fits undo whole still far easier to read than as it came.
   std::vector<Bend> bends{fit->bend};
   Unbent page_now = unbent(page, bends);
   std::optional<LevelledPage> best;
   cv::Mat best_beyond;
+  double straightest = departure, kept = departure;
   for (int round = 1; round <= kRounds; ++round) {
-    const auto after = bend_of(page_now.page, all_lines);
+    const auto text = text_on(page_now.page);
+    if (!text) break;
+    const auto after = bend_in(*text, all_lines);
     if (!after) break;
-    if (!(after->worst < (best ? best->bend : fit->worst))) break;
-    best = LevelledPage{page_now.page, after->worst};
-    best_beyond = page_now.beyond;
-    if (after->worst < kTolerance || round == kRounds) break;
+    if (const double now = lines_departure(*text); now < straightest + (best ? kSameStraightness : 0)) {
+      straightest = std::min(straightest, now), kept = now;
+      best = LevelledPage{page_now.page, fit->worst};
+      best_beyond = page_now.beyond;
+    }
+    if (after->worst < kTolerance || round == kRounds || !(after->miss <= kExplained)) break;
     bends.push_back(after->bend);
     page_now = unbent(page, bends);
   }
-  if (!best || !(best->bend < fit->worst / 2)) return std::nullopt;
-  best->bend = fit->worst;
+  if (!best || !(kept < kStraighter * departure)) return std::nullopt;
   // The rows moved in from beyond the page's top or bottom come out as blank paper of their
   // column: the page's first or last row drawn out ran down the columns as streaks of whatever
   // print or bed lay there. The rounds read the page as drawn out, which their fits were made on.
@@ -310,11 +335,12 @@ std::optional<LevelledPage> level_text_lines(const cv::Mat& page) {
   // first when they are the most, else when those on it do not level the page.
   const auto text = text_on(page);
   if (!text) return std::nullopt;
-  if (text->off_paper.empty()) return levelled_by(page, bend_in(*text, false), false);
+  const double departure = lines_departure(*text);
+  if (text->off_paper.empty()) return levelled_by(page, departure, bend_in(*text, false), false);
   // The more lines a bend is fitted to, the more of the page it is sure of.
   const bool all_first = text->off_paper.size() > text->lines.size();
-  if (auto levelled = levelled_by(page, bend_in(*text, all_first), all_first)) return levelled;
-  return levelled_by(page, bend_in(*text, !all_first), !all_first);
+  if (auto levelled = levelled_by(page, departure, bend_in(*text, all_first), all_first)) return levelled;
+  return levelled_by(page, departure, bend_in(*text, !all_first), !all_first);
 }
 
 }  // namespace jwapp

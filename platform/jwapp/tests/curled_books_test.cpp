@@ -1,18 +1,19 @@
 // Drawn open books photographed from above that the split lost or flattened unreadably: pages
 // curled up so high at the binding that the book is narrower than tall; a book cut by the frame
 // whose lines bend steeply towards the gutter, so steeply that fitting their bend again and again
-// leaves them only far straighter, not straight; pages whose light divides their paper so that
-// the brightest part holds few of their lines; a book on a bed close to its paper's shade whose
-// gutter shades so widely that the paper is seen as two pages apart, with fingers breaking its
-// outline over the outer margin; books whose outline against the bed is too faint or broken to
-// close but round their print; narrow books whose outline dips to the binding only beyond the
-// frame, told from a single page by the binding's deep shade; a book turned on the desk and cut
-// by the frame, whose fold leans across the rows it is looked for in; a book turned 12 degrees,
-// whose outer corners lie rows away from the gutter's ends; a book cut by the frame at its top
-// and foot whose page edges, traced into the print, unroll to no plausible page; a page whose
-// top edge lies wholly beyond the frame while fingers hide its foot. The program's split (edges
-// found, then the spread unfolded by them) gives two upright pages of one height, and the page
-// named reads well.
+// leaves them only far straighter, not straight; a page curled so steeply that the fit of what its
+// first levelling left reads as bent more than the page came, in corners where no line runs; pages
+// whose light divides their paper so that the brightest part holds few of their lines; a book on a
+// bed close to its paper's shade whose gutter shades so widely that the paper is seen as two pages
+// apart, with fingers breaking its outline over the outer margin; books whose outline against the
+// bed is too faint or broken to close but round their print; narrow books whose outline dips to the
+// binding only beyond the frame, told from a single page by the binding's deep shade; a book turned
+// on the desk and cut by the frame, whose fold leans across the rows it is looked for in; a book
+// turned 12 degrees, whose outer corners lie rows away from the gutter's ends; a book cut by the
+// frame at its top and foot whose page edges, traced into the print, unroll to no plausible page; a
+// page whose top edge lies wholly beyond the frame while fingers hide its foot. The program's split
+// (edges found, then the spread unfolded by them) gives two upright pages of one height, and the
+// page named reads well.
 // Fingers over a page's outer margin may mislead its edges: then the split gives pages of the
 // book's shape or none, never a page drawn out to hold both halves.
 #include <jwapp/jwapp.h>
@@ -96,6 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CurledBook{"cut by the frame, lines bent at the gutter", 6019, 10, 0, 0.15},
                     CurledBook{"lines bent past one fit of their bend", 6019, 10, 1, 0.15},
                     CurledBook{"lines bent past one fit at 75 mm", 7001, 40, 1, 0.15},
+                    CurledBook{"lines bent past a first fit whose leftover reads as bent more at 69 mm", 7011, 40, 1,
+                               0.3},
                     CurledBook{"most lines off the brightest paper at 20 mm", 6018, 10, 0, 0.15},
                     CurledBook{"most lines off the brightest paper at 50 mm", 7005, 40, 0, 0.15},
                     CurledBook{"lines bent more sharply than one fit follows at 56 mm", 7000, 40, 0, 0.25},
