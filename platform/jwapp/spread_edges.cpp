@@ -445,7 +445,9 @@ std::optional<Valley> valley_in_band(const cv::Mat& gray, const cv::Mat& mask, i
       if (x < 0 || x >= gray.cols) return std::nullopt;
       if (mask.at<uchar>(y, x)) paper.push_back(gray.at<uchar>(y, x));
     }
-    if (int(paper.size()) < (y1 - y0) / 2) return std::nullopt;
+    // A band outside the book's rows (its outline has no top or bottom at the first
+    // estimate) holds no paper at all.
+    if (paper.empty() || int(paper.size()) < (y1 - y0) / 2) return std::nullopt;
     if (crowded) {
       std::nth_element(paper.begin(), paper.begin() + long(paper.size() / 2), paper.end());
       level.push_back(paper[paper.size() / 2]);
