@@ -109,12 +109,14 @@ def region_mean(png, rect):
 
 
 def screen_words(png, rect):
-    """The words tesseract reads inside rect of a screenshot (enlarged twice first)."""
+    """The words tesseract reads inside rect of a screenshot (enlarged twice first), with its own
+    layout analysis and as one block of text: the analysis can take a small page preview for a
+    picture and read nothing of its lines that the block reading reads plainly."""
     x, y, width, height = rect
     crop = png[:-4] + "-words.png"
     _output("convert", png, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-colorspace", "Gray", "-resize", "200%",
             crop)
-    return words(_output("tesseract", crop, "-", "--psm", "3", timeout=180))
+    return set().union(*(words(_output("tesseract", crop, "-", "--psm", psm, timeout=180)) for psm in ("3", "6")))
 
 
 def picture_words(path):
