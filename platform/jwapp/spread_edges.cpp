@@ -382,6 +382,13 @@ int find_gutter(const cv::Mat& small, const cv::Mat& mask, const Profile& profil
   int from = profile.first + int(0.3 * width), to = profile.first + int(0.7 * width);
   std::vector<double> gray_level, height;
   for (int x = from; x <= to; ++x) {
+    // A column the outline leaves out (a shade's channel into the book) has no paper to read:
+    // not dark, and as high as the column before it.
+    if (profile.top[x] < 0) {
+      gray_level.push_back(255);
+      height.push_back(height.empty() ? -1 : height.back());
+      continue;
+    }
     int top = int(profile.top[x]), bottom = int(profile.bottom[x]);
     int a = top + (bottom - top) / 5, b = bottom - (bottom - top) / 5;
     double sum = 0;
@@ -391,6 +398,8 @@ int find_gutter(const cv::Mat& small, const cv::Mat& mask, const Profile& profil
     gray_level.push_back(count ? sum / count : 255);
     height.push_back(profile.bottom[x] - profile.top[x]);
   }
+  const auto first_height = std::find_if(height.begin(), height.end(), [](double h) { return h >= 0; });
+  if (first_height != height.end()) std::replace(height.begin(), first_height, -1.0, *first_height);
   // Both cues are local dips: how far a column lies below the median of its neighbourhood.
   const int reach = std::max(3, width / 20);
   auto dip = [&](const std::vector<double>& v) {
@@ -410,6 +419,7 @@ int find_gutter(const cv::Mat& small, const cv::Mat& mask, const Profile& profil
   int best = from;
   double best_score = -1;
   for (int i = 0; i < int(darkness.size()); ++i) {
+    if (profile.top[from + i] < 0) continue;
     double score = 2 * darkness[i] + lowness[i];
     if (score > best_score) best_score = score, best = from + i;
   }
