@@ -115,6 +115,20 @@ INSTANTIATE_TEST_SUITE_P(
                     CurledBook{"one page's top edge wholly beyond the frame, fingers over its foot", 6008, 10, 0, 0.4}),
     test_name);
 
+// A strongly curled book whose outline leaves out columns near its middle, where the gutter is
+// first looked for: those columns were read at a row above the picture (a fault the sanitizer
+// build tells), which crashed the fold's search on one processor.
+TEST(CurledBookOutline, ColumnsLeftOutNearTheMiddleGiveEdgesOrNone) {
+  std::mt19937 random(11607);
+  const PhonePhoto photo = render_phone_photo(drawn_open_book(11607, 40, {3264, 2448}), random);
+  TempFolder folder;
+  save(folder.file("spread.jpg"), photo.picture, 92);
+  const auto source = wide(folder.file("spread.jpg"));
+  PageEdgeSet edges{};
+  const int code = JW_DetectEdge4UnfoldPage_W(source.c_str(), &edges);
+  EXPECT_TRUE(code == JW_OK || code == JW_ERR_NOT_FOUND) << code;
+}
+
 TEST_P(FingeredBooks, SplitIntoPagesOfTheBookOrNone) {
   const CurledBook& book = GetParam();
   const PhonePhotoStyle style = drawn_open_book(book.seed, book.least_curl_mm, {3264, 2448});
