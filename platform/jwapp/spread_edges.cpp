@@ -399,7 +399,7 @@ int find_gutter(const cv::Mat& small, const cv::Mat& mask, const Profile& profil
     height.push_back(profile.bottom[x] - profile.top[x]);
   }
   const auto first_height = std::find_if(height.begin(), height.end(), [](double h) { return h >= 0; });
-  if (first_height != height.end()) std::replace(height.begin(), first_height, -1.0, *first_height);
+  if (first_height != height.end()) std::fill(height.begin(), first_height, *first_height);
   // Both cues are local dips: how far a column lies below the median of its neighbourhood.
   const int reach = std::max(3, width / 20);
   auto dip = [&](const std::vector<double>& v) {

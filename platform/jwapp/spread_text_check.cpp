@@ -306,11 +306,12 @@ std::optional<LevelledPage> levelled_by(const cv::Mat& page, double departure, c
   cv::Mat best_beyond;
   double straightest = departure, kept = departure;
   for (int round = 1; round <= kRounds; ++round) {
-    const auto text = text_on(page_now.page);
+    auto text = text_on(page_now.page);
     if (!text) break;
-    const auto after = bend_in(*text, all_lines);
+    const double now = lines_departure(*text);
+    const auto after = bend_in(std::move(*text), all_lines);
     if (!after) break;
-    if (const double now = lines_departure(*text); now < straightest + (best ? kSameStraightness : 0)) {
+    if (now < straightest + (best ? kSameStraightness : 0)) {
       straightest = std::min(straightest, now), kept = now;
       best = LevelledPage{page_now.page, fit->worst};
       best_beyond = page_now.beyond;
