@@ -382,9 +382,9 @@ float x_on_line(const Line& line, float y) {
 
 // The gutter: in the middle of the book, where the paper is darkest (it bends away from
 // the light) and the pages are lowest (their apparent height dips). It is taken only where it
-// leaves the pages between the outer edges as alike as a sound spread's: a hand or a patch of
-// lit bed widens the outline to one side, and print beside a fold that steps from a shaded page
-// to a lit one dips deeper than the fold itself.
+// leaves the pages between the outer edges as alike as a sound spread's: fingers over a margin
+// widen the outline to one side, and print beside a fold that steps from a shaded page to a lit
+// one dips deeper than the fold itself.
 int find_gutter(const cv::Mat& small, const cv::Mat& mask, const Profile& profile, const Line& left,
                 const Line& right) {
   cv::Mat gray;
