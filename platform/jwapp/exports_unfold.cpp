@@ -74,12 +74,12 @@ std::optional<cv::Mat> text_checked_side(const FlatSpread& pages, std::size_t si
              " letter heights between its edges; levelled by the lines");
     better = std::move(levelled->page);
   }
-  if (pages.steep[side])
-    if (auto evened = even_letter_widths(better ? *better : page)) {
-      log_line("spread " + source + ": the " + name +
-               " page's letters ran wider in places than in others; its columns spread evenly by them");
-      better = std::move(*evened);
-    }
+  if (auto evened =
+          even_letter_widths(better ? *better : page, pages.steep[side] ? Unevenness::likely : Unevenness::open)) {
+    log_line("spread " + source + ": the " + name +
+             " page's letters ran wider in places than in others; its columns spread evenly by them");
+    better = std::move(*evened);
+  }
   return better;
 }
 

@@ -18,6 +18,9 @@ constexpr std::size_t kLettersPerBand = 20;
 // Uneven by less than this share, the page is kept as it is: readers and tesseract take it, and
 // the medians of a page of few lines stray by nearly as much.
 constexpr double kTolerance = 0.25;
+// A page not known to be uneven: the medians of one band of small letters stray by a pixel or so
+// in width, a third of their shape at most; two neighbouring bands off by more tell a stretch.
+constexpr double kOpenTolerance = 0.3;
 
 struct Letter {
   double x;
@@ -48,9 +51,22 @@ double median(std::vector<int>& values) {
   return values[values.size() / 2];
 }
 
+// Whether the stretches are uneven enough to act on.
+bool clearly_uneven(const std::array<double, kBands>& stretch, Unevenness unevenness) {
+  auto off = [&](double by, std::size_t k) { return std::abs(stretch[k] - 1) >= by; };
+  if (unevenness == Unevenness::likely) {
+    for (std::size_t k = 0; k < kBands; ++k)
+      if (off(kTolerance, k)) return true;
+    return false;
+  }
+  for (std::size_t k = 0; k + 1 < kBands; ++k)
+    if (off(kOpenTolerance, k) && off(kOpenTolerance, k + 1)) return true;
+  return false;
+}
+
 }  // namespace
 
-std::optional<cv::Mat> even_letter_widths(const cv::Mat& page) {
+std::optional<cv::Mat> even_letter_widths(const cv::Mat& page, Unevenness unevenness) {
   if (page.type() != CV_8UC3 || page.cols < 64 || page.rows < 64) return std::nullopt;
   const std::vector<Letter> letters = letters_of(page);
   if (letters.size() < kBands * kLettersPerBand) return std::nullopt;
@@ -98,8 +114,7 @@ std::optional<cv::Mat> even_letter_widths(const cv::Mat& page) {
     std::nth_element(three.begin(), three.begin() + 1, three.end());
     stretch[std::size_t(k)] = std::clamp(typical / three[1], 0.5, 2.0);
   }
-  const auto [least, most] = std::minmax_element(stretch.begin(), stretch.end());
-  if (*most - 1 < kTolerance && 1 - *least < kTolerance) return std::nullopt;
+  if (!clearly_uneven(stretch, unevenness)) return std::nullopt;
   // The stretch at each column, between the bands' middles and level beyond the outer ones, and
   // where each column lands.
   auto stretch_at = [&](double x) {

@@ -10,9 +10,17 @@
 
 namespace jwapp {
 
+// How sure it is beforehand that a page's columns are spread unevenly: likely for a page that rose
+// steeply at the binding, open for any other, whose letters must then run clearly uneven over a
+// stretch wider than one band before its columns are moved.
+enum class Unevenness {
+  likely,
+  open
+};
+
 // The page with its columns spread so that its letters have one shape from side to side, the
 // page keeping its height and taking the width that gives; nullopt when its letters are even
 // already or it holds too little print to tell.
-std::optional<cv::Mat> even_letter_widths(const cv::Mat& page);
+std::optional<cv::Mat> even_letter_widths(const cv::Mat& page, Unevenness unevenness);
 
 }  // namespace jwapp
