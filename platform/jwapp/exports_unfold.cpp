@@ -61,8 +61,9 @@ PageEdgeSet detected_edges(const cv::Mat& picture, const cv::Mat& half, const st
 }
 
 // A page of the spread (side 0 the left) as its text makes it better: levelled by its lines
-// where they came out bent between its edges, and for a page that rose steeply, its columns
-// spread evenly by its letters; nullopt when neither changes it.
+// where they came out bent between its edges, and its columns spread evenly by its letters
+// where they run uneven (a page that rose steeply is expected to); nullopt when neither changes
+// it.
 std::optional<cv::Mat> text_checked_side(const FlatSpread& pages, std::size_t side, const std::string& source) {
   const cv::Mat& page = side == 0 ? pages.left : pages.right;
   const char* name = side == 0 ? "left" : "right";
