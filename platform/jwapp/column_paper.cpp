@@ -36,72 +36,31 @@ constexpr double kFaintlyUnlike = 0.05;
 
 int grey_of(const cv::Vec3b& p) { return (29 * p[0] + 150 * p[1] + 77 * p[2]) >> 8; }
 
-// Where a column's range of greys starts and ends.
-struct PaperGreys {
-  int low, high;        // the greys at either end of the column's range
-  int low_in, high_in;  // how many samples of those greys fall in it
-  cv::Vec3i inside, at_low, at_high;  // sums of the samples of greys between, and of those greys
-};
-
 // The colour of each column's paper: the mean of its samples from kLightFrom to kLightTo of
-// the way from the darkest to the lightest by grey; samples of the grey at either end of that
-// range take part by their mean, as many as fall in it.
+// the way from the darkest to the lightest.
 std::vector<cv::Vec3f> column_paper(const cv::Mat& page) {
   const int from = page.rows / 10, to = page.rows - page.rows / 10;
-  const int n = (to - from + kRowStep - 1) / kRowStep;
-  const int lo = int(kLightFrom * double(n));
-  const int hi = std::clamp(int(kLightTo * double(n)), lo + 1, n);
   std::vector<cv::Vec3f> paper(std::size_t(page.cols));
-  // The greys of a block of columns are counted row by row, where a column's samples, a row
-  // apart each, would each fetch a cache line of their own; then the samples in each
-  // column's range of greys are summed in a second pass over the same rows.
-  constexpr int kBlock = 32;
+  // The samples of a block of columns are gathered row by row, where a column's, a row apart
+  // each, would each fetch a cache line of their own; each column's come in the same order.
+  constexpr int kBlock = 16;
   cv::parallel_for_(cv::Range(0, (page.cols + kBlock - 1) / kBlock), [&](const cv::Range& blocks) {
-    std::vector<std::array<int, 256>> counts(kBlock);
-    std::array<PaperGreys, kBlock> ranges;
+    std::array<std::vector<std::pair<int, cv::Vec3b>>, kBlock> columns;
     for (int block = blocks.start; block < blocks.end; ++block) {
       const int x0 = block * kBlock, width = std::min(kBlock, page.cols - x0);
-      for (auto& count : counts) count.fill(0);
+      for (auto& samples : columns) samples.clear();
       for (int y = from; y < to; y += kRowStep) {
         const cv::Vec3b* row = page.ptr<cv::Vec3b>(y) + x0;
-        for (int i = 0; i < width; ++i) ++counts[std::size_t(i)][std::size_t(grey_of(row[i]))];
+        for (int i = 0; i < width; ++i) columns[std::size_t(i)].emplace_back(grey_of(row[i]), row[i]);
       }
       for (int i = 0; i < width; ++i) {
-        const auto& count = counts[std::size_t(i)];
-        PaperGreys& range = ranges[std::size_t(i)];
-        int v = 0, below = 0;
-        for (; below + count[std::size_t(v)] <= lo; ++v) below += count[std::size_t(v)];
-        range.low = v;
-        range.low_in = std::min(hi, below + count[std::size_t(v)]) - lo;
-        for (; below + count[std::size_t(v)] < hi; ++v) below += count[std::size_t(v)];
-        range.high = v;
-        range.high_in = hi - std::max(lo, below);
-        range.inside = range.at_low = range.at_high = cv::Vec3i(0, 0, 0);
-      }
-      for (int y = from; y < to; y += kRowStep) {
-        const cv::Vec3b* row = page.ptr<cv::Vec3b>(y) + x0;
-        for (int i = 0; i < width; ++i) {
-          PaperGreys& range = ranges[std::size_t(i)];
-          const int grey = grey_of(row[i]);
-          if (grey > range.low && grey < range.high)
-            range.inside += cv::Vec3i(row[i]);
-          else if (grey == range.low)
-            range.at_low += cv::Vec3i(row[i]);
-          else if (grey == range.high)
-            range.at_high += cv::Vec3i(row[i]);
-        }
-      }
-      for (int i = 0; i < width; ++i) {
-        const PaperGreys& range = ranges[std::size_t(i)];
-        const auto& count = counts[std::size_t(i)];
-        cv::Vec3d sum(range.inside);
-        if (range.low == range.high) {
-          sum = cv::Vec3d(range.at_low) * (double(hi - lo) / count[std::size_t(range.low)]);
-        } else {
-          sum += cv::Vec3d(range.at_low) * (double(range.low_in) / count[std::size_t(range.low)]);
-          sum += cv::Vec3d(range.at_high) * (double(range.high_in) / count[std::size_t(range.high)]);
-        }
-        paper[std::size_t(x0 + i)] = cv::Vec3f(sum) / float(hi - lo);
+        auto& samples = columns[std::size_t(i)];
+        std::sort(samples.begin(), samples.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        const std::size_t n = samples.size(), lo = std::size_t(kLightFrom * double(n));
+        const std::size_t hi = std::clamp(std::size_t(kLightTo * double(n)), lo + 1, n);
+        cv::Vec3f sum(0, 0, 0);
+        for (std::size_t k = lo; k < hi; ++k) sum += cv::Vec3f(samples[k].second);
+        paper[std::size_t(x0 + i)] = sum / float(hi - lo);
       }
     }
   });
