@@ -22,9 +22,9 @@ constexpr int kCurveEntries = 256 * 3 / 2 * 8;
 // The tables OpenCV fills for the conversion, made with the same soft-float steps, so that
 // every value rounds as there; int entries, as the vector gathers read them.
 struct LabTables {
-  std::array<int, 256> light;             // sRGB byte to linear light
-  std::array<int, kCurveEntries> curve;   // linear X, Y or Z to the L*a*b* curve
-  std::array<int, 9> products;            // X, Y, Z from blue, green, red over the D65 white
+  std::array<int, 256> light;            // sRGB byte to linear light
+  std::array<int, kCurveEntries> curve;  // linear X, Y or Z to the L*a*b* curve
+  std::array<int, 9> products;           // X, Y, Z from blue, green, red over the D65 white
 
   LabTables() {
     const cv::softdouble threshold = cv::softdouble(809) / cv::softdouble(20000),
@@ -37,7 +37,8 @@ struct LabTables {
           x <= threshold ? x / low_scale : cv::pow((x + shift) / (cv::softdouble::one() + shift), power);
       light[std::size_t(i)] = cvRound(cv::softfloat(255 * 8) * linear);
     }
-    const cv::softfloat bend = cv::softfloat(216) / cv::softfloat(24389), slope = cv::softfloat(841) / cv::softfloat(108),
+    const cv::softfloat bend = cv::softfloat(216) / cv::softfloat(24389),
+                        slope = cv::softfloat(841) / cv::softfloat(108),
                         offset = cv::softfloat(16) / cv::softfloat(116), step(1.f / float(255 * 8));
     for (int i = 0; i < kCurveEntries; ++i) {
       const cv::softfloat x = step * cv::softfloat(i);
@@ -95,11 +96,15 @@ __attribute__((target("avx2"), always_inline)) inline __m256i curve_of(__m256i b
 __attribute__((target("avx2"))) int lab_by_eights(const uchar* bgr, uchar* lab, int cols, const LabTables& t) {
   // Pixels 0-3 in the low 128-bit half and 4-7 in the high one, each channel's bytes to 32-bit lanes.
   const __m256i halves = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
-  const __m256i blue = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1));
-  const __m256i green = _mm256_broadcastsi128_si256(_mm_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1));
-  const __m256i red = _mm256_broadcastsi128_si256(_mm_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1));
+  const __m256i blue =
+      _mm256_broadcastsi128_si256(_mm_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1));
+  const __m256i green =
+      _mm256_broadcastsi128_si256(_mm_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1));
+  const __m256i red =
+      _mm256_broadcastsi128_si256(_mm_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1));
   // L, a and b bytes of four pixels, packed in that order in each half, interleaved.
-  const __m256i interleave = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1));
+  const __m256i interleave =
+      _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1));
   const int* p = t.products.data();
   // Each row's products as two 16-bit multiply-adds: blue and green, then red and the rounding.
   __m256i blue_green[3], red_rounding[3];
@@ -121,7 +126,8 @@ __attribute__((target("avx2"))) int lab_by_eights(const uchar* bgr, uchar* lab, 
     const __m256i fx = curve_of(bg, r1, blue_green[0], red_rounding[0], t);
     const __m256i fy = curve_of(bg, r1, blue_green[1], red_rounding[1], t);
     const __m256i fz = curve_of(bg, r1, blue_green[2], red_rounding[2], t);
-    const __m256i l = _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(fy, light_scale), light_offset), kCurveShift);
+    const __m256i l =
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(fy, light_scale), light_offset), kCurveShift);
     const __m256i a = _mm256_srai_epi32(
         _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(fx, fy), a_scale), colour_offset), kCurveShift);
     const __m256i bb = _mm256_srai_epi32(

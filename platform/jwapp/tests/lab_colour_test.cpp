@@ -21,7 +21,8 @@ TEST(LabColour, EveryColourAsOpenCVs) {
   constexpr int kWidth = 4099;
   const int colours = 1 << 24;
   cv::Mat bgr((colours + kWidth - 1) / kWidth, kWidth, CV_8UC3, cv::Scalar::all(0));
-  for (int i = 0; i < colours; ++i) bgr.at<cv::Vec3b>(i / kWidth, i % kWidth) = {uchar(i), uchar(i >> 8), uchar(i >> 16)};
+  for (int i = 0; i < colours; ++i)
+    bgr.at<cv::Vec3b>(i / kWidth, i % kWidth) = {uchar(i), uchar(i >> 8), uchar(i >> 16)};
   EXPECT_EQ(cv::norm(jwapp::lab_of(bgr), opencv_lab(bgr), cv::NORM_INF), 0);
 }
 
