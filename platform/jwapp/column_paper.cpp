@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace jwapp {
@@ -40,20 +41,27 @@ int grey_of(const cv::Vec3b& p) { return (29 * p[0] + 150 * p[1] + 77 * p[2]) >>
 std::vector<cv::Vec3f> column_paper(const cv::Mat& page) {
   const int from = page.rows / 10, to = page.rows - page.rows / 10;
   std::vector<cv::Vec3f> paper(std::size_t(page.cols));
-  cv::parallel_for_(cv::Range(0, page.cols), [&](const cv::Range& columns) {
-    std::vector<std::pair<int, cv::Vec3b>> samples;
-    for (int x = columns.start; x < columns.end; ++x) {
-      samples.clear();
+  // The samples of a block of columns are gathered row by row, where a column's, a row apart
+  // each, would each fetch a cache line of their own; each column's come in the same order.
+  constexpr int kBlock = 16;
+  cv::parallel_for_(cv::Range(0, (page.cols + kBlock - 1) / kBlock), [&](const cv::Range& blocks) {
+    std::array<std::vector<std::pair<int, cv::Vec3b>>, kBlock> columns;
+    for (int block = blocks.start; block < blocks.end; ++block) {
+      const int x0 = block * kBlock, width = std::min(kBlock, page.cols - x0);
+      for (auto& samples : columns) samples.clear();
       for (int y = from; y < to; y += kRowStep) {
-        const cv::Vec3b p = page.at<cv::Vec3b>(y, x);
-        samples.emplace_back(grey_of(p), p);
+        const cv::Vec3b* row = page.ptr<cv::Vec3b>(y) + x0;
+        for (int i = 0; i < width; ++i) columns[std::size_t(i)].emplace_back(grey_of(row[i]), row[i]);
       }
-      std::sort(samples.begin(), samples.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-      const std::size_t n = samples.size(), lo = std::size_t(kLightFrom * double(n));
-      const std::size_t hi = std::clamp(std::size_t(kLightTo * double(n)), lo + 1, n);
-      cv::Vec3f sum(0, 0, 0);
-      for (std::size_t i = lo; i < hi; ++i) sum += cv::Vec3f(samples[i].second);
-      paper[std::size_t(x)] = sum / float(hi - lo);
+      for (int i = 0; i < width; ++i) {
+        auto& samples = columns[std::size_t(i)];
+        std::sort(samples.begin(), samples.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        const std::size_t n = samples.size(), lo = std::size_t(kLightFrom * double(n));
+        const std::size_t hi = std::clamp(std::size_t(kLightTo * double(n)), lo + 1, n);
+        cv::Vec3f sum(0, 0, 0);
+        for (std::size_t k = lo; k < hi; ++k) sum += cv::Vec3f(samples[k].second);
+        paper[std::size_t(x0 + i)] = sum / float(hi - lo);
+      }
     }
   });
   return paper;

@@ -8,6 +8,7 @@
 #include "failure.h"
 #include "guarded.h"
 #include "image_files.h"
+#include "large_pictures.h"
 #include "letter_widths.h"
 #include "outputs.h"
 #include "page_detect.h"
@@ -87,7 +88,9 @@ std::optional<cv::Mat> text_checked_side(const FlatSpread& pages, std::size_t si
 // A page as it comes out, with the bed at its ends and the curl's shade cleaned away; the text
 // checks read it as the edges gave it, so that what they decide does not hang on the cleaning.
 cv::Mat cleaned(const cv::Mat& page) {
-  cv::Mat out = page.clone();
+  // Into a kept block: a fresh copy of a page this size is mostly the kernel clearing its memory.
+  cv::Mat out = large_picture(page.size(), page.type());
+  page.copyTo(out);
   clean_flattened_page(out);
   return out;
 }

@@ -34,13 +34,21 @@ struct PaperSamples {
   cv::Mat weight;  // CV_32F
 };
 
+// Written pixel by pixel: OpenCV's steps made four pictures of floats for them, and fresh
+// memory for pictures of floats costs more here than the arithmetic. The same for the steps below,
+// each value by the same float operations in the same order as OpenCV's.
 PaperSamples paper_samples(const cv::Mat& picture, const cv::Mat& is_paper) {
-  PaperSamples samples;
-  is_paper.convertTo(samples.weight, CV_32F, 1.0 / 255);
-  picture.convertTo(samples.values, CV_32FC3);
-  cv::Mat weight3;
-  cv::merge(std::vector<cv::Mat>{samples.weight, samples.weight, samples.weight}, weight3);
-  samples.values = samples.values.mul(weight3);
+  PaperSamples samples{cv::Mat(picture.size(), CV_32FC3), cv::Mat(picture.size(), CV_32F)};
+  for (int y = 0; y < picture.rows; ++y) {
+    const uchar* paper = is_paper.ptr<uchar>(y);
+    const uchar* in = picture.ptr<uchar>(y);
+    float* values = samples.values.ptr<float>(y);
+    float* weight = samples.weight.ptr<float>(y);
+    for (int x = 0; x < picture.cols; ++x) {
+      weight[x] = paper[x] ? 1.f : 0.f;
+      for (int c = 0; c < 3; ++c) values[3 * x + c] = paper[x] ? float(in[3 * x + c]) : 0.f;
+    }
+  }
   return samples;
 }
 
@@ -50,10 +58,16 @@ cv::Mat spread_paper(const PaperSamples& samples, double sigma) {
   cv::Mat values = samples.values.clone(), weight = samples.weight.clone();
   wide_blur(values, sigma);
   wide_blur(weight, sigma);
-  const cv::Mat least = cv::max(weight, 1e-3);
-  cv::Mat least3, spread;
-  cv::merge(std::vector<cv::Mat>{least, least, least}, least3);
-  cv::divide(values, least3, spread);
+  cv::Mat spread(values.size(), CV_32FC3);
+  for (int y = 0; y < values.rows; ++y) {
+    const float* sums = values.ptr<float>(y);
+    const float* weights = weight.ptr<float>(y);
+    float* out = spread.ptr<float>(y);
+    for (int x = 0; x < values.cols; ++x) {
+      const float least = std::max(weights[x], 1e-3f);
+      for (int c = 0; c < 3; ++c) out[3 * x + c] = sums[3 * x + c] / least;
+    }
+  }
   return spread;
 }
 
@@ -86,11 +100,18 @@ PaperLight estimate_paper(const cv::Mat& page) {
     cv::Mat near, far, weight;
     side_by_side({[&] { near = spread_paper(samples, k); }, [&] { far = spread_paper(samples, 4.0 * k); },
                   [&] { weight = gaussian_blur(is_paper, k); }});
-    weight.convertTo(weight, CV_32F, 1.0 / 255);
-    weight = cv::min(weight * 4, 1.0);
-    cv::Mat weight3;
-    cv::merge(std::vector<cv::Mat>{weight, weight, weight}, weight3);
-    estimate = near.mul(weight3) + far.mul(cv::Scalar::all(1) - weight3);
+    estimate.create(near.size(), CV_32FC3);
+    const float per_level = float(1.0 / 255);
+    for (int y = 0; y < near.rows; ++y) {
+      const uchar* share = weight.ptr<uchar>(y);
+      const float* n = near.ptr<float>(y);
+      const float* f = far.ptr<float>(y);
+      float* out = estimate.ptr<float>(y);
+      for (int x = 0; x < near.cols; ++x) {
+        const float w = std::min(4.f * (float(share[x]) * per_level), 1.f);
+        for (int c = 0; c < 3; ++c) out[3 * x + c] = n[3 * x + c] * w + f[3 * x + c] * (1.f - w);
+      }
+    }
   }
   cv::GaussianBlur(estimate, estimate, {0, 0}, k / 2.0);
   PaperLight light;

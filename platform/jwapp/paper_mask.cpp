@@ -2,27 +2,18 @@
 #include "paper_mask.h"
 
 #include "halving.h"
+#include "lab_colour.h"
 #include "large_pictures.h"
 #include "side_by_side.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace jwapp {
 namespace {
-
-// OpenCV fills its Lab tables on first use without a lock, so concurrent first calls would
-// race over them. They are filled once under the guard of a local static on the first need,
-// not while the library loads, where they cost every program's start-up a tenth of a second.
-void fill_lab_tables_once() {
-  static const bool filled = [] {
-    cv::Mat lab;
-    cv::cvtColor(cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(128)), lab, cv::COLOR_BGR2Lab);
-    return true;
-  }();
-  (void)filled;
-}
 
 cv::Mat otsu(const cv::Mat& score) {
   cv::Mat mask;
@@ -53,10 +44,9 @@ cv::Mat lightness_score(const cv::Mat& small) {
 // Distance of every pixel from the median colour of the picture border, which is bed
 // in all but the closest framing; textured beds are averaged out by the blur first.
 cv::Mat bed_distance_score(const cv::Mat& small) {
-  cv::Mat blurred, lab;
+  cv::Mat blurred;
   cv::GaussianBlur(small, blurred, {9, 9}, 0);
-  fill_lab_tables_once();
-  cv::cvtColor(blurred, lab, cv::COLOR_BGR2Lab);
+  const cv::Mat lab = lab_of(blurred);
   const int band = std::max(2, std::min(lab.rows, lab.cols) / 40);
   cv::Mat border;
   // The picture border, where the bed shows in all but the closest framing.
@@ -64,21 +54,27 @@ cv::Mat bed_distance_score(const cv::Mat& small) {
       lab.rowRange(0, band).clone().reshape(3, 1), lab.rowRange(lab.rows - band, lab.rows).clone().reshape(3, 1),
       lab.colRange(0, band).clone().reshape(3, 1), lab.colRange(lab.cols - band, lab.cols).clone().reshape(3, 1)};
   cv::hconcat(parts, border);
-  std::vector<cv::Mat> border_channels, channels;
+  std::vector<cv::Mat> border_channels;
   cv::split(border, border_channels);
-  cv::split(lab, channels);
-  const float weights[3] = {1.0f, 1.5f, 1.5f};
-  cv::Mat sum = cv::Mat::zeros(lab.size(), CV_32F);
+  int bed[3];
   for (int c = 0; c < 3; ++c) {
     std::vector<uchar> values(border_channels[c].begin<uchar>(), border_channels[c].end<uchar>());
     std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    cv::Mat difference;
-    channels[c].convertTo(difference, CV_32F, weights[c], -weights[c] * values[values.size() / 2]);
-    cv::accumulateSquare(difference, sum);
+    bed[c] = values[values.size() / 2];
   }
-  cv::sqrt(sum, sum);
-  cv::Mat score;
-  sum.convertTo(score, CV_8U);
+  // Lightness counts once and each colour axis one and a half times: four times the squared
+  // distance is a whole number, so the float root rounds to the byte it always did.
+  cv::Mat score(lab.size(), CV_8U);
+  cv::parallel_for_(cv::Range(0, lab.rows), [&](const cv::Range& rows) {
+    for (int y = rows.start; y < rows.end; ++y) {
+      const uchar* in = lab.ptr<uchar>(y);
+      uchar* out = score.ptr<uchar>(y);
+      for (int x = 0; x < lab.cols; ++x) {
+        const int l = in[3 * x] - bed[0], a = in[3 * x + 1] - bed[1], b = in[3 * x + 2] - bed[2];
+        out[x] = cv::saturate_cast<uchar>(std::sqrt(float(4 * l * l + 9 * (a * a + b * b)) * 0.25f));
+      }
+    }
+  });
   return score;
 }
 
