@@ -338,6 +338,32 @@ cv::Mat outline_under_hands(const cv::Mat& book, const cv::Mat& hands) {
   return book | (hands & inside);
 }
 
+// The book's outline with a shade's channel up its gutter taken as paper: in dim light the
+// gutter's shade can fall below every cue's paper from the top or bottom edge far into the book,
+// and the fold would be looked for on no paper there and its end read at the channel's head. A
+// channel is a gap narrower than a tenth of the book between paper either side of it, row by
+// row, reaching a third of the book's height into it, far deeper than a pinch at the binding
+// (a fifth at most) or a wedge of bed beside a hand, in the book's middle two fifths where its
+// gutter is looked for. Where the channel widens further in, what is left of it is closed off
+// as a hole and filled.
+cv::Mat with_gutter_channel(const cv::Mat& mask) {
+  const cv::Rect box = cv::boundingRect(mask);
+  cv::Mat closed, labels, stats, centres;
+  // Nothing beyond the picture is paper: a gap between the book and the frame is no channel.
+  cv::morphologyEx(mask, closed, cv::MORPH_CLOSE,
+                   cv::getStructuringElement(cv::MORPH_RECT, {std::max(3, box.width / 10) | 1, 1}), {-1, -1}, 1,
+                   cv::BORDER_CONSTANT, cv::Scalar(0));
+  const int parts = label_parts(closed & ~mask, labels, stats, centres);
+  cv::Mat book = mask.clone();
+  bool channel = false;
+  for (int i = 1; i < parts; ++i) {
+    const double across = (centres.at<double>(i, 0) - box.x) / box.width;
+    if (stats.at<int>(i, cv::CC_STAT_HEIGHT) > box.height / 3 && across > 0.3 && across < 0.7)
+      book.setTo(255, labels == i), channel = true;
+  }
+  return channel ? fill_holes(book) : book;
+}
+
 struct Profile {
   std::vector<float> top, bottom;  // per column; -1 where the book is absent
   int first = 0, last = -1;        // columns of the book
@@ -441,8 +467,9 @@ struct Valley {
 };
 
 // Lean: the columns' shift per row from the band's middle row, following a fold that leans.
+// Wall: how far either side of a column the paper lighter than it is looked for.
 std::optional<Valley> valley_in_band(const cv::Mat& gray, const cv::Mat& mask, int centre, int reach, int y0, int y1,
-                                     bool crowded, float lean) {
+                                     bool crowded, float lean, int wall) {
   // Each column's mean level, or its median where print crowds beside the fold: a mean
   // would take the crowded print for the fold's valley.
   std::vector<double> level;
@@ -476,9 +503,7 @@ std::optional<Valley> valley_in_band(const cv::Mat& gray, const cv::Mat& mask, i
     smooth[i] = sum / count;
   }
   // The fold is the deepest valley between lighter paper on both sides: under light falling
-  // off across the book the darkest column is merely the one furthest from the lamp. The walls
-  // are looked for further out than the fold's shadow reaches, and nearer than the next page.
-  const int wall = std::max(3, reach / 7);
+  // off across the book the darkest column is merely the one furthest from the lamp.
   int best = -1;
   double deepest = 0;
   for (int i = wall; i + wall < int(smooth.size()); ++i) {
@@ -499,20 +524,32 @@ std::optional<Valley> valley_in_band(const cv::Mat& gray, const cv::Mat& mask, i
 
 // The points that agree on one line: of the lines through two of them, the one most others
 // lie near. A letter or a bed pattern caught in a band, or print reaching the page's side
-// where the mask is broken, gives stray points that a least-squares fit would follow.
-std::vector<cv::Point2f> agreeing_points(const std::vector<cv::Point2f>& points, float distance) {
+// where the mask is broken, gives stray points that a least-squares fit would follow. Fitted:
+// points that jitter either side of their line by nearly the distance agree on no line through
+// two of them, so the points within twice the distance of each such line are fitted by least
+// squares and those near the fit are taken.
+std::vector<cv::Point2f> agreeing_points(const std::vector<cv::Point2f>& points, float distance, bool fitted = false) {
+  auto near_line = [&](cv::Point2f through, cv::Point2f direction, float within) {
+    const float length = std::hypot(direction.x, direction.y);
+    std::vector<cv::Point2f> near;
+    for (const cv::Point2f& p : points) {
+      const cv::Point2f d = p - through;
+      if (std::abs(d.x * direction.y - d.y * direction.x) / length <= within) near.push_back(p);
+    }
+    return near;
+  };
   std::vector<cv::Point2f> best;
   // Lines through a few dozen of the points are enough to find the one most agree on.
   const std::size_t step = std::max<std::size_t>(1, points.size() / 40);
   for (std::size_t i = 0; i < points.size(); i += step)
     for (std::size_t j = i + step; j < points.size(); j += step) {
       const cv::Point2f direction = points[j] - points[i];
-      const float length = std::hypot(direction.x, direction.y);
-      if (length < 1e-3f) continue;
-      std::vector<cv::Point2f> near;
-      for (const cv::Point2f& p : points) {
-        const cv::Point2f d = p - points[i];
-        if (std::abs(d.x * direction.y - d.y * direction.x) / length <= distance) near.push_back(p);
+      if (std::hypot(direction.x, direction.y) < 1e-3f) continue;
+      std::vector<cv::Point2f> near = near_line(points[i], direction, fitted ? 2 * distance : distance);
+      if (fitted) {
+        cv::Vec4f line;
+        cv::fitLine(near, line, cv::DIST_L2, 0, 0.01, 0.01);
+        near = near_line({line[2], line[3]}, {line[0], line[1]}, distance);
       }
       if (near.size() > best.size()) best = std::move(near);
     }
@@ -594,7 +631,7 @@ Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
   const bool crowded = is_narrow(profile);
   std::vector<cv::Point2f> valley, shaded;
   // The valley band by band, each band's columns leaning from the book's middle row by lean.
-  auto follow = [&](float lean) {
+  auto follow = [&](float lean, int wall, bool fitted) {
     valley.clear();
     shaded.clear();
     const float book_middle = (top + bottom) / 2;
@@ -602,19 +639,31 @@ Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
       float y0 = top + (bottom - top) * (0.1f + 0.8f * band / kBands);
       float y1 = top + (bottom - top) * (0.1f + 0.8f * (band + 1) / kBands);
       const int centre = middle + int(std::lround(lean * ((y0 + y1) / 2 - book_middle)));
-      if (auto found = valley_in_band(gray, mask, centre, reach, int(y0), int(y1), crowded, lean)) {
+      if (auto found = valley_in_band(gray, mask, centre, reach, int(y0), int(y1), crowded, lean, wall)) {
         valley.push_back(found->at);
         if (found->shaded) shaded.push_back(found->at);
       }
     }
     // The fold is taken where at least half the bands agree on it.
-    valley = agreeing_points(valley, 1.5f);
+    valley = agreeing_points(valley, 1.5f, fitted);
   };
-  follow(0);
-  // A book turned on the desk leans its fold across upright bands, which then cross the print
-  // beside it: the bands are leaned as the book's outer edges lean, which the binding lies
-  // parallel to on the desk.
-  if (valley.size() < kBands / 2 && lean != 0) follow(lean);
+  // The walls either side of the fold are looked for first further out than its shadow reaches
+  // on most books, and nearer than the next page. A book turned from bright light or curled up
+  // steeply shades one page widely into the fold: its floor is as dark for many columns, and
+  // print beside the fold, between walls that near, is the deeper valley in most bands. Such a
+  // fold's walls are then looked for as far out as half the reach. On a floor that flat the
+  // darkest column jitters from band to band, and where the bands agree on no line through two
+  // of them they are judged again on a fitted line.
+  const int near_walls = std::max(3, reach / 7), far_walls = std::max(3, reach / 2);
+  for (const int wall : {near_walls, far_walls})
+    for (const bool fitted : {false, true}) {
+      if (valley.size() >= kBands / 2) break;
+      follow(0, wall, fitted);
+      // A book turned on the desk leans its fold across upright bands, which then cross the
+      // print beside it: the bands are leaned as the book's outer edges lean, which the binding
+      // lies parallel to on the desk.
+      if (valley.size() < kBands / 2 && lean != 0) follow(lean, wall, fitted);
+    }
   // Without agreement the fold is taken upright at the first estimate.
   const auto shaded_agreeing = std::count_if(valley.begin(), valley.end(), [&](const cv::Point2f& p) {
     return std::find(shaded.begin(), shaded.end(), p) != shaded.end();
@@ -952,6 +1001,7 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture, const cv::M
   // Pages curled up high at the binding draw the book in to narrower than tall.
   if (mask.empty()) mask = book_mask(small, votes, cues, kCurledBookAspect, hands);
   if (mask.empty()) return std::nullopt;
+  mask = with_gutter_channel(mask);
   // The page edges are followed under the hands; the outer edges and the gutter are looked for
   // on the paper seen.
   Profile profile = column_profile(outline_under_hands(mask, hands));

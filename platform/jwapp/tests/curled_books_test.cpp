@@ -11,7 +11,10 @@
 // on the desk and cut by the frame, whose fold leans across the rows it is looked for in; a book
 // turned 12 degrees, whose outer corners lie rows away from the gutter's ends; a book cut by the
 // frame at its top and foot whose page edges, traced into the print, unroll to no plausible page; a
-// page whose top edge lies wholly beyond the frame while fingers hide its foot. The program's split
+// page whose top edge lies wholly beyond the frame while fingers hide its foot; folds whose valley
+// most bands missed: one page shading widely into the fold of a book turned in bright light, a
+// shade whose floor is flat over many columns with print beside it, and a gutter's shade open to
+// the book's foot as a channel in its outline. The program's split
 // (edges found, then the spread unfolded by them) gives two upright pages of one height, and the
 // page named reads well.
 // Fingers over a page's outer margin may mislead its edges: then the split gives pages of the
@@ -110,7 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
         CurledBook{"turned 9 degrees and cut by the frame, its fold leaning across the rows", 10103, 40, 0, 0.15},
         CurledBook{"turned 12 degrees, its outer corners rows away from the gutter's ends", 7003, 40, 0, 0.25},
         CurledBook{"cut at top and foot, page edges traced into the print", 10613, 10, 1, 0.25},
-        CurledBook{"one page's top edge wholly beyond the frame, fingers over its foot", 6008, 10, 0, 0.4}),
+        CurledBook{"one page's top edge wholly beyond the frame, fingers over its foot", 6008, 10, 0, 0.4},
+        CurledBook{"turned 11 degrees in bright light, one page shading widely into the fold", 11951, 40, 0, 0.15},
+        CurledBook{"fold's shade flat over many columns, print beside it", 11956, 40, 1, 0.15},
+        CurledBook{"gutter's shade a channel up from the book's foot", 10616, 10, 0, 0.15}),
     test_name);
 
 // A strongly curled book whose outline leaves out columns near its middle, where the gutter is
