@@ -524,32 +524,20 @@ std::optional<Valley> valley_in_band(const cv::Mat& gray, const cv::Mat& mask, i
 
 // The points that agree on one line: of the lines through two of them, the one most others
 // lie near. A letter or a bed pattern caught in a band, or print reaching the page's side
-// where the mask is broken, gives stray points that a least-squares fit would follow. Fitted:
-// points that jitter either side of their line by nearly the distance agree on no line through
-// two of them, so the points within twice the distance of each such line are fitted by least
-// squares and those near the fit are taken.
-std::vector<cv::Point2f> agreeing_points(const std::vector<cv::Point2f>& points, float distance, bool fitted = false) {
-  auto near_line = [&](cv::Point2f through, cv::Point2f direction, float within) {
-    const float length = std::hypot(direction.x, direction.y);
-    std::vector<cv::Point2f> near;
-    for (const cv::Point2f& p : points) {
-      const cv::Point2f d = p - through;
-      if (std::abs(d.x * direction.y - d.y * direction.x) / length <= within) near.push_back(p);
-    }
-    return near;
-  };
+// where the mask is broken, gives stray points that a least-squares fit would follow.
+std::vector<cv::Point2f> agreeing_points(const std::vector<cv::Point2f>& points, float distance) {
   std::vector<cv::Point2f> best;
   // Lines through a few dozen of the points are enough to find the one most agree on.
   const std::size_t step = std::max<std::size_t>(1, points.size() / 40);
   for (std::size_t i = 0; i < points.size(); i += step)
     for (std::size_t j = i + step; j < points.size(); j += step) {
       const cv::Point2f direction = points[j] - points[i];
-      if (std::hypot(direction.x, direction.y) < 1e-3f) continue;
-      std::vector<cv::Point2f> near = near_line(points[i], direction, fitted ? 2 * distance : distance);
-      if (fitted) {
-        cv::Vec4f line;
-        cv::fitLine(near, line, cv::DIST_L2, 0, 0.01, 0.01);
-        near = near_line({line[2], line[3]}, {line[0], line[1]}, distance);
+      const float length = std::hypot(direction.x, direction.y);
+      if (length < 1e-3f) continue;
+      std::vector<cv::Point2f> near;
+      for (const cv::Point2f& p : points) {
+        const cv::Point2f d = p - points[i];
+        if (std::abs(d.x * direction.y - d.y * direction.x) / length <= distance) near.push_back(p);
       }
       if (near.size() > best.size()) best = std::move(near);
     }
@@ -631,7 +619,7 @@ Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
   const bool crowded = is_narrow(profile);
   std::vector<cv::Point2f> valley, shaded;
   // The valley band by band, each band's columns leaning from the book's middle row by lean.
-  auto follow = [&](float lean, int wall, bool fitted) {
+  auto follow = [&](float lean, int wall) {
     valley.clear();
     shaded.clear();
     const float book_middle = (top + bottom) / 2;
@@ -645,25 +633,23 @@ Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
       }
     }
     // The fold is taken where at least half the bands agree on it.
-    valley = agreeing_points(valley, 1.5f, fitted);
+    valley = agreeing_points(valley, 1.5f);
   };
   // The walls either side of the fold are looked for first further out than its shadow reaches
   // on most books, and nearer than the next page. A book turned from bright light or curled up
-  // steeply shades one page widely into the fold: its floor is as dark for many columns, and
-  // print beside the fold, between walls that near, is the deeper valley in most bands. Such a
-  // fold's walls are then looked for as far out as half the reach. On a floor that flat the
-  // darkest column jitters from band to band, and where the bands agree on no line through two
-  // of them they are judged again on a fitted line.
+  // steeply shades one page widely into the fold: its floor is as dark for many columns, print
+  // beside the fold is the deeper valley between walls that near in most bands, and the darkest
+  // column of such a floor jitters from band to band by more than they may disagree. Where too
+  // few bands agree, the walls are looked for as far out as half the reach.
   const int near_walls = std::max(3, reach / 7), far_walls = std::max(3, reach / 2);
-  for (const int wall : {near_walls, far_walls})
-    for (const bool fitted : {false, true}) {
-      if (valley.size() >= kBands / 2) break;
-      follow(0, wall, fitted);
-      // A book turned on the desk leans its fold across upright bands, which then cross the
-      // print beside it: the bands are leaned as the book's outer edges lean, which the binding
-      // lies parallel to on the desk.
-      if (valley.size() < kBands / 2 && lean != 0) follow(lean, wall, fitted);
-    }
+  for (const int wall : {near_walls, far_walls}) {
+    if (valley.size() >= kBands / 2) break;
+    follow(0, wall);
+    // A book turned on the desk leans its fold across upright bands, which then cross the print
+    // beside it: the bands are leaned as the book's outer edges lean, which the binding lies
+    // parallel to on the desk.
+    if (valley.size() < kBands / 2 && lean != 0) follow(lean, wall);
+  }
   // Without agreement the fold is taken upright at the first estimate.
   const auto shaded_agreeing = std::count_if(valley.begin(), valley.end(), [&](const cv::Point2f& p) {
     return std::find(shaded.begin(), shaded.end(), p) != shaded.end();
