@@ -478,9 +478,8 @@ struct Valley {
 };
 
 // Lean: the columns' shift per row from the band's middle row, following a fold that leans.
-// Wall: how far either side of a column the paper lighter than it is looked for.
 std::optional<Valley> valley_in_band(const cv::Mat& gray, const cv::Mat& mask, int centre, int reach, int y0, int y1,
-                                     bool crowded, float lean, int wall) {
+                                     bool crowded, float lean) {
   // Each column's mean level, or its median where print crowds beside the fold: a mean
   // would take the crowded print for the fold's valley.
   std::vector<double> level;
@@ -514,7 +513,9 @@ std::optional<Valley> valley_in_band(const cv::Mat& gray, const cv::Mat& mask, i
     smooth[i] = sum / count;
   }
   // The fold is the deepest valley between lighter paper on both sides: under light falling
-  // off across the book the darkest column is merely the one furthest from the lamp.
+  // off across the book the darkest column is merely the one furthest from the lamp. The walls
+  // are looked for further out than the fold's shadow reaches, and nearer than the next page.
+  const int wall = std::max(3, reach / 7);
   int best = -1;
   double deepest = 0;
   for (int i = wall; i + wall < int(smooth.size()); ++i) {
@@ -630,7 +631,7 @@ Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
   const bool crowded = is_narrow(profile);
   std::vector<cv::Point2f> valley, shaded;
   // The valley band by band, each band's columns leaning from the book's middle row by lean.
-  auto follow = [&](float lean, int wall) {
+  auto follow = [&](float lean) {
     valley.clear();
     shaded.clear();
     const float book_middle = (top + bottom) / 2;
@@ -638,7 +639,7 @@ Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
       float y0 = top + (bottom - top) * (0.1f + 0.8f * band / kBands);
       float y1 = top + (bottom - top) * (0.1f + 0.8f * (band + 1) / kBands);
       const int centre = middle + int(std::lround(lean * ((y0 + y1) / 2 - book_middle)));
-      if (auto found = valley_in_band(gray, mask, centre, reach, int(y0), int(y1), crowded, lean, wall)) {
+      if (auto found = valley_in_band(gray, mask, centre, reach, int(y0), int(y1), crowded, lean)) {
         valley.push_back(found->at);
         if (found->shaded) shaded.push_back(found->at);
       }
@@ -646,21 +647,11 @@ Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
     // The fold is taken where at least half the bands agree on it.
     valley = agreeing_points(valley, 1.5f);
   };
-  // The walls either side of the fold are looked for first further out than its shadow reaches
-  // on most books, and nearer than the next page. A book turned from bright light or curled up
-  // steeply shades one page widely into the fold: its floor is as dark for many columns, print
-  // beside the fold is the deeper valley between walls that near in most bands, and the darkest
-  // column of such a floor jitters from band to band by more than they may disagree. Where too
-  // few bands agree, the walls are looked for as far out as half the reach.
-  const int near_walls = std::max(3, reach / 7), far_walls = std::max(3, reach / 2);
-  for (const int wall : {near_walls, far_walls}) {
-    if (valley.size() >= kBands / 2) break;
-    follow(0, wall);
-    // A book turned on the desk leans its fold across upright bands, which then cross the print
-    // beside it: the bands are leaned as the book's outer edges lean, which the binding lies
-    // parallel to on the desk.
-    if (valley.size() < kBands / 2 && lean != 0) follow(lean, wall);
-  }
+  follow(0);
+  // A book turned on the desk leans its fold across upright bands, which then cross the print
+  // beside it: the bands are leaned as the book's outer edges lean, which the binding lies
+  // parallel to on the desk.
+  if (valley.size() < kBands / 2 && lean != 0) follow(lean);
   // Without agreement the fold is taken upright at the first estimate.
   const auto shaded_agreeing = std::count_if(valley.begin(), valley.end(), [&](const cv::Point2f& p) {
     return std::find(shaded.begin(), shaded.end(), p) != shaded.end();

@@ -13,11 +13,10 @@
 // frame at its top and foot whose page edges, traced into the print, unroll to no plausible page; a
 // page whose top edge lies wholly beyond the frame while fingers hide its foot; books whose gutter's
 // first estimate lay where the pages would be unequal: print beside a fold that steps from a
-// shaded page to a lit one in dim light, fingers widening the outline beyond an outer edge; folds
-// whose valley most bands missed: one page shading widely into the fold of a book turned in bright
-// light, a shade whose floor is flat over many columns with print beside it, and a gutter's shade
-// open to the book's foot as a channel in its outline. The program's split (edges found, then the
-// spread unfolded by them) gives two upright pages of one height, and the page named reads well.
+// shaded page to a lit one in dim light, fingers widening the outline beyond an outer edge; a
+// gutter's shade open to the book's foot as a channel in its outline. The program's split (edges
+// found, then the spread unfolded by them) gives two upright pages of one height, and the page
+// named reads well.
 // Fingers over a page's outer margin may mislead its edges: then the split gives pages of the
 // book's shape or none, never a page drawn out to hold both halves.
 #include <jwapp/jwapp.h>
@@ -118,8 +117,6 @@ INSTANTIATE_TEST_SUITE_P(
         CurledBook{"one page's top edge wholly beyond the frame, fingers over its foot", 6008, 10, 0, 0.4},
         CurledBook{"fold stepping from a shaded page to a lit one in dim light", 10815, 10, 0, 0.25},
         CurledBook{"fingers widening the outline past the outer edge", 10907, 40, 1, 0.25},
-        CurledBook{"turned 11 degrees in bright light, one page shading widely into the fold", 11951, 40, 0, 0.15},
-        CurledBook{"fold's shade flat over many columns, print beside it", 11956, 40, 1, 0.15},
         CurledBook{"gutter's shade a channel up from the book's foot", 10616, 10, 0, 0.15}),
     test_name);
 
