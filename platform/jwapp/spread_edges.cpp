@@ -340,6 +340,32 @@ cv::Mat outline_under_hands(const cv::Mat& book, const cv::Mat& hands) {
   return book | (hands & inside);
 }
 
+// The book's outline with a shade's channel up its gutter taken as paper: in dim light the
+// gutter's shade can fall below every cue's paper from the top or bottom edge far into the book,
+// and the fold would be looked for on no paper there and its end read at the channel's head. A
+// channel is a gap narrower than a tenth of the book between paper either side of it, row by
+// row, reaching a third of the book's height into it, far deeper than a pinch at the binding
+// (a fifth at most) or a wedge of bed beside a hand, in the book's middle two fifths where its
+// gutter is looked for. Where the channel widens further in, what is left of it is closed off
+// as a hole and filled.
+cv::Mat with_gutter_channel(const cv::Mat& mask) {
+  const cv::Rect box = cv::boundingRect(mask);
+  cv::Mat closed, labels, stats, centres;
+  // Nothing beyond the picture is paper: a gap between the book and the frame is no channel.
+  cv::morphologyEx(mask, closed, cv::MORPH_CLOSE,
+                   cv::getStructuringElement(cv::MORPH_RECT, {std::max(3, box.width / 10) | 1, 1}), {-1, -1}, 1,
+                   cv::BORDER_CONSTANT, cv::Scalar(0));
+  const int parts = label_parts(closed & ~mask, labels, stats, centres);
+  cv::Mat book = mask.clone();
+  bool channel = false;
+  for (int i = 1; i < parts; ++i) {
+    const double across = (centres.at<double>(i, 0) - box.x) / box.width;
+    if (stats.at<int>(i, cv::CC_STAT_HEIGHT) > box.height / 3 && across > 0.3 && across < 0.7)
+      book.setTo(255, labels == i), channel = true;
+  }
+  return channel ? fill_holes(book) : book;
+}
+
 struct Profile {
   std::vector<float> top, bottom;  // per column; -1 where the book is absent
   int first = 0, last = -1;        // columns of the book
@@ -963,6 +989,7 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture, const cv::M
   // Pages curled up high at the binding draw the book in to narrower than tall.
   if (mask.empty()) mask = book_mask(small, votes, cues, kCurledBookAspect, hands);
   if (mask.empty()) return std::nullopt;
+  mask = with_gutter_channel(mask);
   // The page edges are followed under the hands; the outer edges and the gutter are looked for
   // on the paper seen.
   Profile profile = column_profile(outline_under_hands(mask, hands));
