@@ -72,6 +72,16 @@ class Program:
     def exit_code(self):
         return self.process.poll() if self.process else None
 
+    def state(self):
+        """Whether the program still runs, or how it ended: a scenario failing on windows gone
+        tells a crash or a kill from the program closing them."""
+        code = self.exit_code()
+        if code is None:
+            return "the program still runs"
+        if code < 0:
+            return f"the program was ended by {signal.Signals(-code).name}"
+        return f"the program had exited with code {code}"
+
     def processes(self):
         """Pids of the program and everything it started (its image server included), found by the
         mark in their environment; remembered, so that one that outlived its parent is still ended."""

@@ -169,6 +169,8 @@ class Session:
         if self._watcher:
             self._watcher.join(5)
         try:
+            if error is not None and self.program is not None:
+                self.log(self.program.state())
             if error is not None and self.display is not None:
                 try:
                     self.shot("failure")

@@ -15,6 +15,7 @@ SCREEN = "1920x1080x24"
 # A bound on one run of an X tool, which only a hung tool reaches: on a machine loaded a hundred
 # deep, starting ffmpeg for a screenshot alone has taken over 30 s.
 TOOL_TIMEOUT = 120
+SCREENSHOT_TRIES = 3
 
 
 def _run(args, env, check=True, timeout=TOOL_TIMEOUT):
@@ -236,4 +237,13 @@ class Display:
         if window:
             x, y, w, h, _ = self.geometry(window)
             args += ["-vf", f"crop={w}:{h}:{x}:{y}"]
-        self.run(*args, path)
+        # On a machine loaded a hundred deep ffmpeg has exited 255 without a word once, the picture
+        # written; the next try takes it.
+        for attempt in range(SCREENSHOT_TRIES):
+            try:
+                self.run(*args, path)
+                return
+            except OSError:
+                if attempt + 1 == SCREENSHOT_TRIES:
+                    raise
+                time.sleep(1)
