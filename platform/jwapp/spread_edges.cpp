@@ -28,6 +28,8 @@ constexpr int kControlPoints = 12;
 // Width over height a book's outline has at least, lying open, and with its pages curled up
 // steeply at the binding.
 constexpr double kBookAspect = 0.8, kCurledBookAspect = 0.55;
+// How much wider than its twin a page of one book may be.
+constexpr float kWidestPageRatio = 1.3f;
 
 // Whether a region meeting the top (or bottom) row of the picture is a book leaving the
 // frame there: it meets the row in one unbroken run, and at each end of the run its outline
@@ -373,9 +375,18 @@ float median_around(const std::vector<float>& values, int at, int half) {
   return window[window.size() / 2];
 }
 
+float x_on_line(const Line& line, float y) {
+  if (std::abs(line.direction.y) < 1e-6f) return line.point.x;
+  return line.point.x + (y - line.point.y) * line.direction.x / line.direction.y;
+}
+
 // The gutter: in the middle of the book, where the paper is darkest (it bends away from
-// the light) and the pages are lowest (their apparent height dips).
-int find_gutter(const cv::Mat& small, const cv::Mat& mask, const Profile& profile) {
+// the light) and the pages are lowest (their apparent height dips). It is taken only where it
+// leaves the pages between the outer edges as alike as a sound spread's: fingers over a margin
+// widen the outline to one side, and print beside a fold that steps from a shaded page to a lit
+// one dips deeper than the fold itself.
+int find_gutter(const cv::Mat& small, const cv::Mat& mask, const Profile& profile, const Line& left,
+                const Line& right) {
   cv::Mat gray;
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
   int width = profile.last - profile.first;
@@ -416,19 +427,19 @@ int find_gutter(const cv::Mat& small, const cv::Mat& mask, const Profile& profil
     return out;
   };
   std::vector<double> darkness = dip(gray_level), lowness = dip(height);
-  int best = from;
+  const int centre = (profile.first + profile.last) / 2;
+  const float middle_row = (median_around(profile.top, centre, 5) + median_around(profile.bottom, centre, 5)) / 2;
+  const float outer_left = x_on_line(left, middle_row), book = x_on_line(right, middle_row) - outer_left;
+  const int nearest = int(std::ceil(outer_left + book / (1 + kWidestPageRatio)));
+  const int furthest = int(std::floor(outer_left + book * kWidestPageRatio / (1 + kWidestPageRatio)));
+  int best = std::clamp((nearest + furthest) / 2, from, to);
   double best_score = -1;
-  for (int i = 0; i < int(darkness.size()); ++i) {
+  for (int i = std::max(0, nearest - from); i < std::min(int(darkness.size()), furthest - from + 1); ++i) {
     if (profile.top[from + i] < 0) continue;
     double score = 2 * darkness[i] + lowness[i];
     if (score > best_score) best_score = score, best = from + i;
   }
   return best;
-}
-
-float x_on_line(const Line& line, float y) {
-  if (std::abs(line.direction.y) < 1e-6f) return line.point.x;
-  return line.point.x + (y - line.point.y) * line.direction.x / line.direction.y;
 }
 
 // The fold's shading valley in one band of rows: the darkest column near the first
@@ -897,7 +908,7 @@ bool is_sound_spread(const PageEdgeSet& edges) {
   const float right = std::min(width(edges.RightLine[0], gutter), width(edges.RightLine[1], gutter));
   const float book = std::max({width(edges.LeftLine[0], right_edge), width(edges.LeftLine[1], right_edge),
                                width(edges.RightLine[0], left_edge), width(edges.RightLine[1], left_edge)});
-  return std::min(left, right) >= book / 3 && std::max(left, right) <= 1.3f * std::min(left, right);
+  return std::min(left, right) >= book / 3 && std::max(left, right) <= kWidestPageRatio * std::min(left, right);
 }
 
 // A page edge taken straight between its ends, its control points spread evenly along it.
@@ -962,7 +973,7 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture, const cv::M
   auto lean = [](const Line& line) {
     return std::abs(line.direction.y) < 0.9f ? 0.f : line.direction.x / line.direction.y;
   };
-  const Fold found_fold = gutter_line(picture, small, mask, profile, find_gutter(small, mask, profile),
+  const Fold found_fold = gutter_line(picture, small, mask, profile, find_gutter(small, mask, profile, *left, *right),
                                       (lean(*left) + lean(*right)) / 2, scale);
   const Line& fold = found_fold.line;
   cv::Mat gray;

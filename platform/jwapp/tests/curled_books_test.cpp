@@ -11,9 +11,11 @@
 // on the desk and cut by the frame, whose fold leans across the rows it is looked for in; a book
 // turned 12 degrees, whose outer corners lie rows away from the gutter's ends; a book cut by the
 // frame at its top and foot whose page edges, traced into the print, unroll to no plausible page; a
-// page whose top edge lies wholly beyond the frame while fingers hide its foot. The program's split
-// (edges found, then the spread unfolded by them) gives two upright pages of one height, and the
-// page named reads well.
+// page whose top edge lies wholly beyond the frame while fingers hide its foot; books whose gutter's
+// first estimate lay where the pages would be unequal: print beside a fold that steps from a
+// shaded page to a lit one in dim light, fingers widening the outline beyond an outer edge. The
+// program's split (edges found, then the spread unfolded by them) gives two upright pages of one
+// height, and the page named reads well.
 // Fingers over a page's outer margin may mislead its edges: then the split gives pages of the
 // book's shape or none, never a page drawn out to hold both halves.
 #include <jwapp/jwapp.h>
@@ -98,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         CurledBook{"cut by the frame, lines bent at the gutter", 6019, 10, 0, 0.15},
         CurledBook{"lines bent past one fit of their bend", 6019, 10, 1, 0.15},
         CurledBook{"lines bent past one fit at 75 mm", 7001, 40, 1, 0.15},
+        CurledBook{"lines bent at the binding past three fits at 75 mm", 7001, 40, 0, 0.2},
         CurledBook{"lines bent past a first fit whose leftover reads as bent more at 69 mm", 7011, 40, 1, 0.3},
         CurledBook{"most lines off the brightest paper at 20 mm", 6018, 10, 0, 0.15},
         CurledBook{"most lines off the brightest paper at 50 mm", 7005, 40, 0, 0.15},
@@ -110,7 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
         CurledBook{"turned 9 degrees and cut by the frame, its fold leaning across the rows", 10103, 40, 0, 0.15},
         CurledBook{"turned 12 degrees, its outer corners rows away from the gutter's ends", 7003, 40, 0, 0.25},
         CurledBook{"cut at top and foot, page edges traced into the print", 10613, 10, 1, 0.25},
-        CurledBook{"one page's top edge wholly beyond the frame, fingers over its foot", 6008, 10, 0, 0.4}),
+        CurledBook{"one page's top edge wholly beyond the frame, fingers over its foot", 6008, 10, 0, 0.4},
+        CurledBook{"fold stepping from a shaded page to a lit one in dim light", 10815, 10, 0, 0.25},
+        CurledBook{"fingers widening the outline past the outer edge", 10907, 40, 1, 0.25}),
     test_name);
 
 // A strongly curled book whose outline leaves out columns near its middle, where the gutter is
