@@ -85,14 +85,16 @@ std::vector<std::vector<cv::Point>> largest_components(const cv::Mat& mask, doub
   return contours;
 }
 
-// The paper cues, and on a skin-coloured bed, where hand_mask sees no hand, each again without
-// any skin: a hand there joins the sheet in every cue, while the bed lies outside the sheet
-// anyway, so taking it away eats no more than the sheet's blended rim, which the refinement of
-// its sides at full resolution gives back. (A book's outline is found without this: its own
-// search reads its rim at the working size.)
+// The paper cues, and where hand_mask takes the skin colour for the bed (a wooden desk), each
+// again without any skin: a hand there joins the sheet in every cue, while the bed lies outside
+// the sheet anyway, so taking the skin away eats no more than the sheet's blended rim, which the
+// refinement of its sides at full resolution gives back. (A book's outline is found without
+// this: its own search reads its rim at the working size.)
 std::vector<cv::Mat> sheet_masks(const cv::Mat& small) {
-  std::vector<cv::Mat> masks = paper_masks(small);
-  if (const cv::Mat skin = skin_mask(small); skin_is_bed(skin)) {
+  cv::Mat hands;
+  std::vector<cv::Mat> masks = paper_masks(small, &hands);
+  if (const cv::Mat skin = skin_mask(small);
+      cv::countNonZero(hands) == 0 && cv::countNonZero(skin) > int(small.total() / 200)) {
     const std::size_t cues = masks.size();
     for (std::size_t i = 0; i < cues; ++i) masks.push_back(masks[i] & ~skin);
   }

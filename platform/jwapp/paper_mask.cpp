@@ -141,15 +141,13 @@ cv::Mat skin_mask(const cv::Mat& small) {
   return skin;
 }
 
-bool skin_is_bed(const cv::Mat& skin) { return cv::countNonZero(skin) >= int(skin.total() / 4); }
-
 // Skin-coloured pixels, grown a little: a hand on the page joins it in every cue above.
 // Skin colour over a quarter of the picture or more is no hand but a wooden bed or brown
 // paper, and taking it away would eat into the paper along its whole border.
 cv::Mat hand_mask(const cv::Mat& small) {
   cv::Mat skin = skin_mask(small);
   cv::dilate(skin, skin, cv::getStructuringElement(cv::MORPH_ELLIPSE, {5, 5}));
-  if (skin_is_bed(skin)) skin.setTo(0);
+  if (cv::countNonZero(skin) >= int(small.total() / 4)) skin.setTo(0);
   return skin;
 }
 
