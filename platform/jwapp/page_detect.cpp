@@ -85,10 +85,26 @@ std::vector<std::vector<cv::Point>> largest_components(const cv::Mat& mask, doub
   return contours;
 }
 
+// The paper cues, and where hand_mask takes the skin colour for the bed (a wooden desk), each
+// again without any skin: a hand there joins the sheet in every cue, while the bed lies outside
+// the sheet anyway, so taking the skin away eats no more than the sheet's blended rim, which the
+// refinement of its sides at full resolution gives back. (A book's outline is found without
+// this: its own search reads its rim at the working size.)
+std::vector<cv::Mat> sheet_masks(const cv::Mat& small) {
+  cv::Mat hands;
+  std::vector<cv::Mat> masks = paper_masks(small, &hands);
+  if (const cv::Mat skin = skin_mask(small);
+      cv::countNonZero(hands) == 0 && cv::countNonZero(skin) > int(small.total() / 200)) {
+    const std::size_t cues = masks.size();
+    for (std::size_t i = 0; i < cues; ++i) masks.push_back(masks[i] & ~skin);
+  }
+  return masks;
+}
+
 std::vector<Candidate> candidates(const cv::Mat& small) {
   const double area = double(small.total());
   std::vector<Candidate> found;
-  for (const cv::Mat& mask : paper_masks(small)) {
+  for (const cv::Mat& mask : sheet_masks(small)) {
     for (const auto& contour : largest_components(mask, 0.04 * area, 3)) {
       auto quad = quad_from_contour(contour);
       if (!quad || !has_paper_margins(small, *quad)) continue;

@@ -129,14 +129,19 @@ cv::Mat edge_outline_mask(const cv::Mat& gray) {
 
 }  // namespace
 
-// Skin-coloured pixels, grown a little: a hand on the page joins it in every cue above.
-// Skin colour over a quarter of the picture or more is no hand but a wooden bed or brown
-// paper, and taking it away would eat into the paper along its whole border.
-cv::Mat hand_mask(const cv::Mat& small) {
+cv::Mat skin_mask(const cv::Mat& small) {
   cv::Mat ycrcb, skin;
   cv::cvtColor(small, ycrcb, cv::COLOR_BGR2YCrCb);
   cv::inRange(ycrcb, cv::Scalar(40, 138, 77), cv::Scalar(250, 178, 128), skin);
   cv::morphologyEx(skin, skin, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, {3, 3}));
+  return skin;
+}
+
+// Skin-coloured pixels, grown a little: a hand on the page joins it in every cue above.
+// Skin colour over a quarter of the picture or more is no hand but a wooden bed or brown
+// paper, and taking it away would eat into the paper along its whole border.
+cv::Mat hand_mask(const cv::Mat& small) {
+  cv::Mat skin = skin_mask(small);
   cv::dilate(skin, skin, cv::getStructuringElement(cv::MORPH_ELLIPSE, {5, 5}));
   if (cv::countNonZero(skin) >= int(small.total() / 4)) skin.setTo(0);
   return skin;

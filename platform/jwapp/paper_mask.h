@@ -16,6 +16,10 @@ std::vector<cv::Mat> paper_masks(const cv::Mat& small, cv::Mat* hands = nullptr)
 // Skin-coloured pixels of a small BGR picture, grown a little: hands on the page.
 cv::Mat hand_mask(const cv::Mat& small);
 
+// Skin-coloured pixels of a small BGR picture as they are, without specks: hand_mask before it
+// grows them.
+cv::Mat skin_mask(const cv::Mat& small);
+
 // Fills the holes (text, pictures) of every component of a mask.
 cv::Mat fill_holes(const cv::Mat& mask);
 

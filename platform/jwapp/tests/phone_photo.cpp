@@ -852,6 +852,8 @@ std::vector<PhotoTwin> photo_twins() {
       {"hand over an edge", 102, sheet(hand)},
       {"hand over an edge on a dark desk, whose blurred line along a side read as strokes", 8000,
        drawn_phone_photo(PhotoKind::hand_over_edge, 8000), true},
+      {"hand over the top edge on a wood desk of the hand's own colour, which joins the sheet", 8003,
+       drawn_phone_photo(PhotoKind::hand_over_edge, 8003), true},
       {"strip of the facing page", 103, strip},
       {"strong curl at the gutter", 104, curl},
       {"heading at the top of a curled page", 105, sheet(heading)}};
