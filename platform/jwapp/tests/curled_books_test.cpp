@@ -13,7 +13,8 @@
 // frame at its top and foot whose page edges, traced into the print, unroll to no plausible page; a
 // page whose top edge lies wholly beyond the frame while fingers hide its foot; books whose gutter's
 // first estimate lay where the pages would be unequal: print beside a fold that steps from a
-// shaded page to a lit one in dim light, fingers widening the outline beyond an outer edge. The
+// shaded page to a lit one in dim light, fingers widening the outline beyond an outer edge; a book
+// in dim light whose page joins in every cue a patch of bed lit as brightly as it. The
 // program's split (edges found, then the spread unfolded by them) gives two upright pages of one
 // height, and the page named reads well.
 // Fingers over a page's outer margin may mislead its edges: then the split gives pages of the
@@ -114,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         CurledBook{"cut at top and foot, page edges traced into the print", 10613, 10, 1, 0.25},
         CurledBook{"one page's top edge wholly beyond the frame, fingers over its foot", 6008, 10, 0, 0.4},
         CurledBook{"fold stepping from a shaded page to a lit one in dim light", 10815, 10, 0, 0.25},
-        CurledBook{"fingers widening the outline past the outer edge", 10907, 40, 1, 0.25}),
+        CurledBook{"fingers widening the outline past the outer edge", 10907, 40, 1, 0.25},
+        CurledBook{"lit bed joined to a page past its outer edge in dim light", 6004, 10, 0, 0.3}),
     test_name);
 
 // A strongly curled book whose outline leaves out columns near its middle, where the gutter is
