@@ -35,8 +35,11 @@ constexpr double kLeftOver = 0.5;
 constexpr int kPieces = 8, kPowersY = 3, kTerms = kPieces * kPowersY;
 // Lines a bend is fitted to, at least (as many as the text search takes).
 constexpr std::size_t kFewestLines = 6;
-// Fits of what the last one left, at most.
-constexpr int kRounds = 3;
+// Fits of what the last one left, at most. Each fit follows the lines least in the tenth of the
+// block next to the binding (its points there lie 0.3 to 0.5 letter heights off it, elsewhere
+// 0.05), so each takes up part of what the last left there: after three, the lines of pages
+// curled up 55 to 75 mm still bent by a letter height there, which two more mostly undo.
+constexpr int kRounds = 5;
 // A levelled page is kept only when its lines run at least this much straighter than the
 // page's own, as measured on the lines found on each.
 constexpr double kStraighter = 0.75;

@@ -101,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         CurledBook{"cut by the frame, lines bent at the gutter", 6019, 10, 0, 0.15},
         CurledBook{"lines bent past one fit of their bend", 6019, 10, 1, 0.15},
         CurledBook{"lines bent past one fit at 75 mm", 7001, 40, 1, 0.15},
+        CurledBook{"lines bent at the binding past three fits at 75 mm", 7001, 40, 0, 0.2},
         CurledBook{"lines bent past a first fit whose leftover reads as bent more at 69 mm", 7011, 40, 1, 0.3},
         CurledBook{"most lines off the brightest paper at 20 mm", 6018, 10, 0, 0.15},
         CurledBook{"most lines off the brightest paper at 50 mm", 7005, 40, 0, 0.15},
