@@ -162,6 +162,46 @@ cv::Mat without_lit_bed(const cv::Mat& small, cv::Mat book, const std::vector<cv
   return book;
 }
 
+// Long thin runs of print reaching down the picture: no text line runs so, but the outer edge
+// of a page does where it meets a bed lit as brightly as the paper.
+cv::Mat long_upright_lines(const cv::Mat& print) {
+  cv::Mat labels, stats, centres, lines = cv::Mat::zeros(print.size(), CV_8U);
+  const int parts = label_parts(print, labels, stats, centres);
+  for (int i = 1; i < parts; ++i) {
+    const int height = stats.at<int>(i, cv::CC_STAT_HEIGHT), width = stats.at<int>(i, cv::CC_STAT_WIDTH);
+    if (height >= print.rows / 6 && width <= height / 2 && stats.at<int>(i, cv::CC_STAT_AREA) <= 4 * height)
+      lines.setTo(255, labels == i);
+  }
+  return lines;
+}
+
+// A cue's paper without the lit bed it joins to a page past the page's outer edge: in dim light
+// a bed lit as brightly as the paper passes every cue's threshold, so no cue sees the book apart
+// from it (as without_lit_bed needs), and its colour lies between the paper's and the darker
+// bed's. The page's edge shows there as a long line of print: the mask is cut along such lines,
+// and each part cut off that holds no print away from its border (the bed's flecks are few) is
+// bed. A page's margin beside its edge stays joined to its print; strips of the book block's
+// side are too narrow to have a core.
+cv::Mat without_bed_past_lines(const cv::Mat& mask, const cv::Mat& print, const cv::Mat& lines) {
+  if (cv::countNonZero(lines & mask) == 0) return mask;
+  cv::Mat cut, labels, stats, centres, core, touching;
+  cv::dilate(lines, cut, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
+  cv::dilate(cut, touching, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
+  cut = mask & ~cut;
+  const int least = std::max(16, cv::countNonZero(mask) / 400);
+  const int parts = label_parts(cut, labels, stats, centres);
+  cv::Mat kept = mask.clone();
+  for (int i = 1; i < parts; ++i) {
+    if (stats.at<int>(i, cv::CC_STAT_AREA) < least) continue;
+    const cv::Mat part = labels == i;
+    if (cv::countNonZero(part & touching) == 0) continue;
+    cv::erode(part, core, cv::getStructuringElement(cv::MORPH_RECT, {15, 15}));
+    if (cv::countNonZero(core) == 0 || cv::countNonZero(print & core) > cv::countNonZero(core) / 100) continue;
+    kept.setTo(0, part);
+  }
+  return kept;
+}
+
 // Two facing pages that a cue sees apart, split by the dark valley of their gutter wider than the
 // mask's closing bridges, joined into one book: large regions side by side over most of their
 // height, of a page's twin size, with only a narrow gap between them, which is filled row by row.
@@ -243,7 +283,7 @@ double print_along_rim(const cv::Mat& region, const cv::Mat& ink, const cv::Mat&
 cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues, double least_aspect, cv::Mat& hands) {
   const cv::Mat print = ink_inside(small, cv::Mat(small.size(), CV_8U, cv::Scalar(255)));
   const std::vector<cv::Mat> masks = paper_masks(small, &hands);
-  const cv::Mat looked_at = rim_looked_at(hands);
+  const cv::Mat looked_at = rim_looked_at(hands), lines = long_upright_lines(print);
   // Each cue's book: its region of the best score, looked for in every cue at once.
   struct CueBook {
     double score = 0, area = 0;
@@ -256,7 +296,7 @@ cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues, double least_
   std::vector<std::function<void()>> looks;
   for (std::size_t i = 0; i < masks.size(); ++i)
     looks.push_back([&, i] {
-      cv::Mat mask = masks[i] & ~hands;
+      cv::Mat mask = without_bed_past_lines(masks[i] & ~hands, print, lines);
       cv::morphologyEx(mask, mask, cv::MORPH_CLOSE,
                        cv::getStructuringElement(cv::MORPH_RECT, {std::max(3, small.cols / 30), 3}));
       std::vector<std::vector<cv::Point>> contours;
