@@ -30,6 +30,11 @@ constexpr int kControlPoints = 12;
 constexpr double kBookAspect = 0.8, kCurledBookAspect = 0.55;
 // How much wider than its twin a page of one book may be.
 constexpr float kWidestPageRatio = 1.3f;
+// How much wider than its twin a page may lie between the outer edges where the gutter is first
+// looked for: as far as twin pages may differ before they are unrolled, wider than a sound
+// spread's, so that a photo of a page beside a strip of its facing page keeps its gutter by the
+// strip instead of taking a dip in the page's print for it.
+constexpr float kFirstGutterRatio = 1.6f;
 
 // Whether a region meeting the top (or bottom) row of the picture is a book leaving the
 // frame there: it meets the row in one unbroken run, and at each end of the run its outline
@@ -448,7 +453,7 @@ float x_on_line(const Line& line, float y) {
 
 // The gutter: in the middle of the book, where the paper is darkest (it bends away from
 // the light) and the pages are lowest (their apparent height dips). It is taken only where it
-// leaves the pages between the outer edges as alike as a sound spread's: fingers over a margin
+// leaves the pages between the outer edges as alike as twin pages may lie: fingers over a margin
 // widen the outline to one side, and print beside a fold that steps from a shaded page to a lit
 // one dips deeper than the fold itself.
 int find_gutter(const cv::Mat& small, const cv::Mat& mask, const Profile& profile, const Line& left,
@@ -496,8 +501,8 @@ int find_gutter(const cv::Mat& small, const cv::Mat& mask, const Profile& profil
   const int centre = (profile.first + profile.last) / 2;
   const float middle_row = (median_around(profile.top, centre, 5) + median_around(profile.bottom, centre, 5)) / 2;
   const float outer_left = x_on_line(left, middle_row), book = x_on_line(right, middle_row) - outer_left;
-  const int nearest = int(std::ceil(outer_left + book / (1 + kWidestPageRatio)));
-  const int furthest = int(std::floor(outer_left + book * kWidestPageRatio / (1 + kWidestPageRatio)));
+  const int nearest = int(std::ceil(outer_left + book / (1 + kFirstGutterRatio)));
+  const int furthest = int(std::floor(outer_left + book * kFirstGutterRatio / (1 + kFirstGutterRatio)));
   int best = std::clamp((nearest + furthest) / 2, from, to);
   double best_score = -1;
   for (int i = std::max(0, nearest - from); i < std::min(int(darkness.size()), furthest - from + 1); ++i) {

@@ -182,5 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitPhoto{"strip_in_the_gutter_s_deep_shade", PhotoKind::facing_strip, 8001},
                     SplitPhoto{"heading_on_a_page_the_frame_cuts_at_its_gutter", PhotoKind::curled_heading, 8000},
                     SplitPhoto{"book_larger_than_the_frame", PhotoKind::open_book, 8002},
+                    SplitPhoto{"heading_on_a_book_page_filling_the_frame_in_dim_light", PhotoKind::curled_heading,
+                               11454},
                     SplitPhoto{"sheet_with_a_hand_on_cloth", PhotoKind::hand_over_edge, 8000}),
     [](const testing::TestParamInfo<SplitPhoto>& info) { return info.param.name; });
