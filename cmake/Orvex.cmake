@@ -39,17 +39,23 @@ if(ORVEX_BUILD_BENCH)
 endif()
 
 # orvex_add_test(name SOURCES ... [LIBS ...] [ENVIRONMENT VAR=value ...] [LAUNCHER command ...]
-#                [TIMEOUT seconds])
+#                [TIMEOUT seconds] [PROCESSORS count])
 # One GoogleTest executable linked with tests/support; every test case becomes a ctest entry so
 # ctest can run them in parallel, under the name the program itself gives it: with pretty values
 # CMake appends the bytes of a parameter it cannot print, which differ from build to build.
+# PROCESSORS is how many of ctest's parallel slots each case takes: cases that hold camera-sized
+# pictures under the sanitizers take half a gigabyte or more each, and a slot per case ran the
+# machine out of memory.
 function(orvex_add_test name)
-  cmake_parse_arguments(arg "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LAUNCHER" ${ARGN})
+  cmake_parse_arguments(arg "" "TIMEOUT;PROCESSORS" "SOURCES;LIBS;ENVIRONMENT;LAUNCHER" ${ARGN})
   if(NOT ORVEX_BUILD_TESTS)
     return()
   endif()
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 300)
+  endif()
+  if(NOT arg_PROCESSORS)
+    set(arg_PROCESSORS 1)
   endif()
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBS} orvex_test_support orvex_test_runtime GTest::gtest GTest::gmock
@@ -68,7 +74,7 @@ function(orvex_add_test name)
     TEST_PREFIX "${name}."
     NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES TIMEOUT ${arg_TIMEOUT})
+    PROPERTIES TIMEOUT ${arg_TIMEOUT} PROCESSORS ${arg_PROCESSORS})
 endfunction()
 
 # orvex_add_benchmark(name SOURCES ... [LIBS ...]): built with the tests, run by scripts/bench.
