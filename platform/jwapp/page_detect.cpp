@@ -93,11 +93,11 @@ std::vector<std::vector<cv::Point>> largest_components(const cv::Mat& mask, doub
 std::vector<cv::Mat> sheet_masks(const cv::Mat& small) {
   cv::Mat hands;
   std::vector<cv::Mat> masks = paper_masks(small, &hands);
-  if (const cv::Mat skin = skin_mask(small);
-      cv::countNonZero(hands) == 0 && cv::countNonZero(skin) > int(small.total() / 200)) {
-    const std::size_t cues = masks.size();
-    for (std::size_t i = 0; i < cues; ++i) masks.push_back(masks[i] & ~skin);
-  }
+  if (cv::countNonZero(hands) != 0) return masks;
+  const cv::Mat skin = skin_mask(small);
+  if (cv::countNonZero(skin) <= int(small.total() / 200)) return masks;
+  const std::size_t cues = masks.size();
+  for (std::size_t i = 0; i < cues; ++i) masks.push_back(masks[i] & ~skin);
   return masks;
 }
 
