@@ -86,6 +86,7 @@ struct PaperRegions {
   cv::Mat labels;  // CV_32S, 0 off the paper
   int count = 0;   // labels, the background's included
   int shrink = 1;
+  cv::Mat light;  // the picture with its print closed over, at the labels' size
   // How far the picture's bright part lies below its print closed over, the median over it: a
   // few levels on paper between its print (a dozen in a small, noisy photo), over sixty on noise.
   int grain = 0;
@@ -169,6 +170,7 @@ PaperRegions paper_regions(const cv::Mat& gray, int letter) {
   cv::threshold(background, bright, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
   regions.count = label_parts(bright, regions.labels);
   regions.grain = median_depth(source, background, bright);
+  regions.light = std::move(background);
   return regions;
 }
 
@@ -315,6 +317,7 @@ std::optional<PrintedText> find_printed_text(const cv::Mat& picture, int working
   const int page = int(std::max_element(letters_on.begin(), letters_on.end()) - letters_on.begin());
   if (page == 0 || letters_on[page] < 40 || !is_neutral(small, regions, page)) return std::nullopt;
   text.paper = regions.filled(page, gray.size());
+  text.light = regions.light;
   text.paper_area = cv::countNonZero(text.paper) / (text.scale * text.scale);
   // Print running down the paper (a table on its side, a page turned in the frame) has no lines
   // across it to find: the lines found would cross its columns.
@@ -405,12 +408,17 @@ PrintedText on_one_side(PrintedText text, cv::Vec2d line, bool left) {
   auto beyond = [&](double x, double y) { return left ? x > line[0] + line[1] * y : x < line[0] + line[1] * y; };
   for (TextLine& l : text.lines) std::erase_if(l, [&](const cv::Point2d& p) { return beyond(p.x, p.y); });
   std::erase_if(text.lines, [](const TextLine& l) { return l.size() < 2; });
-  for (int v = 0; v < text.paper.rows; ++v) {
-    const int x = int(std::lround((line[0] + line[1] * v / text.scale) * text.scale));
-    const int from = left ? std::clamp(x, 0, text.paper.cols) : 0;
-    const int to = left ? text.paper.cols : std::clamp(x, 0, text.paper.cols);
-    if (to > from) text.paper.row(v).colRange(from, to).setTo(0);
-  }
+  // Paper and light beyond it are the bed's: the page grows over neither.
+  auto clear_beyond = [&](cv::Mat& picture, double scale) {
+    for (int v = 0; v < picture.rows; ++v) {
+      const int x = int(std::lround((line[0] + line[1] * v / scale) * scale));
+      const int from = left ? std::clamp(x, 0, picture.cols) : 0;
+      const int to = left ? picture.cols : std::clamp(x, 0, picture.cols);
+      if (to > from) picture.row(v).colRange(from, to).setTo(0);
+    }
+  };
+  clear_beyond(text.paper, text.scale);
+  clear_beyond(text.light, text.scale * text.light.cols / text.paper.cols);
   text.paper_area = cv::countNonZero(text.paper) / (text.scale * text.scale);
   return text;
 }
@@ -890,6 +898,10 @@ Extent print_block(const Fit& fit) {
           *std::max_element(fit.line_y.begin(), fit.line_y.end()) + pad};
 }
 
+// Paper off the bright paper's outline keeps this share of the light beside the print at least,
+// and rises above the darkest passed on the way out by no more than its inverse.
+constexpr double kShadedPaper = 0.9;
+
 Extent page_extent(const Sheet& sheet, const Fit& fit, const PrintedText& text) {
   const double spacing = fit.spacing;
   // The lines' ends are their outer letters' middles: the block reaches past them, and
@@ -898,24 +910,60 @@ Extent page_extent(const Sheet& sheet, const Fit& fit, const PrintedText& text) 
   Extent page{median(fit.line_start) - 0.6 * spacing, percentile(fit.line_end, 0.95) + 0.6 * spacing,
               *std::min_element(fit.line_y.begin(), fit.line_y.end()) - 0.6 * spacing,
               *std::max_element(fit.line_y.begin(), fit.line_y.end()) + 0.6 * spacing};
-  auto on_paper = [&](double x, double y) {
-    const cv::Point2d p = sheet.project(x, y) * text.scale;
+  // The pixel of a working picture (at that many pixels per picture pixel) a point of the sheet
+  // shows at; nullopt off it.
+  auto seen_in = [&](const cv::Mat& working, double scale, double x, double y) -> std::optional<cv::Point> {
+    const cv::Point2d p = sheet.project(x, y) * scale;
     const int u = int(std::lround(p.x)), v = int(std::lround(p.y));
-    return u >= 0 && v >= 0 && u < text.paper.cols && v < text.paper.rows && text.paper.at<uchar>(v, u);
+    if (u < 0 || v < 0 || u >= working.cols || v >= working.rows) return std::nullopt;
+    return cv::Point(u, v);
+  };
+  auto on_paper = [&](double x, double y) {
+    const auto at = seen_in(text.paper, text.scale, x, y);
+    return at && text.paper.at<uchar>(*at);
+  };
+  // Paper in a soft shadow may lie below the paper's threshold, but it stays about as bright as
+  // the paper beside the print, which the bed does not; past a gutter's valley the light rises
+  // again onto the facing page.
+  const double to_light = text.scale * text.light.cols / text.paper.cols;
+  auto light = [&](double x, double y) {
+    const auto at = seen_in(text.light, to_light, x, y);
+    return at ? int(text.light.at<uchar>(*at)) : 0;
   };
   auto reach = [&](cv::Point2d from, cv::Point2d along, cv::Point2d out, double limit) {
-    std::vector<double> reaches;
+    std::vector<double> bright, shaded;
     for (int k = 1; k < 8; ++k) {
       const cv::Point2d base = from + along * (k / 8.0);
-      double r = 0;
-      while (r < limit && on_paper(base.x + out.x * (r + spacing / 4), base.y + out.y * (r + spacing / 4)))
-        r += spacing / 4;
-      reaches.push_back(r);
+      const double least = std::max(1.0, kShadedPaper * light(base.x, base.y));
+      double darkest = 255;
+      auto shaded_at = [&](double x, double y) {
+        if (on_paper(x, y)) return true;
+        const int here = light(x, y);
+        darkest = std::min(darkest, double(here));
+        return here >= least && here <= darkest / kShadedPaper;
+      };
+      auto walk = [&](auto&& paper_at) {
+        double r = 0;
+        while (r < limit && paper_at(base.x + out.x * (r + spacing / 4), base.y + out.y * (r + spacing / 4)))
+          r += spacing / 4;
+        return r;
+      };
+      bright.push_back(walk(on_paper));
+      shaded.push_back(walk(shaded_at));
     }
     // A side is a straight line on the sheet while the paper's edge need not be: it stops
     // where a quarter of the samples leave the paper, most of it on paper, not half of it on
-    // the bed.
-    return percentile(reaches, 0.25);
+    // the bed. What shaded paper adds keeps the side's ends in the picture: beyond the frame
+    // there is no page to see.
+    const double on_bright = percentile(bright, 0.25);
+    double r = percentile(shaded, 0.25);
+    auto in_picture = [&](cv::Point2d p) {
+      const cv::Point2d seen = sheet.project(p.x, p.y) * text.scale;
+      return seen.x >= 0 && seen.y >= 0 && seen.x < text.paper.cols && seen.y < text.paper.rows;
+    };
+    while (r > on_bright && !(in_picture(from + out * r) && in_picture(from + along + out * r)))
+      r = std::max(on_bright, r - spacing / 4);
+    return r;
   };
   const double width = page.right - page.left, height = page.bottom - page.top;
   const double grow_left = reach({page.left, page.top}, {0, height}, {-1, 0}, 0.4 * width);

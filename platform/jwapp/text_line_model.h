@@ -26,6 +26,7 @@ struct PrintedText {
   std::vector<TextLine> lines;
   std::vector<TextLine> off_paper;  // lines of print off the paper holding the lines
   cv::Mat paper;                    // the paper holding them, at the working scale
+  cv::Mat light;                    // the picture's light with print closed over, at that scale or half of it
   double scale = 1;
   double paper_area = 0;  // in picture pixels
   double letter = 0;      // height of a letter in picture pixels
