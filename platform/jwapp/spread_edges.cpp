@@ -451,13 +451,18 @@ float x_on_line(const Line& line, float y) {
   return line.point.x + (y - line.point.y) * line.direction.x / line.direction.y;
 }
 
+// The gutter's first estimate (working columns), and the columns it was looked for between.
+struct FirstGutter {
+  int column = 0, nearest = 0, furthest = 0;
+};
+
 // The gutter: in the middle of the book, where the paper is darkest (it bends away from
 // the light) and the pages are lowest (their apparent height dips). It is taken only where it
 // leaves the pages between the outer edges as alike as twin pages may lie: fingers over a margin
 // widen the outline to one side, and print beside a fold that steps from a shaded page to a lit
 // one dips deeper than the fold itself.
-int find_gutter(const cv::Mat& small, const cv::Mat& mask, const Profile& profile, const Line& left,
-                const Line& right) {
+FirstGutter find_gutter(const cv::Mat& small, const cv::Mat& mask, const Profile& profile, const Line& left,
+                        const Line& right) {
   cv::Mat gray;
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
   int width = profile.last - profile.first;
@@ -510,21 +515,25 @@ int find_gutter(const cv::Mat& small, const cv::Mat& mask, const Profile& profil
     double score = 2 * darkness[i] + lowness[i];
     if (score > best_score) best_score = score, best = from + i;
   }
-  return best;
+  return {best, nearest, furthest};
 }
 
 // The fold's shading valley in one band of rows: the darkest column near the first
 // estimate, to a fraction of a pixel.
 // Crowded: pages curled up steeply at the binding, whose print crowds beside the fold.
 constexpr double kShadedFold = 0.7;
+// How far above a column the light of the paper beside it may lie and still be the floor of
+// the same valley, as a share of the column's light.
+constexpr double kFloorRise = 0.03;
 struct Valley {
   cv::Point2f at;
   bool shaded = false;  // its floor well below the paper either side
+  float floor = 0;      // half the width of its flat floor, columns
 };
 
 // Lean: the columns' shift per row from the band's middle row, following a fold that leans.
 std::optional<Valley> valley_in_band(const cv::Mat& gray, const cv::Mat& mask, int centre, int reach, int y0, int y1,
-                                     bool crowded, float lean) {
+                                     bool crowded, float lean, bool flat_floors) {
   // Each column's mean level, or its median where print crowds beside the fold: a mean
   // would take the crowded print for the fold's valley.
   std::vector<double> level;
@@ -560,23 +569,45 @@ std::optional<Valley> valley_in_band(const cv::Mat& gray, const cv::Mat& mask, i
   // The fold is the deepest valley between lighter paper on both sides: under light falling
   // off across the book the darkest column is merely the one furthest from the lamp. The walls
   // are looked for further out than the fold's shadow reaches, and nearer than the next page.
-  const int wall = std::max(3, reach / 7);
-  int best = -1;
+  // With flat floors they are counted from the ends of the floor a column lies on: a page
+  // curled up steeply and turned from the lamp lies dark and flat up to the fold, and walls
+  // counted from each column of such a floor stand on the floor itself. A floor wider than
+  // both walls is a page's dim paper, not a valley's.
+  const int wall = std::max(3, reach / 7), n = int(smooth.size());
+  auto floor_ends = [&](int i) {
+    int from = i, to = i;
+    if (!flat_floors) return std::pair{from, to};
+    const double level = smooth[i] * (1 + kFloorRise);
+    while (from > 0 && smooth[from - 1] <= level) --from;
+    while (to + 1 < n && smooth[to + 1] <= level) ++to;
+    return std::pair{from, to};
+  };
+  int best = -1, floor_from = 0, floor_to = 0;
   double deepest = 0;
-  for (int i = wall; i + wall < int(smooth.size()); ++i) {
-    const double left = *std::max_element(smooth.begin() + i - wall, smooth.begin() + i);
-    const double right = *std::max_element(smooth.begin() + i + 1, smooth.begin() + i + wall + 1);
+  for (int i = wall; i + wall < n; ++i) {
+    const auto [from, to] = floor_ends(i);
+    if (from < wall || to + wall >= n || to - from > 2 * wall) continue;
+    const double left = *std::max_element(smooth.begin() + from - wall, smooth.begin() + from);
+    const double right = *std::max_element(smooth.begin() + to + 1, smooth.begin() + to + wall + 1);
     const double depth = std::min(left, right) - smooth[i];
-    if (depth > deepest) deepest = depth, best = i;
+    if (depth > deepest) deepest = depth, best = i, floor_from = from, floor_to = to;
   }
   if (best < 0) return std::nullopt;
-  double a = smooth[best - 1], b = smooth[best], c = smooth[best + 1];
-  double offset = a - 2 * b + c > 1e-9 ? 0.5 * (a - c) / (a - 2 * b + c) : 0.0;
+  double offset = 0;
+  if (floor_to > floor_from) {
+    // The darkest column wanders along a flat floor from band to band; its middle does not.
+    best = (floor_from + floor_to) / 2;
+    offset = (floor_from + floor_to) % 2 == 0 ? 0.0 : 0.5;
+  } else {
+    const double a = smooth[best - 1], b = smooth[best], c = smooth[best + 1];
+    if (a - 2 * b + c > 1e-9) offset = 0.5 * (a - c) / (a - 2 * b + c);
+  }
   // Pages curled up at the binding turn from the light into it: its floor is about half as light
   // as the paper either side, where a sheet's print, rules or falling light leave four fifths.
   const double lighter = std::min(*std::max_element(smooth.begin(), smooth.begin() + best),
                                   *std::max_element(smooth.begin() + best + 1, smooth.end()));
-  return Valley{{float(centre - reach + best + offset), float(y0 + y1) / 2}, smooth[best] <= kShadedFold * lighter};
+  return Valley{{float(centre - reach + best + offset), float(y0 + y1) / 2}, smooth[best] <= kShadedFold * lighter,
+                float(floor_to - floor_from) / 2};
 }
 
 // The points that agree on one line: of the lines through two of them, the one most others
@@ -615,12 +646,14 @@ cv::Mat column_medians(const cv::Mat& gray) {
 
 // The fold's valley across a band of rows of the full picture (its middle row and height in
 // working pixels), to a fraction of a pixel: the darkest column within a few working pixels of
-// the first estimate. The columns follow that line from row to row, so a leaning fold stays
+// the first estimate, and further by half the width of the flat floor (working pixels) the bands
+// found it on, at one of whose ends the fold lies. The columns follow that line from row to row, so a leaning fold stays
 // in one of them. Returns the picture column at the middle row.
-std::optional<float> fold_in_band(const cv::Mat& picture, const Line& fold, float middle, float band, double scale) {
+std::optional<float> fold_in_band(const cv::Mat& picture, const Line& fold, float middle, float band, float floor,
+                                  double scale) {
   const int first = std::max(0, int((middle - band / 2) / scale));
   const int last = std::min(picture.rows, int((middle + band / 2) / scale));
-  const int half = int(5 / scale), width = 2 * half + 1;
+  const int half = int((5 + floor) / scale), width = 2 * half + 1;
   if (last - first < 1) return std::nullopt;
   std::vector<int> starts;
   for (int y = first; y < last; ++y)
@@ -665,8 +698,9 @@ struct Fold {
 // The gutter as a line (working pixels): the fold's valley followed band by band down the
 // book, so that a book lying askew is split along its own fold. Lean: how far the book's outer
 // edges lean, in columns per row.
-Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& mask, const Profile& profile, int column,
-                 float lean, double scale) {
+Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& mask, const Profile& profile,
+                 const FirstGutter& first, float lean, double scale) {
+  const int column = first.column;
   cv::Mat gray;
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
   const float top = median_around(profile.top, column, 2), bottom = median_around(profile.bottom, column, 2);
@@ -675,28 +709,42 @@ Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
   constexpr int kBands = 10;
   const bool crowded = is_narrow(profile);
   std::vector<cv::Point2f> valley, shaded;
+  std::vector<std::pair<cv::Point2f, float>> floors;
   // The valley band by band, each band's columns leaning from the book's middle row by lean.
-  auto follow = [&](float lean) {
+  auto follow = [&](float lean, bool flat_floors) {
     valley.clear();
     shaded.clear();
+    floors.clear();
     const float book_middle = (top + bottom) / 2;
     for (int band = 0; band < kBands; ++band) {
       float y0 = top + (bottom - top) * (0.1f + 0.8f * band / kBands);
       float y1 = top + (bottom - top) * (0.1f + 0.8f * (band + 1) / kBands);
       const int centre = middle + int(std::lround(lean * ((y0 + y1) / 2 - book_middle)));
-      if (auto found = valley_in_band(gray, mask, centre, reach, int(y0), int(y1), crowded, lean)) {
+      if (auto found = valley_in_band(gray, mask, centre, reach, int(y0), int(y1), crowded, lean, flat_floors)) {
         valley.push_back(found->at);
+        floors.emplace_back(found->at, found->floor);
         if (found->shaded) shaded.push_back(found->at);
       }
     }
     // The fold is taken where at least half the bands agree on it.
     valley = agreeing_points(valley, 1.5f);
   };
-  follow(0);
+  follow(0, false);
   // A book turned on the desk leans its fold across upright bands, which then cross the print
   // beside it: the bands are leaned as the book's outer edges lean, which the binding lies
   // parallel to on the desk.
-  if (valley.size() < kBands / 2 && lean != 0) follow(lean);
+  if (valley.size() < kBands / 2 && lean != 0) follow(lean, false);
+  // Bands that agree on no valley between near walls may lie on a flat floor: the valley is
+  // looked for again between walls beyond floors, and taken only where its fold leaves the
+  // pages as alike as the first estimate's were looked for.
+  bool on_floors = false;
+  if (valley.size() < kBands / 2) {
+    for (const float leaning : {0.f, lean}) {
+      follow(leaning, true);
+      if (valley.size() >= kBands / 2 || lean == 0) break;
+    }
+    on_floors = true;
+  }
   // Without agreement the fold is taken upright at the first estimate.
   const auto shaded_agreeing = std::count_if(valley.begin(), valley.end(), [&](const cv::Point2f& p) {
     return std::find(shaded.begin(), shaded.end(), p) != shaded.end();
@@ -707,12 +755,19 @@ Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
     cv::fitLine(valley, fitted, cv::DIST_L2, 0, 0.01, 0.01);
     fold = Line{{fitted[2], fitted[3]}, {fitted[0], fitted[1]}};
   }
+  if (fold && on_floors) {
+    const float across = x_on_line(*fold, (top + bottom) / 2);
+    if (across < float(first.nearest) || across > float(first.furthest)) fold.reset();
+  }
   if (!fold || std::abs(fold->direction.y) < 0.9f) return {{{float(column), top}, {0, 1}}, false};
+  float widest_floor = 0;
+  for (const auto& [at, floor] : floors)
+    if (std::find(valley.begin(), valley.end(), at) != valley.end()) widest_floor = std::max(widest_floor, floor);
   // Each band again on the full picture, a few working pixels either side of the line.
   const float band = (bottom - top) * 0.8f / kBands;
   std::vector<cv::Point2f> fine;
   for (const cv::Point2f& p : valley)
-    if (auto x = fold_in_band(picture, *fold, p.y, band, scale)) fine.emplace_back(*x * float(scale), p.y);
+    if (auto x = fold_in_band(picture, *fold, p.y, band, widest_floor, scale)) fine.emplace_back(*x * float(scale), p.y);
   if (fine.size() >= 4)
     if (auto refined = fit_line_robust(fine, 0.75f); refined && std::abs(refined->direction.y) >= 0.9f) fold = refined;
   return {*fold, 2 * std::size_t(shaded_agreeing) > valley.size()};
