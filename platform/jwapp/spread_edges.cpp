@@ -645,15 +645,17 @@ cv::Mat column_medians(const cv::Mat& gray) {
 }
 
 // The fold's valley across a band of rows of the full picture (its middle row and height in
-// working pixels), to a fraction of a pixel: the darkest column within a few working pixels of
+// working pixels), to a fraction of a pixel: the darkest column within ten working pixels of
 // the first estimate, and further by half the width of the flat floor (working pixels) the bands
-// found it on, at one of whose ends the fold lies. The columns follow that line from row to row, so a leaning fold stays
+// found it on, at one of whose ends the fold lies. On pages curled up steeply and lit from one
+// side the working picture's valley lies up to that far beside the fold, in the shaded page's
+// print, while the full picture's darkest column lies at the fold itself. The columns follow that line from row to row, so a leaning fold stays
 // in one of them. Returns the picture column at the middle row.
 std::optional<float> fold_in_band(const cv::Mat& picture, const Line& fold, float middle, float band, float floor,
                                   double scale) {
   const int first = std::max(0, int((middle - band / 2) / scale));
   const int last = std::min(picture.rows, int((middle + band / 2) / scale));
-  const int half = int((5 + floor) / scale), width = 2 * half + 1;
+  const int half = int((10 + floor) / scale), width = 2 * half + 1;
   if (last - first < 1) return std::nullopt;
   std::vector<int> starts;
   for (int y = first; y < last; ++y)
@@ -768,8 +770,11 @@ Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
   std::vector<cv::Point2f> fine;
   for (const cv::Point2f& p : valley)
     if (auto x = fold_in_band(picture, *fold, p.y, band, widest_floor, scale)) fine.emplace_back(*x * float(scale), p.y);
+  // A band whose darkest column lies on print or a finger beside the fold is left out of the fit.
   if (fine.size() >= 4)
-    if (auto refined = fit_line_robust(fine, 0.75f); refined && std::abs(refined->direction.y) >= 0.9f) fold = refined;
+    if (auto refined = fit_line_robust(agreeing_points(fine, 0.75f), 0.75f);
+        refined && std::abs(refined->direction.y) >= 0.9f)
+      fold = refined;
   return {*fold, 2 * std::size_t(shaded_agreeing) > valley.size()};
 }
 
