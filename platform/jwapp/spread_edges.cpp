@@ -715,6 +715,7 @@ Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
   // The fold lies in the middle two fifths of the book wherever it leans.
   const int middle = (profile.first + profile.last) / 2, reach = std::max(4, (profile.last - profile.first) / 5);
   constexpr int kBands = 10;
+  constexpr std::size_t kFloorBands = 7;  // of the bands, agreeing on a fold between walls beyond floors
   const bool crowded = is_narrow(profile);
   std::vector<cv::Point2f> valley, shaded;
   std::vector<std::pair<cv::Point2f, float>> floors;
@@ -744,7 +745,9 @@ Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
   if (valley.size() < kBands / 2 && lean != 0) follow(lean, false);
   // Bands that agree on no valley between near walls may lie on a flat floor: the valley is
   // looked for again between walls beyond floors, and taken only where its fold leaves the
-  // pages as alike as the first estimate's were looked for.
+  // pages as alike as the first estimate's were looked for, and where most bands agree on it:
+  // walls beyond floors also pass for a valley what the print or a dim page's shade leaves
+  // between them, and a book outlined short of its dim foot gives a few such bands that agree.
   bool on_floors = false;
   if (valley.size() < kBands / 2) {
     for (const float leaning : {0.f, lean}) {
@@ -765,7 +768,7 @@ Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
   }
   if (fold && on_floors) {
     const float across = x_on_line(*fold, (top + bottom) / 2);
-    if (across < float(first.nearest) || across > float(first.furthest)) fold.reset();
+    if (valley.size() < kFloorBands || across < float(first.nearest) || across > float(first.furthest)) fold.reset();
   }
   if (!fold || std::abs(fold->direction.y) < 0.9f) return {{{float(column), top}, {0, 1}}, false};
   float widest_floor = 0;
