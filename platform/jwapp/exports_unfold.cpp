@@ -204,7 +204,16 @@ int unfold_halves(const char16_t* source, const char16_t* base_left, const char1
     write_halves(flatten_spread(picture, *given), files, *param, path);
     return int(JW_OK);
   }
-  const std::optional<PageEdgeSet> found = find_spread_edges(picture, half);
+  std::optional<PageEdgeSet> found;
+  std::optional<PrintedText> glance;
+  side_by_side({[&] { found = find_spread_edges(picture, half); },
+                [&] { glance = glance_at_text(picture, text_glance_copy(picture, half)); }});
+  // A page filling the frame beside a strip of its facing page may show the edges of a book
+  // about a piece of itself, the gutter in its print: its lines then run on across that gutter.
+  if (found && glance && lines_run_across(*glance, found->MiddleLine)) {
+    log_line("spread " + path + ": lines of print run across the gutter found; split as one page");
+    found.reset();
+  }
   if (!found) {
     split_page_and_facing(std::move(picture), half, files, *param, path);
     return int(JW_OK);
