@@ -183,6 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitPhoto{"strip_in_the_gutter_s_deep_shade", PhotoKind::facing_strip, 8001},
                     SplitPhoto{"heading_on_a_page_the_frame_cuts_at_its_gutter", PhotoKind::curled_heading, 8000},
                     SplitPhoto{"book_larger_than_the_frame", PhotoKind::open_book, 8002},
+                    SplitPhoto{"book_whose_edges_fingers_over_a_margin_spoil", PhotoKind::open_book, 9707},
                     SplitPhoto{"heading_on_a_book_page_filling_the_frame_in_dim_light", PhotoKind::curled_heading,
                                11454},
                     SplitPhoto{"page_filling_the_frame_in_dim_light_whose_lower_half_looks_like_a_book",
