@@ -66,7 +66,9 @@ bool leaves_frame(const cv::Mat& region, bool top) {
 // Share of the picture's border that a region covers: a book lies inside the frame with
 // bed around it, a region that has leaked into a light bed pattern runs along the border.
 // A book too large for the frame leaves it at the top or the bottom, and meets no other
-// side: that run is no leak and is not counted.
+// side: that run is no leak and is not counted. One too tall for the frame leaves it at both
+// and meets no side: its runs count half, enough to tell the reading of it holding least bed
+// beside it along the frame, not so much as to take it for a leak.
 double border_share(const cv::Mat& region) {
   const cv::Mat sides[4] = {region.row(0), region.row(region.rows - 1), region.col(0).t(),
                             region.col(region.cols - 1).t()};
@@ -74,7 +76,11 @@ double border_share(const cv::Mat& region) {
   for (int i = 0; i < 4; ++i) total += covered[i] = cv::countNonZero(sides[i]);
   for (int i = 0; i < 2; ++i)
     if (covered[i] == total && total > 0 && leaves_frame(region, i == 0)) total = 0;
-  return double(total) / (2.0 * (region.rows + region.cols));
+  double share = double(total) / (2.0 * (region.rows + region.cols));
+  if (covered[0] > 0 && covered[1] > 0 && covered[0] + covered[1] == total && leaves_frame(region, true) &&
+      leaves_frame(region, false))
+    share /= 2;
+  return share;
 }
 
 // The mask's holes filled with the top and bottom rows of the picture taken as outline: where

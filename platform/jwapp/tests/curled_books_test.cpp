@@ -11,13 +11,14 @@
 // on the desk and cut by the frame, whose fold leans across the rows it is looked for in; a book
 // turned 12 degrees, whose outer corners lie rows away from the gutter's ends; a book cut by the
 // frame at its top and foot whose page edges, traced into the print, unroll to no plausible page; a
-// page whose top edge lies wholly beyond the frame while fingers hide its foot; books whose gutter's
-// first estimate lay where the pages would be unequal: print beside a fold that steps from a
-// shaded page to a lit one in dim light, fingers widening the outline beyond an outer edge; a
-// gutter's shade open to the book's foot as a channel in its outline; a book in dim light whose
-// page joins in every cue a patch of bed lit as brightly as it. The program's split (edges found,
-// then the spread unfolded by them) gives two upright pages of one height, and the page named
-// reads well.
+// book too tall for the frame, whose paper runs along the frame at its top and foot, taken for a
+// leak into the bed until a page's print won as the book; a page whose top edge lies wholly beyond
+// the frame while fingers hide its foot; books whose gutter's first estimate lay where the pages
+// would be unequal: print beside a fold that steps from a shaded page to a lit one in dim light,
+// fingers widening the outline beyond an outer edge; a gutter's shade open to the book's foot as a
+// channel in its outline; a book in dim light whose page joins in every cue a patch of bed lit as
+// brightly as it. The program's split (edges found, then the spread unfolded by them) gives two
+// upright pages of one height, and the page named reads well.
 // Fingers over a page's outer margin may mislead its edges: then the split gives pages of the
 // book's shape or none, never a page drawn out to hold both halves.
 #include <jwapp/jwapp.h>
@@ -115,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         CurledBook{"turned 9 degrees and cut by the frame, its fold leaning across the rows", 10103, 40, 0, 0.15},
         CurledBook{"turned 12 degrees, its outer corners rows away from the gutter's ends", 7003, 40, 0, 0.25},
         CurledBook{"cut at top and foot, page edges traced into the print", 10613, 10, 1, 0.25},
+        CurledBook{"too tall for the frame, leaving it at top and foot in a shade", 10606, 10, 0, 0.15},
         CurledBook{"one page's top edge wholly beyond the frame, fingers over its foot", 6008, 10, 0, 0.4},
         CurledBook{"fold stepping from a shaded page to a lit one in dim light", 10815, 10, 0, 0.25},
         CurledBook{"fingers widening the outline past the outer edge", 10907, 40, 1, 0.25},

@@ -11,6 +11,7 @@
 #include <win/text.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -126,13 +127,12 @@ TestMainWindow& MainWindowTest::Open(std::u16string language) {
   window_ = std::make_unique<TestMainWindow>(std::move(language), subjects);
   aux_.window = window_.get();
   const HWND hwnd = window_->Create(nullptr, QStringLiteral("Tavo Orvex"), dui::UI_WNDSTYLE_FRAME, 0);
-  EXPECT_NE(hwnd, nullptr) << window_->GetSkinError().toStdString();
-  if (hwnd) {
-    window_->ShowWindow(true, true);
-    EXPECT_TRUE(WaitFor([&] { return window_->IsKeyboardReady() == 1; }));
-    // The deferred layout after the window went full screen.
-    Pump(150);
-  }
+  // Every later step of a test acts on the window's controls: without them it ends here, failed.
+  if (!hwnd) throw std::runtime_error("the main window did not open: " + window_->GetSkinError().toStdString());
+  window_->ShowWindow(true, true);
+  EXPECT_TRUE(WaitFor([&] { return window_->IsKeyboardReady() == 1; }));
+  // The deferred layout after the window went full screen.
+  Pump(150);
   return *window_;
 }
 

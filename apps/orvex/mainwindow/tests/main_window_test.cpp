@@ -310,6 +310,10 @@ TEST_F(MainWindowTest, EnglishInterfaceTranslatesTheEmptyState) {
   const auto map = CTranslateXml::GetInstance()->ReadTranslateMap(
       (startup_test::ProgramFolder() + QStringLiteral("skin/Language/translate_eng.xml")).toStdU16String());
   dui::CPaintManagerUI::SetTranslateMap(map.get());
+  // The map is the test's own: no later test may find it, however this one ends.
+  struct ForgetMap {
+    ~ForgetMap() { dui::CPaintManagerUI::SetTranslateMap(nullptr); }
+  } forget_map;
   TestMainWindow& window = Open(u"eng");
   EXPECT_EQ(Control(u"AddFile")->GetText(), QStringLiteral("Add files"));
   EXPECT_EQ(Control(u"ScannerListTip")->GetText(),
@@ -317,7 +321,6 @@ TEST_F(MainWindowTest, EnglishInterfaceTranslatesTheEmptyState) {
   EXPECT_EQ(Control(u"t2_rect")->GetText(), QStringLiteral("Frame"));
   SaveScreenshot(window, QStringLiteral("main_window_empty_eng"), QStringLiteral("mainwindow"));
   CloseWindow();
-  dui::CPaintManagerUI::SetTranslateMap(nullptr);
 }
 
 // "item_setpos" from the picture panel lays the side panel's grip beside the panel again; the
