@@ -73,9 +73,9 @@ cv::Mat spread_paper(const PaperSamples& samples, double sigma) {
 
 }  // namespace
 
-PaperLight estimate_paper(const cv::Mat& page) {
+PaperLight estimate_paper(const cv::Mat& page, const cv::Mat& half) {
   double scale = 1;
-  cv::Mat small = working_copy(page, 320, scale);
+  cv::Mat small = working_copy(page, 320, scale, half);
   // A grey closing wider than a stroke removes print; what it leaves that is still not
   // paper-like (colourful or far from it) is left out of the estimate.
   int k = std::max(3, int(std::max(small.cols, small.rows) / 40) | 1);
