@@ -286,15 +286,42 @@ double print_along_rim(const cv::Mat& region, const cv::Mat& ink, const cv::Mat&
   return all == 0 ? 0 : double(cv::countNonZero(rim & ink)) / all;
 }
 
-// The book: the largest paper region that stays clear of the picture border, with the
-// gutter's dark valley bridged and the hands that hold it open taken away. votes counts
-// per pixel the paper cues that see paper there, out of cues. Only cues whose own book stays
-// clear of the border vote, as one that leaked into a lit bed sees paper beyond the book;
-// when none does (print running into a cut edge breaks every run along the frame), all do.
-cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues, double least_aspect, cv::Mat& hands) {
-  const cv::Mat print = ink_inside(small, cv::Mat(small.size(), CV_8U, cv::Scalar(255)));
-  const std::vector<cv::Mat> masks = paper_masks(small, &hands);
-  const cv::Mat looked_at = rim_looked_at(hands), lines = long_upright_lines(print);
+// What the book is looked for in, whatever shape it is looked for in: the paper cues (masks),
+// the hands over them, the print, the rim not hidden by the hands, and the outlines of each
+// cue's paper with the gutter's dark valley bridged and the hands taken away.
+struct BookCues {
+  cv::Mat print, hands, looked_at;
+  std::vector<cv::Mat> masks;
+  std::vector<std::vector<std::vector<cv::Point>>> outlines;
+};
+
+BookCues book_cues(const cv::Mat& small) {
+  BookCues cues;
+  cues.print = ink_inside(small, cv::Mat(small.size(), CV_8U, cv::Scalar(255)));
+  cues.masks = paper_masks(small, &cues.hands);
+  cues.looked_at = rim_looked_at(cues.hands);
+  const cv::Mat lines = long_upright_lines(cues.print);
+  cues.outlines.resize(cues.masks.size());
+  std::vector<std::function<void()>> looks;
+  for (std::size_t i = 0; i < cues.masks.size(); ++i)
+    looks.push_back([&, i] {
+      cv::Mat mask = without_bed_past_lines(cues.masks[i] & ~cues.hands, cues.print, lines);
+      cv::morphologyEx(mask, mask, cv::MORPH_CLOSE,
+                       cv::getStructuringElement(cv::MORPH_RECT, {std::max(3, small.cols / 30), 3}));
+      cv::findContours(fill_holes_to_frame(mask), cues.outlines[i], cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    });
+  side_by_side(looks);
+  return cues;
+}
+
+// The book: the largest paper region of the cues' outlines that stays clear of the picture
+// border. votes counts per pixel the paper cues that see paper there, out of cue_count. Only
+// cues whose own book stays clear of the border vote, as one that leaked into a lit bed sees
+// paper beyond the book; when none does (print running into a cut edge breaks every run along
+// the frame), all do.
+cv::Mat book_mask(const cv::Mat& small, const BookCues& cues, cv::Mat& votes, int& cue_count, double least_aspect) {
+  const std::vector<cv::Mat>& masks = cues.masks;
+  const cv::Mat &print = cues.print, &looked_at = cues.looked_at;
   // Each cue's book: its region of the best score, looked for in every cue at once.
   struct CueBook {
     double score = 0, area = 0;
@@ -307,11 +334,7 @@ cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues, double least_
   std::vector<std::function<void()>> looks;
   for (std::size_t i = 0; i < masks.size(); ++i)
     looks.push_back([&, i] {
-      cv::Mat mask = without_bed_past_lines(masks[i] & ~hands, print, lines);
-      cv::morphologyEx(mask, mask, cv::MORPH_CLOSE,
-                       cv::getStructuringElement(cv::MORPH_RECT, {std::max(3, small.cols / 30), 3}));
-      std::vector<std::vector<cv::Point>> contours;
-      cv::findContours(fill_holes_to_frame(mask), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+      const std::vector<std::vector<cv::Point>>& contours = cues.outlines[i];
       CueBook& book = books[i];
       for (const auto& c : contours) {
         double area = cv::contourArea(c);
@@ -353,19 +376,19 @@ cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues, double least_
   cv::Mat best;
   double best_score = 0;
   votes = cv::Mat::zeros(small.size(), CV_8U);
-  cues = 0;
+  cue_count = 0;
   std::vector<cv::Mat> clear_books;
   for (std::size_t i = 0; i < masks.size(); ++i) {
     if (books[i].score > best_score) best_score = books[i].score, best = books[i].region;
     if (books[i].clear) {
       cv::add(votes, cv::Scalar(1), votes, masks[i]);
-      ++cues;
+      ++cue_count;
       clear_books.push_back(books[i].region);
     }
   }
-  if (cues == 0) {
+  if (cue_count == 0) {
     for (const cv::Mat& paper : masks) cv::add(votes, cv::Scalar(1), votes, paper);
-    cues = int(masks.size());
+    cue_count = int(masks.size());
   }
   return best.empty() ? best : without_lit_bed(small, best, clear_books);
 }
@@ -1098,10 +1121,11 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture, const cv::M
   cv::Mat small = working_copy(picture, kWorkingSide, scale, reduced);
   cv::Mat votes;
   int cues = 0;
-  cv::Mat hands;
-  cv::Mat mask = book_mask(small, votes, cues, kBookAspect, hands);
+  const BookCues book_looks = book_cues(small);
+  const cv::Mat& hands = book_looks.hands;
+  cv::Mat mask = book_mask(small, book_looks, votes, cues, kBookAspect);
   // Pages curled up high at the binding draw the book in to narrower than tall.
-  if (mask.empty()) mask = book_mask(small, votes, cues, kCurledBookAspect, hands);
+  if (mask.empty()) mask = book_mask(small, book_looks, votes, cues, kCurledBookAspect);
   if (mask.empty()) return std::nullopt;
   mask = with_gutter_channel(mask);
   // The page edges are followed under the hands; the outer edges and the gutter are looked for
