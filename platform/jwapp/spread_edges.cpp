@@ -1116,6 +1116,11 @@ cv::Mat profile_region(const Profile& profile, cv::Size size) {
   return region;
 }
 
+cv::Mat book_working_copy(const cv::Mat& picture, const cv::Mat& reduced) {
+  double scale = 1;
+  return working_copy(picture, kWorkingSide, scale, reduced);
+}
+
 std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture, const cv::Mat& reduced) {
   double scale = 1;
   cv::Mat small = working_copy(picture, kWorkingSide, scale, reduced);
