@@ -1,6 +1,8 @@
 // Evening a flattened page's shade column by column and painting the bed at its ends as paper.
 #include "column_paper.h"
 
+#include "top_byte_order.h"
+
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -36,13 +38,11 @@ constexpr double kFaintlyUnlike = 0.05;
 
 int grey_of(const cv::Vec3b& p) { return (29 * p[0] + 150 * p[1] + 77 * p[2]) >> 8; }
 
-// A sample as one word, its grey in the top byte above its colour: half the bytes a pair moves
-// in the sort. Ordered by the grey alone, as the pairs were, so ties fall as they always did.
+// A sample as one word, its grey in the top byte above its colour. Ordered by the grey alone as
+// std::sort orders them, so that ties fall as they always did.
 std::uint32_t packed_sample(const cv::Vec3b& p) {
   return std::uint32_t(grey_of(p)) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
 }
-
-bool greyer(std::uint32_t a, std::uint32_t b) { return a < (b & 0xFF000000u); }
 
 // The colour of each column's paper: the mean of its samples from kLightFrom to kLightTo of
 // the way from the darkest to the lightest.
@@ -57,6 +57,7 @@ std::vector<cv::Vec3f> column_paper(const cv::Mat& page) {
   const std::size_t hi = std::clamp(std::size_t(kLightTo * double(n)), lo + 1, n);
   cv::parallel_for_(cv::Range(0, (page.cols + kBlock - 1) / kBlock), [&](const cv::Range& blocks) {
     std::vector<std::uint32_t> samples(n * kBlock);
+    TopByteScratch scratch;
     for (int block = blocks.start; block < blocks.end; ++block) {
       const int x0 = block * kBlock, width = std::min(kBlock, page.cols - x0);
       for (std::size_t k = 0; k < n; ++k) {
@@ -64,12 +65,12 @@ std::vector<cv::Vec3f> column_paper(const cv::Mat& page) {
         for (int i = 0; i < width; ++i) samples[std::size_t(i) * n + k] = packed_sample(row[i]);
       }
       for (int i = 0; i < width; ++i) {
-        const auto column = samples.begin() + std::ptrdiff_t(std::size_t(i) * n);
-        std::sort(column, column + std::ptrdiff_t(n), greyer);
+        std::uint32_t* column = samples.data() + std::size_t(i) * n;
+        order_by_top_byte_within(column, n, lo, hi, scratch);
         // Whole sums of bytes: exact in floats too, whatever their order.
         int sum[3] = {0, 0, 0};
         for (std::size_t k = lo; k < hi; ++k)
-          for (int c = 0; c < 3; ++c) sum[c] += int(column[std::ptrdiff_t(k)] >> (8 * c) & 0xFF);
+          for (int c = 0; c < 3; ++c) sum[c] += int(column[k] >> (8 * c) & 0xFF);
         paper[std::size_t(x0 + i)] = cv::Vec3f(float(sum[0]), float(sum[1]), float(sum[2])) / float(hi - lo);
       }
     }
