@@ -6,6 +6,7 @@
 #include "day_log.h"
 #include "edge_refine.h"
 #include "frame_cut.h"
+#include "outline_gaps.h"
 #include "paper_mask.h"
 #include "side_by_side.h"
 #include "unfold.h"
@@ -305,25 +306,44 @@ cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues, double least_
   // clear of the frame in one piece.
   std::vector<CueBook> books(masks.size()), joined_books(masks.size());
   std::vector<std::function<void()>> looks;
+  // A cue's paper made ready to fill: without the bed past the page's edge, small gaps closed.
+  const auto ready = [&](const cv::Mat& paper) {
+    cv::Mat mask = without_bed_past_lines(paper, print, lines);
+    cv::morphologyEx(mask, mask, cv::MORPH_CLOSE,
+                     cv::getStructuringElement(cv::MORPH_RECT, {std::max(3, small.cols / 30), 3}));
+    return mask;
+  };
+  const auto outlines = [](const cv::Mat& filled) {
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(filled, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    return contours;
+  };
+  const auto book_of = [&](const std::vector<std::vector<cv::Point>>& contours) {
+    CueBook book;
+    for (const auto& c : contours) {
+      double area = cv::contourArea(c);
+      cv::Rect box = cv::boundingRect(c);
+      // A book is about as wide as tall or wider, or as narrow as its pages curled up at the
+      // binding make it, and covers a good part of the frame.
+      if (box.width < box.height * least_aspect || area < 0.08 * small.total()) continue;
+      cv::Mat region = cv::Mat::zeros(small.size(), CV_8U);
+      cv::drawContours(region, std::vector<std::vector<cv::Point>>{c}, -1, 255, cv::FILLED);
+      const double share = border_share(region), score = area * (1.0 - 2.0 * share);
+      if (score > book.score)
+        book = {score, area, share == 0, print_along_rim(region, print, looked_at) > kPrintAlongRim, region};
+    }
+    return book;
+  };
   for (std::size_t i = 0; i < masks.size(); ++i)
     looks.push_back([&, i] {
-      cv::Mat mask = without_bed_past_lines(masks[i] & ~hands, print, lines);
-      cv::morphologyEx(mask, mask, cv::MORPH_CLOSE,
-                       cv::getStructuringElement(cv::MORPH_RECT, {std::max(3, small.cols / 30), 3}));
-      std::vector<std::vector<cv::Point>> contours;
-      cv::findContours(fill_holes_to_frame(mask), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-      CueBook& book = books[i];
-      for (const auto& c : contours) {
-        double area = cv::contourArea(c);
-        cv::Rect box = cv::boundingRect(c);
-        // A book is about as wide as tall or wider, or as narrow as its pages curled up at the
-        // binding make it, and covers a good part of the frame.
-        if (box.width < box.height * least_aspect || area < 0.08 * small.total()) continue;
-        cv::Mat region = cv::Mat::zeros(small.size(), CV_8U);
-        cv::drawContours(region, std::vector<std::vector<cv::Point>>{c}, -1, 255, cv::FILLED);
-        const double share = border_share(region), score = area * (1.0 - 2.0 * share);
-        if (score > book.score)
-          book = {score, area, share == 0, print_along_rim(region, print, looked_at) > kPrintAlongRim, region};
+      const auto contours = outlines(fill_holes_to_frame(ready(masks[i] & ~hands)));
+      CueBook& book = books[i] = book_of(contours);
+      // An edge outline that closed round no book but the print, or round none, may be the page's
+      // own outline left open: under the fingers, or along a foot as dark as the bed.
+      if (i % kPaperCues == kEdgeOutlineCue && (book.score == 0 || book.printed)) {
+        const cv::Mat paper = ready(with_hand_rim(masks[i], hands));
+        CueBook closed = book_of(outlines(fill_holes_to_frame(with_foot_bridged(paper)) & ~hands_with_rim(hands)));
+        if (closed.score > 0 && !closed.printed) book = std::move(closed);
       }
       if (book.score > 0) return;
       CueBook& joined = joined_books[i];
