@@ -6,6 +6,7 @@
 #include "day_log.h"
 #include "edge_refine.h"
 #include "frame_cut.h"
+#include "outline_gaps.h"
 #include "paper_mask.h"
 #include "side_by_side.h"
 #include "unfold.h"
@@ -290,25 +291,36 @@ double print_along_rim(const cv::Mat& region, const cv::Mat& ink, const cv::Mat&
 // the hands over them, the print, the rim not hidden by the hands, and the outlines of each
 // cue's paper with the gutter's dark valley bridged and the hands taken away.
 struct BookCues {
-  cv::Mat print, hands, looked_at;
+  cv::Mat print, hands, looked_at, lines;
   std::vector<cv::Mat> masks;
   std::vector<std::vector<std::vector<cv::Point>>> outlines;
 };
+
+// A cue's paper made ready to fill: without the bed past the page's edge, small gaps closed.
+cv::Mat ready_to_fill(const cv::Mat& paper, const BookCues& cues) {
+  cv::Mat mask = without_bed_past_lines(paper, cues.print, cues.lines);
+  cv::morphologyEx(mask, mask, cv::MORPH_CLOSE,
+                   cv::getStructuringElement(cv::MORPH_RECT, {std::max(3, paper.cols / 30), 3}));
+  return mask;
+}
+
+std::vector<std::vector<cv::Point>> outlines_of(const cv::Mat& filled) {
+  std::vector<std::vector<cv::Point>> contours;
+  cv::findContours(filled, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+  return contours;
+}
 
 BookCues book_cues(const cv::Mat& small) {
   BookCues cues;
   cues.print = ink_inside(small, cv::Mat(small.size(), CV_8U, cv::Scalar(255)));
   cues.masks = paper_masks(small, &cues.hands);
   cues.looked_at = rim_looked_at(cues.hands);
-  const cv::Mat lines = long_upright_lines(cues.print);
+  cues.lines = long_upright_lines(cues.print);
   cues.outlines.resize(cues.masks.size());
   std::vector<std::function<void()>> looks;
   for (std::size_t i = 0; i < cues.masks.size(); ++i)
     looks.push_back([&, i] {
-      cv::Mat mask = without_bed_past_lines(cues.masks[i] & ~cues.hands, cues.print, lines);
-      cv::morphologyEx(mask, mask, cv::MORPH_CLOSE,
-                       cv::getStructuringElement(cv::MORPH_RECT, {std::max(3, small.cols / 30), 3}));
-      cv::findContours(fill_holes_to_frame(mask), cues.outlines[i], cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+      cues.outlines[i] = outlines_of(fill_holes_to_frame(ready_to_fill(cues.masks[i] & ~cues.hands, cues)));
     });
   side_by_side(looks);
   return cues;
@@ -332,21 +344,33 @@ cv::Mat book_mask(const cv::Mat& small, const BookCues& cues, cv::Mat& votes, in
   // clear of the frame in one piece.
   std::vector<CueBook> books(masks.size()), joined_books(masks.size());
   std::vector<std::function<void()>> looks;
+  const auto book_of = [&](const std::vector<std::vector<cv::Point>>& contours) {
+    CueBook book;
+    for (const auto& c : contours) {
+      double area = cv::contourArea(c);
+      cv::Rect box = cv::boundingRect(c);
+      // A book is about as wide as tall or wider, or as narrow as its pages curled up at the
+      // binding make it, and covers a good part of the frame.
+      if (box.width < box.height * least_aspect || area < 0.08 * small.total()) continue;
+      cv::Mat region = cv::Mat::zeros(small.size(), CV_8U);
+      cv::drawContours(region, std::vector<std::vector<cv::Point>>{c}, -1, 255, cv::FILLED);
+      const double share = border_share(region), score = area * (1.0 - 2.0 * share);
+      if (score > book.score)
+        book = {score, area, share == 0, print_along_rim(region, print, looked_at) > kPrintAlongRim, region};
+    }
+    return book;
+  };
   for (std::size_t i = 0; i < masks.size(); ++i)
     looks.push_back([&, i] {
       const std::vector<std::vector<cv::Point>>& contours = cues.outlines[i];
-      CueBook& book = books[i];
-      for (const auto& c : contours) {
-        double area = cv::contourArea(c);
-        cv::Rect box = cv::boundingRect(c);
-        // A book is about as wide as tall or wider, or as narrow as its pages curled up at the
-        // binding make it, and covers a good part of the frame.
-        if (box.width < box.height * least_aspect || area < 0.08 * small.total()) continue;
-        cv::Mat region = cv::Mat::zeros(small.size(), CV_8U);
-        cv::drawContours(region, std::vector<std::vector<cv::Point>>{c}, -1, 255, cv::FILLED);
-        const double share = border_share(region), score = area * (1.0 - 2.0 * share);
-        if (score > book.score)
-          book = {score, area, share == 0, print_along_rim(region, print, looked_at) > kPrintAlongRim, region};
+      CueBook& book = books[i] = book_of(contours);
+      // An edge outline that closed round no book but the print, or round none, may be the page's
+      // own outline left open: under the fingers, or along a foot as dark as the bed.
+      if (i % kPaperCues == kEdgeOutlineCue && (book.score == 0 || book.printed)) {
+        const cv::Mat paper = ready_to_fill(with_hand_rim(masks[i], cues.hands), cues);
+        CueBook closed =
+            book_of(outlines_of(fill_holes_to_frame(with_foot_bridged(paper)) & ~hands_with_rim(cues.hands)));
+        if (closed.score > 0 && !closed.printed) book = std::move(closed);
       }
       if (book.score > 0) return;
       CueBook& joined = joined_books[i];
@@ -635,7 +659,8 @@ std::optional<Valley> valley_in_band(const cv::Mat& gray, const cv::Mat& mask, i
   // as the paper either side, where a sheet's print, rules or falling light leave four fifths.
   const double lighter = std::min(*std::max_element(smooth.begin(), smooth.begin() + best),
                                   *std::max_element(smooth.begin() + best + 1, smooth.end()));
-  return Valley{{float(centre - reach + best + offset), float(y0 + y1) / 2}, smooth[best] <= kShadedFold * lighter,
+  return Valley{{float(centre - reach + best + offset), float(y0 + y1) / 2},
+                smooth[best] <= kShadedFold * lighter,
                 float(floor_to - floor_from) / 2};
 }
 
@@ -801,7 +826,8 @@ Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
   const float band = (bottom - top) * 0.8f / kBands;
   std::vector<cv::Point2f> fine;
   for (const cv::Point2f& p : valley)
-    if (auto x = fold_in_band(picture, *fold, p.y, band, widest_floor, scale)) fine.emplace_back(*x * float(scale), p.y);
+    if (auto x = fold_in_band(picture, *fold, p.y, band, widest_floor, scale))
+      fine.emplace_back(*x * float(scale), p.y);
   // A band whose darkest column lies on print or a finger beside the fold is left out of the fit.
   if (fine.size() >= 4)
     if (auto refined = fit_line_robust(agreeing_points(fine, 0.75f), 0.75f);
