@@ -1,11 +1,13 @@
 // Evening a flattened page's shade column by column and painting the bed at its ends as paper.
 #include "column_paper.h"
 
+#include "top_byte_order.h"
+
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <array>
+#include <cstdint>
 #include <vector>
 
 namespace jwapp {
@@ -36,6 +38,12 @@ constexpr double kFaintlyUnlike = 0.05;
 
 int grey_of(const cv::Vec3b& p) { return (29 * p[0] + 150 * p[1] + 77 * p[2]) >> 8; }
 
+// A sample as one word, its grey in the top byte above its colour. Ordered by the grey alone as
+// std::sort orders them, so that ties fall as they always did.
+std::uint32_t packed_sample(const cv::Vec3b& p) {
+  return std::uint32_t(grey_of(p)) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+}
+
 // The colour of each column's paper: the mean of its samples from kLightFrom to kLightTo of
 // the way from the darkest to the lightest.
 std::vector<cv::Vec3f> column_paper(const cv::Mat& page) {
@@ -44,23 +52,26 @@ std::vector<cv::Vec3f> column_paper(const cv::Mat& page) {
   // The samples of a block of columns are gathered row by row, where a column's, a row apart
   // each, would each fetch a cache line of their own; each column's come in the same order.
   constexpr int kBlock = 16;
+  const std::size_t n = std::size_t((to - from + kRowStep - 1) / kRowStep);
+  const std::size_t lo = std::size_t(kLightFrom * double(n));
+  const std::size_t hi = std::clamp(std::size_t(kLightTo * double(n)), lo + 1, n);
   cv::parallel_for_(cv::Range(0, (page.cols + kBlock - 1) / kBlock), [&](const cv::Range& blocks) {
-    std::array<std::vector<std::pair<int, cv::Vec3b>>, kBlock> columns;
+    std::vector<std::uint32_t> samples(n * kBlock);
+    TopByteScratch scratch;
     for (int block = blocks.start; block < blocks.end; ++block) {
       const int x0 = block * kBlock, width = std::min(kBlock, page.cols - x0);
-      for (auto& samples : columns) samples.clear();
-      for (int y = from; y < to; y += kRowStep) {
-        const cv::Vec3b* row = page.ptr<cv::Vec3b>(y) + x0;
-        for (int i = 0; i < width; ++i) columns[std::size_t(i)].emplace_back(grey_of(row[i]), row[i]);
+      for (std::size_t k = 0; k < n; ++k) {
+        const cv::Vec3b* row = page.ptr<cv::Vec3b>(from + int(k) * kRowStep) + x0;
+        for (int i = 0; i < width; ++i) samples[std::size_t(i) * n + k] = packed_sample(row[i]);
       }
       for (int i = 0; i < width; ++i) {
-        auto& samples = columns[std::size_t(i)];
-        std::sort(samples.begin(), samples.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        const std::size_t n = samples.size(), lo = std::size_t(kLightFrom * double(n));
-        const std::size_t hi = std::clamp(std::size_t(kLightTo * double(n)), lo + 1, n);
-        cv::Vec3f sum(0, 0, 0);
-        for (std::size_t k = lo; k < hi; ++k) sum += cv::Vec3f(samples[k].second);
-        paper[std::size_t(x0 + i)] = sum / float(hi - lo);
+        std::uint32_t* column = samples.data() + std::size_t(i) * n;
+        order_by_top_byte_within(column, n, lo, hi, scratch);
+        // Whole sums of bytes: exact in floats too, whatever their order.
+        int sum[3] = {0, 0, 0};
+        for (std::size_t k = lo; k < hi; ++k)
+          for (int c = 0; c < 3; ++c) sum[c] += int(column[k] >> (8 * c) & 0xFF);
+        paper[std::size_t(x0 + i)] = cv::Vec3f(float(sum[0]), float(sum[1]), float(sum[2])) / float(hi - lo);
       }
     }
   });

@@ -12,25 +12,24 @@
 namespace jwapp {
 namespace {
 
-constexpr int kDarker = 15;
-
 // OpenCV's mean is the box sum times 1 / area rounded to the nearest integer; with an odd area
 // no sum lies halfway, and below 127 x 127 the float product never crosses a halfway point. So
-// mean - value >= 15 is round(sum / area) >= value + 15, that is 2 sum + area >= 2 area (value + 15).
+// mean - value >= darker is round(sum / area) >= value + darker, that is
+// 2 sum + area >= 2 area (value + darker).
 // A pixel's box sum is its running sum block places ahead less the one at it.
 __attribute__((always_inline)) inline void mark_row(const int* running, int block, const uchar* gray, uchar* marks,
-                                                    int cols, int area) {
+                                                    int cols, int area, int darker) {
   for (int x = 0; x < cols; ++x)
-    marks[x] = 2 * (running[x + block] - running[x]) + area >= 2 * area * (gray[x] + kDarker) ? 255 : 0;
+    marks[x] = 2 * (running[x + block] - running[x]) + area >= 2 * area * (gray[x] + darker) ? 255 : 0;
 }
 
-void mark_each(const int* running, int block, const uchar* gray, uchar* marks, int cols, int area) {
-  mark_row(running, block, gray, marks, cols, area);
+void mark_each(const int* running, int block, const uchar* gray, uchar* marks, int cols, int area, int darker) {
+  mark_row(running, block, gray, marks, cols, area, darker);
 }
 
 __attribute__((target("avx2"))) void mark_by_eights(const int* running, int block, const uchar* gray, uchar* marks,
-                                                    int cols, int area) {
-  mark_row(running, block, gray, marks, cols, area);
+                                                    int cols, int area, int darker) {
+  mark_row(running, block, gray, marks, cols, area, darker);
 }
 
 // Each column's sum moved down a row: the row entering the block added, the one leaving taken off.
@@ -50,11 +49,11 @@ __attribute__((target("avx2"))) void move_by_eights(int* columns, const uchar* e
 
 }  // namespace
 
-cv::Mat dark_marks(const cv::Mat& gray, int block) {
+cv::Mat dark_marks(const cv::Mat& gray, int block, int darker) {
   // Past the bound above, or with no rows to sum, as OpenCV has it.
   if (block >= 127 || gray.empty()) {
     cv::Mat marks;
-    cv::adaptiveThreshold(gray, marks, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, block, kDarker);
+    cv::adaptiveThreshold(gray, marks, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, block, darker);
     return marks;
   }
   static const bool by_eights = __builtin_cpu_supports("avx2");
@@ -85,7 +84,7 @@ cv::Mat dark_marks(const cv::Mat& gray, int block) {
         for (int i = 0; i < reach; ++i) run[at++] = total += column[0];
         for (int x = 0; x < cols; ++x) run[at++] = total += column[x];
         for (int i = 0; i < reach; ++i) run[at++] = total += column[cols - 1];
-        mark(run, block, gray.ptr<uchar>(y), marks.ptr<uchar>(y), cols, area);
+        mark(run, block, gray.ptr<uchar>(y), marks.ptr<uchar>(y), cols, area, darker);
       }
     }
   });

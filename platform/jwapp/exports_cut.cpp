@@ -4,6 +4,7 @@
 #include "colour_modes.h"
 #include "failure.h"
 #include "guarded.h"
+#include "halving.h"
 #include "image_files.h"
 #include "outputs.h"
 #include "quad.h"
@@ -25,12 +26,14 @@ void write_page(const char16_t* base, const char16_t* target, const cv::Mat& pag
   write_base_and_finished(utf8_path(base), utf8_path(target), page, param, std::move(picture));
 }
 
-// A book's page, its text lines levelled where they came out bent.
+// A book's page, its text lines levelled where they came out bent. The check and the finish
+// each read the page halved: it is halved once for both.
 void write_levelled_page(const char16_t* base, const char16_t* target, const cv::Mat& page,
                          const IMG_PROCESS_PARAM& param, cv::Mat picture) {
-  write_checked_bases_and_finished({{utf8_path(base), utf8_path(target), page, std::move(picture)}}, param,
-                                   [](std::size_t, const cv::Mat& flat) -> std::optional<cv::Mat> {
-                                     if (auto levelled = level_text_lines(flat)) return std::move(levelled->page);
+  const cv::Mat half = halved(page);
+  write_checked_bases_and_finished({{utf8_path(base), utf8_path(target), page, std::move(picture), half}}, param,
+                                   [&half](std::size_t, const cv::Mat& flat) -> std::optional<cv::Mat> {
+                                     if (auto levelled = level_text_lines(flat, half)) return std::move(levelled->page);
                                      return std::nullopt;
                                    });
 }

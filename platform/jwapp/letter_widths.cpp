@@ -1,6 +1,7 @@
 #include "letter_widths.h"
 
 #include "components.h"
+#include "dark_marks.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -28,10 +29,9 @@ struct Letter {
 };
 
 std::vector<Letter> letters_of(const cv::Mat& page) {
-  cv::Mat grey, ink;
+  cv::Mat grey;
   cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
-  cv::adaptiveThreshold(grey, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
-                        std::max(15, page.cols / 30) | 1, 20);
+  const cv::Mat ink = dark_marks(grey, std::max(15, page.cols / 30) | 1, 20);
   cv::Mat stats, centres;
   const int count = measure_parts(ink, stats, centres);
   std::vector<Letter> letters;

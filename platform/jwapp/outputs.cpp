@@ -87,7 +87,7 @@ void write_pages(std::vector<BaseAndTarget>& pages, const Members& files, const 
   // wait milliseconds to start on a loaded machine. Its failure counts after the others'.
   std::exception_ptr last_failure;
   for (std::size_t i = 0; i < pages.size(); ++i) {
-    cv::Mat finished = finish_page(pages[i].page, param, std::move(pages[i].spare));
+    cv::Mat finished = finish_page(pages[i].page, param, std::move(pages[i].spare), pages[i].half);
     auto write_target = [&page = pages[i], &file = *files.targets[i], finished, quality] {
       write_temporary(file, encode_output({page.target, finished}, quality));
     };

@@ -33,6 +33,7 @@ struct BaseAndTarget {
   std::string base, target;
   cv::Mat page;
   cv::Mat spare = {};  // as for finish_page
+  cv::Mat half = {};   // the page halved, when it was already: as for finish_page
 };
 
 // Several pages so, written as one group, every base before every target: each file is

@@ -185,7 +185,7 @@ void whiten_corners(PaintablePage& paintable, const PaperLight& light) {
   }
 }
 
-cv::Mat finish_page(const cv::Mat& page, const IMG_PROCESS_PARAM& param, cv::Mat spare) {
+cv::Mat finish_page(const cv::Mat& page, const IMG_PROCESS_PARAM& param, cv::Mat spare, const cv::Mat& half) {
   const bool fingers = param.TypeFgRm != 0 || param.TypeFGlove != 0;
   const bool clean = fingers || param.isRepairBlackEdge != 0 || param.bPFil != 0 || param.nCornerWhite != 0;
   const bool needs_light = clean || (param.ColorMode != JW_COLOR_UNCHANGED && param.ColorMode != JW_COLOR_GRAY);
@@ -194,7 +194,7 @@ cv::Mat finish_page(const cv::Mat& page, const IMG_PROCESS_PARAM& param, cv::Mat
   std::future<std::optional<int>> early_turn;
   if (param.isRotateByOri != 0 && cleaned_depth(page, param) <= unread_margin(page.size()))
     early_turn = std::async(std::launch::async, [&page] { return upright_turn(page); });
-  PaperLight light = needs_light ? estimate_paper(page) : PaperLight{};
+  PaperLight light = needs_light ? estimate_paper(page, half) : PaperLight{};
   PaintablePage paintable(page, std::move(spare));
   if (fingers) remove_fingers(paintable, light, param.TypeFGlove != 0);
   // Corners first: a rounded corner reaches deeper than a dark border strip.

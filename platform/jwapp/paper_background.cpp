@@ -20,10 +20,14 @@
 namespace jwapp {
 namespace {
 
-// Three box blurs make a Gaussian of that sigma at a cost that does not grow with it.
-void wide_blur(cv::Mat& image, double sigma) {
+// Three box blurs make a Gaussian of that sigma at a cost that does not grow with it. The first
+// writes out, the others blur it in place: no copy of the image is made to blur.
+cv::Mat wide_blur(const cv::Mat& image, double sigma) {
   int width = std::max(1, int(std::lround(2 * sigma))) | 1;
-  for (int pass = 0; pass < 3; ++pass) cv::blur(image, image, {width, width}, {-1, -1}, cv::BORDER_REFLECT);
+  cv::Mat out;
+  cv::blur(image, out, {width, width}, {-1, -1}, cv::BORDER_REFLECT);
+  for (int pass = 1; pass < 3; ++pass) cv::blur(out, out, {width, width}, {-1, -1}, cv::BORDER_REFLECT);
+  return out;
 }
 
 // The paper's pixels as values weighted by being paper (0 or 1), and that weight: what the
@@ -53,19 +57,17 @@ PaperSamples paper_samples(const cv::Mat& picture, const cv::Mat& is_paper) {
 }
 
 // Average of the paper pixels around every pixel (normalised convolution): holes left by
-// print, pictures or fingers are filled from the paper around them.
+// print, pictures or fingers are filled from the paper around them. Each sum is divided where
+// it lies.
 cv::Mat spread_paper(const PaperSamples& samples, double sigma) {
-  cv::Mat values = samples.values.clone(), weight = samples.weight.clone();
-  wide_blur(values, sigma);
-  wide_blur(weight, sigma);
-  cv::Mat spread(values.size(), CV_32FC3);
-  for (int y = 0; y < values.rows; ++y) {
-    const float* sums = values.ptr<float>(y);
+  cv::Mat spread = wide_blur(samples.values, sigma);
+  const cv::Mat weight = wide_blur(samples.weight, sigma);
+  for (int y = 0; y < spread.rows; ++y) {
     const float* weights = weight.ptr<float>(y);
-    float* out = spread.ptr<float>(y);
-    for (int x = 0; x < values.cols; ++x) {
+    float* sums = spread.ptr<float>(y);
+    for (int x = 0; x < spread.cols; ++x) {
       const float least = std::max(weights[x], 1e-3f);
-      for (int c = 0; c < 3; ++c) out[3 * x + c] = sums[3 * x + c] / least;
+      for (int c = 0; c < 3; ++c) sums[3 * x + c] /= least;
     }
   }
   return spread;
@@ -73,9 +75,9 @@ cv::Mat spread_paper(const PaperSamples& samples, double sigma) {
 
 }  // namespace
 
-PaperLight estimate_paper(const cv::Mat& page) {
+PaperLight estimate_paper(const cv::Mat& page, const cv::Mat& half) {
   double scale = 1;
-  cv::Mat small = working_copy(page, 320, scale);
+  cv::Mat small = working_copy(page, 320, scale, half);
   // A grey closing wider than a stroke removes print; what it leaves that is still not
   // paper-like (colourful or far from it) is left out of the estimate.
   int k = std::max(3, int(std::max(small.cols, small.rows) / 40) | 1);
@@ -100,16 +102,16 @@ PaperLight estimate_paper(const cv::Mat& page) {
     cv::Mat near, far, weight;
     side_by_side({[&] { near = spread_paper(samples, k); }, [&] { far = spread_paper(samples, 4.0 * k); },
                   [&] { weight = gaussian_blur(is_paper, k); }});
-    estimate.create(near.size(), CV_32FC3);
+    // Blended into the near estimate where it lies.
+    estimate = near;
     const float per_level = float(1.0 / 255);
-    for (int y = 0; y < near.rows; ++y) {
+    for (int y = 0; y < estimate.rows; ++y) {
       const uchar* share = weight.ptr<uchar>(y);
-      const float* n = near.ptr<float>(y);
       const float* f = far.ptr<float>(y);
       float* out = estimate.ptr<float>(y);
-      for (int x = 0; x < near.cols; ++x) {
+      for (int x = 0; x < estimate.cols; ++x) {
         const float w = std::min(4.f * (float(share[x]) * per_level), 1.f);
-        for (int c = 0; c < 3; ++c) out[3 * x + c] = n[3 * x + c] * w + f[3 * x + c] * (1.f - w);
+        for (int c = 0; c < 3; ++c) out[3 * x + c] = out[3 * x + c] * w + f[3 * x + c] * (1.f - w);
       }
     }
   }

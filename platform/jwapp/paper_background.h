@@ -12,7 +12,8 @@ struct PaperLight {
   cv::Size page;
 };
 
-PaperLight estimate_paper(const cv::Mat& page);
+// Half, when given, is the page halved (halving.h): the halving is not made again.
+PaperLight estimate_paper(const cv::Mat& page, const cv::Mat& half = {});
 
 // The estimate at full size, BGR, of the whole page or of one region of it.
 cv::Mat paper_background(const PaperLight& light);

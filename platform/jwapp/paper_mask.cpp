@@ -152,10 +152,11 @@ std::vector<cv::Mat> paper_masks(const cv::Mat& small, cv::Mat* hands) {
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
   cv::GaussianBlur(gray, gray, {5, 5}, 0);
   // The cues do not depend on each other: they run side by side, also inside another search.
-  std::vector<cv::Mat> masks(5);
+  std::vector<cv::Mat> masks(kPaperCues + 1);
   side_by_side({[&] { masks[0] = clean(otsu(lightness_score(small))); },
                 [&] { masks[1] = clean(otsu(bed_distance_score(small))); }, [&] { masks[2] = clean(otsu(gray)); },
-                [&] { masks[3] = edge_outline_mask(gray); }, [&] { masks[4] = hand_mask(small); }});
+                [&] { masks[kEdgeOutlineCue] = edge_outline_mask(gray); },
+                [&] { masks[kPaperCues] = hand_mask(small); }});
   // Each cue again without the hand: which reading fits a page best is decided by the caller.
   const cv::Mat hand = masks.back();
   masks.pop_back();

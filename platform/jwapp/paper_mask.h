@@ -3,6 +3,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstddef>
 #include <vector>
 
 namespace jwapp {
@@ -12,6 +13,10 @@ namespace jwapp {
 // closed edge outlines; and each again without a hand when one is seen. Hands, when given,
 // receives the hand_mask of the picture they were made with.
 std::vector<cv::Mat> paper_masks(const cv::Mat& small, cv::Mat* hands = nullptr);
+
+// How many cues paper_masks reads before their copies without the hand, and where among them the
+// closed edge outlines lie (their copy lies kPaperCues further on).
+constexpr std::size_t kPaperCues = 4, kEdgeOutlineCue = 3;
 
 // Skin-coloured pixels of a small BGR picture, grown a little: hands on the page.
 cv::Mat hand_mask(const cv::Mat& small);

@@ -6,6 +6,7 @@
 #include "day_log.h"
 #include "edge_refine.h"
 #include "frame_cut.h"
+#include "outline_gaps.h"
 #include "paper_mask.h"
 #include "side_by_side.h"
 #include "unfold.h"
@@ -286,15 +287,53 @@ double print_along_rim(const cv::Mat& region, const cv::Mat& ink, const cv::Mat&
   return all == 0 ? 0 : double(cv::countNonZero(rim & ink)) / all;
 }
 
-// The book: the largest paper region that stays clear of the picture border, with the
-// gutter's dark valley bridged and the hands that hold it open taken away. votes counts
-// per pixel the paper cues that see paper there, out of cues. Only cues whose own book stays
-// clear of the border vote, as one that leaked into a lit bed sees paper beyond the book;
-// when none does (print running into a cut edge breaks every run along the frame), all do.
-cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues, double least_aspect, cv::Mat& hands) {
-  const cv::Mat print = ink_inside(small, cv::Mat(small.size(), CV_8U, cv::Scalar(255)));
-  const std::vector<cv::Mat> masks = paper_masks(small, &hands);
-  const cv::Mat looked_at = rim_looked_at(hands), lines = long_upright_lines(print);
+// What the book is looked for in, whatever shape it is looked for in: the paper cues (masks),
+// the hands over them, the print, the rim not hidden by the hands, and the outlines of each
+// cue's paper with the gutter's dark valley bridged and the hands taken away.
+struct BookCues {
+  cv::Mat print, hands, looked_at, lines;
+  std::vector<cv::Mat> masks;
+  std::vector<std::vector<std::vector<cv::Point>>> outlines;
+};
+
+// A cue's paper made ready to fill: without the bed past the page's edge, small gaps closed.
+cv::Mat ready_to_fill(const cv::Mat& paper, const BookCues& cues) {
+  cv::Mat mask = without_bed_past_lines(paper, cues.print, cues.lines);
+  cv::morphologyEx(mask, mask, cv::MORPH_CLOSE,
+                   cv::getStructuringElement(cv::MORPH_RECT, {std::max(3, paper.cols / 30), 3}));
+  return mask;
+}
+
+std::vector<std::vector<cv::Point>> outlines_of(const cv::Mat& filled) {
+  std::vector<std::vector<cv::Point>> contours;
+  cv::findContours(filled, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+  return contours;
+}
+
+BookCues book_cues(const cv::Mat& small) {
+  BookCues cues;
+  cues.print = ink_inside(small, cv::Mat(small.size(), CV_8U, cv::Scalar(255)));
+  cues.masks = paper_masks(small, &cues.hands);
+  cues.looked_at = rim_looked_at(cues.hands);
+  cues.lines = long_upright_lines(cues.print);
+  cues.outlines.resize(cues.masks.size());
+  std::vector<std::function<void()>> looks;
+  for (std::size_t i = 0; i < cues.masks.size(); ++i)
+    looks.push_back([&, i] {
+      cues.outlines[i] = outlines_of(fill_holes_to_frame(ready_to_fill(cues.masks[i] & ~cues.hands, cues)));
+    });
+  side_by_side(looks);
+  return cues;
+}
+
+// The book: the largest paper region of the cues' outlines that stays clear of the picture
+// border. votes counts per pixel the paper cues that see paper there, out of cue_count. Only
+// cues whose own book stays clear of the border vote, as one that leaked into a lit bed sees
+// paper beyond the book; when none does (print running into a cut edge breaks every run along
+// the frame), all do.
+cv::Mat book_mask(const cv::Mat& small, const BookCues& cues, cv::Mat& votes, int& cue_count, double least_aspect) {
+  const std::vector<cv::Mat>& masks = cues.masks;
+  const cv::Mat &print = cues.print, &looked_at = cues.looked_at;
   // Each cue's book: its region of the best score, looked for in every cue at once.
   struct CueBook {
     double score = 0, area = 0;
@@ -305,25 +344,33 @@ cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues, double least_
   // clear of the frame in one piece.
   std::vector<CueBook> books(masks.size()), joined_books(masks.size());
   std::vector<std::function<void()>> looks;
+  const auto book_of = [&](const std::vector<std::vector<cv::Point>>& contours) {
+    CueBook book;
+    for (const auto& c : contours) {
+      double area = cv::contourArea(c);
+      cv::Rect box = cv::boundingRect(c);
+      // A book is about as wide as tall or wider, or as narrow as its pages curled up at the
+      // binding make it, and covers a good part of the frame.
+      if (box.width < box.height * least_aspect || area < 0.08 * small.total()) continue;
+      cv::Mat region = cv::Mat::zeros(small.size(), CV_8U);
+      cv::drawContours(region, std::vector<std::vector<cv::Point>>{c}, -1, 255, cv::FILLED);
+      const double share = border_share(region), score = area * (1.0 - 2.0 * share);
+      if (score > book.score)
+        book = {score, area, share == 0, print_along_rim(region, print, looked_at) > kPrintAlongRim, region};
+    }
+    return book;
+  };
   for (std::size_t i = 0; i < masks.size(); ++i)
     looks.push_back([&, i] {
-      cv::Mat mask = without_bed_past_lines(masks[i] & ~hands, print, lines);
-      cv::morphologyEx(mask, mask, cv::MORPH_CLOSE,
-                       cv::getStructuringElement(cv::MORPH_RECT, {std::max(3, small.cols / 30), 3}));
-      std::vector<std::vector<cv::Point>> contours;
-      cv::findContours(fill_holes_to_frame(mask), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-      CueBook& book = books[i];
-      for (const auto& c : contours) {
-        double area = cv::contourArea(c);
-        cv::Rect box = cv::boundingRect(c);
-        // A book is about as wide as tall or wider, or as narrow as its pages curled up at the
-        // binding make it, and covers a good part of the frame.
-        if (box.width < box.height * least_aspect || area < 0.08 * small.total()) continue;
-        cv::Mat region = cv::Mat::zeros(small.size(), CV_8U);
-        cv::drawContours(region, std::vector<std::vector<cv::Point>>{c}, -1, 255, cv::FILLED);
-        const double share = border_share(region), score = area * (1.0 - 2.0 * share);
-        if (score > book.score)
-          book = {score, area, share == 0, print_along_rim(region, print, looked_at) > kPrintAlongRim, region};
+      const std::vector<std::vector<cv::Point>>& contours = cues.outlines[i];
+      CueBook& book = books[i] = book_of(contours);
+      // An edge outline that closed round no book but the print, or round none, may be the page's
+      // own outline left open: under the fingers, or along a foot as dark as the bed.
+      if (i % kPaperCues == kEdgeOutlineCue && (book.score == 0 || book.printed)) {
+        const cv::Mat paper = ready_to_fill(with_hand_rim(masks[i], cues.hands), cues);
+        CueBook closed =
+            book_of(outlines_of(fill_holes_to_frame(with_foot_bridged(paper)) & ~hands_with_rim(cues.hands)));
+        if (closed.score > 0 && !closed.printed) book = std::move(closed);
       }
       if (book.score > 0) return;
       CueBook& joined = joined_books[i];
@@ -353,19 +400,19 @@ cv::Mat book_mask(const cv::Mat& small, cv::Mat& votes, int& cues, double least_
   cv::Mat best;
   double best_score = 0;
   votes = cv::Mat::zeros(small.size(), CV_8U);
-  cues = 0;
+  cue_count = 0;
   std::vector<cv::Mat> clear_books;
   for (std::size_t i = 0; i < masks.size(); ++i) {
     if (books[i].score > best_score) best_score = books[i].score, best = books[i].region;
     if (books[i].clear) {
       cv::add(votes, cv::Scalar(1), votes, masks[i]);
-      ++cues;
+      ++cue_count;
       clear_books.push_back(books[i].region);
     }
   }
-  if (cues == 0) {
+  if (cue_count == 0) {
     for (const cv::Mat& paper : masks) cv::add(votes, cv::Scalar(1), votes, paper);
-    cues = int(masks.size());
+    cue_count = int(masks.size());
   }
   return best.empty() ? best : without_lit_bed(small, best, clear_books);
 }
@@ -457,13 +504,18 @@ float x_on_line(const Line& line, float y) {
   return line.point.x + (y - line.point.y) * line.direction.x / line.direction.y;
 }
 
+// The gutter's first estimate (working columns), and the columns it was looked for between.
+struct FirstGutter {
+  int column = 0, nearest = 0, furthest = 0;
+};
+
 // The gutter: in the middle of the book, where the paper is darkest (it bends away from
 // the light) and the pages are lowest (their apparent height dips). It is taken only where it
 // leaves the pages between the outer edges as alike as twin pages may lie: fingers over a margin
 // widen the outline to one side, and print beside a fold that steps from a shaded page to a lit
 // one dips deeper than the fold itself.
-int find_gutter(const cv::Mat& small, const cv::Mat& mask, const Profile& profile, const Line& left,
-                const Line& right) {
+FirstGutter find_gutter(const cv::Mat& small, const cv::Mat& mask, const Profile& profile, const Line& left,
+                        const Line& right) {
   cv::Mat gray;
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
   int width = profile.last - profile.first;
@@ -516,21 +568,25 @@ int find_gutter(const cv::Mat& small, const cv::Mat& mask, const Profile& profil
     double score = 2 * darkness[i] + lowness[i];
     if (score > best_score) best_score = score, best = from + i;
   }
-  return best;
+  return {best, nearest, furthest};
 }
 
 // The fold's shading valley in one band of rows: the darkest column near the first
 // estimate, to a fraction of a pixel.
 // Crowded: pages curled up steeply at the binding, whose print crowds beside the fold.
 constexpr double kShadedFold = 0.7;
+// How far above a column the light of the paper beside it may lie and still be the floor of
+// the same valley, as a share of the column's light.
+constexpr double kFloorRise = 0.03;
 struct Valley {
   cv::Point2f at;
   bool shaded = false;  // its floor well below the paper either side
+  float floor = 0;      // half the width of its flat floor, columns
 };
 
 // Lean: the columns' shift per row from the band's middle row, following a fold that leans.
 std::optional<Valley> valley_in_band(const cv::Mat& gray, const cv::Mat& mask, int centre, int reach, int y0, int y1,
-                                     bool crowded, float lean) {
+                                     bool crowded, float lean, bool flat_floors) {
   // Each column's mean level, or its median where print crowds beside the fold: a mean
   // would take the crowded print for the fold's valley.
   std::vector<double> level;
@@ -566,23 +622,46 @@ std::optional<Valley> valley_in_band(const cv::Mat& gray, const cv::Mat& mask, i
   // The fold is the deepest valley between lighter paper on both sides: under light falling
   // off across the book the darkest column is merely the one furthest from the lamp. The walls
   // are looked for further out than the fold's shadow reaches, and nearer than the next page.
-  const int wall = std::max(3, reach / 7);
-  int best = -1;
+  // With flat floors they are counted from the ends of the floor a column lies on: a page
+  // curled up steeply and turned from the lamp lies dark and flat up to the fold, and walls
+  // counted from each column of such a floor stand on the floor itself. A floor wider than
+  // both walls is a page's dim paper, not a valley's.
+  const int wall = std::max(3, reach / 7), n = int(smooth.size());
+  auto floor_ends = [&](int i) {
+    int from = i, to = i;
+    if (!flat_floors) return std::pair{from, to};
+    const double level = smooth[i] * (1 + kFloorRise);
+    while (from > 0 && smooth[from - 1] <= level) --from;
+    while (to + 1 < n && smooth[to + 1] <= level) ++to;
+    return std::pair{from, to};
+  };
+  int best = -1, floor_from = 0, floor_to = 0;
   double deepest = 0;
-  for (int i = wall; i + wall < int(smooth.size()); ++i) {
-    const double left = *std::max_element(smooth.begin() + i - wall, smooth.begin() + i);
-    const double right = *std::max_element(smooth.begin() + i + 1, smooth.begin() + i + wall + 1);
+  for (int i = wall; i + wall < n; ++i) {
+    const auto [from, to] = floor_ends(i);
+    if (from < wall || to + wall >= n || to - from > 2 * wall) continue;
+    const double left = *std::max_element(smooth.begin() + from - wall, smooth.begin() + from);
+    const double right = *std::max_element(smooth.begin() + to + 1, smooth.begin() + to + wall + 1);
     const double depth = std::min(left, right) - smooth[i];
-    if (depth > deepest) deepest = depth, best = i;
+    if (depth > deepest) deepest = depth, best = i, floor_from = from, floor_to = to;
   }
   if (best < 0) return std::nullopt;
-  double a = smooth[best - 1], b = smooth[best], c = smooth[best + 1];
-  double offset = a - 2 * b + c > 1e-9 ? 0.5 * (a - c) / (a - 2 * b + c) : 0.0;
+  double offset = 0;
+  if (floor_to > floor_from) {
+    // The darkest column wanders along a flat floor from band to band; its middle does not.
+    best = (floor_from + floor_to) / 2;
+    offset = (floor_from + floor_to) % 2 == 0 ? 0.0 : 0.5;
+  } else {
+    const double a = smooth[best - 1], b = smooth[best], c = smooth[best + 1];
+    if (a - 2 * b + c > 1e-9) offset = 0.5 * (a - c) / (a - 2 * b + c);
+  }
   // Pages curled up at the binding turn from the light into it: its floor is about half as light
   // as the paper either side, where a sheet's print, rules or falling light leave four fifths.
   const double lighter = std::min(*std::max_element(smooth.begin(), smooth.begin() + best),
                                   *std::max_element(smooth.begin() + best + 1, smooth.end()));
-  return Valley{{float(centre - reach + best + offset), float(y0 + y1) / 2}, smooth[best] <= kShadedFold * lighter};
+  return Valley{{float(centre - reach + best + offset), float(y0 + y1) / 2},
+                smooth[best] <= kShadedFold * lighter,
+                float(floor_to - floor_from) / 2};
 }
 
 // The points that agree on one line: of the lines through two of them, the one most others
@@ -620,13 +699,17 @@ cv::Mat column_medians(const cv::Mat& gray) {
 }
 
 // The fold's valley across a band of rows of the full picture (its middle row and height in
-// working pixels), to a fraction of a pixel: the darkest column within a few working pixels of
-// the first estimate. The columns follow that line from row to row, so a leaning fold stays
+// working pixels), to a fraction of a pixel: the darkest column within ten working pixels of
+// the first estimate, and further by half the width of the flat floor (working pixels) the bands
+// found it on, at one of whose ends the fold lies. On pages curled up steeply and lit from one
+// side the working picture's valley lies up to that far beside the fold, in the shaded page's
+// print, while the full picture's darkest column lies at the fold itself. The columns follow that line from row to row, so a leaning fold stays
 // in one of them. Returns the picture column at the middle row.
-std::optional<float> fold_in_band(const cv::Mat& picture, const Line& fold, float middle, float band, double scale) {
+std::optional<float> fold_in_band(const cv::Mat& picture, const Line& fold, float middle, float band, float floor,
+                                  double scale) {
   const int first = std::max(0, int((middle - band / 2) / scale));
   const int last = std::min(picture.rows, int((middle + band / 2) / scale));
-  const int half = int(5 / scale), width = 2 * half + 1;
+  const int half = int((10 + floor) / scale), width = 2 * half + 1;
   if (last - first < 1) return std::nullopt;
   std::vector<int> starts;
   for (int y = first; y < last; ++y)
@@ -671,38 +754,56 @@ struct Fold {
 // The gutter as a line (working pixels): the fold's valley followed band by band down the
 // book, so that a book lying askew is split along its own fold. Lean: how far the book's outer
 // edges lean, in columns per row.
-Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& mask, const Profile& profile, int column,
-                 float lean, double scale) {
+Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& mask, const Profile& profile,
+                 const FirstGutter& first, float lean, double scale) {
+  const int column = first.column;
   cv::Mat gray;
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
   const float top = median_around(profile.top, column, 2), bottom = median_around(profile.bottom, column, 2);
   // The fold lies in the middle two fifths of the book wherever it leans.
   const int middle = (profile.first + profile.last) / 2, reach = std::max(4, (profile.last - profile.first) / 5);
   constexpr int kBands = 10;
+  constexpr std::size_t kFloorBands = 7;  // of the bands, agreeing on a fold between walls beyond floors
   const bool crowded = is_narrow(profile);
   std::vector<cv::Point2f> valley, shaded;
+  std::vector<std::pair<cv::Point2f, float>> floors;
   // The valley band by band, each band's columns leaning from the book's middle row by lean.
-  auto follow = [&](float lean) {
+  auto follow = [&](float lean, bool flat_floors) {
     valley.clear();
     shaded.clear();
+    floors.clear();
     const float book_middle = (top + bottom) / 2;
     for (int band = 0; band < kBands; ++band) {
       float y0 = top + (bottom - top) * (0.1f + 0.8f * band / kBands);
       float y1 = top + (bottom - top) * (0.1f + 0.8f * (band + 1) / kBands);
       const int centre = middle + int(std::lround(lean * ((y0 + y1) / 2 - book_middle)));
-      if (auto found = valley_in_band(gray, mask, centre, reach, int(y0), int(y1), crowded, lean)) {
+      if (auto found = valley_in_band(gray, mask, centre, reach, int(y0), int(y1), crowded, lean, flat_floors)) {
         valley.push_back(found->at);
+        floors.emplace_back(found->at, found->floor);
         if (found->shaded) shaded.push_back(found->at);
       }
     }
     // The fold is taken where at least half the bands agree on it.
     valley = agreeing_points(valley, 1.5f);
   };
-  follow(0);
+  follow(0, false);
   // A book turned on the desk leans its fold across upright bands, which then cross the print
   // beside it: the bands are leaned as the book's outer edges lean, which the binding lies
   // parallel to on the desk.
-  if (valley.size() < kBands / 2 && lean != 0) follow(lean);
+  if (valley.size() < kBands / 2 && lean != 0) follow(lean, false);
+  // Bands that agree on no valley between near walls may lie on a flat floor: the valley is
+  // looked for again between walls beyond floors, and taken only where its fold leaves the
+  // pages as alike as the first estimate's were looked for, and where most bands agree on it:
+  // walls beyond floors also pass for a valley what the print or a dim page's shade leaves
+  // between them, and a book outlined short of its dim foot gives a few such bands that agree.
+  bool on_floors = false;
+  if (valley.size() < kBands / 2) {
+    for (const float leaning : {0.f, lean}) {
+      follow(leaning, true);
+      if (valley.size() >= kBands / 2 || lean == 0) break;
+    }
+    on_floors = true;
+  }
   // Without agreement the fold is taken upright at the first estimate.
   const auto shaded_agreeing = std::count_if(valley.begin(), valley.end(), [&](const cv::Point2f& p) {
     return std::find(shaded.begin(), shaded.end(), p) != shaded.end();
@@ -713,14 +814,25 @@ Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
     cv::fitLine(valley, fitted, cv::DIST_L2, 0, 0.01, 0.01);
     fold = Line{{fitted[2], fitted[3]}, {fitted[0], fitted[1]}};
   }
+  if (fold && on_floors) {
+    const float across = x_on_line(*fold, (top + bottom) / 2);
+    if (valley.size() < kFloorBands || across < float(first.nearest) || across > float(first.furthest)) fold.reset();
+  }
   if (!fold || std::abs(fold->direction.y) < 0.9f) return {{{float(column), top}, {0, 1}}, false};
+  float widest_floor = 0;
+  for (const auto& [at, floor] : floors)
+    if (std::find(valley.begin(), valley.end(), at) != valley.end()) widest_floor = std::max(widest_floor, floor);
   // Each band again on the full picture, a few working pixels either side of the line.
   const float band = (bottom - top) * 0.8f / kBands;
   std::vector<cv::Point2f> fine;
   for (const cv::Point2f& p : valley)
-    if (auto x = fold_in_band(picture, *fold, p.y, band, scale)) fine.emplace_back(*x * float(scale), p.y);
+    if (auto x = fold_in_band(picture, *fold, p.y, band, widest_floor, scale))
+      fine.emplace_back(*x * float(scale), p.y);
+  // A band whose darkest column lies on print or a finger beside the fold is left out of the fit.
   if (fine.size() >= 4)
-    if (auto refined = fit_line_robust(fine, 0.75f); refined && std::abs(refined->direction.y) >= 0.9f) fold = refined;
+    if (auto refined = fit_line_robust(agreeing_points(fine, 0.75f), 0.75f);
+        refined && std::abs(refined->direction.y) >= 0.9f)
+      fold = refined;
   return {*fold, 2 * std::size_t(shaded_agreeing) > valley.size()};
 }
 
@@ -1030,15 +1142,21 @@ cv::Mat profile_region(const Profile& profile, cv::Size size) {
   return region;
 }
 
+cv::Mat book_working_copy(const cv::Mat& picture, const cv::Mat& reduced) {
+  double scale = 1;
+  return working_copy(picture, kWorkingSide, scale, reduced);
+}
+
 std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture, const cv::Mat& reduced) {
   double scale = 1;
   cv::Mat small = working_copy(picture, kWorkingSide, scale, reduced);
   cv::Mat votes;
   int cues = 0;
-  cv::Mat hands;
-  cv::Mat mask = book_mask(small, votes, cues, kBookAspect, hands);
+  const BookCues book_looks = book_cues(small);
+  const cv::Mat& hands = book_looks.hands;
+  cv::Mat mask = book_mask(small, book_looks, votes, cues, kBookAspect);
   // Pages curled up high at the binding draw the book in to narrower than tall.
-  if (mask.empty()) mask = book_mask(small, votes, cues, kCurledBookAspect, hands);
+  if (mask.empty()) mask = book_mask(small, book_looks, votes, cues, kCurledBookAspect);
   if (mask.empty()) return std::nullopt;
   mask = with_gutter_channel(mask);
   // The page edges are followed under the hands; the outer edges and the gutter are looked for

@@ -13,6 +13,10 @@ namespace jwapp {
 // is a working copy of the picture for a larger side to start from.
 std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture, const cv::Mat& reduced = {});
 
+// The working copy find_spread_edges looks for the book in, made from reduced as it makes it:
+// given to it, and to searches at a smaller side, the halvings to it are made once.
+cv::Mat book_working_copy(const cv::Mat& picture, const cv::Mat& reduced = {});
+
 // Edges that unroll to two plausible pages: the found ones, or where a page edge was traced
 // into the print or mirrored from one that was (a book the frame cuts), the page it spoils
 // taken between straight edges from its corners to the gutter's ends, which the outline

@@ -197,13 +197,16 @@ std::optional<BendFit> fit_bend(const PrintedText& text) {
 
 // The page is reduced for the text search in one linear step of a whole power of two, which
 // averages the middle 2 x 2 of each block: a camera-sized page would take twice as long
-// to halve step by step, and the lines come out as straight either way.
-std::optional<PrintedText> text_on(const cv::Mat& page) {
+// to halve step by step, and the lines come out as straight either way. Half, when given, is
+// the page halved: the start of a page that one halving takes to the working size.
+std::optional<PrintedText> text_on(const cv::Mat& page, const cv::Mat& half = {}) {
   cv::Mat reduced;
   if (const int steps = halvings(page.size(), kWorkingSide); steps > 1) {
     const int block = 1 << steps;
     cv::resize(page(cv::Rect(0, 0, page.cols / block * block, page.rows / block * block)), reduced,
                {page.cols / block, page.rows / block}, 0, 0, cv::INTER_LINEAR);
+  } else {
+    reduced = half;
   }
   return find_printed_text(page, kWorkingSide, reduced, true);
 }
@@ -333,11 +336,11 @@ std::optional<LevelledPage> levelled_by(const cv::Mat& page, double departure, c
 
 }  // namespace
 
-std::optional<LevelledPage> level_text_lines(const cv::Mat& page) {
+std::optional<LevelledPage> level_text_lines(const cv::Mat& page, const cv::Mat& half) {
   // A flattened page's light may divide its paper so that the part holding most letters holds
   // few of its lines, or only straight ones of a bent page: the lines off it are looked at too,
   // first when they are the most, else when those on it do not level the page.
-  const auto text = text_on(page);
+  const auto text = text_on(page, half);
   if (!text) return std::nullopt;
   const double departure = lines_departure(*text);
   if (text->off_paper.empty()) return levelled_by(page, departure, bend_in(*text, false), false);

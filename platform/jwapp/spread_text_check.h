@@ -17,6 +17,7 @@ struct LevelledPage {
   cv::Mat page;
   double bend;
 };
-std::optional<LevelledPage> level_text_lines(const cv::Mat& page);
+// Half, when given, is the page halved (halving.h): the halving is not made again.
+std::optional<LevelledPage> level_text_lines(const cv::Mat& page, const cv::Mat& half = {});
 
 }  // namespace jwapp

@@ -17,8 +17,12 @@
 // would be unequal: print beside a fold that steps from a shaded page to a lit one in dim light,
 // fingers widening the outline beyond an outer edge; a gutter's shade open to the book's foot as a
 // channel in its outline; a book in dim light whose page joins in every cue a patch of bed lit as
-// brightly as it. The program's split (edges found, then the spread unfolded by them) gives two
-// upright pages of one height, and the page named reads well.
+// brightly as it; a book turned 11 degrees whose page curled up steeply and turned from the lamp
+// lies dark and flat up to the fold, a floor the valley's near walls stand on; a book lit from one
+// side whose valley's darkest paper lies in the shaded page's print, beside the fold; a book whose
+// one page's foot is as dark as the bed, so that the only outline of paper stays open there and
+// the print won as the book. The program's split (edges found, then the spread unfolded by them)
+// gives two upright pages of one height, and the page named reads well.
 // Fingers over a page's outer margin may mislead its edges: then the split gives pages of the
 // book's shape or none, never a page drawn out to hold both halves.
 #include <jwapp/jwapp.h>
@@ -121,7 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
         CurledBook{"fold stepping from a shaded page to a lit one in dim light", 10815, 10, 0, 0.25},
         CurledBook{"fingers widening the outline past the outer edge", 10907, 40, 1, 0.25},
         CurledBook{"gutter's shade a channel up from the book's foot", 10616, 10, 0, 0.15},
-        CurledBook{"lit bed joined to a page past its outer edge in dim light", 6004, 10, 0, 0.3}),
+        CurledBook{"lit bed joined to a page past its outer edge in dim light", 6004, 10, 0, 0.3},
+        CurledBook{"valley's floor flat up to the fold, turned 11 degrees", 11951, 40, 0, 0.15},
+        CurledBook{"valley's darkest paper in the shaded page's print beside the fold", 10101, 10, 0, 0.06},
+        CurledBook{"one page's foot as dark as the bed, its outline open there", 11904, 10, 0, 0.15}),
     test_name);
 
 // A strongly curled book whose outline leaves out columns near its middle, where the gutter is

@@ -10,15 +10,15 @@
 
 namespace {
 
-cv::Mat adaptive_marks(const cv::Mat& gray, int block) {
+cv::Mat adaptive_marks(const cv::Mat& gray, int block, int darker) {
   cv::Mat marks;
-  cv::adaptiveThreshold(gray, marks, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, block, 15);
+  cv::adaptiveThreshold(gray, marks, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, block, darker);
   return marks;
 }
 
 // Print-like strokes on paper with light falling off across it, and plain noise, whose means
-// land on every value; pictures smaller than the block and blocks from the smallest to past
-// the largest the library asks for.
+// land on every value; pictures smaller than the block, blocks from the smallest to past
+// the largest the library asks for, and the depths below the mean it asks for.
 TEST(DarkMarks, AsOpenCVsAdaptiveThreshold) {
   for (cv::Size size : {cv::Size(1, 1), cv::Size(7, 3), cv::Size(40, 230), cv::Size(333, 97)})
     for (bool noise : {false, true}) {
@@ -31,11 +31,14 @@ TEST(DarkMarks, AsOpenCVsAdaptiveThreshold) {
         for (int y = 2; y < size.height; y += 9) cv::line(gray, {1, y}, {size.width - 2, y + 2}, 60, 2);
         cv::GaussianBlur(gray, gray, {3, 3}, 0);
       }
-      for (int block : {3, 19, 25, 83, 125, 127, 151}) {
-        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + (noise ? " noise" : " print") +
-                     ", block " + std::to_string(block));
-        EXPECT_EQ(cv::norm(jwapp::dark_marks(gray, block), adaptive_marks(gray, block), cv::NORM_INF), 0);
-      }
+      for (int block : {3, 19, 25, 83, 125, 127, 151})
+        for (int darker : {15, 20}) {
+          SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) +
+                       (noise ? " noise" : " print") + ", block " + std::to_string(block) + ", darker by " +
+                       std::to_string(darker));
+          EXPECT_EQ(cv::norm(jwapp::dark_marks(gray, block, darker), adaptive_marks(gray, block, darker), cv::NORM_INF),
+                    0);
+        }
     }
 }
 

@@ -144,8 +144,9 @@ class SplitOfAPhoto : public testing::TestWithParam<SplitPhoto> {};
 // The split of a photo of a book page beside a strip of the facing page, which the frame cuts so
 // that no outline of the whole book is seen (also where the frame cuts the page itself at its
 // gutter and shows none of the facing page's print), or of a book whose edges give no plausible
-// pages, gives the page the photo shows most on its side of the gutter, upright and reading at
-// least as well as the photo; a sheet on its own is no spread.
+// pages, or of a page whose lit part looks like a whole book with its gutter in the page's print,
+// gives the page the photo shows most on its side of the gutter, upright and reading at least as
+// well as the photo; a sheet on its own is no spread.
 TEST_P(SplitOfAPhoto, TheMainPageOnItsSideOrNoSpreadForASheet) {
   const SplitPhoto& one = GetParam();
   const PhonePhotoStyle style = drawn_phone_photo(one.kind, one.seed);
@@ -182,7 +183,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitPhoto{"strip_in_the_gutter_s_deep_shade", PhotoKind::facing_strip, 8001},
                     SplitPhoto{"heading_on_a_page_the_frame_cuts_at_its_gutter", PhotoKind::curled_heading, 8000},
                     SplitPhoto{"book_larger_than_the_frame", PhotoKind::open_book, 8002},
+                    SplitPhoto{"book_whose_edges_fingers_over_a_margin_spoil", PhotoKind::open_book, 9707},
                     SplitPhoto{"heading_on_a_book_page_filling_the_frame_in_dim_light", PhotoKind::curled_heading,
                                11454},
+                    SplitPhoto{"page_filling_the_frame_in_dim_light_whose_lower_half_looks_like_a_book",
+                               PhotoKind::facing_strip, 8020},
                     SplitPhoto{"sheet_with_a_hand_on_cloth", PhotoKind::hand_over_edge, 8000}),
     [](const testing::TestParamInfo<SplitPhoto>& info) { return info.param.name; });
