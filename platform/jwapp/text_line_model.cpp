@@ -901,6 +901,8 @@ Extent print_block(const Fit& fit) {
 // Paper off the bright paper's outline keeps this share of the light beside the print at least,
 // and rises above the darkest passed on the way out by no more than its inverse.
 constexpr double kShadedPaper = 0.9;
+// A page's margin is a few lines wide: shaded paper further out is another page's or the bed's.
+constexpr double kWidestMargin = 6;
 
 Extent page_extent(const Sheet& sheet, const Fit& fit, const PrintedText& text) {
   const double spacing = fit.spacing;
@@ -935,8 +937,12 @@ Extent page_extent(const Sheet& sheet, const Fit& fit, const PrintedText& text) 
     for (int k = 1; k < 8; ++k) {
       const cv::Point2d base = from + along * (k / 8.0);
       const double least = std::max(1.0, kShadedPaper * light(base.x, base.y));
-      double darkest = 255;
+      double darkest = 255, farthest = 0;
+      const cv::Point2d start = sheet.project(base.x, base.y);
       auto shaded_at = [&](double x, double y) {
+        const double far = cv::norm(sheet.project(x, y) - start);
+        if (far <= farthest) return false;
+        farthest = far;
         if (on_paper(x, y)) return true;
         const int here = light(x, y);
         darkest = std::min(darkest, double(here));
@@ -961,6 +967,7 @@ Extent page_extent(const Sheet& sheet, const Fit& fit, const PrintedText& text) 
       const cv::Point2d seen = sheet.project(p.x, p.y) * text.scale;
       return seen.x >= 0 && seen.y >= 0 && seen.x < text.paper.cols && seen.y < text.paper.rows;
     };
+    r = std::min(r, on_bright + kWidestMargin * spacing);
     while (r > on_bright && !(in_picture(from + out * r) && in_picture(from + along + out * r)))
       r = std::max(on_bright, r - spacing / 4);
     return r;
