@@ -59,7 +59,7 @@ extern "C" int JW_CutSinglePageWithBase(const char16_t* source, const char16_t* 
     cv::Mat picture = read_image(utf8_path(source), &half);
     // The book's outline is needed where the paper's outline and the print disagree, which is
     // most of the time it takes on a book.
-    const PageLooks looks = look_at_page(picture, half, true);
+    const PageLooks looks = look_at_page(picture, half);
     SinglePage found = single_page(picture, half, looks, utf8_path(source));
     if (found.of_book)
       write_levelled_page(base, target, found.page, *param, std::move(picture));

@@ -150,17 +150,17 @@ int unfold_whole(const char16_t* source, const char16_t* base, const char16_t* t
 }
 
 // A book page shot with the facing page beside it, which the frame cuts, so that no outline of
-// the whole book is seen, or a book whose edges (book) give no plausible pages: the page the
-// picture shows most as the single-page cut finds it, and the facing page as its print flattens
-// it or else as the picture shows it beside the page. Print beyond neither side of the page, nor
-// the page's lines cut by the frame on one side only, makes it a sheet on its own: no book spread.
-void split_page_and_facing(cv::Mat picture, const cv::Mat& half, const std::optional<PageEdgeSet>& book,
+// the whole book is seen, or a book whose edges (looks.book) give no plausible pages: the page
+// the picture shows most as the single-page cut finds it, and the facing page as its print
+// flattens it or else as the picture shows it beside the page. Print beyond neither side of the
+// page, nor the page's lines cut by the frame on one side only, makes it a sheet on its own: no
+// book spread. The looks come with the glance and the book; the book's gutter keeps the page to
+// its side, as in the single-page cut: a hand over a margin spoils the edges' pages while the
+// gutter stays where it is.
+void split_page_and_facing(cv::Mat picture, const cv::Mat& half, PageLooks looks,
                            const std::array<const char16_t*, 4>& files, const IMG_PROCESS_PARAM& param,
                            const std::string& path) {
-  PageLooks looks = look_at_page(picture, half, false);
-  // The book's gutter keeps the page to its side, as in the single-page cut: a hand over a
-  // margin spoils the edges' pages while the gutter stays where it is.
-  looks.book = book;
+  looks.quad = find_page(picture, book_working_copy(picture, looks.glance_copy));
   SinglePage page = single_page(picture, half, looks, path);
   const double scale = double(looks.glance_copy.cols) / picture.cols;
   // The book's gutter; the gutter the print was cut at, where the two pages' lines lie level;
@@ -211,18 +211,20 @@ int unfold_halves(const char16_t* source, const char16_t* base_left, const char1
     write_halves(flatten_spread(picture, *given), files, *param, path);
     return int(JW_OK);
   }
+  // The print at a glance, looked at beside the book, serves the split as one page too.
+  PageLooks looks;
+  looks.glance_copy = text_glance_copy(picture, half);
   std::optional<PageEdgeSet> found;
-  std::optional<PrintedText> glance;
   side_by_side({[&] { found = find_spread_edges(picture, half); },
-                [&] { glance = glance_at_text(picture, text_glance_copy(picture, half)); }});
+                [&] { looks.glance = glance_at_text(picture, looks.glance_copy); }});
   // A page filling the frame beside a strip of its facing page may show the edges of a book
   // about a piece of itself, the gutter in its print: its lines then run on across that gutter.
-  if (found && glance && lines_run_across(*glance, found->MiddleLine)) {
+  if (found && looks.glance && lines_run_across(*looks.glance, found->MiddleLine)) {
     log_line("spread " + path + ": lines of print run across the gutter found; split as one page");
     found.reset();
   }
   if (!found) {
-    split_page_and_facing(std::move(picture), half, std::nullopt, files, *param, path);
+    split_page_and_facing(std::move(picture), half, std::move(looks), files, *param, path);
     return int(JW_OK);
   }
   // Edges found that give no plausible pages are of a piece of the book, which the frame may
@@ -233,7 +235,8 @@ int unfold_halves(const char16_t* source, const char16_t* base_left, const char1
     pages = flatten_spread(picture, *found);
   } catch (const Failure& failure) {
     try {
-      split_page_and_facing(std::move(picture), half, found, files, *param, path);
+      looks.book = found;
+      split_page_and_facing(std::move(picture), half, std::move(looks), files, *param, path);
     } catch (const Failure&) {
       throw failure;
     }

@@ -14,8 +14,7 @@ namespace jwapp {
 // Everything the parameter block asks for, then the colour mode. Spare is memory the
 // caller has done with (a decoded source), reused for the cleaned copy of the page; half, when
 // given, is the page halved (halving.h).
-cv::Mat finish_page(const cv::Mat& page, const IMG_PROCESS_PARAM& param, cv::Mat spare = {},
-                    const cv::Mat& half = {});
+cv::Mat finish_page(const cv::Mat& page, const IMG_PROCESS_PARAM& param, cv::Mat spare = {}, const cv::Mat& half = {});
 
 // A page the clean-up may paint: it is copied (into the spare memory, where that is big
 // enough) only before the first stroke, as most pages have nothing to paint.

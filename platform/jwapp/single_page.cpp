@@ -8,15 +8,14 @@
 
 namespace jwapp {
 
-PageLooks look_at_page(const cv::Mat& picture, const cv::Mat& half, bool with_book) {
+PageLooks look_at_page(const cv::Mat& picture, const cv::Mat& half) {
   PageLooks looks;
   looks.glance_copy = text_glance_copy(picture, half);
   // The paper's edges are looked for in the book's copy halved further: it is made once for both.
   const cv::Mat book_copy = book_working_copy(picture, looks.glance_copy);
-  std::vector<std::function<void()>> jobs{[&] { looks.quad = find_page(picture, book_copy); },
-                                          [&] { looks.glance = glance_at_text(picture, looks.glance_copy); }};
-  if (with_book) jobs.push_back([&] { looks.book = find_spread_edges(picture, book_copy); });
-  side_by_side(jobs);
+  side_by_side({[&] { looks.quad = find_page(picture, book_copy); },
+                [&] { looks.glance = glance_at_text(picture, looks.glance_copy); },
+                [&] { looks.book = find_spread_edges(picture, book_copy); }});
   return looks;
 }
 

@@ -23,9 +23,9 @@ struct PageLooks {
   std::optional<PageEdgeSet> book;    // an open book's outline, when looked for
 };
 
-// The looks side by side, as long as the slowest; the book's only when asked for. Half is the
-// picture halved (read_image makes it), or empty.
-PageLooks look_at_page(const cv::Mat& picture, const cv::Mat& half, bool with_book);
+// The looks side by side, as long as the slowest. Half is the picture halved (read_image makes
+// it), or empty.
+PageLooks look_at_page(const cv::Mat& picture, const cv::Mat& half);
 
 struct SinglePage {
   cv::Mat page;

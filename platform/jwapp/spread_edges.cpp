@@ -703,8 +703,9 @@ cv::Mat column_medians(const cv::Mat& gray) {
 // the first estimate, and further by half the width of the flat floor (working pixels) the bands
 // found it on, at one of whose ends the fold lies. On pages curled up steeply and lit from one
 // side the working picture's valley lies up to that far beside the fold, in the shaded page's
-// print, while the full picture's darkest column lies at the fold itself. The columns follow that line from row to row, so a leaning fold stays
-// in one of them. Returns the picture column at the middle row.
+// print, while the full picture's darkest column lies at the fold itself. The columns follow
+// that line from row to row, so a leaning fold stays in one of them. Returns the picture column
+// at the middle row.
 std::optional<float> fold_in_band(const cv::Mat& picture, const Line& fold, float middle, float band, float floor,
                                   double scale) {
   const int first = std::max(0, int((middle - band / 2) / scale));

@@ -95,8 +95,7 @@ void order_by_top_byte_within(std::uint32_t* words, std::size_t count, std::size
   for (std::size_t i = 0; i < count; ++i) ++starts[key(words[i]) + 1];
   for (std::size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
   for (std::size_t i = 0; i < count; ++i) scratch.ordered[starts[key(words[i])]++] = words[i];
-  std::copy(scratch.ordered.begin() + std::ptrdiff_t(from), scratch.ordered.begin() + std::ptrdiff_t(to),
-            words + from);
+  std::copy(scratch.ordered.begin() + std::ptrdiff_t(from), scratch.ordered.begin() + std::ptrdiff_t(to), words + from);
 }
 
 }  // namespace jwapp

@@ -38,8 +38,8 @@ TEST(TopByteOrder, SameWordsInTheRangeAsStdSort) {
   const char* const kinds[] = {"few greys", "all greys", "one grey", "in order", "in reverse"};
   jwapp::TopByteScratch scratch;
   for (int kind = 0; kind < 5; ++kind)
-    for (std::size_t count : {std::size_t(1), std::size_t(16), std::size_t(17), std::size_t(40), std::size_t(477),
-                              std::size_t(1021)})
+    for (std::size_t count :
+         {std::size_t(1), std::size_t(16), std::size_t(17), std::size_t(40), std::size_t(477), std::size_t(1021)})
       for (int round = 0; round < 20; ++round) {
         const std::vector<std::uint32_t> words = drawn_words(kind, count, random);
         const std::size_t from = random() % count, to = from + 1 + random() % (count - from);
