@@ -75,6 +75,7 @@ void CWindowWnd::ReleaseWidget() {
   auto* host = static_cast<WindowHost*>(std::exchange(m_widget, nullptr));
   if (!host) return;
   host->Detach();
+  detail::PassActivationOn(host);
   host->hide();
   host->deleteLater();
 }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -19,6 +20,11 @@ namespace {
 // The window the user last met: the last one activated or shown, whichever came later (one shown
 // without taking the keyboard, such as the task list, is still what the user looks at).
 QPointer<QWidget> g_lastMet;
+
+// The owner activation was passed to and that has not become active yet. A window manager falls back
+// to an owner only when it saw the closed window focused: an owner that closes in turn before its
+// activation arrives (a tool closing after its message box) would otherwise leave no window active.
+QPointer<QWidget> g_activationPassedTo;
 
 QWidget* InnermostModalWindow() {
   for (HWND hWnd : win::running_modal_windows()) {
@@ -54,6 +60,7 @@ class OwnerRule : public QObject {
     auto* widget = static_cast<QWidget*>(watched);
     if (!widget->isWindow()) return false;
     if (type == QEvent::Show) GiveOwner(widget);
+    if (type == QEvent::WindowActivate) g_activationPassedTo = nullptr;
     if (MeetsTheUser(widget)) g_lastMet = widget;
     return false;
   }
@@ -102,6 +109,18 @@ QWidget* OwnerOf(const QWidget* widget) {
 
 void NoteShown(QWidget* window) {
   if (window && window->isWindow() && OwnerRule::MeetsTheUser(window)) g_lastMet = window;
+}
+
+void PassActivationOn(QWidget* closing) {
+  if (!closing || !closing->isWindow()) return;
+  if (!closing->isActiveWindow() && closing != g_activationPassedTo) return;
+  QWidget* owner = OwnerOf(closing);
+  if (!owner || owner == closing || !owner->isVisible()) return;
+  g_activationPassedTo = owner;
+  // After the closing window is hidden, so that the owner is asked last.
+  QTimer::singleShot(0, owner, [owner] {
+    if (owner->isVisible()) owner->activateWindow();
+  });
 }
 
 void InstallOwnerRule() {

@@ -20,6 +20,10 @@ QWidget* OwnerOf(const QWidget* widget);
 // looks at now.
 void NoteShown(QWidget* window);
 
+// The window goes away now: when it was the active one, or the one activation was last passed to,
+// its owner becomes active, as on the desktop the program was made for. Call before hiding it.
+void PassActivationOn(QWidget* closing);
+
 // From now on a dialog shown without an owner, the library's or one of Qt's own (a file chooser),
 // becomes transient for the window it was opened by (ImplicitOwner()).
 void InstallOwnerRule();

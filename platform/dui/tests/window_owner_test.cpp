@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace dui::test {
@@ -129,6 +130,35 @@ TEST(WindowOwner, AnOwnedWindowOutlivesTheWindowThatOpenedIt) {
   ASSERT_TRUE(WaitUntil([&] { return later.GetWidget()->isVisible(); }));
   later.Close();
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(later.GetHWND()); }));
+}
+
+// A window closing while active leaves its owner active, and so does a chain of owners closing
+// before that activation arrives (a tool closing right after its message box): a window manager
+// falls back only from a window it saw focused, and with none nothing else would. A window closing
+// in the background leaves the user's window as it is.
+TEST(WindowOwner, AWindowClosingWhileActiveLeavesItsOwnerActive) {
+  SkinWindow main(QString::fromLatin1(kSimple));
+  ASSERT_TRUE(main.Open());
+  auto tool = std::make_unique<SkinWindow>(QString::fromLatin1(kSimple));
+  auto box = std::make_unique<SkinWindow>(QString::fromLatin1(kSimple));
+  ASSERT_TRUE(tool->Create(main.GetHWND(), QStringLiteral("tool"), UI_WNDSTYLE_DIALOG, 0));
+  tool->ShowWindow(true, true);
+  ASSERT_TRUE(box->Create(tool->GetHWND(), QStringLiteral("box"), UI_WNDSTYLE_DIALOG, 0));
+  box->ShowWindow(true, true);
+  ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == box->GetWidget(); }));
+  box.reset();
+  tool.reset();
+  EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == main.GetWidget(); }));
+
+  SkinWindow other(QString::fromLatin1(kSimple));
+  ASSERT_TRUE(other.Create(nullptr, QStringLiteral("other"), UI_WNDSTYLE_FRAME, 0));
+  auto background = std::make_unique<SkinWindow>(QString::fromLatin1(kSimple));
+  ASSERT_TRUE(background->Create(main.GetHWND(), QStringLiteral("background"), UI_WNDSTYLE_DIALOG, 0));
+  background->ShowWindow(true, false);
+  other.ShowWindow(true, true);
+  ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == other.GetWidget(); }));
+  background.reset();
+  EXPECT_FALSE(WaitUntil([&] { return QApplication::activeWindow() != other.GetWidget(); }, 300));
 }
 
 }  // namespace
