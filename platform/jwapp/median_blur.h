@@ -6,7 +6,7 @@
 namespace jwapp {
 
 // cv::medianBlur(picture, out, 5) byte for byte (edges replicated), any number of channels;
-// rows of AVX2 registers where it runs: OpenCV's filter takes a millisecond on a 320-pixel page.
+// rows of AVX-512 or AVX2 registers where they run: OpenCV's filter takes a millisecond on a 320-pixel page.
 cv::Mat median_of_5x5(const cv::Mat& picture);
 
 }  // namespace jwapp
