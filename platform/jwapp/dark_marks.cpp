@@ -1,10 +1,13 @@
 // Box sums kept column by column down the rows and slid along each row, compared without a division.
+// The row's running sums eight at a time where AVX2 allows: one after the other they were a chain of adds.
 #include "dark_marks.h"
 
 #include "large_pictures.h"
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include <immintrin.h>
 
 #include <algorithm>
 #include <vector>
@@ -47,6 +50,32 @@ __attribute__((target("avx2"))) void move_by_eights(int* columns, const uchar* e
   move_down(columns, entering, leaving, cols);
 }
 
+// out[i] = total + in[0] + ... + in[i]; returns the last.
+int running_sums_each(const int* in, int* out, int count, int total) {
+  for (int i = 0; i < count; ++i) out[i] = total += in[i];
+  return total;
+}
+
+// The same sums, each block of eight summed within its register in three shifted adds; the
+// carry from the blocks before grows by each block's own total, so that only one add a block
+// waits on the last.
+__attribute__((target("avx2"))) int running_sums_by_eights(const int* in, int* out, int count, int total) {
+  __m256i carry = _mm256_set1_epi32(total);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i sums = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+    sums = _mm256_add_epi32(sums, _mm256_slli_si256(sums, 4));
+    sums = _mm256_add_epi32(sums, _mm256_slli_si256(sums, 8));
+    // The low half's total into the high half, nothing into the low one.
+    const __m256i low_total = _mm256_shuffle_epi32(sums, 0xFF);
+    sums = _mm256_add_epi32(sums, _mm256_permute2x128_si256(low_total, low_total, 0x08));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_add_epi32(sums, carry));
+    carry = _mm256_add_epi32(carry, _mm256_permutevar8x32_epi32(sums, _mm256_set1_epi32(7)));
+  }
+  if (i > 0) total = out[i - 1];
+  return running_sums_each(in + i, out + i, count - i, total);
+}
+
 }  // namespace
 
 cv::Mat dark_marks(const cv::Mat& gray, int block, int darker) {
@@ -59,6 +88,7 @@ cv::Mat dark_marks(const cv::Mat& gray, int block, int darker) {
   static const bool by_eights = __builtin_cpu_supports("avx2");
   const auto move = by_eights ? move_by_eights : move_each;
   const auto mark = by_eights ? mark_by_eights : mark_each;
+  const auto running_sums = by_eights ? running_sums_by_eights : running_sums_each;
   cv::Mat marks = large_picture(gray.size(), CV_8U);
   const int reach = block / 2, area = block * block, cols = gray.cols;
   auto row = [&](int y) { return gray.ptr<uchar>(std::clamp(y, 0, gray.rows - 1)); };
@@ -82,7 +112,8 @@ cv::Mat dark_marks(const cv::Mat& gray, int block, int darker) {
         int total = 0, at = 0;
         run[at++] = 0;
         for (int i = 0; i < reach; ++i) run[at++] = total += column[0];
-        for (int x = 0; x < cols; ++x) run[at++] = total += column[x];
+        total = running_sums(column, run + at, cols, total);
+        at += cols;
         for (int i = 0; i < reach; ++i) run[at++] = total += column[cols - 1];
         mark(run, block, gray.ptr<uchar>(y), marks.ptr<uchar>(y), cols, area, darker);
       }

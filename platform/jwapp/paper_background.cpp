@@ -3,6 +3,7 @@
 
 #include "byte_tables.h"
 #include "flat_rows.h"
+#include "median_blur.h"
 #include "paper_mask.h"
 #include "perspective_warp.h"
 #include "side_by_side.h"
@@ -83,7 +84,7 @@ PaperLight estimate_paper(const cv::Mat& page, const cv::Mat& half) {
   int k = std::max(3, int(std::max(small.cols, small.rows) / 40) | 1);
   cv::Mat closed;
   cv::morphologyEx(small, closed, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_ELLIPSE, {k, k}));
-  cv::medianBlur(closed, closed, 5);
+  closed = median_of_5x5(closed);
   cv::Mat hsv;
   cv::cvtColor(closed, hsv, cv::COLOR_BGR2HSV);
   cv::Mat grey_enough, difference, close_enough;

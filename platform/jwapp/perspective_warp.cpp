@@ -1,4 +1,5 @@
-// Rows of bilinear samples; positions of perspective warps made cheaply, eight at a time where AVX2 allows.
+// Rows of bilinear samples; positions of perspective warps made cheaply, eight at a time where AVX2 allows,
+// and positions between two edges sixteen at a time where AVX-512 does.
 #include "perspective_warp.h"
 
 #include "bilinear_rows.h"
@@ -114,10 +115,20 @@ void perspective_row(const cv::Matx33d& m, int y, int count, int* xs, int* ys) {
 
 }  // namespace
 
-void positions_between(const cv::Point2f* upper, const cv::Point2f* lower, int count, float v, int* xs, int* ys) {
+namespace {
+
+// The columns from x on, one at a time.
+void positions_each(const cv::Point2f* upper, const cv::Point2f* lower, int x, int count, float v, int* xs, int* ys) {
+  for (; x < count; ++x) {
+    xs[x] = cvRound((upper[x].x + (lower[x].x - upper[x].x) * v) * kPositionSteps);
+    ys[x] = cvRound((upper[x].y + (lower[x].y - upper[x].y) * v) * kPositionSteps);
+  }
+}
+
+// Four columns at a time: two points per register, then the x and y lanes gathered.
+void positions_by_fours(const cv::Point2f* upper, const cv::Point2f* lower, int count, float v, int* xs, int* ys) {
   const __m128 share = _mm_set1_ps(v), steps = _mm_set1_ps(float(kPositionSteps));
   int x = 0;
-  // Four columns at a time: two points per register, then the x and y lanes gathered.
   for (; x + 4 <= count; x += 4) {
     const __m128 u0 = _mm_loadu_ps(&upper[x].x), u1 = _mm_loadu_ps(&upper[x + 2].x);
     const __m128 l0 = _mm_loadu_ps(&lower[x].x), l1 = _mm_loadu_ps(&lower[x + 2].x);
@@ -128,10 +139,64 @@ void positions_between(const cv::Point2f* upper, const cv::Point2f* lower, int c
     _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + x), _mm_cvtps_epi32(_mm_mul_ps(px, steps)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(ys + x), _mm_cvtps_epi32(_mm_mul_ps(py, steps)));
   }
-  for (; x < count; ++x) {
-    xs[x] = cvRound((upper[x].x + (lower[x].x - upper[x].x) * v) * kPositionSteps);
-    ys[x] = cvRound((upper[x].y + (lower[x].y - upper[x].y) * v) * kPositionSteps);
+  positions_each(upper, lower, x, count, v, xs, ys);
+}
+
+// Eight columns at a time, the same float steps in each lane (no fused multiply-add, which
+// would round once where these round twice); the gathered lanes come out in the order
+// 0 1 4 5 2 3 6 7 and are put back in place.
+__attribute__((target("avx2"))) void positions_by_eights(const cv::Point2f* upper, const cv::Point2f* lower, int count,
+                                                         float v, int* xs, int* ys) {
+  const __m256 share = _mm256_set1_ps(v), steps = _mm256_set1_ps(float(kPositionSteps));
+  int x = 0;
+  for (; x + 8 <= count; x += 8) {
+    const __m256 u0 = _mm256_loadu_ps(&upper[x].x), u1 = _mm256_loadu_ps(&upper[x + 4].x);
+    const __m256 l0 = _mm256_loadu_ps(&lower[x].x), l1 = _mm256_loadu_ps(&lower[x + 4].x);
+    const __m256 p0 = _mm256_add_ps(u0, _mm256_mul_ps(_mm256_sub_ps(l0, u0), share));
+    const __m256 p1 = _mm256_add_ps(u1, _mm256_mul_ps(_mm256_sub_ps(l1, u1), share));
+    const __m256i px = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0)), steps));
+    const __m256i py = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1)), steps));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(xs + x), _mm256_permute4x64_epi64(px, _MM_SHUFFLE(3, 1, 2, 0)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(ys + x), _mm256_permute4x64_epi64(py, _MM_SHUFFLE(3, 1, 2, 0)));
   }
+  positions_each(upper, lower, x, count, v, xs, ys);
+}
+
+// Points a share of the way from u to v by rounded steps of their own, as the scalar sums round
+// them: the compiler would fuse a plain multiply and add. The masked forms: GCC 12 warns of the
+// unset lanes the plain ones pass along.
+__attribute__((target("avx512f"), always_inline)) inline __m512 between(__m512 u, __m512 l, __m512 share) {
+  constexpr int kNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+  return _mm512_maskz_add_round_ps(0xFFFF, u, _mm512_maskz_mul_round_ps(0xFFFF, _mm512_sub_ps(l, u), share, kNearest),
+                                   kNearest);
+}
+
+// Sixteen columns at a time, the x and y lanes gathered from both registers at once.
+__attribute__((target("avx512f"))) void positions_by_sixteens(const cv::Point2f* upper, const cv::Point2f* lower,
+                                                              int count, float v, int* xs, int* ys) {
+  const __m512 share = _mm512_set1_ps(v), steps = _mm512_set1_ps(float(kPositionSteps));
+  const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+  const __m512i odd = _mm512_add_epi32(even, _mm512_set1_epi32(1));
+  constexpr __mmask16 kAll = 0xFFFF;
+  int x = 0;
+  for (; x + 16 <= count; x += 16) {
+    const __m512 p0 = between(_mm512_loadu_ps(&upper[x].x), _mm512_loadu_ps(&lower[x].x), share);
+    const __m512 p1 = between(_mm512_loadu_ps(&upper[x + 8].x), _mm512_loadu_ps(&lower[x + 8].x), share);
+    _mm512_storeu_si512(xs + x,
+                        _mm512_maskz_cvtps_epi32(kAll, _mm512_mul_ps(_mm512_permutex2var_ps(p0, even, p1), steps)));
+    _mm512_storeu_si512(ys + x,
+                        _mm512_maskz_cvtps_epi32(kAll, _mm512_mul_ps(_mm512_permutex2var_ps(p0, odd, p1), steps)));
+  }
+  positions_by_eights(upper + x, lower + x, count - x, v, xs + x, ys + x);
+}
+
+}  // namespace
+
+void positions_between(const cv::Point2f* upper, const cv::Point2f* lower, int count, float v, int* xs, int* ys) {
+  static const bool by_eights = __builtin_cpu_supports("avx2");
+  static const bool by_sixteens = by_eights && __builtin_cpu_supports("avx512f");
+  (by_sixteens ? positions_by_sixteens : by_eights ? positions_by_eights : positions_by_fours)(upper, lower, count, v,
+                                                                                             xs, ys);
 }
 
 cv::Mat remap_rows(const cv::Mat& picture, cv::Size size, const RowPositions& positions) {

@@ -1,4 +1,4 @@
-// The 8-bit Gaussian as integer sums in AVX2: taps in 1/256 across, then down with one rounding at the end.
+// The 8-bit Gaussian as integer sums in AVX-512 or AVX2: taps in 1/256 across, then down with one rounding at the end.
 #include "wide_gaussian.h"
 
 #include "large_pictures.h"
@@ -87,11 +87,59 @@ __attribute__((target("avx2"))) void row_down(const std::int16_t* const* rows, c
   }
 }
 
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i widened_32(const uchar* p) {
+  return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+}
+
+// row_across, 32 values at a time.
+__attribute__((target("avx512f,avx512bw"))) void row_across_by_32(const uchar* p, const std::vector<int>& taps, int cols,
+                                                                  std::int16_t* out) {
+  const int reach = int(taps.size()) / 2;
+  for (int x = 0; x < cols; x += 32) {
+    __m512i sum = _mm512_mullo_epi16(widened_32(p + x), _mm512_set1_epi16(std::int16_t(taps[reach])));
+    for (int d = 1; d <= reach; ++d)
+      sum = _mm512_add_epi16(sum, _mm512_mullo_epi16(_mm512_add_epi16(widened_32(p + x - d), widened_32(p + x + d)),
+                                                     _mm512_set1_epi16(std::int16_t(taps[reach - d]))));
+    _mm512_storeu_si512(out + x, _mm512_xor_si512(sum, _mm512_set1_epi16(-32768)));
+  }
+}
+
+// row_down, 32 values at a time; the sums come out within a byte, so the words are narrowed
+// as they are. 32 bytes are written for every block begun.
+__attribute__((target("avx512f,avx512bw"))) void row_down_by_32(const std::int16_t* const* rows,
+                                                                const std::vector<int>& taps, int cols, uchar* out) {
+  const int reach = int(taps.size()) / 2;
+  const __m512i offset = _mm512_set1_epi32((32768 << 8) + (1 << 15)), zero = _mm512_setzero_si512();
+  for (int x = 0; x < cols; x += 32) {
+    const __m512i centre = _mm512_loadu_si512(rows[reach] + x);
+    const __m512i alone = _mm512_set1_epi32(taps[reach]);
+    __m512i low = _mm512_madd_epi16(_mm512_unpacklo_epi16(centre, zero), alone);
+    __m512i high = _mm512_madd_epi16(_mm512_unpackhi_epi16(centre, zero), alone);
+    for (int d = 1; d <= reach; ++d) {
+      const __m512i above = _mm512_loadu_si512(rows[reach - d] + x);
+      const __m512i below = _mm512_loadu_si512(rows[reach + d] + x);
+      const __m512i tap = _mm512_set1_epi32(taps[reach - d] * 0x10001);
+      low = _mm512_add_epi32(low, _mm512_madd_epi16(_mm512_unpacklo_epi16(above, below), tap));
+      high = _mm512_add_epi32(high, _mm512_madd_epi16(_mm512_unpackhi_epi16(above, below), tap));
+    }
+    // The masked forms: GCC 12 warns of the unset lanes the plain ones pass along.
+    low = _mm512_maskz_srai_epi32(0xFFFF, _mm512_add_epi32(low, offset), 16);
+    high = _mm512_maskz_srai_epi32(0xFFFF, _mm512_add_epi32(high, offset), 16);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                        _mm512_maskz_cvtepi16_epi8(0xFFFFFFFF, _mm512_packus_epi32(low, high)));
+  }
+}
+
+bool by_32() {
+  static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return supported;
+}
+
 // Each row padded by its reflection, OpenCV's default border.
 void blur_across(const cv::Mat& gray, const std::vector<int>& taps, cv::Mat& across) {
   const int reach = int(taps.size()) / 2, cols = gray.cols;
   cv::parallel_for_(cv::Range(0, gray.rows), [&](const cv::Range& rows) {
-    std::vector<uchar> padded(std::size_t(cols + 2 * reach + 16), 0);
+    std::vector<uchar> padded(std::size_t(cols + 2 * reach + 32), 0);
     for (int y = rows.start; y < rows.end; ++y) {
       const uchar* source = gray.ptr<uchar>(y);
       std::copy_n(source, cols, padded.begin() + reach);
@@ -99,7 +147,7 @@ void blur_across(const cv::Mat& gray, const std::vector<int>& taps, cv::Mat& acr
         padded[std::size_t(reach - d)] = source[reflected(-d, cols)];
         padded[std::size_t(reach + cols - 1 + d)] = source[reflected(cols - 1 + d, cols)];
       }
-      row_across(padded.data() + reach, taps, cols, across.ptr<std::int16_t>(y));
+      (by_32() ? row_across_by_32 : row_across)(padded.data() + reach, taps, cols, across.ptr<std::int16_t>(y));
     }
   });
 }
@@ -108,19 +156,19 @@ void blur_down(const cv::Mat& across, const std::vector<int>& taps, cv::Mat& out
   const int reach = int(taps.size()) / 2;
   cv::parallel_for_(cv::Range(0, out.rows), [&](const cv::Range& range) {
     std::vector<const std::int16_t*> rows(taps.size());
-    std::vector<uchar> blurred(std::size_t(out.cols + 16));
+    std::vector<uchar> blurred(std::size_t(out.cols + 32));
     for (int y = range.start; y < range.end; ++y) {
       for (std::size_t j = 0; j < taps.size(); ++j)
         rows[j] = across.ptr<std::int16_t>(reflected(y + int(j) - reach, out.rows));
-      row_down(rows.data(), taps, out.cols, blurred.data());
+      (by_32() ? row_down_by_32 : row_down)(rows.data(), taps, out.cols, blurred.data());
       std::copy_n(blurred.begin(), out.cols, out.ptr<uchar>(y));
     }
   });
 }
 
 cv::Mat blurred_by_sums(const cv::Mat& gray, const std::vector<int>& taps) {
-  // Rows of whole blocks of sixteen, and a block's worth read past each.
-  cv::Mat across = large_picture({(gray.cols + 15) / 16 * 16 + 16, gray.rows}, CV_16S);
+  // Rows of whole blocks of 32, as many as the widest pass reads.
+  cv::Mat across = large_picture({(gray.cols + 31) / 32 * 32, gray.rows}, CV_16S);
   cv::Mat out = large_picture(gray.size(), CV_8U);
   blur_across(gray, taps, across);
   blur_down(across, taps, out);
