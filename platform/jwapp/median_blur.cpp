@@ -49,7 +49,7 @@ __attribute__((always_inline)) inline void median_at(const std::array<const ucha
     for (int k = 1; k < count; ++k) exchange(held[0], held[k]);
 #pragma GCC unroll 16
     for (int k = 1; k < count - 1; ++k) exchange(held[k], held[count - 1]);
-    // The middle count - 2 stay, moved down one; the next value takes the last place.
+      // The middle count - 2 stay, moved down one; the next value takes the last place.
 #pragma GCC unroll 16
     for (int k = 0; k + 2 < count; ++k) held[k] = held[k + 1];
     load(held[count - 2], next);
@@ -63,7 +63,7 @@ __attribute__((always_inline)) inline void median_at(const std::array<const ucha
 }
 
 __attribute__((target("avx512f,avx512bw"))) void median_row_by_64(const std::array<const uchar*, kSide>& rows,
-                                                                   uchar* out, int bytes, int step) {
+                                                                  uchar* out, int bytes, int step) {
   for (int at = 0; at < bytes; at += 64) median_at<Lanes64>(rows, at, step, out);
 }
 

@@ -195,8 +195,9 @@ __attribute__((target("avx512f"))) void positions_by_sixteens(const cv::Point2f*
 void positions_between(const cv::Point2f* upper, const cv::Point2f* lower, int count, float v, int* xs, int* ys) {
   static const bool by_eights = __builtin_cpu_supports("avx2");
   static const bool by_sixteens = by_eights && __builtin_cpu_supports("avx512f");
-  (by_sixteens ? positions_by_sixteens : by_eights ? positions_by_eights : positions_by_fours)(upper, lower, count, v,
-                                                                                             xs, ys);
+  (by_sixteens ? positions_by_sixteens
+   : by_eights ? positions_by_eights
+               : positions_by_fours)(upper, lower, count, v, xs, ys);
 }
 
 cv::Mat remap_rows(const cv::Mat& picture, cv::Size size, const RowPositions& positions) {

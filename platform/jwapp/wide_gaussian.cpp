@@ -92,8 +92,8 @@ __attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i widene
 }
 
 // row_across, 32 values at a time.
-__attribute__((target("avx512f,avx512bw"))) void row_across_by_32(const uchar* p, const std::vector<int>& taps, int cols,
-                                                                  std::int16_t* out) {
+__attribute__((target("avx512f,avx512bw"))) void row_across_by_32(const uchar* p, const std::vector<int>& taps,
+                                                                  int cols, std::int16_t* out) {
   const int reach = int(taps.size()) / 2;
   for (int x = 0; x < cols; x += 32) {
     __m512i sum = _mm512_mullo_epi16(widened_32(p + x), _mm512_set1_epi16(std::int16_t(taps[reach])));
