@@ -31,6 +31,8 @@ constexpr int kControlPoints = 12;
 constexpr double kBookAspect = 0.8, kCurledBookAspect = 0.55;
 // How much wider than its twin a page of one book may be.
 constexpr float kWidestPageRatio = 1.3f;
+// Working pixels an edge outline's thin line may break off short of the rest of it.
+constexpr int kOutlineBreak = 8;
 // How much wider than its twin a page may lie between the outer edges where the gutter is first
 // looked for: as far as twin pages may differ before they are unrolled, wider than a sound
 // spread's, so that a photo of a page beside a strip of its facing page keeps its gutter by the
@@ -287,6 +289,14 @@ double print_along_rim(const cv::Mat& region, const cv::Mat& ink, const cv::Mat&
   return all == 0 ? 0 : double(cv::countNonZero(rim & ink)) / all;
 }
 
+// Whether hands lie over a region or against its rim: the cues' paper is taken without them.
+bool hands_touch(const cv::Mat& region, const cv::Mat& hands) {
+  if (hands.empty()) return false;
+  cv::Mat touching;
+  cv::dilate(region, touching, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
+  return cv::countNonZero(hands & touching) > 0;
+}
+
 // What the book is looked for in, whatever shape it is looked for in: the paper cues (masks),
 // the hands over them, the print, the rim not hidden by the hands, and the outlines of each
 // cue's paper with the gutter's dark valley bridged and the hands taken away.
@@ -364,13 +374,21 @@ cv::Mat book_mask(const cv::Mat& small, const BookCues& cues, cv::Mat& votes, in
     looks.push_back([&, i] {
       const std::vector<std::vector<cv::Point>>& contours = cues.outlines[i];
       CueBook& book = books[i] = book_of(contours);
-      // An edge outline that closed round no book but the print, or round none, may be the page's
-      // own outline left open: under the fingers, or along a foot as dark as the bed.
-      if (i % kPaperCues == kEdgeOutlineCue && (book.score == 0 || book.printed)) {
-        const cv::Mat paper = ready_to_fill(with_hand_rim(masks[i], cues.hands), cues);
+      // An edge outline that closed round no book but the print, or round none, or round a book
+      // that fingers lie over, may be the page's own outline left open: under the fingers, or
+      // along a foot as dark as the bed. Closed, it is taken where it gives more paper: the
+      // margin below fingers over an outer edge, open to the bed through the hand, is left out
+      // of the book as first closed, though its print along the rim is too sparse to tell.
+      const bool fingered = book.score > 0 && hands_touch(book.region, cues.hands);
+      if (i % kPaperCues == kEdgeOutlineCue && (book.score == 0 || book.printed || fingered)) {
+        // Breaks of a few pixels in the thin outline bridged, as where a foot beyond the frame
+        // leaves it at the binding's V: through one the margin stays open to the bed.
+        const cv::Mat paper =
+            with_breaks_bridged(ready_to_fill(with_hand_rim(masks[i], cues.hands), cues), kOutlineBreak);
         CueBook closed =
             book_of(outlines_of(fill_holes_to_frame(with_foot_bridged(paper)) & ~hands_with_rim(cues.hands)));
-        if (closed.score > 0 && !closed.printed) book = std::move(closed);
+        if (closed.score > 0 && !closed.printed && (book.score == 0 || book.printed || closed.area > book.area))
+          book = std::move(closed);
       }
       if (book.score > 0) return;
       CueBook& joined = joined_books[i];
@@ -422,9 +440,7 @@ cv::Mat book_mask(const cv::Mat& small, const BookCues& cues, cv::Mat& votes, in
 // corners would be read on. What of a hand lies within the book's convex outline is taken as
 // book; the rest of the hand, reaching in from beyond the book, is not.
 cv::Mat outline_under_hands(const cv::Mat& book, const cv::Mat& hands) {
-  cv::Mat touching;
-  cv::dilate(book, touching, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
-  if (hands.empty() || cv::countNonZero(hands & touching) == 0) return book;
+  if (!hands_touch(book, hands)) return book;
   std::vector<std::vector<cv::Point>> contours;
   cv::findContours(book.clone(), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
   if (contours.empty()) return book;
