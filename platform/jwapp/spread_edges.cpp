@@ -761,6 +761,40 @@ bool is_narrow(const Profile& profile) {
   return profile.last - profile.first + 1 < 0.9f * (bottom - top + 1);
 }
 
+// How far a fold may lean beyond both outer edges, in columns per row: the binding lies parallel
+// to them on the desk, and a camera tilted over the book leans the three towards one vanishing
+// point, the fold's lean between theirs.
+constexpr float kFoldLeanSlack = 0.05f;
+
+bool leans_with(const Line& fold, const std::array<float, 2>& edge_leans) {
+  const float lean = fold.direction.x / fold.direction.y;
+  return lean >= std::min(edge_leans[0], edge_leans[1]) - kFoldLeanSlack &&
+         lean <= std::max(edge_leans[0], edge_leans[1]) + kFoldLeanSlack;
+}
+
+// The points that agree on one line of a given lean (columns per row): those within distance of
+// the line of that lean through the point most others lie near.
+std::vector<cv::Point2f> agreeing_at_lean(const std::vector<cv::Point2f>& points, float lean, float distance) {
+  const auto across = [&](const cv::Point2f& p) { return p.x - lean * p.y; };
+  std::vector<cv::Point2f> best;
+  for (const cv::Point2f& through : points) {
+    std::vector<cv::Point2f> near;
+    for (const cv::Point2f& p : points)
+      if (std::abs(across(p) - across(through)) <= distance) near.push_back(p);
+    if (near.size() > best.size()) best = std::move(near);
+  }
+  return best;
+}
+
+// The line of a given lean through the middle of points.
+Line line_at_lean(const std::vector<cv::Point2f>& points, float lean) {
+  cv::Point2f middle(0, 0);
+  for (const cv::Point2f& p : points) middle += p;
+  middle *= 1.f / float(points.size());
+  const float length = std::hypot(lean, 1.f);
+  return {middle, {lean / length, 1 / length}};
+}
+
 // The gutter as a line (working pixels), and whether most bands see it shaded as a binding is
 // between pages curled up at it.
 struct Fold {
@@ -769,10 +803,11 @@ struct Fold {
 };
 
 // The gutter as a line (working pixels): the fold's valley followed band by band down the
-// book, so that a book lying askew is split along its own fold. Lean: how far the book's outer
-// edges lean, in columns per row.
+// book, so that a book lying askew is split along its own fold. Edge leans: how far each of the
+// book's outer edges leans, in columns per row.
 Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& mask, const Profile& profile,
-                 const FirstGutter& first, float lean, double scale) {
+                 const FirstGutter& first, const std::array<float, 2>& edge_leans, double scale) {
+  const float lean = (edge_leans[0] + edge_leans[1]) / 2;
   const int column = first.column;
   cv::Mat gray;
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
@@ -782,7 +817,7 @@ Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
   constexpr int kBands = 10;
   constexpr std::size_t kFloorBands = 7;  // of the bands, agreeing on a fold between walls beyond floors
   const bool crowded = is_narrow(profile);
-  std::vector<cv::Point2f> valley, shaded;
+  std::vector<cv::Point2f> valley, banded, shaded;
   std::vector<std::pair<cv::Point2f, float>> floors;
   // The valley band by band, each band's columns leaning from the book's middle row by lean.
   auto follow = [&](float lean, bool flat_floors) {
@@ -801,6 +836,7 @@ Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
       }
     }
     // The fold is taken where at least half the bands agree on it.
+    banded = valley;
     valley = agreeing_points(valley, 1.5f);
   };
   follow(0, false);
@@ -822,15 +858,22 @@ Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
     on_floors = true;
   }
   // Without agreement the fold is taken upright at the first estimate.
-  const auto shaded_agreeing = std::count_if(valley.begin(), valley.end(), [&](const cv::Point2f& p) {
-    return std::find(shaded.begin(), shaded.end(), p) != shaded.end();
-  });
   std::optional<Line> fold;
   if (valley.size() >= kBands / 2) {
     cv::Vec4f fitted;
     cv::fitLine(valley, fitted, cv::DIST_L2, 0, 0.01, 0.01);
     fold = Line{{fitted[2], fitted[3]}, {fitted[0], fitted[1]}};
   }
+  // Bands whose valley lies in the print beside the fold can agree on a line leaning far across
+  // the book: then the fold is the line of the outer edges' lean most bands agree on.
+  if (fold && !leans_with(*fold, edge_leans)) {
+    valley = agreeing_at_lean(banded, lean, 1.5f);
+    fold.reset();
+    if (valley.size() >= kBands / 2) fold = line_at_lean(valley, lean);
+  }
+  const auto shaded_agreeing = std::count_if(valley.begin(), valley.end(), [&](const cv::Point2f& p) {
+    return std::find(shaded.begin(), shaded.end(), p) != shaded.end();
+  });
   if (fold && on_floors) {
     const float across = x_on_line(*fold, (top + bottom) / 2);
     if (valley.size() < kFloorBands || across < float(first.nearest) || across > float(first.furthest)) fold.reset();
@@ -848,7 +891,7 @@ Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
   // A band whose darkest column lies on print or a finger beside the fold is left out of the fit.
   if (fine.size() >= 4)
     if (auto refined = fit_line_robust(agreeing_points(fine, 0.75f), 0.75f);
-        refined && std::abs(refined->direction.y) >= 0.9f)
+        refined && std::abs(refined->direction.y) >= 0.9f && leans_with(*refined, edge_leans))
       fold = refined;
   return {*fold, 2 * std::size_t(shaded_agreeing) > valley.size()};
 }
@@ -1187,7 +1230,7 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture, const cv::M
     return std::abs(line.direction.y) < 0.9f ? 0.f : line.direction.x / line.direction.y;
   };
   const Fold found_fold = gutter_line(picture, small, mask, profile, find_gutter(small, mask, profile, *left, *right),
-                                      (lean(*left) + lean(*right)) / 2, scale);
+                                      {lean(*left), lean(*right)}, scale);
   const Line& fold = found_fold.line;
   cv::Mat gray;
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
