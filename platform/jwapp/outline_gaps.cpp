@@ -1,8 +1,12 @@
-// Gaps of a page's edge outline closed: under the hands, and along a foot as dark as the bed.
+// Gaps of a page's edge outline closed: under the hands, across breaks a few pixels wide, and
+// along a foot as dark as the bed.
 #include "outline_gaps.h"
+
+#include "components.h"
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <utility>
@@ -22,9 +26,10 @@ cv::Mat with_hand_rim(const cv::Mat& outline, const cv::Mat& hands) {
 
 namespace {
 
-// Whether an outline pixel ends a thin line: its neighbours on the outline lie together, one or
-// two of them, not on both sides of it as along a line, nor round a corner of a filled part.
-bool ends_line(const cv::Mat& outline, int x, int y) {
+// Whether an outline pixel ends a thin line: its neighbours on the outline lie together, up to
+// most of them (two for a line a pixel wide, three for one two pixels wide), not on both sides
+// of it as along a line, nor round a corner of a filled part.
+bool ends_line(const cv::Mat& outline, int x, int y, int most) {
   static constexpr int dx[8] = {1, 1, 0, -1, -1, -1, 0, 1}, dy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
   bool on[8];
   int count = 0, starts = 0;
@@ -34,20 +39,60 @@ bool ends_line(const cv::Mat& outline, int x, int y) {
     count += on[k];
   }
   for (int k = 0; k < 8; ++k) starts += on[k] && !on[(k + 7) % 8];
-  return count >= 1 && count <= 2 && starts == 1;
+  return count >= 1 && count <= most && starts == 1;
+}
+
+// The outline's filled parts with the steps a few pixels deep along their rims: they end no line.
+cv::Mat filled_parts(const cv::Mat& outline) {
+  cv::Mat filled;
+  cv::morphologyEx(outline, filled, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
+  cv::dilate(filled, filled, cv::getStructuringElement(cv::MORPH_RECT, {9, 9}));
+  return filled;
 }
 
 }  // namespace
 
+cv::Mat with_breaks_bridged(const cv::Mat& outline, int reach) {
+  cv::Mat labels, stats, centres;
+  label_parts(outline, labels, stats, centres);
+  // Specks of the bed's pattern, a few pixels across, neither end a line nor are a part to join.
+  const auto long_enough = [&](int part) {
+    return std::max(stats.at<int>(part, cv::CC_STAT_WIDTH), stats.at<int>(part, cv::CC_STAT_HEIGHT)) >= reach / 2;
+  };
+  const cv::Mat filled = filled_parts(outline);
+  cv::Mat bridged = outline.clone();
+  for (int y = 0; y < outline.rows; ++y)
+    for (int x = 0; x < outline.cols; ++x) {
+      if (!outline.at<uchar>(y, x) || filled.at<uchar>(y, x) || !ends_line(outline, x, y, 3) ||
+          !long_enough(labels.at<int>(y, x)))
+        continue;
+      // Another part is one the end's line does not reach within the window: the two ends of
+      // one outline broken once are joined far away.
+      const cv::Rect window =
+          cv::Rect(x - reach, y - reach, 2 * reach + 1, 2 * reach + 1) & cv::Rect(0, 0, outline.cols, outline.rows);
+      cv::Mat near;
+      label_parts(outline(window), near);
+      const int own = near.at<int>(y - window.y, x - window.x);
+      std::optional<cv::Point> nearest;
+      int nearest_distance = reach * reach + 1;
+      for (int v = window.y; v < window.br().y; ++v)
+        for (int u = window.x; u < window.br().x; ++u) {
+          const int part = near.at<int>(v - window.y, u - window.x);
+          const int distance = (u - x) * (u - x) + (v - y) * (v - y);
+          if (part > 0 && part != own && long_enough(labels.at<int>(v, u)) && distance < nearest_distance)
+            nearest = cv::Point(u, v), nearest_distance = distance;
+        }
+      if (nearest) cv::line(bridged, {x, y}, *nearest, 255);
+    }
+  return bridged;
+}
+
 cv::Mat with_foot_bridged(const cv::Mat& outline) {
-  // Filled parts, and the steps a few pixels deep along their rims, end no line.
-  cv::Mat filled;
-  cv::morphologyEx(outline, filled, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
-  cv::dilate(filled, filled, cv::getStructuringElement(cv::MORPH_RECT, {9, 9}));
+  const cv::Mat filled = filled_parts(outline);
   std::vector<cv::Point> ends;
   for (int y = outline.rows / 2; y < outline.rows; ++y)
     for (int x = 0; x < outline.cols; ++x)
-      if (outline.at<uchar>(y, x) && !filled.at<uchar>(y, x) && ends_line(outline, x, y)) ends.push_back({x, y});
+      if (outline.at<uchar>(y, x) && !filled.at<uchar>(y, x) && ends_line(outline, x, y, 2)) ends.push_back({x, y});
   std::optional<std::pair<cv::Point, cv::Point>> foot;
   for (const cv::Point& a : ends)
     for (const cv::Point& b : ends) {

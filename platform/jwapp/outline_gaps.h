@@ -13,6 +13,11 @@ cv::Mat with_hand_rim(const cv::Mat& outline, const cv::Mat& hands);
 // The hands with their rim: what is taken away from a region filled with_hand_rim.
 cv::Mat hands_with_rim(const cv::Mat& hands);
 
+// An outline whose thin lines end a few pixels short of another part of it (as a page's foot
+// leaving the frame breaks off at the binding's V) joined there: each end of a thin line to the
+// nearest pixel of another part within reach.
+cv::Mat with_breaks_bridged(const cv::Mat& outline, int reach);
+
 // An outline whose foot is missing between two outer sides that reach it (the foot as dark as
 // the bed beside it) closed by a line between the sides' lower ends: the two ends of thin
 // outline in the picture's lower half farthest apart across, a good part of the picture apart

@@ -31,6 +31,8 @@ constexpr int kControlPoints = 12;
 constexpr double kBookAspect = 0.8, kCurledBookAspect = 0.55;
 // How much wider than its twin a page of one book may be.
 constexpr float kWidestPageRatio = 1.3f;
+// Working pixels an edge outline's thin line may break off short of the rest of it.
+constexpr int kOutlineBreak = 8;
 // How much wider than its twin a page may lie between the outer edges where the gutter is first
 // looked for: as far as twin pages may differ before they are unrolled, wider than a sound
 // spread's, so that a photo of a page beside a strip of its facing page keeps its gutter by the
@@ -287,6 +289,14 @@ double print_along_rim(const cv::Mat& region, const cv::Mat& ink, const cv::Mat&
   return all == 0 ? 0 : double(cv::countNonZero(rim & ink)) / all;
 }
 
+// Whether hands lie over a region or against its rim: the cues' paper is taken without them.
+bool hands_touch(const cv::Mat& region, const cv::Mat& hands) {
+  if (hands.empty()) return false;
+  cv::Mat touching;
+  cv::dilate(region, touching, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
+  return cv::countNonZero(hands & touching) > 0;
+}
+
 // What the book is looked for in, whatever shape it is looked for in: the paper cues (masks),
 // the hands over them, the print, the rim not hidden by the hands, and the outlines of each
 // cue's paper with the gutter's dark valley bridged and the hands taken away.
@@ -364,13 +374,21 @@ cv::Mat book_mask(const cv::Mat& small, const BookCues& cues, cv::Mat& votes, in
     looks.push_back([&, i] {
       const std::vector<std::vector<cv::Point>>& contours = cues.outlines[i];
       CueBook& book = books[i] = book_of(contours);
-      // An edge outline that closed round no book but the print, or round none, may be the page's
-      // own outline left open: under the fingers, or along a foot as dark as the bed.
-      if (i % kPaperCues == kEdgeOutlineCue && (book.score == 0 || book.printed)) {
-        const cv::Mat paper = ready_to_fill(with_hand_rim(masks[i], cues.hands), cues);
+      // An edge outline that closed round no book but the print, or round none, or round a book
+      // that fingers lie over, may be the page's own outline left open: under the fingers, or
+      // along a foot as dark as the bed. Closed, it is taken where it gives more paper: the
+      // margin below fingers over an outer edge, open to the bed through the hand, is left out
+      // of the book as first closed, though its print along the rim is too sparse to tell.
+      const bool fingered = book.score > 0 && hands_touch(book.region, cues.hands);
+      if (i % kPaperCues == kEdgeOutlineCue && (book.score == 0 || book.printed || fingered)) {
+        // Breaks of a few pixels in the thin outline bridged, as where a foot beyond the frame
+        // leaves it at the binding's V: through one the margin stays open to the bed.
+        const cv::Mat paper =
+            with_breaks_bridged(ready_to_fill(with_hand_rim(masks[i], cues.hands), cues), kOutlineBreak);
         CueBook closed =
             book_of(outlines_of(fill_holes_to_frame(with_foot_bridged(paper)) & ~hands_with_rim(cues.hands)));
-        if (closed.score > 0 && !closed.printed) book = std::move(closed);
+        if (closed.score > 0 && !closed.printed && (book.score == 0 || book.printed || closed.area > book.area))
+          book = std::move(closed);
       }
       if (book.score > 0) return;
       CueBook& joined = joined_books[i];
@@ -422,9 +440,7 @@ cv::Mat book_mask(const cv::Mat& small, const BookCues& cues, cv::Mat& votes, in
 // corners would be read on. What of a hand lies within the book's convex outline is taken as
 // book; the rest of the hand, reaching in from beyond the book, is not.
 cv::Mat outline_under_hands(const cv::Mat& book, const cv::Mat& hands) {
-  cv::Mat touching;
-  cv::dilate(book, touching, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
-  if (hands.empty() || cv::countNonZero(hands & touching) == 0) return book;
+  if (!hands_touch(book, hands)) return book;
   std::vector<std::vector<cv::Point>> contours;
   cv::findContours(book.clone(), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
   if (contours.empty()) return book;
@@ -745,6 +761,40 @@ bool is_narrow(const Profile& profile) {
   return profile.last - profile.first + 1 < 0.9f * (bottom - top + 1);
 }
 
+// How far a fold may lean beyond both outer edges, in columns per row: the binding lies parallel
+// to them on the desk, and a camera tilted over the book leans the three towards one vanishing
+// point, the fold's lean between theirs.
+constexpr float kFoldLeanSlack = 0.05f;
+
+bool leans_with(const Line& fold, const std::array<float, 2>& edge_leans) {
+  const float lean = fold.direction.x / fold.direction.y;
+  return lean >= std::min(edge_leans[0], edge_leans[1]) - kFoldLeanSlack &&
+         lean <= std::max(edge_leans[0], edge_leans[1]) + kFoldLeanSlack;
+}
+
+// The points that agree on one line of a given lean (columns per row): those within distance of
+// the line of that lean through the point most others lie near.
+std::vector<cv::Point2f> agreeing_at_lean(const std::vector<cv::Point2f>& points, float lean, float distance) {
+  const auto across = [&](const cv::Point2f& p) { return p.x - lean * p.y; };
+  std::vector<cv::Point2f> best;
+  for (const cv::Point2f& through : points) {
+    std::vector<cv::Point2f> near;
+    for (const cv::Point2f& p : points)
+      if (std::abs(across(p) - across(through)) <= distance) near.push_back(p);
+    if (near.size() > best.size()) best = std::move(near);
+  }
+  return best;
+}
+
+// The line of a given lean through the middle of points.
+Line line_at_lean(const std::vector<cv::Point2f>& points, float lean) {
+  cv::Point2f middle(0, 0);
+  for (const cv::Point2f& p : points) middle += p;
+  middle *= 1.f / float(points.size());
+  const float length = std::hypot(lean, 1.f);
+  return {middle, {lean / length, 1 / length}};
+}
+
 // The gutter as a line (working pixels), and whether most bands see it shaded as a binding is
 // between pages curled up at it.
 struct Fold {
@@ -753,10 +803,11 @@ struct Fold {
 };
 
 // The gutter as a line (working pixels): the fold's valley followed band by band down the
-// book, so that a book lying askew is split along its own fold. Lean: how far the book's outer
-// edges lean, in columns per row.
+// book, so that a book lying askew is split along its own fold. Edge leans: how far each of the
+// book's outer edges leans, in columns per row.
 Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& mask, const Profile& profile,
-                 const FirstGutter& first, float lean, double scale) {
+                 const FirstGutter& first, const std::array<float, 2>& edge_leans, double scale) {
+  const float lean = (edge_leans[0] + edge_leans[1]) / 2;
   const int column = first.column;
   cv::Mat gray;
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);
@@ -766,7 +817,7 @@ Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
   constexpr int kBands = 10;
   constexpr std::size_t kFloorBands = 7;  // of the bands, agreeing on a fold between walls beyond floors
   const bool crowded = is_narrow(profile);
-  std::vector<cv::Point2f> valley, shaded;
+  std::vector<cv::Point2f> valley, banded, shaded;
   std::vector<std::pair<cv::Point2f, float>> floors;
   // The valley band by band, each band's columns leaning from the book's middle row by lean.
   auto follow = [&](float lean, bool flat_floors) {
@@ -785,6 +836,7 @@ Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
       }
     }
     // The fold is taken where at least half the bands agree on it.
+    banded = valley;
     valley = agreeing_points(valley, 1.5f);
   };
   follow(0, false);
@@ -806,15 +858,22 @@ Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
     on_floors = true;
   }
   // Without agreement the fold is taken upright at the first estimate.
-  const auto shaded_agreeing = std::count_if(valley.begin(), valley.end(), [&](const cv::Point2f& p) {
-    return std::find(shaded.begin(), shaded.end(), p) != shaded.end();
-  });
   std::optional<Line> fold;
   if (valley.size() >= kBands / 2) {
     cv::Vec4f fitted;
     cv::fitLine(valley, fitted, cv::DIST_L2, 0, 0.01, 0.01);
     fold = Line{{fitted[2], fitted[3]}, {fitted[0], fitted[1]}};
   }
+  // Bands whose valley lies in the print beside the fold can agree on a line leaning far across
+  // the book: then the fold is the line of the outer edges' lean most bands agree on.
+  if (fold && !leans_with(*fold, edge_leans)) {
+    valley = agreeing_at_lean(banded, lean, 1.5f);
+    fold.reset();
+    if (valley.size() >= kBands / 2) fold = line_at_lean(valley, lean);
+  }
+  const auto shaded_agreeing = std::count_if(valley.begin(), valley.end(), [&](const cv::Point2f& p) {
+    return std::find(shaded.begin(), shaded.end(), p) != shaded.end();
+  });
   if (fold && on_floors) {
     const float across = x_on_line(*fold, (top + bottom) / 2);
     if (valley.size() < kFloorBands || across < float(first.nearest) || across > float(first.furthest)) fold.reset();
@@ -832,7 +891,7 @@ Fold gutter_line(const cv::Mat& picture, const cv::Mat& small, const cv::Mat& ma
   // A band whose darkest column lies on print or a finger beside the fold is left out of the fit.
   if (fine.size() >= 4)
     if (auto refined = fit_line_robust(agreeing_points(fine, 0.75f), 0.75f);
-        refined && std::abs(refined->direction.y) >= 0.9f)
+        refined && std::abs(refined->direction.y) >= 0.9f && leans_with(*refined, edge_leans))
       fold = refined;
   return {*fold, 2 * std::size_t(shaded_agreeing) > valley.size()};
 }
@@ -1171,7 +1230,7 @@ std::optional<PageEdgeSet> find_spread_edges(const cv::Mat& picture, const cv::M
     return std::abs(line.direction.y) < 0.9f ? 0.f : line.direction.x / line.direction.y;
   };
   const Fold found_fold = gutter_line(picture, small, mask, profile, find_gutter(small, mask, profile, *left, *right),
-                                      (lean(*left) + lean(*right)) / 2, scale);
+                                      {lean(*left), lean(*right)}, scale);
   const Line& fold = found_fold.line;
   cv::Mat gray;
   cv::cvtColor(small, gray, cv::COLOR_BGR2GRAY);

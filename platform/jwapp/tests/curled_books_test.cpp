@@ -21,8 +21,13 @@
 // lies dark and flat up to the fold, a floor the valley's near walls stand on; a book lit from one
 // side whose valley's darkest paper lies in the shaded page's print, beside the fold; a book whose
 // one page's foot is as dark as the bed, so that the only outline of paper stays open there and
-// the print won as the book. The program's split (edges found, then the spread unfolded by them)
-// gives two upright pages of one height, and the page named reads well.
+// the print won as the book; a book whose foot the frame cuts, with fingers over the outer margin,
+// whose edge outline breaks off a few pixels short of the binding's V, so that the margin below
+// the fingers stayed open to the bed and the page's lower corner was read below them; a book too
+// tall for the frame whose top bands found their valley in the print beside the fold, agreeing on
+// a fold leaning far more than the outer edges, which left the pages unlike twins. The
+// program's split (edges found, then the spread unfolded by them) gives two upright pages of one
+// height, and the page named reads well.
 // Fingers over a page's outer margin may mislead its edges: then the split gives pages of the
 // book's shape or none, never a page drawn out to hold both halves.
 #include <jwapp/jwapp.h>
@@ -128,7 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
         CurledBook{"lit bed joined to a page past its outer edge in dim light", 6004, 10, 0, 0.3},
         CurledBook{"valley's floor flat up to the fold, turned 11 degrees", 11951, 40, 0, 0.15},
         CurledBook{"valley's darkest paper in the shaded page's print beside the fold", 10101, 10, 0, 0.06},
-        CurledBook{"one page's foot as dark as the bed, its outline open there", 11904, 10, 0, 0.15}),
+        CurledBook{"one page's foot as dark as the bed, its outline open there", 11904, 10, 0, 0.15},
+        CurledBook{"fingers over the margin, outline broken at the binding's V beyond the frame", 8502, 10, 0, 0.15},
+        CurledBook{"top bands' valley in the print, leaning across the book past its outer edges", 8532, 10, 0, 0.15}),
     test_name);
 
 // A strongly curled book whose outline leaves out columns near its middle, where the gutter is

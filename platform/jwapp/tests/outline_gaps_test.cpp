@@ -1,6 +1,7 @@
 // A page's edge outline left open along a foot as dark as the bed is closed between the lower
 // ends of its outer sides, and only there: the stepped rims of the print's filled blocks end no
-// line, or every printed page would be bridged across its print.
+// line, or every printed page would be bridged across its print. An outline whose foot breaks
+// off a few pixels short of the binding's V is joined across the break, one within reach only.
 #include "outline_gaps.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,36 @@ TEST(OutlineGaps, PrintAloneOrAClosedOutlineIsLeftAsItIs) {
   cv::Mat closed = print.clone();
   cv::polylines(closed, kOpenAtTheFoot, true, 255);
   EXPECT_EQ(cv::countNonZero(jwapp::with_foot_bridged(closed) != closed), 0);
+}
+
+// The outline two pixels wide, its left page's foot ending seven pixels short of the binding's
+// V at the fold's foot, a filled wedge the right page's foot runs into.
+cv::Mat broken_at_the_v() {
+  cv::Mat outline = cv::Mat::zeros(kPicture, CV_8U);
+  const std::vector<cv::Point> sides{{141, 212}, {45, 200}, {40, 20}, {260, 24}, {262, 196}, {156, 212}};
+  cv::polylines(outline, sides, false, 255);
+  std::vector<cv::Point> below = sides;
+  for (cv::Point& point : below) point.y += 1;
+  cv::polylines(outline, below, false, 255);
+  cv::circle(outline, {152, 212}, 4, 255, cv::FILLED);
+  return outline;
+}
+
+TEST(OutlineGaps, BreakShortOfTheBindingsVIsBridgedWithinReach) {
+  const cv::Mat outline = broken_at_the_v();
+  ASSERT_TRUE(bed_reaches(outline, kInside));
+  EXPECT_FALSE(bed_reaches(jwapp::with_breaks_bridged(outline, 8), kInside));
+  EXPECT_TRUE(bed_reaches(jwapp::with_breaks_bridged(outline, 4), kInside));
+}
+
+// The print's stepped rims end no line, and a speck of the bed's pattern beside a line's end is
+// no part to join it to.
+TEST(OutlineGaps, PrintAndSpecksOfTheBedAreNotJoined) {
+  cv::Mat outline = cv::Mat::zeros(kPicture, CV_8U);
+  draw_print(outline);
+  cv::line(outline, {60, 60}, {100, 60}, 255);
+  outline(cv::Rect(105, 59, 2, 2)).setTo(255);
+  EXPECT_EQ(cv::countNonZero(jwapp::with_breaks_bridged(outline, 8) != outline), 0);
 }
 
 }  // namespace
