@@ -37,17 +37,37 @@ bool ends_line(const cv::Mat& outline, int x, int y) {
   return count >= 1 && count <= 2 && starts == 1;
 }
 
-}  // namespace
-
-cv::Mat with_foot_bridged(const cv::Mat& outline) {
-  // Filled parts, and the steps a few pixels deep along their rims, end no line.
+// The ends of thin lines of an outline from a row down. Filled parts, and the steps a few pixels
+// deep along their rims, end no line.
+std::vector<cv::Point> line_ends(const cv::Mat& outline, int from_row) {
   cv::Mat filled;
   cv::morphologyEx(outline, filled, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
   cv::dilate(filled, filled, cv::getStructuringElement(cv::MORPH_RECT, {9, 9}));
   std::vector<cv::Point> ends;
-  for (int y = outline.rows / 2; y < outline.rows; ++y)
+  for (int y = from_row; y < outline.rows; ++y)
     for (int x = 0; x < outline.cols; ++x)
       if (outline.at<uchar>(y, x) && !filled.at<uchar>(y, x) && ends_line(outline, x, y)) ends.push_back({x, y});
+  return ends;
+}
+
+}  // namespace
+
+cv::Mat with_short_gaps_bridged(const cv::Mat& outline) {
+  const std::vector<cv::Point> ends = line_ends(outline, 0);
+  const double reach = outline.cols / 12.0;
+  cv::Mat bridged = outline.clone();
+  for (const cv::Point& a : ends) {
+    const cv::Point* nearest = nullptr;
+    double distance = reach;
+    for (const cv::Point& b : ends)
+      if (b != a && cv::norm(b - a) <= distance) distance = cv::norm(b - a), nearest = &b;
+    if (nearest) cv::line(bridged, a, *nearest, 255);
+  }
+  return bridged;
+}
+
+cv::Mat with_foot_bridged(const cv::Mat& outline) {
+  const std::vector<cv::Point> ends = line_ends(outline, outline.rows / 2);
   std::optional<std::pair<cv::Point, cv::Point>> foot;
   for (const cv::Point& a : ends)
     for (const cv::Point& b : ends) {

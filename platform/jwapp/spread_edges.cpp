@@ -365,9 +365,10 @@ cv::Mat book_mask(const cv::Mat& small, const BookCues& cues, cv::Mat& votes, in
       const std::vector<std::vector<cv::Point>>& contours = cues.outlines[i];
       CueBook& book = books[i] = book_of(contours);
       // An edge outline that closed round no book but the print, or round none, may be the page's
-      // own outline left open: under the fingers, or along a foot as dark as the bed.
+      // own outline left open: under the fingers, along a foot as dark as the bed, or over a short
+      // stretch of edge too faint against the bed.
       if (i % kPaperCues == kEdgeOutlineCue && (book.score == 0 || book.printed)) {
-        const cv::Mat paper = ready_to_fill(with_hand_rim(masks[i], cues.hands), cues);
+        const cv::Mat paper = with_short_gaps_bridged(ready_to_fill(with_hand_rim(masks[i], cues.hands), cues));
         CueBook closed =
             book_of(outlines_of(fill_holes_to_frame(with_foot_bridged(paper)) & ~hands_with_rim(cues.hands)));
         if (closed.score > 0 && !closed.printed) book = std::move(closed);
