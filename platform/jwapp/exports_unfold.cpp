@@ -178,7 +178,7 @@ void split_page_and_facing(cv::Mat picture, const cv::Mat& half, PageLooks looks
   const TextVerdict facing = flatten_where_edges_fail(picture, std::nullopt, half,
                                                       PageSide{page_side(page.outline, *facing_left), *facing_left});
   cv::Mat other = facing.curled ? std::move(facing.curled->page) : beside_page(picture, page.outline, *facing_left);
-  log_line("spread " + path + ": one page and the facing page beside it, which the frame cuts");
+  log_line("spread " + path + ": the page as the single-page cut finds it, and the page facing it");
   cv::Mat& left = *facing_left ? other : page.page;
   cv::Mat& right = *facing_left ? page.page : other;
   write_bases_and_finished({{utf8_path(files[0]), utf8_path(files[2]), std::move(left)},
