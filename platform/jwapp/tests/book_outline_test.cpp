@@ -45,10 +45,11 @@ TEST_P(FaintOutlines, EdgesEncloseEachPageAndLittleBeyond) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drawn, FaintOutlines,
-    testing::Values(PhotoTwin{"right_page_s_top_edge_faint_on_a_gray_desk_fingers_over_its_side", 6004,
-                              drawn_open_book(6004, 10, {3264, 2448})},
-                    PhotoTwin{"dim_light_cut_at_top_and_foot_an_outer_edge_faint", 9803,
-                              drawn_phone_photo(PhotoKind::open_book, 9803)}),
-    [](const testing::TestParamInfo<PhotoTwin>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Drawn, FaintOutlines,
+                         testing::Values(PhotoTwin{"right_page_s_top_edge_faint_on_a_gray_desk_fingers_over_its_side",
+                                                   6004, drawn_open_book(6004, 10, {3264, 2448})},
+                                         PhotoTwin{"dim_light_cut_at_top_and_foot_an_outer_edge_faint", 9803,
+                                                   drawn_phone_photo(PhotoKind::open_book, 9803)},
+                                         PhotoTwin{"strongly_curled_in_dim_light_on_a_gray_desk", 9803,
+                                                   drawn_open_book(9803, 40, {3264, 2448})}),
+                         [](const testing::TestParamInfo<PhotoTwin>& info) { return info.param.name; });
