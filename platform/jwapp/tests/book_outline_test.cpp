@@ -31,9 +31,7 @@ std::vector<cv::Point2f> page_outline(const PageEdgeSet& edges, int page) {
 }  // namespace
 
 TEST_P(FaintOutlines, EdgesEncloseEachPageAndLittleBeyond) {
-  const PhotoTwin& book = GetParam();
-  std::mt19937 random(book.seed);
-  const PhonePhoto photo = render_phone_photo(book.style, random);
+  const PhonePhoto photo = twin_photo(GetParam());
   TempFolder folder;
   save(folder.file("spread.jpg"), photo.picture, 92);
   PageEdgeSet edges{};
