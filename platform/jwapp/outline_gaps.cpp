@@ -1,5 +1,5 @@
-// Gaps of a page's edge outline closed: under the hands, across breaks a few pixels wide, and
-// along a foot as dark as the bed.
+// Gaps of a page's edge outline closed: under the hands, across breaks a few pixels wide and
+// short faint stretches, and along a foot as dark as the bed.
 #include "outline_gaps.h"
 
 #include "components.h"
@@ -50,6 +50,16 @@ cv::Mat filled_parts(const cv::Mat& outline) {
   return filled;
 }
 
+// The ends of thin lines a pixel wide of an outline from a row down.
+std::vector<cv::Point> line_ends(const cv::Mat& outline, int from_row) {
+  const cv::Mat filled = filled_parts(outline);
+  std::vector<cv::Point> ends;
+  for (int y = from_row; y < outline.rows; ++y)
+    for (int x = 0; x < outline.cols; ++x)
+      if (outline.at<uchar>(y, x) && !filled.at<uchar>(y, x) && ends_line(outline, x, y, 2)) ends.push_back({x, y});
+  return ends;
+}
+
 }  // namespace
 
 cv::Mat with_breaks_bridged(const cv::Mat& outline, int reach) {
@@ -87,12 +97,22 @@ cv::Mat with_breaks_bridged(const cv::Mat& outline, int reach) {
   return bridged;
 }
 
+cv::Mat with_short_gaps_bridged(const cv::Mat& outline) {
+  const std::vector<cv::Point> ends = line_ends(outline, 0);
+  const double reach = outline.cols / 12.0;
+  cv::Mat bridged = outline.clone();
+  for (const cv::Point& a : ends) {
+    const cv::Point* nearest = nullptr;
+    double distance = reach;
+    for (const cv::Point& b : ends)
+      if (b != a && cv::norm(b - a) <= distance) distance = cv::norm(b - a), nearest = &b;
+    if (nearest) cv::line(bridged, a, *nearest, 255);
+  }
+  return bridged;
+}
+
 cv::Mat with_foot_bridged(const cv::Mat& outline) {
-  const cv::Mat filled = filled_parts(outline);
-  std::vector<cv::Point> ends;
-  for (int y = outline.rows / 2; y < outline.rows; ++y)
-    for (int x = 0; x < outline.cols; ++x)
-      if (outline.at<uchar>(y, x) && !filled.at<uchar>(y, x) && ends_line(outline, x, y, 2)) ends.push_back({x, y});
+  const std::vector<cv::Point> ends = line_ends(outline, outline.rows / 2);
   std::optional<std::pair<cv::Point, cv::Point>> foot;
   for (const cv::Point& a : ends)
     for (const cv::Point& b : ends) {

@@ -18,6 +18,11 @@ cv::Mat hands_with_rim(const cv::Mat& hands);
 // nearest pixel of another part within reach.
 cv::Mat with_breaks_bridged(const cv::Mat& outline, int reach);
 
+// An outline's short gaps closed, where a stretch of a page's edge a twelfth of the picture
+// across at most steps too little against the bed (a page's foot in the binding's shade): each
+// end of a thin line joined to the nearest other end within that reach.
+cv::Mat with_short_gaps_bridged(const cv::Mat& outline);
+
 // An outline whose foot is missing between two outer sides that reach it (the foot as dark as
 // the bed beside it) closed by a line between the sides' lower ends: the two ends of thin
 // outline in the picture's lower half farthest apart across, a good part of the picture apart

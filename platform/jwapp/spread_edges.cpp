@@ -375,16 +375,17 @@ cv::Mat book_mask(const cv::Mat& small, const BookCues& cues, cv::Mat& votes, in
       const std::vector<std::vector<cv::Point>>& contours = cues.outlines[i];
       CueBook& book = books[i] = book_of(contours);
       // An edge outline that closed round no book but the print, or round none, or round a book
-      // that fingers lie over, may be the page's own outline left open: under the fingers, or
-      // along a foot as dark as the bed. Closed, it is taken where it gives more paper: the
-      // margin below fingers over an outer edge, open to the bed through the hand, is left out
-      // of the book as first closed, though its print along the rim is too sparse to tell.
+      // that fingers lie over, may be the page's own outline left open: under the fingers, along
+      // a foot as dark as the bed, or over a short stretch of edge too faint against the bed.
+      // Closed, it is taken where it gives more paper: the margin below fingers over an outer
+      // edge, open to the bed through the hand, is left out of the book as first closed, though
+      // its print along the rim is too sparse to tell.
       const bool fingered = book.score > 0 && hands_touch(book.region, cues.hands);
       if (i % kPaperCues == kEdgeOutlineCue && (book.score == 0 || book.printed || fingered)) {
         // Breaks of a few pixels in the thin outline bridged, as where a foot beyond the frame
         // leaves it at the binding's V: through one the margin stays open to the bed.
-        const cv::Mat paper =
-            with_breaks_bridged(ready_to_fill(with_hand_rim(masks[i], cues.hands), cues), kOutlineBreak);
+        cv::Mat paper = with_breaks_bridged(ready_to_fill(with_hand_rim(masks[i], cues.hands), cues), kOutlineBreak);
+        if (book.score == 0 || book.printed) paper = with_short_gaps_bridged(paper);
         CueBook closed =
             book_of(outlines_of(fill_holes_to_frame(with_foot_bridged(paper)) & ~hands_with_rim(cues.hands)));
         if (closed.score > 0 && !closed.printed && (book.score == 0 || book.printed || closed.area > book.area))

@@ -1,12 +1,14 @@
 // A page's edge outline left open along a foot as dark as the bed is closed between the lower
 // ends of its outer sides, and only there: the stepped rims of the print's filled blocks end no
 // line, or every printed page would be bridged across its print. An outline whose foot breaks
-// off a few pixels short of the binding's V is joined across the break, one within reach only.
+// off a few pixels short of the binding's V is joined across the break, one within reach only,
+// and one broken by a short faint stretch across the gap.
 #include "outline_gaps.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,13 +42,29 @@ TEST(OutlineGaps, FootMissingUnderOnePageIsBridgedBetweenTheOuterSides) {
   EXPECT_FALSE(bed_reaches(jwapp::with_foot_bridged(outline), kInside));
 }
 
+// The gap between the fold's foot and the right page's foot, in the binding's shade, is closed
+// where it is short; one wider than a twelfth of the picture is left open.
+TEST(OutlineGaps, ShortGapAtTheFoldIsBridgedAndAWideOneLeftOpen) {
+  for (const auto& [gap, closed] : {std::pair{12, true}, std::pair{20, true}, std::pair{60, false}}) {
+    std::vector<cv::Point> open = kOpenAtTheFoot;
+    open.push_back({150 + gap, 212});
+    cv::Mat outline = cv::Mat::zeros(kPicture, CV_8U);
+    cv::polylines(outline, open, false, 255);
+    draw_print(outline);
+    ASSERT_TRUE(bed_reaches(outline, kInside)) << gap;
+    EXPECT_EQ(bed_reaches(jwapp::with_short_gaps_bridged(outline), kInside), !closed) << gap;
+  }
+}
+
 TEST(OutlineGaps, PrintAloneOrAClosedOutlineIsLeftAsItIs) {
   cv::Mat print = cv::Mat::zeros(kPicture, CV_8U);
   draw_print(print);
-  EXPECT_EQ(cv::countNonZero(jwapp::with_foot_bridged(print) != print), 0);
   cv::Mat closed = print.clone();
   cv::polylines(closed, kOpenAtTheFoot, true, 255);
-  EXPECT_EQ(cv::countNonZero(jwapp::with_foot_bridged(closed) != closed), 0);
+  for (const auto bridged : {jwapp::with_foot_bridged, jwapp::with_short_gaps_bridged}) {
+    EXPECT_EQ(cv::countNonZero(bridged(print) != print), 0);
+    EXPECT_EQ(cv::countNonZero(bridged(closed) != closed), 0);
+  }
 }
 
 // The outline two pixels wide, its left page's foot ending seven pixels short of the binding's

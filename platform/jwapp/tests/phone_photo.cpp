@@ -861,4 +861,9 @@ std::vector<PhotoTwin> photo_twins() {
       {"heading at the top of a curled page", 105, sheet(heading)}};
 }
 
+PhonePhoto twin_photo(const PhotoTwin& twin) {
+  std::mt19937 random(twin.seed);
+  return render_phone_photo(twin.style, random);
+}
+
 }  // namespace jwapp_test

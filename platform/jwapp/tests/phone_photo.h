@@ -136,6 +136,9 @@ struct PhotoTwin {
 
 std::vector<PhotoTwin> photo_twins();
 
+// The photo a twin draws: its style rendered from its seed.
+PhonePhoto twin_photo(const PhotoTwin& twin);
+
 // The page an operation returned, turned as its text reads.
 cv::Mat text_upright(const cv::Mat& page, int text_turns);
 

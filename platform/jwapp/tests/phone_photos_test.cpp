@@ -30,8 +30,7 @@ class PhonePhotos : public testing::TestWithParam<PhotoTwin> {};
 
 TEST_P(PhonePhotos, TheMainPageWholeAndReadingAtLeastAsWellAsThePhoto) {
   const PhotoTwin& twin = GetParam();
-  std::mt19937 random(twin.seed);
-  const PhonePhoto photo = render_phone_photo(twin.style, random);
+  const PhonePhoto photo = twin_photo(twin);
   TempFolder folder;
   save(folder.file("photo.jpg"), photo.picture, 92);
   IMG_PROCESS_PARAM param = param_with(twin.finished_in_colour ? JW_COLOR_COLOUR : JW_COLOR_UNCHANGED);
