@@ -1,6 +1,7 @@
 // Evening a flattened page's shade column by column and painting the bed at its ends as paper.
 #include "column_paper.h"
 
+#include "halving.h"
 #include "top_byte_order.h"
 
 #include <opencv2/core/utility.hpp>
@@ -95,11 +96,15 @@ std::vector<float> shade_gains(const std::vector<cv::Vec3f>& paper) {
   return gains;
 }
 
-void apply_gains(cv::Mat& page, const std::vector<float>& gains) {
-  // Only the shaded columns change; most of the page is open paper.
+// The shaded columns, those whose gain is not 1: only they change; most of the page is open paper.
+std::vector<int> shaded_columns(const std::vector<float>& gains) {
   std::vector<int> shaded;
-  for (int x = 0; x < page.cols; ++x)
-    if (gains[std::size_t(x)] != 1.f) shaded.push_back(x);
+  for (std::size_t x = 0; x < gains.size(); ++x)
+    if (gains[x] != 1.f) shaded.push_back(int(x));
+  return shaded;
+}
+
+void apply_gains(cv::Mat& page, const std::vector<float>& gains, const std::vector<int>& shaded) {
   if (shaded.empty()) return;
   cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range& rows) {
     for (int y = rows.start; y < rows.end; ++y) {
@@ -152,13 +157,32 @@ std::vector<int> bed_depths(const cv::Mat& page, const std::vector<cv::Vec3f>& p
   return depths;
 }
 
-void paint_bed(cv::Mat& page, const std::vector<cv::Vec3f>& paper, bool top) {
+// Returns how deep it painted at most.
+int paint_bed(cv::Mat& page, const std::vector<cv::Vec3f>& paper, bool top) {
   const std::vector<int> depths = bed_depths(page, paper, top);
   for (int x = 0; x < page.cols; ++x) {
     const cv::Vec3f& p = paper[std::size_t(x)];
     const cv::Vec3b colour(cv::saturate_cast<uchar>(p[0]), cv::saturate_cast<uchar>(p[1]),
                            cv::saturate_cast<uchar>(p[2]));
     for (int d = 0; d < depths[std::size_t(x)]; ++d) page.at<cv::Vec3b>(top ? d : page.rows - 1 - d, x) = colour;
+  }
+  return depths.empty() ? 0 : *std::max_element(depths.begin(), depths.end());
+}
+
+// The half made again where the cleaning changed the page: over the shaded columns, a run of
+// them at a time, and the rows the bed was painted in at either end.
+void halve_cleaned_again(const cv::Mat& page, cv::Mat& half, const std::vector<int>& shaded, int top, int bottom) {
+  for (std::size_t i = 0; i < shaded.size();) {
+    std::size_t end = i + 1;
+    while (end < shaded.size() && shaded[end] <= shaded[end - 1] + 2) ++end;
+    const int first = shaded[i] / 2, last = shaded[end - 1] / 2;
+    halve_again(page, half, {first, 0, last - first + 1, half.rows});
+    i = end;
+  }
+  if (top > 0) halve_again(page, half, {0, 0, half.cols, (top + 1) / 2});
+  if (bottom > 0) {
+    const int from = (page.rows - bottom) / 2;
+    halve_again(page, half, {0, from, half.cols, half.rows - from});
   }
 }
 
@@ -177,16 +201,18 @@ void fill_with_column_paper(cv::Mat& page, const cv::Mat& blank) {
   });
 }
 
-void clean_flattened_page(cv::Mat& page) {
+void clean_flattened_page(cv::Mat& page, cv::Mat* half) {
   if (page.type() != CV_8UC3 || page.cols < 16 || page.rows < 16) return;
   const std::vector<cv::Vec3f> paper = column_paper(page);
   const std::vector<float> gains = shade_gains(paper);
-  apply_gains(page, gains);
+  const std::vector<int> shaded = shaded_columns(gains);
+  apply_gains(page, gains, shaded);
   // The bed is told from the paper and painted as it where the shade was lifted.
   std::vector<cv::Vec3f> lifted = paper;
   for (std::size_t x = 0; x < lifted.size(); ++x) lifted[x] *= gains[x];
-  paint_bed(page, lifted, true);
-  paint_bed(page, lifted, false);
+  const int top = paint_bed(page, lifted, true);
+  const int bottom = paint_bed(page, lifted, false);
+  if (half) halve_cleaned_again(page, *half, shaded, top, bottom);
 }
 
 }  // namespace jwapp

@@ -7,6 +7,7 @@
 #include "facing_page.h"
 #include "failure.h"
 #include "guarded.h"
+#include "halving.h"
 #include "image_files.h"
 #include "large_pictures.h"
 #include "letter_widths.h"
@@ -64,12 +65,13 @@ PageEdgeSet detected_edges(const cv::Mat& picture, const cv::Mat& half, const st
 // A page of the spread (side 0 the left) as its text makes it better: levelled by its lines
 // where they came out bent between its edges, and its columns spread evenly by its letters
 // where they run uneven (a page that rose steeply is expected to); nullopt when neither changes
-// it.
-std::optional<cv::Mat> text_checked_side(const FlatSpread& pages, std::size_t side, const std::string& source) {
+// it. Half, when given, is the page halved (halving.h).
+std::optional<cv::Mat> text_checked_side(const FlatSpread& pages, std::size_t side, const std::string& source,
+                                         const cv::Mat& half = {}) {
   const cv::Mat& page = side == 0 ? pages.left : pages.right;
   const char* name = side == 0 ? "left" : "right";
   std::optional<cv::Mat> better;
-  if (auto levelled = level_text_lines(page)) {
+  if (auto levelled = level_text_lines(page, half)) {
     char bend[32];
     std::snprintf(bend, sizeof bend, "%.1f", levelled->bend);
     log_line("spread " + source + ": the " + name + " page's text lines bent by " + bend +
@@ -85,13 +87,17 @@ std::optional<cv::Mat> text_checked_side(const FlatSpread& pages, std::size_t si
   return better;
 }
 
-// A page as it comes out, with the bed at its ends and the curl's shade cleaned away; the text
-// checks read it as the edges gave it, so that what they decide does not hang on the cleaning.
-cv::Mat cleaned(const cv::Mat& page) {
-  // Into a kept block: a fresh copy of a page this size is mostly the kernel clearing its memory.
-  cv::Mat out = large_picture(page.size(), page.type());
-  page.copyTo(out);
-  clean_flattened_page(out);
+// A page as it comes out, with the bed at its ends and the curl's shade cleaned away, and it
+// halved; the text checks read it as the edges gave it, so that what they decide does not hang
+// on the cleaning. Half is the page as the edges gave it halved: the cleaned page's half is
+// that one made again where the cleaning changed it.
+BaseAndTarget cleaned(const cv::Mat& page, const cv::Mat& half, const std::string& base, const std::string& target) {
+  // Into kept blocks: a fresh copy of a page this size is mostly the kernel clearing its memory.
+  BaseAndTarget out{base, target, large_picture(page.size(), page.type())};
+  page.copyTo(out.page);
+  out.half = large_picture(half.size(), half.type());
+  half.copyTo(out.half);
+  clean_flattened_page(out.page, &out.half);
   return out;
 }
 
@@ -186,16 +192,19 @@ void split_page_and_facing(cv::Mat picture, const cv::Mat& half, PageLooks looks
                            param);
 }
 
-// Both pages flattened by the edges, each checked by its text while it is written.
+// Both pages flattened by the edges, each checked by its text while it is written. The check
+// and the finish each read the page halved: it is halved once for both.
 void write_halves(const FlatSpread& pages, const std::array<const char16_t*, 4>& files, const IMG_PROCESS_PARAM& param,
                   const std::string& path) {
-  write_checked_bases_and_finished({{utf8_path(files[0]), utf8_path(files[2]), cleaned(pages.left)},
-                                    {utf8_path(files[1]), utf8_path(files[3]), cleaned(pages.right)}},
-                                   param, [&pages, &path](std::size_t side, const cv::Mat&) -> std::optional<cv::Mat> {
-                                     auto better = text_checked_side(pages, side, path);
-                                     if (better) clean_flattened_page(*better);
-                                     return better;
-                                   });
+  const std::array<cv::Mat, 2> halves{halved(pages.left), halved(pages.right)};
+  write_checked_bases_and_finished(
+      {cleaned(pages.left, halves[0], utf8_path(files[0]), utf8_path(files[2])),
+       cleaned(pages.right, halves[1], utf8_path(files[1]), utf8_path(files[3]))},
+      param, [&pages, &path, &halves](std::size_t side, const cv::Mat&) -> std::optional<cv::Mat> {
+        auto better = text_checked_side(pages, side, path, halves[side]);
+        if (better) clean_flattened_page(*better);
+        return better;
+      });
 }
 
 int unfold_halves(const char16_t* source, const char16_t* base_left, const char16_t* base_right,

@@ -156,6 +156,15 @@ cv::Mat halved(const cv::Mat& picture) {
   return half;
 }
 
+void halve_again(const cv::Mat& picture, cv::Mat& half, const cv::Rect& part) {
+  const cv::Rect within = part & cv::Rect(0, 0, half.cols, half.rows);
+  if (within.empty()) return;
+  const std::size_t pixel = picture.elemSize();
+  for (int y = within.y; y < within.br().y; ++y)
+    halve_rows(picture.ptr<uchar>(2 * y) + 2 * within.x * pixel, picture.ptr<uchar>(2 * y + 1) + 2 * within.x * pixel,
+               half.ptr<uchar>(y) + within.x * pixel, within.width, picture.channels());
+}
+
 cv::Mat halved_gray(const cv::Mat& picture) {
   cv::Mat half = large_picture({picture.cols / 2, picture.rows / 2}, CV_8U);
   // Bands of rows made grey at a time: a band stays in the cache for its halving.

@@ -13,6 +13,10 @@ void halve_rows(const uchar* top, const uchar* bottom, uchar* out, int cols, int
 // The picture halved, an odd last row or column left out; rows run in parallel.
 cv::Mat halved(const cv::Mat& picture);
 
+// The part of the half (in its own pixels) made again from the picture, which changed there
+// after it was halved.
+void halve_again(const cv::Mat& picture, cv::Mat& half, const cv::Rect& part);
+
 // The grey of a BGR picture (cv::COLOR_BGR2GRAY) halved, without the whole grey picture ever
 // being made; rows run in parallel.
 cv::Mat halved_gray(const cv::Mat& picture);
