@@ -10,7 +10,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace jwapp {
@@ -116,31 +115,12 @@ cv::Mat fill_holes(const cv::Mat& mask) {
 
 namespace {
 
-// The level of the lightest tenth of a gray picture, where the paper lies.
-int lightest_tenth(const cv::Mat& gray) {
-  std::array<int, 256> counts{};
-  for (int y = 0; y < gray.rows; ++y) {
-    const uchar* row = gray.ptr<uchar>(y);
-    for (int x = 0; x < gray.cols; ++x) ++counts[row[x]];
-  }
-  std::size_t above = 0;
-  int level = 255;
-  while (level > 0 && (above += std::size_t(counts[std::size_t(level)])) < gray.total() / 10) --level;
-  return level;
-}
-
 // The region inside closed outlines of strong edges: independent of any global level,
 // so it holds where uneven light makes the bed on one side as bright as the paper on the
-// other. An edge steps as far as the light falling on it: in dim light the paper's edge
-// against a bed close to it in shade steps too little for thresholds set for full light, and
-// the outline stays open there. The thresholds fall with the paper's light below full light, a
-// lightest tenth of 180 as a lamp lights the paper: above it they hold as set, and a wood bed's
-// grain stays below them.
-constexpr double kFullLight = 180;
+// other.
 cv::Mat edge_outline_mask(const cv::Mat& gray) {
-  const double light = std::min(1.0, lightest_tenth(gray) / kFullLight);
   cv::Mat edges;
-  cv::Canny(gray, edges, 30 * light, 90 * light);
+  cv::Canny(gray, edges, 30, 90);
   cv::dilate(edges, edges, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
   cv::Mat filled = fill_holes(edges);
   cv::erode(filled, filled, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
