@@ -192,7 +192,7 @@ void CurledBooks(benchmark::State& state, unsigned first_seed, int all_books, do
   for (auto _ : state) {
     std::atomic<int> next{0};
     std::vector<std::thread> readers;
-    const int at_once = std::min(count, std::max(1, int(std::thread::hardware_concurrency()) / 4));
+    const int at_once = jwapp_study::readers_at_once(count);
     for (int k = 0; k < at_once; ++k)
       readers.emplace_back([&] {
         for (int i; (i = next++) < count;)

@@ -186,7 +186,7 @@ void PhonePhotos(benchmark::State& state, unsigned first_seed, int per_kind) {
   for (auto _ : state) {
     std::atomic<int> next{0};
     std::vector<std::thread> readers;
-    const int at_once = std::min(all, std::max(1, int(std::thread::hardware_concurrency()) / 4));
+    const int at_once = jwapp_study::readers_at_once(all);
     const unsigned from = only.value_or(first_seed);
     for (int k = 0; k < at_once; ++k)
       readers.emplace_back([&] {

@@ -2,6 +2,9 @@
 // output in the temp folder to look at, JWAPP_STUDY_SEED=<seed> draws that seed alone.
 #pragma once
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -15,6 +18,16 @@ inline std::optional<unsigned> only_seed() {
   const char* seed = std::getenv("JWAPP_STUDY_SEED");
   if (seed == nullptr) return std::nullopt;
   return unsigned(std::atoi(seed));
+}
+
+// Readers of a study's pictures at once: a quarter of the cores this process may run on, since each
+// reader's tesseract and OpenCV take more. Counting the machine's cores instead ran a study held to a
+// few cores with as many readers as one given all of them, and their memory ran out.
+inline int readers_at_once(int pictures) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+  return std::clamp(cores / 4, 1, std::max(1, pictures));
 }
 
 // A study's scratch folder removed, unless it is kept.
