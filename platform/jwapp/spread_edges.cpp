@@ -685,21 +685,29 @@ std::optional<Valley> valley_in_band(const cv::Mat& gray, const cv::Mat& mask, i
 // lie near. A letter or a bed pattern caught in a band, or print reaching the page's side
 // where the mask is broken, gives stray points that a least-squares fit would follow.
 std::vector<cv::Point2f> agreeing_points(const std::vector<cv::Point2f>& points, float distance) {
-  std::vector<cv::Point2f> best;
-  // Lines through a few dozen of the points are enough to find the one most agree on.
+  const auto near = [&](const cv::Point2f& p, const cv::Point2f& through, const cv::Point2f& direction, float length) {
+    const cv::Point2f d = p - through;
+    return std::abs(d.x * direction.y - d.y * direction.x) / length <= distance;
+  };
+  // Lines through a few dozen of the points are enough to find the one most agree on. Each is
+  // only counted: the points of the first line most agree on are gathered once, at the end.
   const std::size_t step = std::max<std::size_t>(1, points.size() / 40);
+  std::size_t most = 0, best_i = 0, best_j = 0;
   for (std::size_t i = 0; i < points.size(); i += step)
     for (std::size_t j = i + step; j < points.size(); j += step) {
       const cv::Point2f direction = points[j] - points[i];
       const float length = std::hypot(direction.x, direction.y);
       if (length < 1e-3f) continue;
-      std::vector<cv::Point2f> near;
-      for (const cv::Point2f& p : points) {
-        const cv::Point2f d = p - points[i];
-        if (std::abs(d.x * direction.y - d.y * direction.x) / length <= distance) near.push_back(p);
-      }
-      if (near.size() > best.size()) best = std::move(near);
+      std::size_t count = 0;
+      for (const cv::Point2f& p : points) count += near(p, points[i], direction, length);
+      if (count > most) most = count, best_i = i, best_j = j;
     }
+  std::vector<cv::Point2f> best;
+  if (most == 0) return best;
+  const cv::Point2f direction = points[best_j] - points[best_i];
+  const float length = std::hypot(direction.x, direction.y);
+  for (const cv::Point2f& p : points)
+    if (near(p, points[best_i], direction, length)) best.push_back(p);
   return best;
 }
 
@@ -777,13 +785,21 @@ bool leans_with(const Line& fold, const std::array<float, 2>& edge_leans) {
 // the line of that lean through the point most others lie near.
 std::vector<cv::Point2f> agreeing_at_lean(const std::vector<cv::Point2f>& points, float lean, float distance) {
   const auto across = [&](const cv::Point2f& p) { return p.x - lean * p.y; };
-  std::vector<cv::Point2f> best;
+  const auto near = [&](const cv::Point2f& p, const cv::Point2f& through) {
+    return std::abs(across(p) - across(through)) <= distance;
+  };
+  // Counted through each point; the points near the first one most lie near are gathered once.
+  std::size_t most = 0;
+  const cv::Point2f* best_through = nullptr;
   for (const cv::Point2f& through : points) {
-    std::vector<cv::Point2f> near;
-    for (const cv::Point2f& p : points)
-      if (std::abs(across(p) - across(through)) <= distance) near.push_back(p);
-    if (near.size() > best.size()) best = std::move(near);
+    std::size_t count = 0;
+    for (const cv::Point2f& p : points) count += near(p, through);
+    if (count > most) most = count, best_through = &through;
   }
+  std::vector<cv::Point2f> best;
+  if (best_through)
+    for (const cv::Point2f& p : points)
+      if (near(p, *best_through)) best.push_back(p);
   return best;
 }
 
