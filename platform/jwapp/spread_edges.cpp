@@ -1211,11 +1211,13 @@ std::optional<PageEdgeSet> unrolling_edges(const cv::Mat& picture, const PageEdg
   return edges;
 }
 
-// The book's region between its top and bottom edge, column by column.
+// The book's region between its top and bottom edge, column by column. Each column is set
+// pixel by pixel: a fill through a header of its own costs many times its few hundred writes.
 cv::Mat profile_region(const Profile& profile, cv::Size size) {
   cv::Mat region = cv::Mat::zeros(size, CV_8U);
   for (int x = profile.first; x <= profile.last; ++x)
-    if (profile.top[x] >= 0) region.col(x).rowRange(int(profile.top[x]), int(profile.bottom[x]) + 1).setTo(255);
+    if (profile.top[x] >= 0)
+      for (int y = int(profile.top[x]); y <= int(profile.bottom[x]); ++y) region.at<uchar>(y, x) = 255;
   return region;
 }
 
