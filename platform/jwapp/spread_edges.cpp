@@ -609,10 +609,14 @@ std::optional<Valley> valley_in_band(const cv::Mat& gray, const cv::Mat& mask, i
   std::vector<double> level;
   std::vector<uchar> paper;
   const float middle_row = float(y0 + y1) / 2;
+  // The lean's shift of each row, the same for every column.
+  const int first = std::max(0, y0), last = std::min(gray.rows - 1, y1);
+  std::vector<int> shift;
+  for (int y = first; y <= last; ++y) shift.push_back(int(std::lround(lean * (float(y) - middle_row))));
   for (int column = centre - reach; column <= centre + reach; ++column) {
     paper.clear();
-    for (int y = std::max(0, y0); y <= std::min(gray.rows - 1, y1); ++y) {
-      const int x = column + int(std::lround(lean * (float(y) - middle_row)));
+    for (int y = first; y <= last; ++y) {
+      const int x = column + shift[std::size_t(y - first)];
       if (x < 0 || x >= gray.cols) return std::nullopt;
       if (mask.at<uchar>(y, x)) paper.push_back(gray.at<uchar>(y, x));
     }
