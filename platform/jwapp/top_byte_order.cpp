@@ -63,20 +63,32 @@ std::uint32_t* partition_at_pivot(std::uint32_t* first, std::uint32_t* last, Top
   }
 }
 
+// The parts the introsort leaves to its last insertion pass that hold positions of the range:
+// one run of words, as the parts lie in order.
+struct Window {
+  std::uint32_t* first;
+  std::uint32_t* last;
+  void take(std::uint32_t* part_first, std::uint32_t* part_last) {
+    first = std::min(first, part_first), last = std::max(last, part_last);
+  }
+};
+
 // std::__introsort_loop, leaving the parts wholly outside [from, to).
 void introsort_within(std::uint32_t* first, std::uint32_t* last, int depth_limit, const std::uint32_t* from,
-                      const std::uint32_t* to, TopByteScratch& scratch) {
+                      const std::uint32_t* to, TopByteScratch& scratch, Window& window) {
   while (last - first > kSmallPart) {
     if (last <= from || first >= to) return;
     if (depth_limit == 0) {
       std::partial_sort(first, last, last, lower);
+      window.take(first, last);
       return;
     }
     --depth_limit;
     std::uint32_t* cut = partition_at_pivot(first, last, scratch);
-    introsort_within(cut, last, depth_limit, from, to, scratch);
+    introsort_within(cut, last, depth_limit, from, to, scratch, window);
     last = cut;
   }
+  if (last > from && first < to) window.take(first, last);
 }
 
 }  // namespace
@@ -88,14 +100,22 @@ void order_by_top_byte_within(std::uint32_t* words, std::size_t count, std::size
   scratch.above.resize(count);
   scratch.below.resize(count);
   scratch.ordered.resize(count);
-  introsort_within(words, words + count, 2 * (int(std::bit_width(count)) - 1), words + from, words + to, scratch);
+  Window window{words + to, words + from};
+  introsort_within(words, words + count, 2 * (int(std::bit_width(count)) - 1), words + from, words + to, scratch,
+                   window);
   // The insertion pass over parts in order moves each word only past larger ones: a stable
-  // ordering by the byte.
+  // ordering by the byte, which moves no word out of its part, so only the window's are ordered.
+  unsigned lowest = 255, highest = 0;
+  for (const std::uint32_t* word = window.first; word < window.last; ++word)
+    lowest = std::min(lowest, key(*word)), highest = std::max(highest, key(*word));
   std::array<std::size_t, 257> starts{};
-  for (std::size_t i = 0; i < count; ++i) ++starts[key(words[i]) + 1];
-  for (std::size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
-  for (std::size_t i = 0; i < count; ++i) scratch.ordered[starts[key(words[i])]++] = words[i];
-  std::copy(scratch.ordered.begin() + std::ptrdiff_t(from), scratch.ordered.begin() + std::ptrdiff_t(to), words + from);
+  for (const std::uint32_t* word = window.first; word < window.last; ++word) ++starts[key(*word) - lowest + 1];
+  for (unsigned k = 1; k <= highest - lowest; ++k) starts[k] += starts[k - 1];
+  for (const std::uint32_t* word = window.first; word < window.last; ++word)
+    scratch.ordered[starts[key(*word) - lowest]++] = *word;
+  const std::size_t offset = std::size_t(window.first - words);
+  std::copy(scratch.ordered.begin() + std::ptrdiff_t(from - offset),
+            scratch.ordered.begin() + std::ptrdiff_t(to - offset), words + from);
 }
 
 }  // namespace jwapp
