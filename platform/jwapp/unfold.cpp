@@ -3,6 +3,7 @@
 
 #include "curve.h"
 #include "failure.h"
+#include "large_pictures.h"
 #include "paper_background.h"
 #include "perspective_warp.h"
 #include "spread_edges.h"
@@ -317,8 +318,11 @@ cv::Mat flatten_spread_page(const cv::Mat& picture, const PageEdgeSet& edges, bo
 }
 
 cv::Mat join_pages(const FlatSpread& pages) {
-  cv::Mat joined;
-  cv::hconcat(pages.left, pages.right, joined);
+  CV_Assert(pages.left.rows == pages.right.rows && pages.left.type() == pages.right.type());
+  // Into a kept block: a fresh copy of a spread this size is mostly the kernel clearing its memory.
+  cv::Mat joined = large_picture({pages.left.cols + pages.right.cols, pages.left.rows}, pages.left.type());
+  pages.left.copyTo(joined.colRange(0, pages.left.cols));
+  pages.right.copyTo(joined.colRange(pages.left.cols, joined.cols));
   return joined;
 }
 
