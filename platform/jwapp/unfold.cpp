@@ -317,12 +317,12 @@ cv::Mat flatten_spread_page(const cv::Mat& picture, const PageEdgeSet& edges, bo
   return flattened_side(picture, spread_surfaces(picture, edges), left ? 0 : 1);
 }
 
-cv::Mat join_pages(const FlatSpread& pages) {
-  CV_Assert(pages.left.rows == pages.right.rows && pages.left.type() == pages.right.type());
+cv::Mat join_pages(const cv::Mat& left, const cv::Mat& right) {
+  CV_Assert(left.rows == right.rows && left.type() == right.type());
   // Into a kept block: a fresh copy of a spread this size is mostly the kernel clearing its memory.
-  cv::Mat joined = large_picture({pages.left.cols + pages.right.cols, pages.left.rows}, pages.left.type());
-  pages.left.copyTo(joined.colRange(0, pages.left.cols));
-  pages.right.copyTo(joined.colRange(pages.left.cols, joined.cols));
+  cv::Mat joined = large_picture({left.cols + right.cols, left.rows}, left.type());
+  left.copyTo(joined.colRange(0, left.cols));
+  right.copyTo(joined.colRange(left.cols, joined.cols));
   return joined;
 }
 
