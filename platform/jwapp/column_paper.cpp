@@ -1,4 +1,5 @@
 // Evening a flattened page's shade column by column and painting the bed at its ends as paper.
+// A block of sixteen columns gathers its samples sixteen rows at a time where AVX-512 runs.
 #include "column_paper.h"
 
 #include "halving.h"
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <vector>
+
+#include <immintrin.h>
 
 namespace jwapp {
 namespace {
@@ -45,6 +48,77 @@ std::uint32_t packed_sample(const cv::Vec3b& p) {
   return std::uint32_t(grey_of(p)) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
 }
 
+// The samples of sixteen pixels from p at once: each pixel's bytes spread to a word of its own,
+// its grey added above them. The masked forms: GCC 12 warns of the unset lanes the plain ones
+// pass along.
+constexpr __mmask16 kAll = 0xFFFF;
+constexpr __mmask8 kEight = 0xFF;
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) __m512i packed_sixteen(const cv::Vec3b* p) {
+  // Pixel i's three bytes to the low three of word i.
+  const __m512i spread =
+      _mm512_setr_epi32(0x00020100, 0x00050403, 0x00080706, 0x000B0A09, 0x000E0D0C, 0x0011100F, 0x00141312, 0x00171615,
+                        0x001A1918, 0x001D1C1B, 0x00201F1E, 0x00232221, 0x00262524, 0x00292827, 0x002C2B2A, 0x002F2E2D);
+  const __m512i bytes = _mm512_maskz_loadu_epi8((__mmask64{1} << 48) - 1, p);
+  const __m512i colour = _mm512_maskz_permutexvar_epi8(__mmask64(0x7777777777777777), spread, bytes);
+  const __m512i low = _mm512_set1_epi32(0xFF);
+  const __m512i blue = _mm512_and_si512(colour, low);
+  const __m512i green = _mm512_and_si512(_mm512_maskz_srli_epi32(kAll, colour, 8), low);
+  const __m512i red = _mm512_maskz_srli_epi32(kAll, colour, 16);
+  const __m512i grey = _mm512_add_epi32(_mm512_add_epi32(_mm512_mullo_epi32(blue, _mm512_set1_epi32(29)),
+                                                         _mm512_mullo_epi32(green, _mm512_set1_epi32(150))),
+                                        _mm512_mullo_epi32(red, _mm512_set1_epi32(77)));
+  return _mm512_or_si512(colour, _mm512_maskz_slli_epi32(kAll, _mm512_maskz_srli_epi32(kAll, grey, 8), 24));
+}
+
+// Sixteen rows of sixteen words turned so that row i holds what column i held.
+__attribute__((target("avx512f"))) void transpose_sixteen(__m512i rows[16]) {
+  __m512i pairs[16], quads[16];
+  for (int i = 0; i < 16; i += 2) {
+    pairs[i] = _mm512_maskz_unpacklo_epi32(kAll, rows[i], rows[i + 1]);
+    pairs[i + 1] = _mm512_maskz_unpackhi_epi32(kAll, rows[i], rows[i + 1]);
+  }
+  for (int i = 0; i < 16; i += 4) {
+    quads[i] = _mm512_maskz_unpacklo_epi64(kEight, pairs[i], pairs[i + 2]);
+    quads[i + 1] = _mm512_maskz_unpackhi_epi64(kEight, pairs[i], pairs[i + 2]);
+    quads[i + 2] = _mm512_maskz_unpacklo_epi64(kEight, pairs[i + 1], pairs[i + 3]);
+    quads[i + 3] = _mm512_maskz_unpackhi_epi64(kEight, pairs[i + 1], pairs[i + 3]);
+  }
+  for (int i = 0; i < 16; i += 8)
+    for (int j = 0; j < 4; ++j) {
+      pairs[i + j] = _mm512_maskz_shuffle_i32x4(kAll, quads[i + j], quads[i + 4 + j], 0x88);
+      pairs[i + 4 + j] = _mm512_maskz_shuffle_i32x4(kAll, quads[i + j], quads[i + 4 + j], 0xDD);
+    }
+  for (int j = 0; j < 8; ++j) {
+    rows[j] = _mm512_maskz_shuffle_i32x4(kAll, pairs[j], pairs[8 + j], 0x88);
+    rows[8 + j] = _mm512_maskz_shuffle_i32x4(kAll, pairs[j], pairs[8 + j], 0xDD);
+  }
+}
+
+// A block's samples from row from on, each column's n samples a run of their own.
+void gather_each(const cv::Mat& page, int first_row, std::size_t from, std::size_t n, int x0, int width,
+                 std::uint32_t* samples) {
+  for (std::size_t k = from; k < n; ++k) {
+    const cv::Vec3b* row = page.ptr<cv::Vec3b>(first_row + int(k) * kRowStep) + x0;
+    for (int i = 0; i < width; ++i) samples[std::size_t(i) * n + k] = packed_sample(row[i]);
+  }
+}
+
+// The same for a block of sixteen columns, sixteen rows packed and turned in registers at a time.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void gather_by_sixteens(const cv::Mat& page, int first_row,
+                                                                               std::size_t n, int x0,
+                                                                               std::uint32_t* samples) {
+  std::size_t k = 0;
+  for (; k + 16 <= n; k += 16) {
+    __m512i rows[16];
+    for (int j = 0; j < 16; ++j)
+      rows[j] = packed_sixteen(page.ptr<cv::Vec3b>(first_row + int(k) * kRowStep + j * kRowStep) + x0);
+    transpose_sixteen(rows);
+    for (int i = 0; i < 16; ++i) _mm512_storeu_si512(samples + std::size_t(i) * n + k, rows[i]);
+  }
+  gather_each(page, first_row, k, n, x0, 16, samples);
+}
+
 // The colour of each column's paper: the mean of its samples from kLightFrom to kLightTo of
 // the way from the darkest to the lightest.
 std::vector<cv::Vec3f> column_paper(const cv::Mat& page) {
@@ -56,15 +130,17 @@ std::vector<cv::Vec3f> column_paper(const cv::Mat& page) {
   const std::size_t n = std::size_t((to - from + kRowStep - 1) / kRowStep);
   const std::size_t lo = std::size_t(kLightFrom * double(n));
   const std::size_t hi = std::clamp(std::size_t(kLightTo * double(n)), lo + 1, n);
+  static const bool by_sixteens =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
   cv::parallel_for_(cv::Range(0, (page.cols + kBlock - 1) / kBlock), [&](const cv::Range& blocks) {
     std::vector<std::uint32_t> samples(n * kBlock);
     TopByteScratch scratch;
     for (int block = blocks.start; block < blocks.end; ++block) {
       const int x0 = block * kBlock, width = std::min(kBlock, page.cols - x0);
-      for (std::size_t k = 0; k < n; ++k) {
-        const cv::Vec3b* row = page.ptr<cv::Vec3b>(from + int(k) * kRowStep) + x0;
-        for (int i = 0; i < width; ++i) samples[std::size_t(i) * n + k] = packed_sample(row[i]);
-      }
+      if (by_sixteens && width == kBlock)
+        gather_by_sixteens(page, from, n, x0, samples.data());
+      else
+        gather_each(page, from, 0, n, x0, width, samples.data());
       for (int i = 0; i < width; ++i) {
         std::uint32_t* column = samples.data() + std::size_t(i) * n;
         order_by_top_byte_within(column, n, lo, hi, scratch);

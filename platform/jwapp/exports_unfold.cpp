@@ -101,18 +101,30 @@ BaseAndTarget cleaned(const cv::Mat& page, const cv::Mat& half, const std::strin
   return out;
 }
 
-// Both pages flattened by the edges, each made better by its text where that changes it.
-FlatSpread flattened_pages(const cv::Mat& picture, const PageEdgeSet& edges, const std::string& source) {
+// Both pages flattened by the edges, each made better by its text where that changes it, joined,
+// and the join halved (halving.h) where the halves of its pages make it. The check and the
+// finish each read the pages halved: they are halved once for both.
+struct JoinedSpread {
+  cv::Mat spread, half;
+};
+
+JoinedSpread flattened_pages(const cv::Mat& picture, const PageEdgeSet& edges, const std::string& source) {
   FlatSpread pages = flatten_spread(picture, edges);
   // On threads of their own: inside one of OpenCV's loops every loop of the checks ran on one thread.
+  std::array<cv::Mat, 2> halves;
   std::array<std::optional<cv::Mat>, 2> better;
-  side_by_side({[&] { better[0] = text_checked_side(pages, 0, source); },
-                [&] { better[1] = text_checked_side(pages, 1, source); }});
+  auto check = [&](std::size_t side) {
+    halves[side] = halved(side == 0 ? pages.left : pages.right);
+    better[side] = text_checked_side(pages, side, source, halves[side]);
+    if (better[side]) halves[side] = halved(*better[side]);
+  };
+  side_by_side({[&] { check(0); }, [&] { check(1); }});
   if (better[0]) pages.left = std::move(*better[0]);
   if (better[1]) pages.right = std::move(*better[1]);
-  clean_flattened_page(pages.left);
-  clean_flattened_page(pages.right);
-  return pages;
+  clean_flattened_page(pages.left, &halves[0]);
+  clean_flattened_page(pages.right, &halves[1]);
+  // An odd left page would halve the join across its last column and the right page's first.
+  return {join_pages(pages.left, pages.right), pages.left.cols % 2 == 0 ? join_pages(halves[0], halves[1]) : cv::Mat()};
 }
 
 // The spread flattened as one picture: base as it is, target processed.
@@ -150,8 +162,9 @@ int unfold_whole(const char16_t* source, const char16_t* base, const char16_t* t
     write_base_and_finished(utf8_path(base), utf8_path(target), flat, *param, std::move(picture));
     return int(JW_OK);
   }
-  cv::Mat flat = join_pages(flattened_pages(picture, *edges, path));
-  write_base_and_finished(utf8_path(base), utf8_path(target), flat, *param, std::move(picture));
+  JoinedSpread flat = flattened_pages(picture, *edges, path);
+  write_bases_and_finished(
+      {{utf8_path(base), utf8_path(target), std::move(flat.spread), std::move(picture), std::move(flat.half)}}, *param);
   return int(JW_OK);
 }
 

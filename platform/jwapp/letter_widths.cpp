@@ -2,6 +2,7 @@
 
 #include "components.h"
 #include "dark_marks.h"
+#include "large_pictures.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -29,7 +30,7 @@ struct Letter {
 };
 
 std::vector<Letter> letters_of(const cv::Mat& page) {
-  cv::Mat grey;
+  cv::Mat grey = large_picture(page.size(), CV_8U);
   cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
   const cv::Mat ink = dark_marks(grey, std::max(15, page.cols / 30) | 1, 20);
   cv::Mat stats, centres;

@@ -19,7 +19,8 @@ struct TopByteScratch {
 // partition, a last insertion pass over parts of sixteen), done faster: each partition's swaps are
 // found by two passes without a branch a word, a part wholly outside the range is left as it is,
 // which cannot change what lands in the range, and the last insertion pass, a stable ordering by
-// the byte, is one counting pass. The words outside the range are left in no set order.
+// the byte that keeps every word in its part, is one counting pass over the parts holding the
+// range. The words outside the range are left in no set order.
 void order_by_top_byte_within(std::uint32_t* words, std::size_t count, std::size_t from, std::size_t to,
                               TopByteScratch& scratch);
 

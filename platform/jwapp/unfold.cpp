@@ -3,6 +3,7 @@
 
 #include "curve.h"
 #include "failure.h"
+#include "large_pictures.h"
 #include "paper_background.h"
 #include "perspective_warp.h"
 #include "spread_edges.h"
@@ -316,9 +317,12 @@ cv::Mat flatten_spread_page(const cv::Mat& picture, const PageEdgeSet& edges, bo
   return flattened_side(picture, spread_surfaces(picture, edges), left ? 0 : 1);
 }
 
-cv::Mat join_pages(const FlatSpread& pages) {
-  cv::Mat joined;
-  cv::hconcat(pages.left, pages.right, joined);
+cv::Mat join_pages(const cv::Mat& left, const cv::Mat& right) {
+  CV_Assert(left.rows == right.rows && left.type() == right.type());
+  // Into a kept block: a fresh copy of a spread this size is mostly the kernel clearing its memory.
+  cv::Mat joined = large_picture({left.cols + right.cols, left.rows}, left.type());
+  left.copyTo(joined.colRange(0, left.cols));
+  right.copyTo(joined.colRange(left.cols, joined.cols));
   return joined;
 }
 

@@ -32,7 +32,7 @@ FlatSpread flatten_spread(const cv::Mat& picture, const PageEdgeSet& edges);
 // One page of the spread, as flatten_spread gives it.
 cv::Mat flatten_spread_page(const cv::Mat& picture, const PageEdgeSet& edges, bool left);
 
-// Both pages side by side.
-cv::Mat join_pages(const FlatSpread& pages);
+// Two pages (or their halves) side by side.
+cv::Mat join_pages(const cv::Mat& left, const cv::Mat& right);
 
 }  // namespace jwapp

@@ -54,4 +54,21 @@ TEST(Halving, GreyAsTheGreyPictureHalved) {
   }
 }
 
+// A spread flattened as one picture is finished by its pages' halves side by side: the half of
+// the joined picture only where the left page's width is even, as the pairs of columns then
+// never straddle the join.
+TEST(Halving, PagesSideBySideAsTheirHalvesWhereTheLeftIsEven) {
+  for (int left_width : {2, 64, 65, 101, 1544, 1545}) {
+    SCOPED_TRACE("left page " + std::to_string(left_width) + " wide");
+    const cv::Mat left = random_picture({left_width, 9}, CV_8UC3, unsigned(left_width));
+    const cv::Mat right = random_picture({76, 9}, CV_8UC3, unsigned(left_width + 1));
+    cv::Mat joined, halves_joined;
+    cv::hconcat(left, right, joined);
+    cv::hconcat(jwapp::halved(left), jwapp::halved(right), halves_joined);
+    const cv::Mat half = jwapp::halved(joined);
+    const bool same = half.size() == halves_joined.size() && cv::norm(half, halves_joined, cv::NORM_INF) == 0;
+    EXPECT_EQ(same, left_width % 2 == 0);
+  }
+}
+
 }  // namespace
