@@ -265,8 +265,16 @@ void follow_text_lines(PageSurface& surface, const cv::Mat& picture, const cv::M
   surface = std::move(moved);
 }
 
+// Whether the edges' gutter end lies at the frame or beyond it: a page curled up so high that
+// the frame cuts its rise, where the edges cannot follow the binding's dip. The text is read
+// only then: edges seen whole place the dip, and the reading costs as much as the unrolling.
+bool gutter_end_cut(const PageSurface& side, const cv::Mat& picture) {
+  return side.top.back().y <= 1 || side.bottom.back().y >= picture.rows - 2;
+}
+
 // Both pages' rulings as their text lines put them, read side by side.
 void follow_text_lines(std::array<PageSurface, 2>& sides, const cv::Mat& picture) {
+  if (!gutter_end_cut(sides[0], picture) && !gutter_end_cut(sides[1], picture)) return;
   const double scale = std::min(1.0, kReadingRows / std::max(sides[0].flat_height, sides[1].flat_height));
   cv::Mat small_picture;
   cv::resize(picture, small_picture, cv::Size(), scale, scale, cv::INTER_AREA);
