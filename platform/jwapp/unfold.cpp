@@ -4,8 +4,10 @@
 #include "curve.h"
 #include "failure.h"
 #include "large_pictures.h"
+#include "line_fan.h"
 #include "paper_background.h"
 #include "perspective_warp.h"
+#include "side_by_side.h"
 #include "spread_edges.h"
 
 #include <opencv2/imgproc.hpp>
@@ -25,6 +27,10 @@ constexpr double kInset = 0.01;
 constexpr double kTwinWidths = 1.6;
 // A page unrolled to this much more than its seen width rose steeply at the binding.
 constexpr double kSteepRise = 1.15;
+// A page is read for its lines at about this many rows: its letters stay several pixels tall.
+constexpr double kReadingRows = 1000;
+// How far towards the bed a page falls to the binding beyond its last line.
+constexpr double kFallShare = 0.5;
 
 std::vector<cv::Point2f> curve_points(const EdgeCurve& curve) {
   std::vector<cv::Point2f> points;
@@ -67,20 +73,14 @@ double seen_length(const PageSurface& surface) {
                   cv::norm(surface.bottom.back() - surface.bottom.front()));
 }
 
-// One page between its top and bottom edge. The page is modelled as a cylinder whose
-// rulings join the top and bottom edge at the same share of the way along; where the
-// page is raised it looks taller, which gives its height above the bed and so the true
-// distance along the paper, undoing the squeeze towards the gutter.
-PageSurface surface_of(const cv::Mat& picture, const EdgeCurve& top_curve, const EdgeCurve& bottom_curve,
-                       bool gutter_on_right) {
-  PageSurface surface;
-  auto& top = surface.top = resample_by_x(curve_points(top_curve));
-  auto& bottom = surface.bottom = resample_by_x(curve_points(bottom_curve));
-  // Work from the outer edge (flat) to the gutter.
-  if (!gutter_on_right) {
-    std::reverse(top.begin(), top.end());
-    std::reverse(bottom.begin(), bottom.end());
-  }
+// The paper length along the page and its flat height from its top and bottom edge. The page is
+// modelled as a cylinder whose rulings join the top and bottom edge at the same share of the way
+// along; where the page is raised it looks taller, which gives its height above the bed and so
+// the true distance along the paper, undoing the squeeze towards the gutter. Throws unless the
+// page is plausible.
+void measure_along(PageSurface& surface, const cv::Mat& picture) {
+  const auto& top = surface.top;
+  const auto& bottom = surface.bottom;
   std::vector<double> height(kSamples);
   for (int i = 0; i < kSamples; ++i) height[i] = std::max(1.0, cv::norm(bottom[i] - top[i]));
   std::vector<double> sorted = height;
@@ -109,6 +109,20 @@ PageSurface surface_of(const cv::Mat& picture, const EdgeCurve& top_curve, const
   if (!(along.back() <= 2.2 * seen + 8) || !(flat_height <= std::hypot(picture.cols, picture.rows)) ||
       !(middle_height <= 1.3 * flat_height))
     throw Failure(JW_ERR_GEOMETRY, "page edges give an implausible page size");
+}
+
+// One page between its top and bottom edge, sampled from the outer edge to the gutter.
+PageSurface surface_of(const cv::Mat& picture, const EdgeCurve& top_curve, const EdgeCurve& bottom_curve,
+                       bool gutter_on_right) {
+  PageSurface surface;
+  surface.top = resample_by_x(curve_points(top_curve));
+  surface.bottom = resample_by_x(curve_points(bottom_curve));
+  // Work from the outer edge (flat) to the gutter.
+  if (!gutter_on_right) {
+    std::reverse(surface.top.begin(), surface.top.end());
+    std::reverse(surface.bottom.begin(), surface.bottom.end());
+  }
+  measure_along(surface, picture);
   return surface;
 }
 
@@ -120,16 +134,21 @@ cv::Size unrolled_size(const PageSurface& surface) {
   return {seen_width(surface) + int(std::lround(surface.hidden)), std::max(8, int(std::lround(surface.flat_height)))};
 }
 
-cv::Mat unrolled(const cv::Mat& picture, const PageSurface& surface, bool gutter_on_right) {
+// Where each output column meets the top and the bottom edge; the output runs left to right,
+// which on the left page is from the outer edge.
+struct ColumnEnds {
+  std::vector<cv::Point2f> upper, lower;
+};
+
+ColumnEnds column_ends(const PageSurface& surface, bool gutter_on_right) {
   const auto& top = surface.top;
   const auto& bottom = surface.bottom;
   const auto& along = surface.along;
   const int seen = seen_width(surface);
   const int width = unrolled_size(surface).width;
-  const int rows = unrolled_size(surface).height;
-  // Where each output column meets the top and the bottom edge; the output runs left to
-  // right, which on the left page is from the outer edge.
-  std::vector<cv::Point2f> upper(width), lower(width);
+  ColumnEnds ends{std::vector<cv::Point2f>(width), std::vector<cv::Point2f>(width)};
+  auto& upper = ends.upper;
+  auto& lower = ends.lower;
   std::size_t k = 0;
   for (int step = 0; step < seen; ++step) {
     const int column = gutter_on_right ? step : width - 1 - step;
@@ -151,6 +170,17 @@ cv::Mat unrolled(const cv::Mat& picture, const PageSurface& surface, bool gutter
   const int hidden_first = gutter_on_right ? seen : 0, hidden_last = gutter_on_right ? width - 1 : width - seen - 1;
   for (int x = hidden_first; x <= hidden_last; ++x)
     upper[x] = upper[gutter_on_right ? last : first], lower[x] = lower[gutter_on_right ? last : first];
+  return ends;
+}
+
+cv::Mat unrolled(const cv::Mat& picture, const PageSurface& surface, bool gutter_on_right) {
+  const int seen = seen_width(surface);
+  const int width = unrolled_size(surface).width;
+  const int rows = unrolled_size(surface).height;
+  const int hidden_first = gutter_on_right ? seen : 0, hidden_last = gutter_on_right ? width - 1 : width - seen - 1;
+  const ColumnEnds ends = column_ends(surface, gutter_on_right);
+  const auto& upper = ends.upper;
+  const auto& lower = ends.lower;
   const cv::Rect2f frame(-1, -1, float(picture.cols + 2), float(picture.rows + 2));
   const bool leaves_frame =
       width > seen || std::any_of(upper.begin(), upper.end(), [&](cv::Point2f p) { return !frame.contains(p); }) ||
@@ -172,6 +202,93 @@ cv::Mat unrolled(const cv::Mat& picture, const PageSurface& surface, bool gutter
   // output, not the frame's last row drawn out.
   if (leaves_frame) fill_with_paper(page, beyond);
   return page;
+}
+
+// The page unrolled from the picture reduced by scale, at that scale, for its print to be read.
+cv::Mat unrolled_small(const cv::Mat& small_picture, double scale, const PageSurface& surface, bool gutter_on_right) {
+  const ColumnEnds ends = column_ends(surface, gutter_on_right);
+  const cv::Size full = unrolled_size(surface);
+  const cv::Size size(std::max(8, int(std::lround(full.width * scale))),
+                      std::max(8, int(std::lround(full.height * scale))));
+  std::vector<cv::Point2f> upper(std::size_t(size.width)), lower(std::size_t(size.width));
+  auto reduced = [&](cv::Point2f p) { return (p + cv::Point2f(0.5f, 0.5f)) * float(scale) - cv::Point2f(0.5f, 0.5f); };
+  for (int x = 0; x < size.width; ++x) {
+    const int column = std::min(full.width - 1, int((x + 0.5) / scale));
+    upper[std::size_t(x)] = reduced(ends.upper[std::size_t(column)]);
+    lower[std::size_t(x)] = reduced(ends.lower[std::size_t(column)]);
+  }
+  return remap_rows(small_picture, size, [&](int y, int* xs, int* ys) {
+    positions_between(upper.data(), lower.data(), size.width, float(y) / size.height, xs, ys);
+  });
+}
+
+// The page's rulings moved to where its text lines put the paper's top and bottom, and the
+// paper's length measured along them again: edges that leave the frame or round off the
+// binding's dip take the rise beside the binding for lower than it is, and its fall, seen from
+// above as a narrow strip, comes out squeezed. Where the lines end short of the binding, the
+// paper falls from the last ruling they tell towards the bed's height there: half way, since
+// the edges' gutter end may itself lie short of the binding, and all of the fall is then drawn
+// from too narrow a strip. The edges stand where the lines agree with them, or where the moved
+// rulings give no plausible page.
+void follow_text_lines(PageSurface& surface, const cv::Mat& picture, const cv::Mat& small_picture, double scale,
+                       bool gutter_on_right, double bed_height) {
+  const auto rulings =
+      rulings_by_lines(unrolled_small(small_picture, scale, surface, gutter_on_right), gutter_on_right);
+  if (!rulings) return;
+  const int width = unrolled_size(surface).width;
+  const auto& columns = rulings->columns;
+  PageSurface moved = surface;
+  int last_told = -1;  // the last sample towards the gutter whose column the lines reach
+  for (int i = 0; i < kSamples; ++i) {
+    const double along = gutter_on_right ? surface.along[i] : width - surface.along[i];
+    const int column = std::clamp(int(along * scale), 0, int(columns.size()) - 1);
+    const TrueRuling ruling = columns[std::size_t(column)];
+    const cv::Point2f down = surface.bottom[i] - surface.top[i];
+    moved.top[i] = surface.top[i] + down * float(ruling.top);
+    moved.bottom[i] = surface.top[i] + down * float(ruling.bottom);
+    if (column >= rulings->first_told && column <= rulings->last_told) last_told = i;
+  }
+  if (last_told < 0) return;
+  auto height = [&](int i) { return cv::norm(moved.bottom[i] - moved.top[i]); };
+  const double from = height(last_told);
+  const double to = from + (std::min(bed_height, height(kSamples - 1)) - from) * kFallShare;
+  for (int i = last_told + 1; i < kSamples; ++i) {
+    const double t = double(i - last_told) / double(kSamples - 1 - last_told);
+    const cv::Point2f middle = (moved.top[i] + moved.bottom[i]) * 0.5f, half = (moved.bottom[i] - moved.top[i]) * 0.5f;
+    const float share = float((from * (1 - t) + to * t) / std::max(1.0, height(i)));
+    moved.top[i] = middle - half * share, moved.bottom[i] = middle + half * share;
+  }
+  try {
+    measure_along(moved, picture);
+  } catch (const Failure&) {
+    return;
+  }
+  surface = std::move(moved);
+}
+
+// Whether the edges' gutter end lies at the frame or beyond it: a page curled up so high that
+// the frame cuts its rise, where the edges cannot follow the binding's dip. The text is read
+// only then: edges seen whole place the dip, and the reading costs as much as the unrolling.
+bool gutter_end_cut(const PageSurface& side, const cv::Mat& picture) {
+  return side.top.back().y <= 1 || side.bottom.back().y >= picture.rows - 2;
+}
+
+// Both pages' rulings as their text lines put them, read side by side.
+void follow_text_lines(std::array<PageSurface, 2>& sides, const cv::Mat& picture) {
+  if (!gutter_end_cut(sides[0], picture) && !gutter_end_cut(sides[1], picture)) return;
+  const double scale = std::min(1.0, kReadingRows / std::max(sides[0].flat_height, sides[1].flat_height));
+  cv::Mat small_picture;
+  cv::resize(picture, small_picture, cv::Size(), scale, scale, cv::INTER_AREA);
+  // The binding lies on the bed, which a camera tilted over the book sees nearer on one side:
+  // its height there is taken between the pages' outer rulings.
+  auto middle_of = [](const PageSurface& side, int i) { return (side.top[i] + side.bottom[i]) * 0.5f; };
+  auto height_of = [](const PageSurface& side, int i) { return cv::norm(side.bottom[i] - side.top[i]); };
+  const cv::Point2f left_outer = middle_of(sides[0], 0), across = middle_of(sides[1], 0) - left_outer;
+  const cv::Point2f binding = (middle_of(sides[0], kSamples - 1) + middle_of(sides[1], kSamples - 1)) * 0.5f;
+  const double t = std::clamp((binding - left_outer).dot(across) / std::max(1e-9f, across.dot(across)), 0.f, 1.f);
+  const double bed_height = height_of(sides[0], 0) * (1 - t) + height_of(sides[1], 0) * t;
+  side_by_side({[&] { follow_text_lines(sides[0], picture, small_picture, scale, true, bed_height); },
+                [&] { follow_text_lines(sides[1], picture, small_picture, scale, false, bed_height); }});
 }
 
 // A ruling seen from top to bottom, in space: its middle, in units of the page's height.
@@ -244,7 +361,8 @@ void require_usable_edges(const PageEdgeSet& edges) {
 namespace {
 
 // Both pages' surfaces from the edges, the hidden rise shared out.
-std::array<PageSurface, 2> spread_surfaces(const cv::Mat& picture, const PageEdgeSet& given) {
+// With by_text, each page's rulings are moved where its text lines put them.
+std::array<PageSurface, 2> spread_surfaces(const cv::Mat& picture, const PageEdgeSet& given, bool by_text = false) {
   require_usable_edges(given);
   // The curves are derived again from the control points so that a caller's stale or
   // empty polyline cannot disagree with them.
@@ -252,6 +370,7 @@ std::array<PageSurface, 2> spread_surfaces(const cv::Mat& picture, const PageEdg
   for (EdgeCurve* curve : {&edges.LT, &edges.LB, &edges.RT, &edges.RB}) derive_curve(*curve);
   std::array<PageSurface, 2> sides{surface_of(picture, edges.LT, edges.LB, true),
                                    surface_of(picture, edges.RT, edges.RB, false)};
+  if (by_text) follow_text_lines(sides, picture);
   add_hidden_rise(sides[0], sides[1], picture);
   // The two pages of one book are as wide as each other: one unrolled 1.6 times as wide as its
   // twin rests on a misplaced corner or a hand taken for the page's edge.
@@ -308,13 +427,13 @@ bool spread_unrolls(const cv::Mat& picture, const PageEdgeSet& edges) {
 }
 
 FlatSpread flatten_spread(const cv::Mat& picture, const PageEdgeSet& edges) {
-  const std::array<PageSurface, 2> sides = spread_surfaces(picture, edges);
+  const std::array<PageSurface, 2> sides = spread_surfaces(picture, edges, true);
   auto steep = [](const PageSurface& side) { return side.along.back() > kSteepRise * seen_length(side); };
   return {flattened_side(picture, sides, 0), flattened_side(picture, sides, 1), {steep(sides[0]), steep(sides[1])}};
 }
 
 cv::Mat flatten_spread_page(const cv::Mat& picture, const PageEdgeSet& edges, bool left) {
-  return flattened_side(picture, spread_surfaces(picture, edges), left ? 0 : 1);
+  return flattened_side(picture, spread_surfaces(picture, edges, true), left ? 0 : 1);
 }
 
 cv::Mat join_pages(const cv::Mat& left, const cv::Mat& right) {

@@ -39,6 +39,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <cctype>
+#include <cmath>
 #include <string>
 
 using namespace jwapp_test;
@@ -85,7 +86,33 @@ std::string test_name(const testing::TestParamInfo<CurledBook>& info) {
 
 class FingeredBooks : public testing::TestWithParam<CurledBook> {};
 
+class SteepCurls : public testing::TestWithParam<CurledBook> {};
+
 }  // namespace
+
+// A page curled up steeply towards the binding is seen from above foreshortened there, its fall
+// to the binding a narrow strip; its edges, cut by the frame or rounding off the binding's dip,
+// tell too little of the rise. Flattened, it keeps its own width, and its letters by the gutter
+// are drawn out again so that they read.
+TEST_P(SteepCurls, KeepTheirWidthAndRead) {
+  const CurledBook& book = GetParam();
+  const PhonePhotoStyle style = drawn_open_book(book.seed, book.least_curl_mm, {3264, 2448});
+  std::mt19937 random(book.seed);
+  const PhonePhoto photo = render_phone_photo(style, random);
+  TempFolder folder;
+  const Split split = split_as_the_program_does(photo, folder);
+  ASSERT_EQ(split.code, JW_OK);
+  const std::size_t side = std::size_t(book.side);
+  const cv::Mat& page = split.pages[side];
+  ASSERT_FALSE(page.empty());
+  const double width_error = page.cols / (page.rows * style.page_width_mm / style.page_height_mm) - 1;
+  EXPECT_LE(std::abs(width_error), 0.15) << page.size();
+  EXPECT_LE(character_error_rate(photo.visible_text[side], ocr(page, folder.path().string())), book.most_error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawn, SteepCurls,
+                         testing::Values(CurledBook{"top edge beyond the frame at 56 mm", 7000, 40, 1, 0.3}),
+                         test_name);
 
 TEST_P(CurledBooks, SplitIntoUprightPagesThatRead) {
   const CurledBook& book = GetParam();
