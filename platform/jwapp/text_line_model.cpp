@@ -372,6 +372,8 @@ PrintedText with_block_lines(PrintedText text) {
     if (starts[i] - starts[i - 1] > text.letter) gaps.push_back(starts[i] - starts[i - 1]);
   if (gaps.empty()) return text;
   const double spacing = median(gaps);
+  // The picture's rows, as the paper's at the working scale gives them.
+  const double rows = text.paper.rows / text.scale;
   auto& page = text.lines;
   for (bool grown = true; grown;) {
     grown = false;
@@ -391,7 +393,13 @@ PrintedText with_block_lines(PrintedText text) {
           return gap > 0.5 * spacing && gap < 1.5 * spacing;
         });
       };
-      if (!on_margin && !(passes(-1) && passes(1))) {
+      // Or one passes on one side and the frame lies as near on the other: the block's first or
+      // last line cut by the frame, which starts off the margin where the frame takes its first
+      // words.
+      auto beside_frame = [&] {
+        return (passes(1) && middle.y < 1.5 * spacing) || (passes(-1) && rows - middle.y < 1.5 * spacing);
+      };
+      if (!on_margin && !(passes(-1) && passes(1)) && !beside_frame()) {
         ++other;
         continue;
       }

@@ -851,6 +851,8 @@ std::vector<PhotoTwin> photo_twins() {
        drawn_phone_photo(PhotoKind::facing_strip, 8007), true},
       {"book page beside a strip of the facing page, its margins in a soft shadow darker than the bright paper", 8000,
        drawn_phone_photo(PhotoKind::facing_strip, 8000), true},
+      {"book page beside a strip of the facing page turned in the frame, which cuts its first line and the paper above",
+       8004, drawn_phone_photo(PhotoKind::facing_strip, 8004), true},
       {"hand over an edge", 102, sheet(hand)},
       {"hand over an edge on a dark desk, whose blurred line along a side read as strokes", 8000,
        drawn_phone_photo(PhotoKind::hand_over_edge, 8000), true},

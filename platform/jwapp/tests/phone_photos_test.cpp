@@ -47,9 +47,12 @@ TEST_P(PhonePhotos, TheMainPageWholeAndReadingAtLeastAsWellAsThePhoto) {
   ASSERT_FALSE(cut.empty());
   // Every page drawn stands portrait.
   EXPECT_GT(cut.rows, cut.cols);
-  // Never a corner on the desk beyond the frame, under a hand or on the facing page.
+  // Never a corner on the desk beyond the frame, under a hand or on the facing page: beyond
+  // the frame only where the page runs on beyond it.
   const float slack = 0.02f * float(std::max(photo.picture.cols, photo.picture.rows));
+  const std::vector<cv::Point2f>& page_outline = photo.outlines[std::size_t(photo.main_page)];
   for (const JW_Point2f& p : corners.Corners) {
+    if (cv::pointPolygonTest(page_outline, cv::Point2f(p.x, p.y), true) >= -slack) continue;
     EXPECT_GE(p.x, -slack);
     EXPECT_GE(p.y, -slack);
     EXPECT_LE(p.x, float(photo.picture.cols) + slack);
@@ -62,6 +65,8 @@ TEST_P(PhonePhotos, TheMainPageWholeAndReadingAtLeastAsWellAsThePhoto) {
   const double cut_error = character_error_rate(visible_text, read);
   EXPECT_LE(cut_error, raw_error + 0.01);
   EXPECT_LT(cut_error, 0.1);
+  // Every line the photo shows of the page, the first and the last ones too.
+  EXPECT_FALSE(read_lost_part(visible_text, read)) << read.substr(0, 200);
   // A heading at the top is not cut off: it opens the page as read.
   if (twin.style.content[std::size_t(photo.main_page)] == Content::heading) {
     const std::string heading = visible_text.substr(0, visible_text.find('\n'));
